@@ -1,0 +1,2 @@
+#include <cstdio>
+int main() { std::puts("vexa-demo"); return 0; }

@@ -1,0 +1,46 @@
+# Shared compile settings for every target of ours: warnings are errors, no
+# floating-point contraction (physics must be repeatable), optional sanitizers.
+
+set(VEXA_SOURCE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+
+set(VEXA_WARNINGS
+  -Wall -Wextra -Wpedantic -Werror
+  -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual -Wcast-align
+  -Wnull-dereference -Wdouble-promotion -Wformat=2 -Wimplicit-fallthrough
+  -Wmisleading-indentation -Wduplicated-cond -Wlogical-op)
+
+set(VEXA_SANITIZE_FLAGS "")
+if(VEXA_SANITIZE STREQUAL "address-undefined")
+  set(VEXA_SANITIZE_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+elseif(VEXA_SANITIZE STREQUAL "thread")
+  set(VEXA_SANITIZE_FLAGS -fsanitize=thread -fno-omit-frame-pointer)
+endif()
+
+function(vexa_target_defaults target)
+  target_compile_options(${target} PRIVATE ${VEXA_WARNINGS} -ffp-contract=off ${VEXA_SANITIZE_FLAGS})
+  if(VEXA_SANITIZE_FLAGS)
+    target_link_options(${target} PRIVATE ${VEXA_SANITIZE_FLAGS})
+  endif()
+endfunction()
+
+# One library per top-level folder: every .cpp below the folder, public headers
+# included as "folder/sub/header.h" from the repository root.
+function(vexa_folder_library target folder)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${VEXA_SOURCE_DIR}/${folder}/*.cpp")
+  add_library(${target} STATIC ${sources})
+  target_include_directories(${target} PUBLIC "${VEXA_SOURCE_DIR}")
+  vexa_target_defaults(${target})
+  if(VEXA_SANITIZE_FLAGS)
+    target_link_options(${target} INTERFACE ${VEXA_SANITIZE_FLAGS})
+  endif()
+endfunction()
+
+# One GoogleTest executable per tested folder, labelled with the folder name.
+function(vexa_folder_tests folder)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${VEXA_SOURCE_DIR}/tests/${folder}/*.cpp")
+  set(target vexa_${folder}_tests)
+  add_executable(${target} ${sources})
+  target_link_libraries(${target} PRIVATE vexa_test_main ${ARGN})
+  vexa_target_defaults(${target})
+  gtest_discover_tests(${target} PROPERTIES LABELS ${folder} DISCOVERY_TIMEOUT 60)
+endfunction()

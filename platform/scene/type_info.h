@@ -1,0 +1,62 @@
+#pragma once
+// Run-time type descriptions of host and toolkit object types: the full name
+// with namespace (as stored in asset files and printed in logs), the execution
+// priority of the type's lifecycle hooks (lower runs first) and the base type.
+
+#include <memory>
+#include <string_view>
+#include <type_traits>
+
+namespace platform {
+
+class Object;
+
+struct TypeInfo {
+  std::string_view fullName;  // "QuorvaneGames.VEXA_Engine"
+  std::string_view name;      // "VEXA_Engine"
+  int priority = 0;           // execution priority, lower runs first
+  const TypeInfo* base = nullptr;
+
+  // True when this type is `other` or derives from it.
+  bool IsA(const TypeInfo& other) const {
+    for (const TypeInfo* t = this; t != nullptr; t = t->base)
+      if (t == &other) return true;
+    return false;
+  }
+};
+
+namespace detail {
+constexpr std::string_view ShortName(std::string_view full) {
+  auto dot = full.rfind('.');
+  return dot == std::string_view::npos ? full : full.substr(dot + 1);
+}
+
+// Copy of an object by its copy constructor; abstract or non-copyable types
+// cannot be copied and give nothing.
+template <class T>
+std::unique_ptr<Object> CloneOf(const T& source) {
+  if constexpr (!std::is_abstract_v<T> && std::is_copy_constructible_v<T>)
+    return std::make_unique<T>(source);
+  else
+    return nullptr;
+}
+}  // namespace detail
+
+}  // namespace platform
+
+// Declares the type description of an object type. Put it first in the class
+// body: PLATFORM_TYPE(VEXA_Engine, VEXA_Component, "QuorvaneGames.VEXA_Engine", -7)
+#define PLATFORM_TYPE(Self, Base, FullName, Priority)                                   \
+ public:                                                                              \
+  using Super = Base;                                                                 \
+  static const ::platform::TypeInfo& StaticType() {                                   \
+    static const ::platform::TypeInfo info{FullName, ::platform::detail::ShortName(FullName), \
+                                           Priority, &Base::StaticType()};            \
+    return info;                                                                      \
+  }                                                                                   \
+  const ::platform::TypeInfo& GetType() const override { return StaticType(); }       \
+  std::unique_ptr<::platform::Object> CloneObject() const override {                  \
+    return ::platform::detail::CloneOf<Self>(*this);                                  \
+  }                                                                                   \
+                                                                                      \
+ private:
