@@ -1,0 +1,44 @@
+#pragma once
+// Heap allocation counters, fed by the replaced global operator new and
+// delete: bytes and count allocated by each thread (cumulative), the bytes
+// live in the whole process, and the bytes the main thread allocated in the
+// last completed frame (the runtime brackets each frame with BeginFrame and
+// EndFrame). Every form of operator new counts, including arrays, aligned and
+// nothrow forms.
+
+#include <cstdint>
+
+namespace platform {
+
+class AllocationCounter {
+ public:
+  // Cumulative totals for the calling thread since it started.
+  static std::uint64_t ThreadBytes();  // bytes asked for
+  static std::uint64_t ThreadCount();  // allocations made
+  // Bytes currently allocated through operator new by all threads, as the
+  // allocator reserved them (at least the bytes asked for).
+  static std::int64_t LiveBytes();
+
+  // Main thread: bracket one frame.
+  static void BeginFrame();
+  static void EndFrame();
+  // Bytes and allocations of the main thread in the last completed frame.
+  static std::uint64_t LastFrameBytes();
+  static std::uint64_t LastFrameCount();
+};
+
+// Measures what the calling thread allocates between construction and the
+// call of bytes() or count().
+class AllocationScope {
+ public:
+  AllocationScope();
+  std::uint64_t bytes() const;
+  std::uint64_t count() const;
+  void Restart();
+
+ private:
+  std::uint64_t startBytes_;
+  std::uint64_t startCount_;
+};
+
+}  // namespace platform

@@ -1,0 +1,206 @@
+#include "platform/app/application.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+// Keyed handlers; a raise walks a copy, skipping handlers removed meanwhile.
+template <class... Args>
+class HandlerList {
+ public:
+  using Handler = std::function<void(Args...)>;
+
+  void Add(const void* key, Handler handler) {
+    Remove(key);
+    entries_.push_back(std::make_shared<Entry>(Entry{key, std::move(handler), true}));
+  }
+  void Remove(const void* key) {
+    auto it = std::find_if(entries_.begin(), entries_.end(), [key](const auto& e) { return e->key == key; });
+    if (it == entries_.end()) return;
+    (*it)->active = false;
+    entries_.erase(it);
+  }
+  void Raise(Args... args) const {
+    const auto snapshot = entries_;
+    for (const auto& e : snapshot)
+      if (e->active && e->handler) e->handler(args...);
+  }
+  void Clear() {
+    for (auto& e : entries_) e->active = false;
+    entries_.clear();
+  }
+
+ private:
+  struct Entry {
+    const void* key;
+    Handler handler;
+    bool active;
+  };
+  std::vector<std::shared_ptr<Entry>> entries_;
+};
+
+struct State {
+  std::mutex mutex;  // guards dataPath
+  std::filesystem::path dataPath;
+  std::atomic<bool> hasPlatformOverride{false};
+  std::atomic<RuntimePlatform> platformOverride{RuntimePlatform::LinuxPlayer};
+  std::atomic<int> processorOverride{0};
+  std::atomic<bool> playing{false};
+  std::atomic<bool> quitRequested{false};
+  std::atomic<int> exitCode{0};
+  std::atomic<bool> paused{false};
+  std::atomic<bool> focused{true};
+  // Main thread only.
+  HandlerList<> quitting;
+  HandlerList<bool> pause;
+  HandlerList<bool> focus;
+};
+
+State& GetState() {
+  static State* state = new State;
+  return *state;
+}
+
+RuntimePlatform BuildPlatform() {
+#if defined(__EMSCRIPTEN__)
+  return RuntimePlatform::WebGLPlayer;
+#elif defined(__ANDROID__)
+  return RuntimePlatform::Android;
+#elif defined(__APPLE__)
+  return RuntimePlatform::OSXPlayer;
+#elif defined(_WIN32)
+  return RuntimePlatform::WindowsPlayer;
+#else
+  return RuntimePlatform::LinuxPlayer;
+#endif
+}
+
+std::optional<std::filesystem::path> EnvironmentPath(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr || *value == '\0') return std::nullopt;
+  return std::filesystem::path(value);
+}
+
+}  // namespace
+
+RuntimePlatform Application::platform() {
+  const State& s = GetState();
+  return s.hasPlatformOverride.load() ? s.platformOverride.load() : BuildPlatform();
+}
+
+bool Application::isMobilePlatform() {
+  const RuntimePlatform p = platform();
+  return p == RuntimePlatform::Android || p == RuntimePlatform::IPhonePlayer;
+}
+
+bool Application::isEditor() {
+  const RuntimePlatform p = platform();
+  return p == RuntimePlatform::LinuxEditor || p == RuntimePlatform::WindowsEditor || p == RuntimePlatform::OSXEditor;
+}
+
+int Application::processorCount() {
+  const int forced = GetState().processorOverride.load();
+  if (forced > 0) return forced;
+  const unsigned hardware = std::thread::hardware_concurrency();
+  return hardware > 0 ? static_cast<int>(hardware) : 1;
+}
+
+void Application::SetPlatformOverride(RuntimePlatform platform) {
+  State& s = GetState();
+  s.platformOverride.store(platform);
+  s.hasPlatformOverride.store(true);
+}
+
+void Application::SetProcessorCountOverride(int count) { GetState().processorOverride.store(std::max(count, 1)); }
+
+void Application::ResetOverrides() {
+  State& s = GetState();
+  s.hasPlatformOverride.store(false);
+  s.processorOverride.store(0);
+}
+
+std::filesystem::path Application::persistentDataPath() {
+  State& s = GetState();
+  {
+    std::lock_guard lock(s.mutex);
+    if (!s.dataPath.empty()) return s.dataPath;
+  }
+  if (auto dir = EnvironmentPath("VEXA_DATA_DIR")) return *dir;
+  if (auto xdg = EnvironmentPath("XDG_DATA_HOME"); xdg && xdg->is_absolute()) return *xdg / "vexa";
+  if (auto home = EnvironmentPath("HOME")) return *home / ".local" / "share" / "vexa";
+  std::error_code ec;
+  const std::filesystem::path temp = std::filesystem::temp_directory_path(ec);
+  return (ec ? std::filesystem::path("/tmp") : temp) / "vexa";
+}
+
+void Application::SetPersistentDataPath(std::filesystem::path path) {
+  State& s = GetState();
+  std::lock_guard lock(s.mutex);
+  s.dataPath = std::move(path);
+}
+
+bool Application::isPlaying() { return GetState().playing.load(); }
+void Application::SetPlaying(bool playing) { GetState().playing.store(playing); }
+
+void Application::Quit(int exitCode) {
+  State& s = GetState();
+  s.exitCode.store(exitCode);
+  s.quitRequested.store(true);
+}
+bool Application::quitRequested() { return GetState().quitRequested.load(); }
+int Application::exitCode() { return GetState().exitCode.load(); }
+void Application::ClearQuitRequest() {
+  State& s = GetState();
+  s.quitRequested.store(false);
+  s.exitCode.store(0);
+}
+
+void Application::AddQuittingHandler(const void* key, QuitHandler handler) {
+  GetState().quitting.Add(key, std::move(handler));
+}
+void Application::RemoveQuittingHandler(const void* key) { GetState().quitting.Remove(key); }
+void Application::AddPauseHandler(const void* key, StateHandler handler) {
+  GetState().pause.Add(key, std::move(handler));
+}
+void Application::RemovePauseHandler(const void* key) { GetState().pause.Remove(key); }
+void Application::AddFocusHandler(const void* key, StateHandler handler) {
+  GetState().focus.Add(key, std::move(handler));
+}
+void Application::RemoveFocusHandler(const void* key) { GetState().focus.Remove(key); }
+
+void Application::RaiseQuitting() { GetState().quitting.Raise(); }
+void Application::RaisePause(bool paused) {
+  GetState().paused.store(paused);
+  GetState().pause.Raise(paused);
+}
+void Application::RaiseFocus(bool focused) {
+  GetState().focused.store(focused);
+  GetState().focus.Raise(focused);
+}
+bool Application::isPaused() { return GetState().paused.load(); }
+bool Application::isFocused() { return GetState().focused.load(); }
+
+void Application::Reset() {
+  State& s = GetState();
+  ResetOverrides();
+  SetPersistentDataPath({});
+  s.playing.store(false);
+  ClearQuitRequest();
+  s.paused.store(false);
+  s.focused.store(true);
+  s.quitting.Clear();
+  s.pause.Clear();
+  s.focus.Clear();
+}
+
+}  // namespace platform
