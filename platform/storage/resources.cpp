@@ -1,0 +1,185 @@
+#include "platform/storage/resources.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+namespace platform {
+
+namespace {
+
+ResourceStore* g_current = nullptr;
+// The store whose Load is reading fields right now: references inside an asset
+// resolve through the store that loads it.
+ResourceStore* g_loading = nullptr;
+
+enum class Severity { Warning, Error };
+
+// Every line this file logs goes through here.
+void Report(Severity severity, const std::string& text, const Object* context = nullptr) {
+  (void)context;
+  std::fprintf(stderr, "%s: %s\n", severity == Severity::Warning ? "Warning" : "Error", text.c_str());
+}
+
+std::string Quoted(std::string_view name) { return "'" + std::string(name) + "'"; }
+
+// A resource name is a relative path below the root: "/"-separated parts, none
+// empty, "." or "..", no backslash or NUL, so a name read from a file can never
+// reach outside the resources folder.
+bool IsSafeName(std::string_view name) {
+  if (name.empty()) return false;
+  if (name.find('\0') != std::string_view::npos || name.find('\\') != std::string_view::npos) return false;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t end = name.find('/', start);
+    const std::string_view part = name.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+    if (part.empty() || part == "." || part == "..") return false;
+    if (end == std::string_view::npos) return true;
+    start = end + 1;
+  }
+}
+
+// Sets the loading store for the lifetime of the scope.
+class LoadingScope {
+ public:
+  explicit LoadingScope(ResourceStore* store) : previous_(g_loading) { g_loading = store; }
+  ~LoadingScope() { g_loading = previous_; }
+  LoadingScope(const LoadingScope&) = delete;
+  LoadingScope& operator=(const LoadingScope&) = delete;
+
+ private:
+  ResourceStore* previous_;
+};
+
+}  // namespace
+
+namespace detail {
+
+void LogNoStore(std::string_view operation, std::string_view name) {
+  Report(Severity::Error, std::string(operation) + ": no resource store is current; " + Quoted(name) + " is missing.");
+}
+
+Asset* LoadReferencedAsset(std::string_view name, const AssetKind& kind) {
+  ResourceStore* store = g_loading != nullptr ? g_loading : g_current;
+  if (store == nullptr) {
+    LogNoStore("Resources.Load", name);
+    return nullptr;
+  }
+  return store->LoadAsset(name, kind);
+}
+
+}  // namespace detail
+
+ResourceStore::ResourceStore() {
+  const char* fromEnvironment = std::getenv("VEXA_RESOURCES_DIR");
+  root_ = fromEnvironment != nullptr && *fromEnvironment != '\0' ? fromEnvironment : VEXA_DEFAULT_RESOURCES_DIR;
+}
+
+ResourceStore::~ResourceStore() {
+  Clear();
+  if (g_current == this) g_current = nullptr;
+}
+
+ResourceStore* ResourceStore::Current() { return g_current; }
+
+void ResourceStore::SetCurrent(ResourceStore* store) { g_current = store; }
+
+Asset* ResourceStore::LoadAsset(std::string_view name, const detail::AssetKind& kind) {
+  const std::pair<std::string, std::string_view> key{std::string(name), kind.type->fullName};
+  if (auto cached = cache_.find(key); cached != cache_.end()) return cached->second;
+  // Cached as missing until the asset exists; std::map keeps the slot valid
+  // while nested loads insert more entries.
+  Asset*& slot = cache_[key];
+  slot = nullptr;
+
+  if (!IsSafeName(name)) {
+    Report(Severity::Warning, "Resources: " + Quoted(name) + " is not a valid resource name; the asset is missing.");
+    return nullptr;
+  }
+  const std::filesystem::path path = root_ / (key.first + ".json");
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) return nullptr;  // a missing asset is no error
+
+  std::string text;
+  {
+    std::ifstream file(path, std::ios::binary);
+    text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    if (file.bad() || !file.is_open()) {
+      Report(Severity::Error, "Resources: " + Quoted(name) + " (" + path.string() + ") could not be read; the asset is missing.");
+      return nullptr;
+    }
+  }
+  nlohmann::json document;
+  const JsonResult parsed = ParseJson(text, document);
+  const auto type = document.is_object() ? document.find("type") : document.end();
+  if (!parsed || type == document.end() || !type->is_string()) {
+    Report(Severity::Error, "Resources: " + Quoted(name) + " (" + path.string() + ") is not an asset file: " +
+                                (parsed ? std::string("expected an object naming its \"type\"") : parsed.message) +
+                                "; the asset is missing.");
+    return nullptr;
+  }
+  const std::string& typeName = type->get_ref<const std::string&>();
+  if (typeName != kind.type->fullName) {
+    Report(Severity::Warning, "Resources: " + Quoted(name) + " is a " + typeName + ", not a " +
+                                  std::string(kind.type->fullName) + "; the asset is missing.");
+    return nullptr;
+  }
+
+  std::unique_ptr<Asset> made = kind.make();
+  Asset* asset = made.get();
+  asset->SetName(key.first);
+  owned_.push_back(std::move(made));
+  slot = asset;  // before the fields: a reference back to this asset finds it
+
+  const auto fields = document.find("fields");
+  if (fields == document.end()) return asset;
+  JsonResult read;
+  if (fields->is_object()) {
+    LoadingScope loading(this);
+    read = kind.read(*fields, *asset);
+  } else {
+    read = {false, std::string("fields: expected an object, found ") + fields->type_name()};
+  }
+  if (!read)
+    Report(Severity::Warning, "Resources: " + Quoted(name) + " has unreadable fields, which keep their defaults:\n" + read.message,
+           asset);
+  return asset;
+}
+
+Asset* ResourceStore::Adopt(std::unique_ptr<Object> copy, const Asset& original) {
+  auto* asset = dynamic_cast<Asset*>(copy.get());
+  if (asset == nullptr) {
+    Report(Severity::Error, "Resources: " + Quoted(original.name()) + " cannot be copied.", &original);
+    return nullptr;
+  }
+  copy.release();
+  owned_.emplace_back(asset);
+  asset->SetName(original.name() + "(Clone)");
+  return asset;
+}
+
+bool ResourceStore::Release(const Asset* asset) {
+  auto owned = std::find_if(owned_.begin(), owned_.end(), [&](const auto& a) { return a.get() == asset; });
+  if (owned == owned_.end()) return false;
+  std::erase_if(cache_, [&](const auto& entry) { return entry.second == asset; });
+  owned_.erase(owned);
+  return true;
+}
+
+void ResourceStore::Clear() {
+  cache_.clear();
+  while (!owned_.empty()) owned_.pop_back();  // newest first
+}
+
+Asset* Resources::LoadThroughCurrent(std::string_view name, const detail::AssetKind& kind) {
+  if (g_current == nullptr) {
+    detail::LogNoStore("Resources.Load", name);
+    return nullptr;
+  }
+  return g_current->LoadAsset(name, kind);
+}
+
+}  // namespace platform

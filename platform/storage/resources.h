@@ -1,0 +1,117 @@
+#pragma once
+// Named assets. A ResourceStore loads assets from <root>/<name>.json, a file
+// that names its type:
+//
+//   {"type": "QuorvaneGames.VEXA_Settings", "fields": {"verboseLog": true}}
+//
+// Fields missing from the file keep their in-code defaults. A missing file, a
+// file of another type (logged as a warning) and a file that is not valid JSON
+// (logged as an error) all count as missing. Every result is cached by name and
+// type, missing ones too, so every Load of a name returns the same object and
+// reads the file once. The store owns every asset it loaded or copied and
+// frees them when it is cleared or destroyed.
+//
+// One store per runtime; the runtime makes it current, and the static facade
+// Resources::Load<T>(name) goes through the current store. Main thread only.
+
+#include <cstddef>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/storage/asset.h"
+
+namespace platform {
+
+namespace detail {
+// Logs the error for an operation that needs a current store and has none.
+void LogNoStore(std::string_view operation, std::string_view name);
+}  // namespace detail
+
+class ResourceStore {
+ public:
+  // The root is the environment variable VEXA_RESOURCES_DIR when set, else the
+  // project's resources folder.
+  ResourceStore();
+  ~ResourceStore();
+  ResourceStore(const ResourceStore&) = delete;
+  ResourceStore& operator=(const ResourceStore&) = delete;
+
+  // The store Resources goes through; nullptr when none. A store that is
+  // destroyed while current stops being current.
+  static ResourceStore* Current();
+  static void SetCurrent(ResourceStore* store);
+
+  const std::filesystem::path& root() const { return root_; }
+  // Later loads read below `root`; assets already loaded stay.
+  void SetRoot(std::filesystem::path root) { root_ = std::move(root); }
+
+  // The asset of type T named `name` (a path below the root without ".json",
+  // "/" separated; no "." or ".." parts), or nullptr when missing.
+  template <AssetType T>
+  T* Load(std::string_view name) {
+    return static_cast<T*>(LoadAsset(name, detail::KindOf<T>()));
+  }
+
+  // A runtime copy of `asset`, made by its copy constructor (of its dynamic
+  // type) and named after it with "(Clone)": its own fields are copied, its
+  // references to other assets stay shared. The store owns the copy.
+  template <class T>
+    requires std::derived_from<T, Asset>
+  T* Instantiate(const T& asset) {
+    return static_cast<T*>(Adopt(asset.CloneObject(), asset));
+  }
+
+  // Frees an asset this store owns (a loaded one is read again on its next
+  // Load). Pointers to it dangle afterwards. False when the store does not own it.
+  bool Release(const Asset* asset);
+
+  // Frees every asset and forgets every cached result.
+  void Clear();
+
+  std::size_t assetCount() const { return owned_.size(); }
+
+ private:
+  Asset* LoadAsset(std::string_view name, const detail::AssetKind& kind);
+  Asset* Adopt(std::unique_ptr<Object> copy, const Asset& original);
+  friend class Resources;
+  friend Asset* detail::LoadReferencedAsset(std::string_view name, const detail::AssetKind& kind);
+
+  std::filesystem::path root_;
+  // Results by (name, full type name); nullptr for a missing asset. Keying by
+  // type leaves room for other kinds of named resources.
+  std::map<std::pair<std::string, std::string_view>, Asset*> cache_;
+  std::vector<std::unique_ptr<Asset>> owned_;  // in creation order
+};
+
+// The engine-style facade over the current store.
+class Resources {
+ public:
+  // Through the current store; with none, logs an error and gives nullptr.
+  template <AssetType T>
+  static T* Load(std::string_view name) {
+    return static_cast<T*>(LoadThroughCurrent(name, detail::KindOf<T>()));
+  }
+
+ private:
+  static Asset* LoadThroughCurrent(std::string_view name, const detail::AssetKind& kind);
+};
+
+// A runtime copy of an asset owned by the current store (see
+// ResourceStore::Instantiate); with no store, logs an error and gives nullptr.
+template <class T>
+  requires std::derived_from<T, Asset>
+T* InstantiateAsset(const T& asset) {
+  ResourceStore* store = ResourceStore::Current();
+  if (store == nullptr) {
+    detail::LogNoStore("InstantiateAsset", asset.name());
+    return nullptr;
+  }
+  return store->Instantiate(asset);
+}
+
+}  // namespace platform

@@ -1,0 +1,243 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+#include "platform/storage/resources.h"
+
+namespace {
+
+class TestGround : public platform::Asset {
+  PLATFORM_TYPE(TestGround, platform::Asset, "QuorvaneGames.TestGround", 0)
+
+ public:
+  float grip = 1.0f;  // 0..2
+  TestGround* fallback = nullptr;
+};
+
+class TestSettings : public platform::Asset {
+  PLATFORM_TYPE(TestSettings, platform::Asset, "QuorvaneGames.TestSettings", 0)
+
+ public:
+  bool verboseLog = false;
+  int fixedRate = 50;  // steps per second
+  std::string layer = "VEXA_Vehicle";
+  std::vector<float> curve{0.0f, 1.0f};
+  const TestGround* ground = nullptr;
+};
+
+}  // namespace
+
+PLATFORM_FIELDS_DERIVED(TestGround, platform::Asset, grip, fallback)
+PLATFORM_FIELDS_DERIVED(TestSettings, platform::Asset, verboseLog, fixedRate, layer, curve, ground)
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A store over a fresh temporary folder, current for the test's lifetime.
+class ResourcesTest : public ::testing::Test {
+ protected:
+  ResourcesTest() {
+    static std::atomic<int> counter{0};
+    root_ = fs::temp_directory_path() /
+            ("vexa_resources_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
+    fs::create_directories(root_);
+    store_.SetRoot(root_);
+    platform::ResourceStore::SetCurrent(&store_);
+  }
+  ~ResourcesTest() override {
+    platform::ResourceStore::SetCurrent(nullptr);
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+  }
+
+  void Write(const std::string& name, const std::string& text) {
+    fs::create_directories((root_ / (name + ".json")).parent_path());
+    std::ofstream(root_ / (name + ".json"), std::ios::binary) << text;
+  }
+
+  fs::path root_;
+  platform::ResourceStore store_;
+};
+
+TEST_F(ResourcesTest, LoadsNamedFieldsAndKeepsDefaultsForTheRest) {
+  Write("VEXA_Settings", R"({"type": "QuorvaneGames.TestSettings", "fields": {"verboseLog": true, "other": 1}})");
+  TestSettings* settings = platform::Resources::Load<TestSettings>("VEXA_Settings");
+  ASSERT_NE(settings, nullptr);
+  EXPECT_EQ(settings->name(), "VEXA_Settings");
+  EXPECT_TRUE(settings->verboseLog);
+  EXPECT_EQ(settings->fixedRate, 50);
+  EXPECT_EQ(settings->layer, "VEXA_Vehicle");
+  EXPECT_EQ(settings->curve, (std::vector<float>{0.0f, 1.0f}));
+}
+
+TEST_F(ResourcesTest, EveryLoadReturnsTheSameObjectAndMissingIsCachedToo) {
+  Write("Sub/Ground", R"({"type": "QuorvaneGames.TestGround", "fields": {"grip": 0.5}})");
+  TestGround* first = store_.Load<TestGround>("Sub/Ground");
+  ASSERT_NE(first, nullptr);
+  Write("Sub/Ground", R"({"type": "QuorvaneGames.TestGround", "fields": {"grip": 2}})");
+  EXPECT_EQ(store_.Load<TestGround>("Sub/Ground"), first);
+  EXPECT_EQ(first->grip, 0.5f);
+
+  EXPECT_EQ(store_.Load<TestGround>("Late"), nullptr);
+  Write("Late", R"({"type": "QuorvaneGames.TestGround"})");
+  EXPECT_EQ(store_.Load<TestGround>("Late"), nullptr);  // not read again
+  store_.Clear();
+  EXPECT_EQ(store_.assetCount(), 0u);
+  TestGround* late = store_.Load<TestGround>("Late");
+  ASSERT_NE(late, nullptr);
+  EXPECT_EQ(late->grip, 1.0f);
+}
+
+// Whatever is wrong with the file, the asset reads as missing and loading goes on.
+TEST_F(ResourcesTest, BadFilesCountAsMissing) {
+  struct Case {
+    const char* name;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"OtherType", R"({"type": "QuorvaneGames.TestGround", "fields": {}})"},
+      {"Corrupt", R"({"type": "QuorvaneGames.TestSettings", "fields": {)"},
+      {"Garbage", "\x01\x02 not json"},
+      {"NoType", R"({"fields": {"verboseLog": true}})"},
+      {"TypeNotText", R"({"type": 7})"},
+      {"NotAnObject", R"(["QuorvaneGames.TestSettings"])"},
+      {"Empty", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Write(c.name, c.text);
+    EXPECT_EQ(store_.Load<TestSettings>(c.name), nullptr);
+  }
+  EXPECT_EQ(store_.assetCount(), 0u);
+  // The same name still loads as the type the file names.
+  EXPECT_NE(store_.Load<TestGround>("OtherType"), nullptr);
+}
+
+TEST_F(ResourcesTest, UnreadableFieldsKeepDefaultsAndTheAssetStillLoads) {
+  Write("Bad", R"({"type": "QuorvaneGames.TestSettings", "fields": {"fixedRate": "fast", "layer": "Road"}})");
+  TestSettings* settings = store_.Load<TestSettings>("Bad");
+  ASSERT_NE(settings, nullptr);
+  EXPECT_EQ(settings->fixedRate, 50);
+  EXPECT_EQ(settings->layer, "Road");
+  Write("BadFields", R"({"type": "QuorvaneGames.TestSettings", "fields": [1]})");
+  ASSERT_NE(store_.Load<TestSettings>("BadFields"), nullptr);
+}
+
+TEST_F(ResourcesTest, NamesNeverLeaveTheRoot) {
+  // Every name below would reach an existing file if it were taken as a path.
+  Write("Outside", R"({"type": "QuorvaneGames.TestGround"})");
+  Write("res/Inside", R"({"type": "QuorvaneGames.TestGround"})");
+  store_.SetRoot(root_ / "res");
+  const std::string names[] = {"../Outside", "sub/../Inside", "./Inside", (root_ / "res" / "Inside").string(),
+                               "..\\Outside"};
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(store_.Load<TestGround>(name), nullptr);
+  }
+  EXPECT_NE(store_.Load<TestGround>("Inside"), nullptr);
+}
+
+TEST_F(ResourcesTest, AssetFieldsResolveByNameIncludingCycles) {
+  Write("Settings", R"({"type": "QuorvaneGames.TestSettings", "fields": {"ground": "Asphalt"}})");
+  Write("Asphalt", R"({"type": "QuorvaneGames.TestGround", "fields": {"grip": 1.25, "fallback": "Gravel"}})");
+  Write("Gravel", R"({"type": "QuorvaneGames.TestGround", "fields": {"fallback": "Asphalt"}})");
+  TestSettings* settings = store_.Load<TestSettings>("Settings");
+  ASSERT_NE(settings, nullptr);
+  TestGround* asphalt = store_.Load<TestGround>("Asphalt");
+  ASSERT_EQ(settings->ground, asphalt);
+  EXPECT_EQ(asphalt->grip, 1.25f);
+  ASSERT_NE(asphalt->fallback, nullptr);
+  EXPECT_EQ(asphalt->fallback->name(), "Gravel");
+  EXPECT_EQ(asphalt->fallback->fallback, asphalt);
+
+  // Written back as names.
+  EXPECT_EQ(platform::ToJsonText(*asphalt), R"({"grip":1.25,"fallback":"Gravel"})");
+}
+
+TEST_F(ResourcesTest, AssetFieldsNamingMissingOrOtherAssetsReadAsNone) {
+  Write("Settings", R"({"type": "QuorvaneGames.TestSettings", "fields": {"ground": "Missing"}})");
+  Write("WrongRef", R"({"type": "QuorvaneGames.TestGround", "fields": {"fallback": "Settings"}})");
+  Write("NullRef", R"({"type": "QuorvaneGames.TestGround", "fields": {"fallback": null}})");
+  TestSettings* settings = store_.Load<TestSettings>("Settings");
+  ASSERT_NE(settings, nullptr);
+  EXPECT_EQ(settings->ground, nullptr);
+  TestGround* wrong = store_.Load<TestGround>("WrongRef");
+  ASSERT_NE(wrong, nullptr);
+  EXPECT_EQ(wrong->fallback, nullptr);
+  TestGround* none = store_.Load<TestGround>("NullRef");
+  ASSERT_NE(none, nullptr);
+  EXPECT_EQ(none->fallback, nullptr);
+}
+
+TEST_F(ResourcesTest, RuntimeCopyCopiesOwnFieldsAndSharesReferences) {
+  Write("Settings", R"({"type": "QuorvaneGames.TestSettings", "fields": {"fixedRate": 60, "ground": "Asphalt"}})");
+  Write("Asphalt", R"({"type": "QuorvaneGames.TestGround"})");
+  TestSettings* stored = store_.Load<TestSettings>("Settings");
+  ASSERT_NE(stored, nullptr);
+  const std::size_t before = store_.assetCount();
+
+  // Copied through a base reference: the copy is still of the dynamic type.
+  const platform::Asset& asAsset = *stored;
+  platform::Asset* copyAsAsset = platform::InstantiateAsset(asAsset);
+  auto* copy = dynamic_cast<TestSettings*>(copyAsAsset);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_NE(copy, stored);
+  EXPECT_EQ(copy->name(), "Settings(Clone)");
+  EXPECT_EQ(copy->fixedRate, 60);
+  EXPECT_EQ(copy->ground, stored->ground);
+  EXPECT_NE(copy->objectId(), stored->objectId());
+  EXPECT_EQ(store_.assetCount(), before + 1);
+
+  copy->fixedRate = 30;
+  copy->curve.push_back(2.0f);
+  EXPECT_EQ(stored->fixedRate, 60);
+  EXPECT_EQ(stored->curve.size(), 2u);
+  EXPECT_EQ(store_.Load<TestSettings>("Settings"), stored);
+
+  EXPECT_TRUE(store_.Release(copy));
+  EXPECT_FALSE(store_.Release(copy));
+  EXPECT_EQ(store_.assetCount(), before);
+}
+
+TEST_F(ResourcesTest, ReleasedAssetIsReadAgainOnItsNextLoad) {
+  Write("Ground", R"({"type": "QuorvaneGames.TestGround", "fields": {"grip": 0.5}})");
+  TestGround* ground = store_.Load<TestGround>("Ground");
+  ASSERT_NE(ground, nullptr);
+  const platform::ObjectId id = ground->objectId();
+  ASSERT_TRUE(store_.Release(ground));
+  EXPECT_EQ(platform::ObjectTable::Get().Find(id), nullptr);
+  Write("Ground", R"({"type": "QuorvaneGames.TestGround", "fields": {"grip": 0.75}})");
+  TestGround* again = store_.Load<TestGround>("Ground");
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->grip, 0.75f);
+}
+
+TEST_F(ResourcesTest, WithoutACurrentStoreNothingLoads) {
+  Write("Ground", R"({"type": "QuorvaneGames.TestGround"})");
+  platform::ResourceStore::SetCurrent(nullptr);
+  EXPECT_EQ(platform::Resources::Load<TestGround>("Ground"), nullptr);
+}
+
+TEST(ResourceStoreRootTest, RootComesFromTheEnvironmentElseTheProjectFolder) {
+  ::unsetenv("VEXA_RESOURCES_DIR");
+  EXPECT_EQ(platform::ResourceStore().root(), fs::path(VEXA_DEFAULT_RESOURCES_DIR));
+  ::setenv("VEXA_RESOURCES_DIR", "/tmp/elsewhere", 1);
+  EXPECT_EQ(platform::ResourceStore().root(), fs::path("/tmp/elsewhere"));
+  ::unsetenv("VEXA_RESOURCES_DIR");
+}
+
+TEST(ResourceStoreRootTest, AStoreDestroyedWhileCurrentStopsBeingCurrent) {
+  {
+    platform::ResourceStore store;
+    platform::ResourceStore::SetCurrent(&store);
+  }
+  EXPECT_EQ(platform::ResourceStore::Current(), nullptr);
+}
+
+}  // namespace
