@@ -1,11 +1,12 @@
 #include "platform/storage/resources.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <system_error>
+
+#include "platform/app/debug.h"
 
 namespace platform {
 
@@ -20,8 +21,10 @@ enum class Severity { Warning, Error };
 
 // Every line this file logs goes through here.
 void Report(Severity severity, const std::string& text, const Object* context = nullptr) {
-  (void)context;
-  std::fprintf(stderr, "%s: %s\n", severity == Severity::Warning ? "Warning" : "Error", text.c_str());
+  if (severity == Severity::Warning)
+    Debug::LogWarning(text, context);
+  else
+    Debug::LogError(text, context);
 }
 
 std::string Quoted(std::string_view name) { return "'" + std::string(name) + "'"; }

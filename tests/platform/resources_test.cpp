@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "platform/storage/resources.h"
+#include "tests/support/log_capture.h"
 
 namespace {
 
@@ -84,7 +85,11 @@ TEST_F(ResourcesTest, EveryLoadReturnsTheSameObjectAndMissingIsCachedToo) {
   EXPECT_EQ(store_.Load<TestGround>("Sub/Ground"), first);
   EXPECT_EQ(first->grip, 0.5f);
 
-  EXPECT_EQ(store_.Load<TestGround>("Late"), nullptr);
+  {
+    platform_test::LogCapture log;
+    EXPECT_EQ(store_.Load<TestGround>("Late"), nullptr);
+    EXPECT_TRUE(log.lines().empty());  // a missing asset is no error
+  }
   Write("Late", R"({"type": "QuorvaneGames.TestGround"})");
   EXPECT_EQ(store_.Load<TestGround>("Late"), nullptr);  // not read again
   store_.Clear();
@@ -96,23 +101,33 @@ TEST_F(ResourcesTest, EveryLoadReturnsTheSameObjectAndMissingIsCachedToo) {
 
 // Whatever is wrong with the file, the asset reads as missing and loading goes on.
 TEST_F(ResourcesTest, BadFilesCountAsMissing) {
+  using platform::LogKind;
   struct Case {
     const char* name;
     const char* text;
+    LogKind kind;
+    const char* reported;
   };
   const Case cases[] = {
-      {"OtherType", R"({"type": "QuorvaneGames.TestGround", "fields": {}})"},
-      {"Corrupt", R"({"type": "QuorvaneGames.TestSettings", "fields": {)"},
-      {"Garbage", "\x01\x02 not json"},
-      {"NoType", R"({"fields": {"verboseLog": true}})"},
-      {"TypeNotText", R"({"type": 7})"},
-      {"NotAnObject", R"(["QuorvaneGames.TestSettings"])"},
-      {"Empty", ""},
+      {"OtherType", R"({"type": "QuorvaneGames.TestGround", "fields": {}})", LogKind::Warning,
+       "'OtherType' is a QuorvaneGames.TestGround, not a QuorvaneGames.TestSettings"},
+      {"Corrupt", R"({"type": "QuorvaneGames.TestSettings", "fields": {)", LogKind::Error, "not valid JSON"},
+      {"Garbage", "\x01\x02 not json", LogKind::Error, "not valid JSON"},
+      {"NoType", R"({"fields": {"verboseLog": true}})", LogKind::Error, "naming its \"type\""},
+      {"TypeNotText", R"({"type": 7})", LogKind::Error, "naming its \"type\""},
+      {"NotAnObject", R"(["QuorvaneGames.TestSettings"])", LogKind::Error, "naming its \"type\""},
+      {"Empty", "", LogKind::Error, "not valid JSON"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Write(c.name, c.text);
+    platform_test::LogCapture log;
     EXPECT_EQ(store_.Load<TestSettings>(c.name), nullptr);
+    EXPECT_EQ(store_.Load<TestSettings>(c.name), nullptr);
+    ASSERT_EQ(log.lines().size(), 1u);  // reported once, not on every load
+    EXPECT_EQ(log.lines()[0].kind, c.kind);
+    EXPECT_TRUE(log.Contains(c.kind, std::string("'") + c.name + "'"));
+    EXPECT_TRUE(log.Contains(c.kind, c.reported)) << log.lines()[0].text;
   }
   EXPECT_EQ(store_.assetCount(), 0u);
   // The same name still loads as the type the file names.
@@ -121,8 +136,11 @@ TEST_F(ResourcesTest, BadFilesCountAsMissing) {
 
 TEST_F(ResourcesTest, UnreadableFieldsKeepDefaultsAndTheAssetStillLoads) {
   Write("Bad", R"({"type": "QuorvaneGames.TestSettings", "fields": {"fixedRate": "fast", "layer": "Road"}})");
+  platform_test::LogCapture log;
   TestSettings* settings = store_.Load<TestSettings>("Bad");
   ASSERT_NE(settings, nullptr);
+  ASSERT_EQ(log.Count(platform::LogKind::Warning, "fixedRate: expected an integer, found string"), 1u);
+  EXPECT_EQ(log.lines()[0].context.get(), settings);
   EXPECT_EQ(settings->fixedRate, 50);
   EXPECT_EQ(settings->layer, "Road");
   Write("BadFields", R"({"type": "QuorvaneGames.TestSettings", "fields": [1]})");
@@ -138,7 +156,9 @@ TEST_F(ResourcesTest, NamesNeverLeaveTheRoot) {
                                "..\\Outside"};
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
+    platform_test::LogCapture log;
     EXPECT_EQ(store_.Load<TestGround>(name), nullptr);
+    EXPECT_TRUE(log.Contains(platform::LogKind::Warning, "is not a valid resource name"));
   }
   EXPECT_NE(store_.Load<TestGround>("Inside"), nullptr);
 }
@@ -164,9 +184,11 @@ TEST_F(ResourcesTest, AssetFieldsNamingMissingOrOtherAssetsReadAsNone) {
   Write("Settings", R"({"type": "QuorvaneGames.TestSettings", "fields": {"ground": "Missing"}})");
   Write("WrongRef", R"({"type": "QuorvaneGames.TestGround", "fields": {"fallback": "Settings"}})");
   Write("NullRef", R"({"type": "QuorvaneGames.TestGround", "fields": {"fallback": null}})");
+  platform_test::LogCapture log;
   TestSettings* settings = store_.Load<TestSettings>("Settings");
   ASSERT_NE(settings, nullptr);
   EXPECT_EQ(settings->ground, nullptr);
+  EXPECT_TRUE(log.Contains(platform::LogKind::Warning, "ground: no asset 'Missing' of type QuorvaneGames.TestGround"));
   TestGround* wrong = store_.Load<TestGround>("WrongRef");
   ASSERT_NE(wrong, nullptr);
   EXPECT_EQ(wrong->fallback, nullptr);
@@ -221,7 +243,9 @@ TEST_F(ResourcesTest, ReleasedAssetIsReadAgainOnItsNextLoad) {
 TEST_F(ResourcesTest, WithoutACurrentStoreNothingLoads) {
   Write("Ground", R"({"type": "QuorvaneGames.TestGround"})");
   platform::ResourceStore::SetCurrent(nullptr);
+  platform_test::LogCapture log;
   EXPECT_EQ(platform::Resources::Load<TestGround>("Ground"), nullptr);
+  EXPECT_TRUE(log.Contains(platform::LogKind::Error, "no resource store"));
 }
 
 TEST(ResourceStoreRootTest, RootComesFromTheEnvironmentElseTheProjectFolder) {
