@@ -1,0 +1,96 @@
+#pragma once
+// The key-value store for small settings: integers, floats and strings under
+// text keys, kept in one SQLite file. Keys and values are always bound as
+// statement parameters and every write runs in its own transaction, so a key
+// holding quotes or a semicolon only ever touches its own row and no write is
+// half-done. A failed write is reported as StoreError::WriteFailed and leaves
+// the stored value as it was. Main thread only.
+//
+// Prefs is the static facade game code calls; it forwards to the store the
+// runtime made current (one per runtime, "prefs.sqlite" in its data folder).
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace platform {
+
+enum class StoreError {
+  None,
+  NotOpen,      // no store is open (or none is current)
+  OpenFailed,   // the file could not be opened or is not a store
+  WriteFailed,  // the write was refused; the old value stays
+};
+
+struct StoreResult {
+  StoreError error = StoreError::None;
+  std::string message;  // empty on success
+
+  bool ok() const { return error == StoreError::None; }
+  explicit operator bool() const { return ok(); }
+  static StoreResult Success() { return {}; }
+  static StoreResult Failure(StoreError error, std::string message) { return {error, std::move(message)}; }
+};
+
+class KeyValueStore {
+ public:
+  KeyValueStore();
+  ~KeyValueStore();
+  KeyValueStore(const KeyValueStore&) = delete;
+  KeyValueStore& operator=(const KeyValueStore&) = delete;
+
+  // Opens (creating it and its folder when missing) the store file; closes
+  // the one open before.
+  StoreResult Open(const std::filesystem::path& file);
+  void Close();
+  bool isOpen() const;
+  const std::filesystem::path& path() const;
+
+  // The stored value, or the default when the key is missing or holds
+  // another kind of value (or the store is not open).
+  int GetInt(std::string_view key, int defaultValue = 0) const;
+  float GetFloat(std::string_view key, float defaultValue = 0.0f) const;
+  std::string GetString(std::string_view key, std::string_view defaultValue = {}) const;
+  bool HasKey(std::string_view key) const;
+
+  // Each write is durable when it returns success; setting replaces a value
+  // of any kind.
+  StoreResult SetInt(std::string_view key, int value);
+  StoreResult SetFloat(std::string_view key, float value);
+  StoreResult SetString(std::string_view key, std::string_view value);
+  StoreResult DeleteKey(std::string_view key);
+  StoreResult DeleteAll();
+  // Writes are already durable; Save flushes the journal into the main file.
+  StoreResult Save();
+
+  // Test hook: while set, every write fails inside its transaction (rolled
+  // back) with StoreError::WriteFailed.
+  void SetWriteFailureForTesting(bool fail);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+class Prefs {
+ public:
+  // The store the facade forwards to; null for none (gets give defaults,
+  // writes give StoreError::NotOpen). The caller keeps ownership.
+  static void SetCurrent(KeyValueStore* store);
+  static KeyValueStore* current();
+
+  static int GetInt(std::string_view key, int defaultValue = 0);
+  static float GetFloat(std::string_view key, float defaultValue = 0.0f);
+  static std::string GetString(std::string_view key, std::string_view defaultValue = {});
+  static bool HasKey(std::string_view key);
+  static StoreResult SetInt(std::string_view key, int value);
+  static StoreResult SetFloat(std::string_view key, float value);
+  static StoreResult SetString(std::string_view key, std::string_view value);
+  static StoreResult DeleteKey(std::string_view key);
+  static StoreResult DeleteAll();
+  static StoreResult Save();
+};
+
+}  // namespace platform

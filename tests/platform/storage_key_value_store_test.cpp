@@ -1,0 +1,129 @@
+#include <bit>
+#include <cstdint>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/storage/files.h"
+#include "platform/storage/key_value_store.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+using platform::KeyValueStore;
+using platform::Prefs;
+using platform::StoreError;
+
+class KeyValueStoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(store_.Open(file_)) << "open"; }
+  void Reopen() {
+    store_.Close();
+    ASSERT_TRUE(store_.Open(file_));
+  }
+
+  platform_test::TempFolder folder_;
+  std::filesystem::path file_ = folder_ / "data" / "prefs.sqlite";
+  KeyValueStore store_;
+};
+
+TEST_F(KeyValueStoreTest, ValuesSurviveClosingAndReopening) {
+  const std::string binary("line\nnul\0end \xC3\xA9", 16);
+  ASSERT_TRUE(store_.SetInt("int", -123456));
+  ASSERT_TRUE(store_.SetFloat("float", 0.1f));
+  ASSERT_TRUE(store_.SetFloat("negativeZero", -0.0f));
+  ASSERT_TRUE(store_.SetString("string", binary));
+  ASSERT_TRUE(store_.SetString("empty", ""));
+  ASSERT_TRUE(store_.Save());
+  Reopen();
+  EXPECT_EQ(store_.GetInt("int"), -123456);
+  EXPECT_EQ(std::bit_cast<std::uint32_t>(store_.GetFloat("float")), std::bit_cast<std::uint32_t>(0.1f));
+  EXPECT_EQ(std::bit_cast<std::uint32_t>(store_.GetFloat("negativeZero", 5.0f)), std::bit_cast<std::uint32_t>(-0.0f));
+  EXPECT_EQ(store_.GetString("string"), binary);
+  EXPECT_TRUE(store_.HasKey("empty"));
+  EXPECT_EQ(store_.GetString("empty", "default"), "");
+}
+
+TEST_F(KeyValueStoreTest, MissingKeysAndOtherKindsGiveTheDefault) {
+  ASSERT_TRUE(store_.SetFloat("speed", 2.5f));
+  EXPECT_EQ(store_.GetInt("speed", 7), 7);
+  EXPECT_EQ(store_.GetString("speed", "none"), "none");
+  EXPECT_EQ(store_.GetInt("missing", 9), 9);
+  EXPECT_FALSE(store_.HasKey("missing"));
+  ASSERT_TRUE(store_.SetInt("speed", 3));  // a set replaces a value of another kind
+  EXPECT_EQ(store_.GetInt("speed"), 3);
+  EXPECT_EQ(store_.GetFloat("speed", -1.0f), -1.0f);
+}
+
+TEST_F(KeyValueStoreTest, KeyWithQuotesAndSemicolonTouchesOnlyItsOwnRow) {
+  const std::string hostile = "x'); DELETE FROM entries; --\"; DROP TABLE entries;";
+  ASSERT_TRUE(store_.SetString("other", "kept"));
+  ASSERT_TRUE(store_.SetInt("count", 4));
+  ASSERT_TRUE(store_.SetString(hostile, "it's \"quoted\"; really"));
+  Reopen();
+  EXPECT_EQ(store_.GetString(hostile), "it's \"quoted\"; really");
+  EXPECT_EQ(store_.GetString("other"), "kept");
+  EXPECT_EQ(store_.GetInt("count"), 4);
+  ASSERT_TRUE(store_.DeleteKey(hostile));
+  EXPECT_FALSE(store_.HasKey(hostile));
+  EXPECT_TRUE(store_.HasKey("other"));
+  EXPECT_TRUE(store_.HasKey("count"));
+}
+
+TEST_F(KeyValueStoreTest, InjectedWriteFailureReportsAndKeepsTheOldValues) {
+  ASSERT_TRUE(store_.SetInt("gauge", 1));
+  ASSERT_TRUE(store_.SetString("loadout", "old"));
+  store_.SetWriteFailureForTesting(true);
+  const platform::StoreResult results[] = {store_.SetInt("gauge", 2), store_.SetFloat("gauge", 2.0f),
+                                           store_.SetString("loadout", "new"), store_.DeleteKey("loadout"),
+                                           store_.DeleteAll(), store_.Save()};
+  for (const auto& r : results) {
+    EXPECT_EQ(r.error, StoreError::WriteFailed);
+    EXPECT_FALSE(r.message.empty());
+  }
+  store_.SetWriteFailureForTesting(false);
+  Reopen();
+  EXPECT_EQ(store_.GetInt("gauge"), 1);
+  EXPECT_EQ(store_.GetString("loadout"), "old");
+  EXPECT_TRUE(store_.SetInt("gauge", 3));
+  EXPECT_EQ(store_.GetInt("gauge"), 3);
+}
+
+TEST_F(KeyValueStoreTest, DeleteAllEmptiesOnlyThisStore) {
+  KeyValueStore other;
+  ASSERT_TRUE(other.Open(folder_ / "other" / "prefs.sqlite"));
+  ASSERT_TRUE(other.SetInt("a", 1));
+  ASSERT_TRUE(store_.SetInt("a", 2));
+  ASSERT_TRUE(store_.SetString("b", "x"));
+  ASSERT_TRUE(store_.DeleteAll());
+  EXPECT_FALSE(store_.HasKey("a"));
+  EXPECT_FALSE(store_.HasKey("b"));
+  EXPECT_EQ(other.GetInt("a"), 1);
+}
+
+TEST_F(KeyValueStoreTest, CorruptFileFailsToOpenAndTheStoreRefusesWrites) {
+  const auto corrupt = folder_ / "corrupt.sqlite";
+  const std::string junk(4096, 'j');
+  ASSERT_TRUE(platform::Files::WriteAllText(corrupt, junk));
+  KeyValueStore bad;
+  const auto opened = bad.Open(corrupt);
+  EXPECT_EQ(opened.error, StoreError::OpenFailed);
+  EXPECT_FALSE(bad.isOpen());
+  EXPECT_EQ(bad.GetInt("a", 5), 5);
+  EXPECT_EQ(bad.SetInt("a", 1).error, StoreError::NotOpen);
+}
+
+TEST_F(KeyValueStoreTest, PrefsForwardsToTheCurrentStore) {
+  Prefs::SetCurrent(nullptr);
+  EXPECT_EQ(Prefs::GetInt("SelectedVEXAVehicle", 2), 2);
+  EXPECT_EQ(Prefs::SetInt("SelectedVEXAVehicle", 1).error, StoreError::NotOpen);
+  Prefs::SetCurrent(&store_);
+  EXPECT_TRUE(Prefs::SetInt("SelectedVEXAVehicle", 1));
+  EXPECT_EQ(store_.GetInt("SelectedVEXAVehicle"), 1);
+  EXPECT_TRUE(Prefs::HasKey("SelectedVEXAVehicle"));
+  EXPECT_TRUE(Prefs::DeleteKey("SelectedVEXAVehicle"));
+  EXPECT_FALSE(store_.HasKey("SelectedVEXAVehicle"));
+  Prefs::SetCurrent(nullptr);
+}
+
+}  // namespace
