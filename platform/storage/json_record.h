@@ -12,7 +12,8 @@
 //
 // Supported field types: bool, integers, float, double, enums (as their integer
 // value), std::string, std::vector<T>, std::array<T, N>, records with a field
-// list, and every type with a JsonCodec specialisation (asset references, see
+// list (the math value types are records of their components: {"x", "y",
+// "z", "w"}), and every type with a JsonCodec specialisation (asset references, see
 // asset.h). Floats are written in their shortest round-trip form and read back
 // bit for bit; NaN and the infinities are written as "NaN", "Infinity" and
 // "-Infinity". Nothing here throws: bad input is reported in a JsonResult.
@@ -29,6 +30,11 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "platform/math/quaternion.h"
+#include "platform/math/vector2.h"
+#include "platform/math/vector3.h"
+#include "platform/math/vector4.h"
 
 namespace platform {
 
@@ -357,3 +363,9 @@ void JsonReader::Read(const nlohmann::json& json, T& value) {
   static_assert(std::is_base_of_v<BaseType, Type>, #Type " does not derive from " #BaseType);  \
   static_assert(::platform::HasFields<BaseType>, #BaseType " has no field list");              \
   PLATFORM_DETAIL_FIELD_LIST(Type, BaseType, __VA_ARGS__)
+
+// The math value types, by component.
+PLATFORM_FIELDS(platform::Vector2, x, y)
+PLATFORM_FIELDS(platform::Vector3, x, y, z)
+PLATFORM_FIELDS(platform::Vector4, x, y, z, w)
+PLATFORM_FIELDS(platform::Quaternion, x, y, z, w)

@@ -37,6 +37,13 @@ struct TunedTuning : Tuning {
   std::string extra = "x";
 };
 
+struct Pose {
+  platform::Vector2 uv{0.5f, 0.25f};
+  platform::Vector3 position{1, 2, 3};
+  platform::Vector4 tint{1, 1, 1, 1};
+  platform::Quaternion rotation;
+};
+
 struct FloatBox {
   float value = 0;
   std::vector<float> values;
@@ -48,6 +55,7 @@ PLATFORM_FIELDS(Gear, ratio, label)
 PLATFORM_FIELDS(Tuning, speed, gear, name, enabled, mass, mode, level, steps, offsets, top, gears)
 PLATFORM_FIELDS_DERIVED(TunedTuning, Tuning, extra)
 PLATFORM_FIELDS(FloatBox, value, values)
+PLATFORM_FIELDS(Pose, uv, position, tint, rotation)
 
 namespace {
 
@@ -144,6 +152,20 @@ TEST(JsonRecordTest, ReadsWholeFloatsIntoIntegersAndPartialArraysInPlace) {
   // A bad vector element is reported and stays at its type's default.
   EXPECT_EQ(t.steps, (std::vector<int>{4, 0, 6}));
   EXPECT_NE(result.message.find("steps[1]: expected an integer, found string"), std::string::npos) << result.message;
+}
+
+TEST(JsonRecordTest, MathValuesAreObjectsOfTheirComponents) {
+  Pose pose;
+  pose.rotation = {0.1f, -0.2f, 0.3f, 0.9f};
+  EXPECT_EQ(ToJsonText(pose), R"({"uv":{"x":0.5,"y":0.25},"position":{"x":1.0,"y":2.0,"z":3.0},)"
+                              R"("tint":{"x":1.0,"y":1.0,"z":1.0,"w":1.0},"rotation":{"x":0.1,"y":-0.2,"z":0.3,"w":0.9}})");
+  Pose back;
+  ASSERT_TRUE(FromJsonText(R"({"position": {"y": 7}, "rotation": {"x": 0.5}})", back).ok);
+  EXPECT_TRUE(back.position.Equals({1, 7, 3}));
+  EXPECT_EQ(back.rotation.x, 0.5f);
+  EXPECT_EQ(back.rotation.w, 1.0f);  // a missing component keeps its default
+  ASSERT_TRUE(FromJsonText(ToJsonText(pose), back).ok);
+  EXPECT_EQ(ToJsonText(back), ToJsonText(pose));
 }
 
 TEST(JsonRecordTest, GarbageIsReportedAndChangesNothing) {
