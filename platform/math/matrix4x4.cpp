@@ -35,37 +35,34 @@ void Matrix4x4::SetRow(int index, Vector4 row) {
   for (int column = 0; column < 4; ++column) (*this)(index, column) = row[column];
 }
 
-float Matrix4x4::determinant() const {
-  const float s0 = m00 * m11 - m10 * m01;
-  const float s1 = m00 * m12 - m10 * m02;
-  const float s2 = m00 * m13 - m10 * m03;
-  const float s3 = m01 * m12 - m11 * m02;
-  const float s4 = m01 * m13 - m11 * m03;
-  const float s5 = m02 * m13 - m12 * m03;
-  const float c5 = m22 * m33 - m32 * m23;
-  const float c4 = m21 * m33 - m31 * m23;
-  const float c3 = m21 * m32 - m31 * m22;
-  const float c2 = m20 * m33 - m30 * m23;
-  const float c1 = m20 * m32 - m30 * m22;
-  const float c0 = m20 * m31 - m30 * m21;
-  return s0 * c5 - s1 * c4 + s2 * c3 + s3 * c2 - s4 * c1 + s5 * c0;
+namespace {
+
+// 2x2 sub-determinants of the top two rows (s) and the bottom two rows (c);
+// the determinant and every cofactor of the inverse are built from them.
+struct Minors {
+  float s0, s1, s2, s3, s4, s5;
+  float c0, c1, c2, c3, c4, c5;
+  float determinant() const { return s0 * c5 - s1 * c4 + s2 * c3 + s3 * c2 - s4 * c1 + s5 * c0; }
+};
+
+Minors MinorsOf(const Matrix4x4& m) {
+  return {m.m00 * m.m11 - m.m10 * m.m01, m.m00 * m.m12 - m.m10 * m.m02,
+          m.m00 * m.m13 - m.m10 * m.m03, m.m01 * m.m12 - m.m11 * m.m02,
+          m.m01 * m.m13 - m.m11 * m.m03, m.m02 * m.m13 - m.m12 * m.m03,
+          m.m20 * m.m31 - m.m30 * m.m21, m.m20 * m.m32 - m.m30 * m.m22,
+          m.m20 * m.m33 - m.m30 * m.m23, m.m21 * m.m32 - m.m31 * m.m22,
+          m.m21 * m.m33 - m.m31 * m.m23, m.m22 * m.m33 - m.m32 * m.m23};
 }
 
+}  // namespace
+
+float Matrix4x4::determinant() const { return MinorsOf(*this).determinant(); }
+
 Matrix4x4 Matrix4x4::inverse() const {
-  // Cofactors from 2x2 sub-determinants of the top two and bottom two rows.
-  const float s0 = m00 * m11 - m10 * m01;
-  const float s1 = m00 * m12 - m10 * m02;
-  const float s2 = m00 * m13 - m10 * m03;
-  const float s3 = m01 * m12 - m11 * m02;
-  const float s4 = m01 * m13 - m11 * m03;
-  const float s5 = m02 * m13 - m12 * m03;
-  const float c5 = m22 * m33 - m32 * m23;
-  const float c4 = m21 * m33 - m31 * m23;
-  const float c3 = m21 * m32 - m31 * m22;
-  const float c2 = m20 * m33 - m30 * m23;
-  const float c1 = m20 * m32 - m30 * m22;
-  const float c0 = m20 * m31 - m30 * m21;
-  const float det = s0 * c5 - s1 * c4 + s2 * c3 + s3 * c2 - s4 * c1 + s5 * c0;
+  const Minors n = MinorsOf(*this);
+  const float s0 = n.s0, s1 = n.s1, s2 = n.s2, s3 = n.s3, s4 = n.s4, s5 = n.s5;
+  const float c0 = n.c0, c1 = n.c1, c2 = n.c2, c3 = n.c3, c4 = n.c4, c5 = n.c5;
+  const float det = n.determinant();
   if (det == 0.0f || !std::isfinite(det)) return zero();
   const float k = 1.0f / det;
   Matrix4x4 r;
