@@ -5,7 +5,8 @@
 // reaches the subscribers before the call returns; a line logged on another
 // thread is queued and reaches them on the main thread, in order, at the next
 // DeliverPending() (the runtime calls it at the start of each frame).
-// A log with no subscriber and echo off allocates nothing.
+// A line logged while nobody subscribes is only echoed. A log with no
+// subscriber and echo off allocates nothing.
 
 #include <cstddef>
 #include <exception>
