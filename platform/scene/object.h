@@ -97,8 +97,8 @@ class Object {
   virtual const TypeInfo& GetType() const { return StaticType(); }
   virtual std::unique_ptr<Object> CloneObject() const { return nullptr; }
 
-  const std::string& name() const { return name_; }
-  void SetName(std::string name) { name_ = std::move(name); }
+  virtual const std::string& name() const { return name_; }
+  virtual void SetName(std::string name) { name_ = std::move(name); }
 
   ObjectId objectId() const { return id_; }
   // Creation serial: strictly increasing in creation order, never reused.
@@ -106,13 +106,10 @@ class Object {
 
   // True once Destroy was requested; the object still reads present until the
   // end of the frame.
-  bool IsDestroyRequested() const { return destroyRequested_; }
+  bool IsDestroyRequested() const { return destroyState_ != 0; }
 
   // The object's text form: its name (components add their type).
   virtual std::string ToString() const { return name_; }
-
- protected:
-  void MarkDestroyRequested() { destroyRequested_ = true; }
 
  private:
   friend class Runtime;
@@ -120,7 +117,7 @@ class Object {
   std::string name_;
   ObjectId id_;
   std::uint64_t serial_ = 0;
-  bool destroyRequested_ = false;
+  std::uint8_t destroyState_ = 0;  // 0 alive, 1 Destroy requested, 2 being freed
 };
 
 }  // namespace platform

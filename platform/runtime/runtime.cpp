@@ -1,0 +1,1106 @@
+#include "platform/runtime/runtime.h"
+
+#include <algorithm>
+#include <cassert>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <thread>
+#include <typeinfo>
+
+#include "platform/app/allocation.h"
+#include "platform/app/application.h"
+#include "platform/app/debug.h"
+
+namespace platform {
+
+namespace {
+Runtime* g_current = nullptr;
+
+std::uint64_t ThisThreadKey() { return std::hash<std::thread::id>()(std::this_thread::get_id()); }
+
+std::int64_t SteadyNowTicks() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// A component paired with its id, so a hook that frees another component of
+// the batch is noticed before that component is touched.
+struct Tracked {
+  Component* component;
+  ObjectId id;
+  bool alive() const { return ObjectTable::Get().Find(id) == component; }
+};
+
+std::vector<Tracked> Track(const std::vector<Component*>& list) {
+  std::vector<Tracked> out;
+  out.reserve(list.size());
+  for (Component* c : list) out.push_back({c, c->objectId()});
+  return out;
+}
+
+// Priority first; the collection order (depth first, parents before children,
+// then order of addition) breaks ties.
+void SortByPriority(std::vector<Component*>& list) {
+  std::stable_sort(list.begin(), list.end(), [](const Component* a, const Component* b) {
+    return a->GetType().priority < b->GetType().priority;
+  });
+}
+
+template <class F>
+void Guarded(const Object* context, F&& call) {
+  try {
+    call();
+  } catch (const std::exception& e) {
+    Runtime::ReportException(e, context);
+  } catch (...) {
+    Runtime::ReportUnknownException(context);
+  }
+}
+
+std::vector<void (*)()>& ResetList() {
+  static std::vector<void (*)()> list;
+  return list;
+}
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Static resets
+
+void StaticResets::Register(void (*reset)()) {
+  auto& list = ResetList();
+  if (std::find(list.begin(), list.end(), reset) == list.end()) list.push_back(reset);
+}
+
+void StaticResets::RunAll() {
+  for (auto reset : ResetList()) reset();
+}
+
+std::size_t StaticResets::count() { return ResetList().size(); }
+
+// ---------------------------------------------------------------------------
+// Routines and invokes
+
+struct Runtime::Routine {
+  Coroutine routine;
+  Ref<Behaviour> owner;
+  std::uint64_t id = 0;
+  bool running = false;
+  bool stopRequested = false;
+  bool dead = false;
+};
+
+struct Runtime::InvokeEntry {
+  Ref<Behaviour> owner;
+  Behaviour::MethodId key{};
+  std::function<void()> call;
+  std::int64_t dueTicks = 0;
+  std::int64_t repeatTicks = -1;
+  bool dead = false;
+};
+
+std::int64_t CoroutineClock::GameTicks() {
+  Runtime* rt = g_current;
+  if (rt == nullptr) return 0;
+  return rt->time_.inFixedTimeStep ? rt->time_.fixedTimeTicks : rt->time_.timeTicks;
+}
+std::int64_t CoroutineClock::RealTicks() { return g_current ? g_current->time_.realtimeTicks : 0; }
+std::uint64_t CoroutineClock::Frame() { return g_current ? g_current->time_.frameCount : 0; }
+std::uint64_t CoroutineClock::Pass() { return g_current ? g_current->routinePass_ : 0; }
+
+// ---------------------------------------------------------------------------
+// Construction and teardown
+
+Runtime::Runtime(RuntimeOptions options) : options_(std::move(options)) {
+  previous_ = g_current;
+  g_current = this;
+  mainThreadId_ = ThisThreadKey();
+  Debug::SetMainThread();
+
+  if (!options_.dataFolder.empty()) {
+    dataFolder_ = options_.dataFolder;
+  } else if (options_.freshDataFolder) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "vexa-run-XXXXXX").string();
+    if (char* made = ::mkdtemp(pattern.data())) {
+      dataFolder_ = made;
+      ownsDataFolder_ = true;
+    }
+  }
+  if (!dataFolder_.empty()) {
+    std::error_code ec;
+    std::filesystem::create_directories(dataFolder_, ec);
+    Application::SetPersistentDataPath(dataFolder_.string());
+  }
+
+  // Process-wide state is cleared before the first scene exists.
+  StaticResets::RunAll();
+
+  time_.fixedStepTicks = SecondsToTicks(time_.fixedDeltaTime);
+  lastRealTicks_ = SteadyNowTicks();
+  behaviours_.reserve(256);
+  pendingBehaviours_.reserve(64);
+  routines_.reserve(64);
+  pendingDestroys_.reserve(64);
+
+  auto dontDestroy = std::make_unique<Scene>("DontDestroyOnLoad", "", -1);
+  dontDestroy->live_ = true;
+  dontDestroy->loaded_ = true;
+  dontDestroy->handle_ = nextSceneHandle_++;
+  dontDestroyScene_ = dontDestroy.get();
+  dontDestroyOwned_ = std::move(dontDestroy);
+
+  templateScene_ = std::make_unique<Scene>("Templates", "", -1);
+  templateScene_->handle_ = nextSceneHandle_++;
+
+  Scene* first = CreateScene("Untitled");
+  activeScene_ = first;
+}
+
+Runtime::~Runtime() {
+  tearingDown_ = true;
+  SendQuit();
+  while (!scenes_.empty()) UnloadScene(*scenes_.back());
+  UnloadSceneContents(*dontDestroyScene_);
+  templates_.clear();
+  templateScene_.reset();
+  routines_.clear();
+  invokes_.clear();
+  for (auto it = services_.rbegin(); it != services_.rend(); ++it) it->reset();
+  services_.clear();
+  StaticResets::RunAll();
+  Debug::DeliverPending();
+  if (ownsDataFolder_) {
+    std::error_code ec;
+    std::filesystem::remove_all(dataFolder_, ec);
+    Application::SetPersistentDataPath("");
+  }
+  g_current = previous_;
+}
+
+Runtime& Runtime::Current() {
+  assert(g_current != nullptr && "no platform::Runtime exists");
+  return *g_current;
+}
+
+Runtime* Runtime::CurrentOrNull() { return g_current; }
+
+bool Runtime::IsMainThread() const { return ThisThreadKey() == mainThreadId_; }
+
+void Runtime::ReportException(const std::exception& e, const Object* context) { Debug::LogException(e, context); }
+
+void Runtime::ReportUnknownException(const Object* context) {
+  Debug::LogError("An exception of unknown type escaped a hook", context);
+}
+
+// ---------------------------------------------------------------------------
+// The loop
+
+void Runtime::Frame() {
+  Debug::DeliverPending();
+  AllocationCounter::BeginFrame();
+  ProcessSceneLoads();
+  for (auto& s : services_) s->BeginFrame();
+
+  ComputeFrameTime();
+  for (;;) {
+    time_.fixedStepTicks = SecondsToTicks(time_.fixedDeltaTime);
+    if (time_.fixedTimeTicks + time_.fixedStepTicks > time_.timeTicks) break;
+    FixedStep();
+  }
+
+  DrainMainThreadQueue();
+  RunPhase(Phase::Update);
+  RunRoutines(RoutinePass::Update);
+  RunInvokes();
+  RunPhase(Phase::LateUpdate);
+  for (auto& s : services_) s->Render();
+  ++time_.renderedFrameCount;
+  RunRoutines(RoutinePass::EndOfFrame);
+  ProcessDestroys();
+  for (auto& s : services_) s->EndFrame();
+  AllocationCounter::EndFrame();
+}
+
+void Runtime::RunFrames(int frames) {
+  for (int i = 0; i < frames; ++i) Frame();
+}
+
+void Runtime::RunFor(double seconds) {
+  const std::int64_t end = time_.unscaledTimeTicks + SecondsToTicks(seconds);
+  while (time_.unscaledTimeTicks < end) Frame();
+}
+
+void Runtime::ComputeFrameTime() {
+  ++time_.frameCount;
+  std::int64_t realDelta;
+  if (options_.headless) {
+    realDelta = time_.targetFrameRate > 0 ? SecondsToTicks(1.0 / time_.targetFrameRate) : SecondsToTicks(1.0 / 60.0);
+  } else {
+    const std::int64_t now = SteadyNowTicks();
+    realDelta = now - lastRealTicks_;
+    lastRealTicks_ = now;
+  }
+  time_.realtimeTicks += realDelta;
+
+  const std::int64_t unscaled =
+      time_.captureDeltaTime > 0.0f ? SecondsToTicks(time_.captureDeltaTime) : realDelta;
+  time_.unscaledDeltaTicks = unscaled;
+  time_.unscaledTimeTicks += unscaled;
+
+  // The cap applies to the unscaled frame time; the scale applies after it.
+  const std::int64_t capped = std::min(unscaled, SecondsToTicks(time_.maximumDeltaTime));
+  const std::int64_t scaled =
+      static_cast<std::int64_t>(std::llround(static_cast<double>(capped) * static_cast<double>(time_.timeScale)));
+  time_.deltaTicks = scaled;
+  time_.timeTicks += scaled;
+}
+
+void Runtime::FixedStep() {
+  time_.fixedTimeTicks += time_.fixedStepTicks;
+  ++time_.fixedStepCount;
+  time_.inFixedTimeStep = true;
+  RunPhase(Phase::FixedUpdate);
+  const float step = static_cast<float>(TicksToSeconds(time_.fixedStepTicks));
+  for (auto& s : services_) s->SimulateStep(step);
+  for (auto& s : services_) s->AfterSimulateStep();
+  RunRoutines(RoutinePass::Fixed);
+  time_.inFixedTimeStep = false;
+}
+
+void Runtime::MergePendingBehaviours() {
+  if (behavioursHaveHoles_) {
+    std::erase_if(behaviours_, [](const Listed& l) { return l.behaviour == nullptr; });
+    behavioursHaveHoles_ = false;
+  }
+  if (pendingBehaviours_.empty()) return;
+  std::erase_if(pendingBehaviours_, [](const Listed& l) { return l.behaviour == nullptr; });
+  auto less = [](const Listed& a, const Listed& b) {
+    return a.priority != b.priority ? a.priority < b.priority : a.serial < b.serial;
+  };
+  std::sort(pendingBehaviours_.begin(), pendingBehaviours_.end(), less);
+  const auto middle = static_cast<std::ptrdiff_t>(behaviours_.size());
+  behaviours_.insert(behaviours_.end(), pendingBehaviours_.begin(), pendingBehaviours_.end());
+  std::inplace_merge(behaviours_.begin(), behaviours_.begin() + middle, behaviours_.end(), less);
+  pendingBehaviours_.clear();
+}
+
+void Runtime::RunStarts() {
+  if (unstarted_ == 0) return;
+  for (std::size_t i = 0; i < behaviours_.size(); ++i) {
+    Behaviour* b = behaviours_[i].behaviour;
+    if (b == nullptr || b->started_ || !b->isActiveAndEnabled()) continue;
+    b->started_ = true;
+    --unstarted_;
+    Guarded(b, [b] { b->Start(); });
+  }
+}
+
+void Runtime::RunPhase(Phase phase) {
+  MergePendingBehaviours();
+  if (phase != Phase::LateUpdate) RunStarts();
+  for (std::size_t i = 0; i < behaviours_.size(); ++i) {
+    Behaviour* b = behaviours_[i].behaviour;
+    if (b == nullptr || !b->started_ || !b->isActiveAndEnabled()) continue;
+    try {
+      switch (phase) {
+        case Phase::FixedUpdate: b->FixedUpdate(); break;
+        case Phase::Update: b->Update(); break;
+        case Phase::LateUpdate: b->LateUpdate(); break;
+      }
+    } catch (const std::exception& e) {
+      ReportException(e, behaviours_[i].behaviour);
+    } catch (...) {
+      ReportUnknownException(behaviours_[i].behaviour);
+    }
+  }
+}
+
+void Runtime::ListBehaviour(Behaviour& b) {
+  if (b.listed_) return;
+  b.listed_ = true;
+  pendingBehaviours_.push_back({&b, b.GetType().priority, b.GetInstanceID()});
+  if (!b.started_) ++unstarted_;
+}
+
+void Runtime::UnlistBehaviour(Behaviour& b) {
+  if (!b.listed_) return;
+  b.listed_ = false;
+  if (!b.started_) --unstarted_;
+  for (auto* list : {&behaviours_, &pendingBehaviours_})
+    for (Listed& l : *list)
+      if (l.behaviour == &b) {
+        l.behaviour = nullptr;
+        behavioursHaveHoles_ = true;
+        return;
+      }
+}
+
+void Runtime::DrainMainThreadQueue() {
+  {
+    std::lock_guard<std::mutex> lock(queueMutex_);
+    if (queue_.empty()) return;
+    std::swap(queue_, draining_);
+  }
+  for (auto& work : draining_) Guarded(nullptr, work);
+  draining_.clear();
+}
+
+void Runtime::PostToMainThread(std::function<void()> work) {
+  std::lock_guard<std::mutex> lock(queueMutex_);
+  queue_.push_back(std::move(work));
+}
+
+// ---------------------------------------------------------------------------
+// Routines
+
+CoroutineHandle Runtime::StartCoroutine(Behaviour& owner, Coroutine routine) {
+  if (!routine.valid()) return {};
+  if (!owner.gameObject().activeInHierarchy()) {
+    Debug::LogError("Coroutine couldn't be started because the the game object '" + owner.gameObject().name() +
+                        "' is inactive!",
+                    &owner);
+    return {};
+  }
+  auto entry = std::make_unique<Routine>();
+  entry->routine = std::move(routine);
+  entry->owner = &owner;
+  entry->id = nextRoutineId_++;
+  Routine* r = entry.get();
+  routines_.push_back(std::move(entry));
+  const CoroutineHandle handle{r->id};
+
+  r->running = true;
+  Coroutine::ResumeStep(r->routine.handle());  // the first step runs at once
+  r->running = false;
+  if (r->routine.done() || r->stopRequested) {
+    const bool failed = r->routine.done() && r->routine.handle().promise().error;
+    if (failed) {
+      std::exception_ptr error = std::exchange(r->routine.handle().promise().error, nullptr);
+      try {
+        std::rethrow_exception(error);
+      } catch (const std::exception& e) {
+        ReportException(e, &owner);
+      } catch (...) {
+        ReportUnknownException(&owner);
+      }
+    }
+    r->routine.Dispose();
+    r->dead = true;
+    routinesHaveHoles_ = true;
+  }
+  return handle;
+}
+
+bool Runtime::RoutineReady(const YieldInstruction& wait, RoutinePass pass) const {
+  switch (wait.kind) {
+    case YieldKind::NextFrame:
+      return pass == RoutinePass::Update && time_.frameCount > wait.startFrame;
+    case YieldKind::Seconds:
+      return pass == RoutinePass::Update && time_.frameCount > wait.startFrame &&
+             time_.timeTicks - wait.startTicks >= SecondsToTicks(wait.seconds);
+    case YieldKind::SecondsRealtime:
+      return pass == RoutinePass::Update && time_.frameCount > wait.startFrame &&
+             time_.realtimeTicks - wait.startTicks >= SecondsToTicks(wait.seconds);
+    case YieldKind::FixedUpdate:
+      return pass == RoutinePass::Fixed && routinePass_ > wait.startPass;
+    case YieldKind::EndOfFrame:
+      return pass == RoutinePass::EndOfFrame && routinePass_ > wait.startPass;
+    case YieldKind::None:
+    case YieldKind::Nested:
+      return false;
+  }
+  return false;
+}
+
+bool Runtime::DriveRoutine(Coroutine::Handle h, RoutinePass pass) {
+  auto& promise = h.promise();
+  if (promise.nested && !promise.nested.done()) {
+    DriveRoutine(promise.nested, pass);
+    if (!promise.nested.done()) return false;
+  } else if (!RoutineReady(promise.current, pass)) {
+    return false;
+  }
+  h.resume();  // an inner routine that just ended lets its caller go on in the same pass
+  return true;
+}
+
+void Runtime::RunRoutines(RoutinePass pass) {
+  ++routinePass_;
+  const std::size_t count = routines_.size();  // routines started during the pass wait for the next
+  for (std::size_t i = 0; i < count; ++i) {
+    Routine* r = routines_[i].get();
+    if (r->dead) continue;
+    Behaviour* owner = r->owner.get();
+    if (owner == nullptr) {
+      r->routine.Dispose();
+      r->dead = true;
+      routinesHaveHoles_ = true;
+      continue;
+    }
+    r->running = true;
+    DriveRoutine(r->routine.handle(), pass);
+    r->running = false;
+    if (!r->routine.done() && !r->stopRequested) continue;
+    if (r->routine.done() && r->routine.handle().promise().error) {
+      std::exception_ptr error = std::exchange(r->routine.handle().promise().error, nullptr);
+      try {
+        std::rethrow_exception(error);
+      } catch (const std::exception& e) {
+        ReportException(e, owner);
+      } catch (...) {
+        ReportUnknownException(owner);
+      }
+    }
+    r->dead = true;
+    routinesHaveHoles_ = true;
+    r->routine.Dispose();
+  }
+  CompactRoutines();
+}
+
+void Runtime::CompactRoutines() {
+  if (!routinesHaveHoles_) return;
+  // Only outside of any routine pass: a scope guard that stops another routine
+  // runs inside Dispose, so the list is compacted after the loop.
+  std::erase_if(routines_, [](const std::unique_ptr<Routine>& r) { return r->dead; });
+  routinesHaveHoles_ = false;
+}
+
+void Runtime::StopCoroutine(CoroutineHandle handle) {
+  if (!handle) return;
+  for (auto& r : routines_) {
+    if (r->id != handle.id || r->dead) continue;
+    if (r->running) {
+      r->stopRequested = true;  // takes effect at its next suspension
+    } else {
+      r->dead = true;
+      routinesHaveHoles_ = true;
+      r->routine.Dispose();
+    }
+    return;
+  }
+}
+
+void Runtime::StopAllCoroutines(const Behaviour& owner) {
+  const Ref<Behaviour> ref(const_cast<Behaviour*>(&owner));
+  for (std::size_t i = 0; i < routines_.size(); ++i) {
+    Routine* r = routines_[i].get();
+    if (r->dead || !(r->owner == ref)) continue;
+    if (r->running) {
+      r->stopRequested = true;
+    } else {
+      r->dead = true;
+      routinesHaveHoles_ = true;
+      r->routine.Dispose();
+    }
+  }
+}
+
+std::size_t Runtime::runningCoroutines() const {
+  std::size_t n = 0;
+  for (const auto& r : routines_)
+    if (!r->dead) ++n;
+  return n;
+}
+
+void Runtime::AddInvoke(Behaviour& owner, const Behaviour::MethodId& key, std::function<void()> call, float seconds,
+                        float repeatRate) {
+  if (repeatRate == 0.0f || (repeatRate < 0.0f && repeatRate != -1.0f)) {
+    Debug::LogError("InvokeRepeating: repeat rate must be greater than 0", &owner);
+    return;
+  }
+  auto entry = std::make_unique<InvokeEntry>();
+  entry->owner = &owner;
+  entry->key = key;
+  entry->call = std::move(call);
+  entry->dueTicks = time_.timeTicks + SecondsToTicks(std::max(0.0f, seconds));
+  entry->repeatTicks = repeatRate > 0.0f ? std::max<std::int64_t>(1, SecondsToTicks(repeatRate)) : -1;
+  invokes_.push_back(std::move(entry));
+}
+
+void Runtime::CancelInvoke(const Behaviour& owner, const Behaviour::MethodId* key) {
+  const Ref<Behaviour> ref(const_cast<Behaviour*>(&owner));
+  for (auto& e : invokes_)
+    if (e->owner == ref && (key == nullptr || e->key == *key)) e->dead = true;
+}
+
+bool Runtime::IsInvoking(const Behaviour& owner, const Behaviour::MethodId* key) const {
+  const Ref<Behaviour> ref(const_cast<Behaviour*>(&owner));
+  for (const auto& e : invokes_)
+    if (!e->dead && e->owner == ref && (key == nullptr || e->key == *key)) return true;
+  return false;
+}
+
+void Runtime::RunInvokes() {
+  if (invokes_.empty()) return;
+  const std::size_t count = invokes_.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    InvokeEntry* e = invokes_[i].get();
+    if (e->dead) continue;
+    Behaviour* owner = e->owner.get();
+    if (owner == nullptr) {
+      e->dead = true;
+      continue;
+    }
+    if (time_.timeTicks < e->dueTicks || !owner->gameObject().activeInHierarchy()) continue;
+    if (e->repeatTicks > 0)
+      e->dueTicks += e->repeatTicks;
+    else
+      e->dead = true;
+    Guarded(owner, e->call);
+  }
+  std::erase_if(invokes_, [](const std::unique_ptr<InvokeEntry>& e) { return e->dead; });
+}
+
+// ---------------------------------------------------------------------------
+// Activation
+
+void Runtime::CollectTree(GameObject& root, std::vector<Component*>& out) const {
+  for (auto& c : root.components_) out.push_back(c.get());
+  for (auto& child : root.children_) CollectTree(*child, out);
+}
+
+void Runtime::RefreshActiveFlags(GameObject& object, bool parentActive, std::vector<Component*>* changed) {
+  const bool now = object.activeSelf_ && parentActive && object.scene_ != nullptr && object.scene_->live_;
+  if (now == object.activeInHierarchy_) return;
+  object.activeInHierarchy_ = now;
+  if (changed != nullptr)
+    for (auto& c : object.components_) changed->push_back(c.get());
+  for (auto& child : object.children_) RefreshActiveFlags(*child, now, changed);
+}
+
+void Runtime::Awaken(const std::vector<Component*>& components) {
+  const std::vector<Tracked> batch = Track(components);
+  for (const Tracked& t : batch) {
+    if (!t.alive()) continue;
+    Component* c = t.component;
+    if (!c->gameObject_->activeInHierarchy_ || c->destroyState_ == 2) continue;
+    if (!c->awoken_) {
+      c->awoken_ = true;
+      if (auto* b = dynamic_cast<Behaviour*>(c)) ListBehaviour(*b);
+      Guarded(c, [c] { c->Awake(); });
+      if (!t.alive()) continue;
+    }
+    if (c->enabledFlag_ && !c->enabledCalled_ && c->gameObject_->activeInHierarchy_) {
+      c->enabledCalled_ = true;
+      Guarded(c, [c] { c->OnEnable(); });
+    }
+  }
+}
+
+void Runtime::DisableAll(const std::vector<Component*>& components) {
+  const std::vector<Tracked> batch = Track(components);
+  for (const Tracked& t : batch) {
+    if (!t.alive()) continue;
+    Component* c = t.component;
+    if (auto* b = dynamic_cast<Behaviour*>(c)) StopAllCoroutines(*b);
+    if (c->enabledCalled_) {
+      c->enabledCalled_ = false;
+      Guarded(c, [c] { c->OnDisable(); });
+    }
+  }
+}
+
+void Runtime::Activate(GameObject& root) {
+  const bool parentActive =
+      root.parent_ != nullptr ? root.parent_->activeInHierarchy_ : (root.scene_ != nullptr && root.scene_->live_);
+  std::vector<Component*> changed;
+  RefreshActiveFlags(root, parentActive, &changed);
+  if (changed.empty()) return;
+  SortByPriority(changed);
+  if (root.activeInHierarchy_)
+    Awaken(changed);
+  else
+    DisableAll(changed);
+}
+
+void Runtime::OnActiveChanged(GameObject& object) { Activate(object); }
+
+void Runtime::OnParentChanged(GameObject& object, bool) { Activate(object); }
+
+void Runtime::OnComponentAttached(Component& component) {
+  if (!component.gameObject_->activeInHierarchy_) return;
+  std::vector<Component*> one{&component};
+  Awaken(one);
+}
+
+void Runtime::OnEnabledChanged(Component& c, bool enabled) {
+  if (c.enabledFlag_ == enabled) return;
+  c.enabledFlag_ = enabled;
+  if (c.gameObject_ == nullptr || !c.gameObject_->activeInHierarchy_ || !c.awoken_) return;
+  if (enabled && !c.enabledCalled_) {
+    c.enabledCalled_ = true;
+    Guarded(&c, [&c] { c.OnEnable(); });
+  } else if (!enabled && c.enabledCalled_) {
+    c.enabledCalled_ = false;
+    Guarded(&c, [&c] { c.OnDisable(); });
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Destruction
+
+void Runtime::Destroy(Object* object, float delaySeconds) {
+  if (object == nullptr) return;
+  if (dynamic_cast<Transform*>(object) != nullptr) {
+    Debug::LogError("Destroying the transform component is not permitted. Destroy the GameObject instead.", object);
+    return;
+  }
+  if (object->destroyState_ != 0) return;
+  object->destroyState_ = 1;
+  if (auto* g = dynamic_cast<GameObject*>(object)) {
+    // The whole tree reads "destroy requested" at once; it stays present.
+    std::vector<Component*> tree;
+    CollectTree(*g, tree);
+    for (Component* c : tree)
+      if (c->destroyState_ == 0) c->destroyState_ = 1;
+  }
+  pendingDestroys_.push_back({Ref<Object>(object), time_.timeTicks + SecondsToTicks(std::max(0.0f, delaySeconds))});
+}
+
+void Runtime::ProcessDestroys() {
+  if (pendingDestroys_.empty()) return;
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < pendingDestroys_.size(); ++i) {
+    const PendingDestroy entry = pendingDestroys_[i];  // OnDestroy may queue more
+    if (entry.atTicks > time_.timeTicks) {
+      pendingDestroys_[kept++] = entry;
+      continue;
+    }
+    if (Object* target = entry.target.get()) DestroyImmediate(target);
+  }
+  pendingDestroys_.resize(kept);
+}
+
+void Runtime::DestroyImmediate(Object* object) {
+  if (object == nullptr || object->destroyState_ == 2) return;
+  if (dynamic_cast<Transform*>(object) != nullptr) {
+    Debug::LogError("Destroying the transform component is not permitted. Destroy the GameObject instead.", object);
+    return;
+  }
+  if (auto* g = dynamic_cast<GameObject*>(object)) {
+    TearDownTree(*g);
+    return;
+  }
+  if (auto* c = dynamic_cast<Component*>(object)) {
+    const ObjectId id = c->objectId();
+    c->destroyState_ = 2;
+    if (auto* b = dynamic_cast<Behaviour*>(c)) {
+      StopAllCoroutines(*b);
+      CancelInvoke(*b, nullptr);
+    }
+    if (c->enabledCalled_) {
+      c->enabledCalled_ = false;
+      Guarded(c, [c] { c->OnDisable(); });
+    }
+    if (c->awoken_) Guarded(c, [c] { c->OnDestroy(); });
+    if (ObjectTable::Get().Find(id) != c) return;
+    if (auto* b = dynamic_cast<Behaviour*>(c)) UnlistBehaviour(*b);
+    GameObject* owner = c->gameObject_;
+    if (owner == nullptr) return;
+    auto& list = owner->components_;
+    for (auto it = list.begin(); it != list.end(); ++it)
+      if (it->get() == c) {
+        std::unique_ptr<Component> doomed = std::move(*it);
+        list.erase(it);
+        return;  // freed here: Refs to it read absent from now on
+      }
+    return;
+  }
+  // Other objects (assets and plain objects) are owned elsewhere.
+  object->destroyState_ = 0;
+}
+
+void Runtime::TearDownTree(GameObject& root) {
+  const ObjectId rootId = root.objectId();
+  std::vector<Component*> tree;
+  CollectTree(root, tree);
+  root.destroyState_ = 2;
+  for (Component* c : tree) c->destroyState_ = 2;
+  std::vector<Component*> ordered = tree;
+  SortByPriority(ordered);
+  const std::vector<Tracked> batch = Track(ordered);
+  for (const Tracked& t : batch) {
+    if (!t.alive()) continue;
+    if (auto* b = dynamic_cast<Behaviour*>(t.component)) {
+      StopAllCoroutines(*b);
+      CancelInvoke(*b, nullptr);
+    }
+    if (t.component->enabledCalled_) {
+      t.component->enabledCalled_ = false;
+      Guarded(t.component, [c = t.component] { c->OnDisable(); });
+    }
+  }
+  for (const Tracked& t : batch) {
+    if (!t.alive() || !t.component->awoken_) continue;
+    Guarded(t.component, [c = t.component] { c->OnDestroy(); });
+  }
+  for (const Tracked& t : batch)
+    if (t.alive())
+      if (auto* b = dynamic_cast<Behaviour*>(t.component)) UnlistBehaviour(*b);
+  if (ObjectTable::Get().Find(rootId) != &root) return;
+
+  // Unlink from the parent or the scene, then free the whole tree.
+  std::unique_ptr<GameObject> doomed;
+  auto& siblings = root.parent_ != nullptr ? root.parent_->children_
+                   : root.scene_ != nullptr ? root.scene_->roots_
+                                            : doomedOrphans_;
+  for (auto it = siblings.begin(); it != siblings.end(); ++it)
+    if (it->get() == &root) {
+      doomed = std::move(*it);
+      siblings.erase(it);
+      break;
+    }
+}
+
+void Destroy(Object* object, float delaySeconds) { Runtime::Current().Destroy(object, delaySeconds); }
+void DestroyImmediate(Object* object) { Runtime::Current().DestroyImmediate(object); }
+
+// ---------------------------------------------------------------------------
+// Pause and quit
+
+void Runtime::SetPaused(bool paused) {
+  if (paused_ == paused) return;
+  paused_ = paused;
+  MergePendingBehaviours();
+  for (std::size_t i = 0; i < behaviours_.size(); ++i) {
+    Behaviour* b = behaviours_[i].behaviour;
+    if (b != nullptr && b->gameObject().activeInHierarchy())
+      Guarded(b, [b, paused] { b->OnApplicationPause(paused); });
+  }
+}
+
+void Runtime::SendQuit() {
+  MergePendingBehaviours();
+  for (std::size_t i = 0; i < behaviours_.size(); ++i) {
+    Behaviour* b = behaviours_[i].behaviour;
+    if (b != nullptr && b->gameObject().activeInHierarchy()) Guarded(b, [b] { b->OnApplicationQuit(); });
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Scenes and templates
+
+Scene* Runtime::CreateScene(std::string name) {
+  auto scene = std::make_unique<Scene>(std::move(name), "", -1);
+  scene->live_ = true;
+  scene->loaded_ = true;
+  scene->handle_ = nextSceneHandle_++;
+  Scene* raw = scene.get();
+  scenes_.push_back(std::move(scene));
+  return raw;
+}
+
+void Runtime::RegisterScene(std::string name, std::string path, SceneBuilder builder, int buildIndex) {
+  if (buildIndex < 0) buildIndex = static_cast<int>(sceneEntries_.size());
+  for (auto& e : sceneEntries_)
+    if (e.name == name) {
+      e.path = std::move(path);
+      e.builder = std::move(builder);
+      e.buildIndex = buildIndex;
+      return;
+    }
+  sceneEntries_.push_back({std::move(name), std::move(path), buildIndex, std::move(builder)});
+}
+
+const Runtime::SceneEntry* Runtime::FindSceneEntry(std::string_view nameOrPath) const {
+  for (const auto& e : sceneEntries_)
+    if (e.name == nameOrPath || e.path == nameOrPath) return &e;
+  return nullptr;
+}
+
+const Runtime::SceneEntry* Runtime::FindSceneEntry(int buildIndex) const {
+  for (const auto& e : sceneEntries_)
+    if (e.buildIndex == buildIndex) return &e;
+  return nullptr;
+}
+
+AsyncOperation* Runtime::RequestLoad(const SceneEntry& entry, LoadSceneMode mode, bool async) {
+  AsyncOperation* op = nullptr;
+  if (async) {
+    operations_.push_back(std::make_unique<AsyncOperation>());
+    op = operations_.back().get();
+  }
+  pendingLoads_.push_back({&entry, mode, op, 0});
+  return op;
+}
+
+void Runtime::ProcessSceneLoads() {
+  if (pendingLoads_.empty()) return;
+  std::vector<PendingLoad> loads;
+  loads.swap(pendingLoads_);
+  for (PendingLoad& load : loads) {
+    if (load.operation != nullptr) {
+      // Asynchronous loads take two frames to reach 0.9, then wait for permission.
+      ++load.framesWaited;
+      load.operation->progress_ = std::min(0.9f, 0.45f * static_cast<float>(load.framesWaited));
+      if (load.framesWaited < 2 || !load.operation->allowSceneActivation) {
+        pendingLoads_.push_back(load);
+        continue;
+      }
+    }
+    if (load.mode == LoadSceneMode::Single)
+      while (!scenes_.empty()) UnloadScene(*scenes_.back());
+
+    auto scene = std::make_unique<Scene>(load.entry->name, load.entry->path, load.entry->buildIndex);
+    scene->handle_ = nextSceneHandle_++;
+    Scene* raw = scene.get();
+    scenes_.push_back(std::move(scene));
+    if (activeScene_ == nullptr) activeScene_ = raw;
+
+    // The builder runs with the scene dormant, then the whole scene wakes.
+    Scene* previousCreation = creationScene_;
+    creationScene_ = raw;
+    Guarded(nullptr, [&] { load.entry->builder(*raw); });
+    creationScene_ = previousCreation;
+    ActivateScene(*raw);
+
+    Scene* previousActive = activeScene_;
+    if (load.mode == LoadSceneMode::Single || previousActive == nullptr) activeScene_ = raw;
+    sceneLoaded.Invoke(raw, load.mode);
+    if (activeScene_ != previousActive || load.mode == LoadSceneMode::Single)
+      activeSceneChanged.Invoke(previousActive == raw ? nullptr : previousActive, activeScene_);
+    if (load.operation != nullptr) {
+      load.operation->progress_ = 1.0f;
+      load.operation->done_ = true;
+      load.operation->completed.Invoke(load.operation);
+    }
+  }
+}
+
+void Runtime::ActivateScene(Scene& scene) {
+  scene.live_ = true;
+  scene.loaded_ = true;
+  std::vector<Component*> changed;
+  for (auto& root : scene.roots_) RefreshActiveFlags(*root, true, &changed);
+  SortByPriority(changed);
+  Awaken(changed);
+}
+
+void Runtime::UnloadSceneContents(Scene& scene) {
+  while (!scene.roots_.empty()) {
+    GameObject* root = scene.roots_.back().get();
+    TearDownTree(*root);
+    if (!scene.roots_.empty() && scene.roots_.back().get() == root) scene.roots_.pop_back();
+  }
+}
+
+void Runtime::UnloadScene(Scene& scene) {
+  UnloadSceneContents(scene);
+  scene.loaded_ = false;
+  Scene* raw = &scene;
+  if (activeScene_ == raw) activeScene_ = nullptr;
+  sceneUnloaded.Invoke(raw);
+  std::erase_if(scenes_, [raw](const std::unique_ptr<Scene>& s) { return s.get() == raw; });
+  if (activeScene_ == nullptr && !scenes_.empty()) activeScene_ = scenes_.front().get();
+  if (activeScene_ == nullptr && !tearingDown_ && pendingLoads_.empty()) {
+    // A runtime always has a scene to put new objects in.
+    activeScene_ = CreateScene("Untitled");
+  }
+}
+
+bool Runtime::SetActiveScene(Scene* scene) {
+  if (scene == nullptr || !scene->loaded_) return false;
+  if (std::find_if(scenes_.begin(), scenes_.end(), [scene](const auto& s) { return s.get() == scene; }) ==
+      scenes_.end())
+    return false;
+  Scene* previous = activeScene_;
+  if (previous == scene) return true;
+  activeScene_ = scene;
+  activeSceneChanged.Invoke(previous, scene);
+  return true;
+}
+
+void Runtime::RegisterTemplate(std::string name, std::function<void(GameObject& root)> builder) {
+  for (auto& t : templates_)
+    if (t.name == name) {
+      t.builder = std::move(builder);
+      return;
+    }
+  templates_.push_back({std::move(name), std::move(builder), nullptr});
+}
+
+bool Runtime::HasTemplate(std::string_view name) const {
+  return std::any_of(templates_.begin(), templates_.end(), [&](const TemplateEntry& t) { return t.name == name; });
+}
+
+GameObject* Runtime::Template(std::string_view name) {
+  for (auto& t : templates_) {
+    if (t.name != name) continue;
+    if (t.built != nullptr && ObjectTable::Get().Find(t.built->objectId()) == t.built) return t.built;
+    Scene* previousCreation = creationScene_;
+    creationScene_ = templateScene_.get();
+    GameObject* root = GameObject::Create(t.name);
+    Guarded(nullptr, [&] { t.builder(*root); });
+    creationScene_ = previousCreation;
+    t.built = root;
+    return root;
+  }
+  return nullptr;
+}
+
+void Runtime::ForEachSceneObject(const std::function<void(GameObject&)>& visit) const {
+  std::function<void(GameObject&)> walk = [&](GameObject& g) {
+    visit(g);
+    for (auto& child : g.children_) walk(*child);
+  };
+  for (const auto& scene : scenes_)
+    for (auto& root : scene->roots_) walk(*root);
+  for (auto& root : dontDestroyScene_->roots_) walk(*root);
+}
+
+// ---------------------------------------------------------------------------
+// Instantiate
+
+namespace {
+void CollectForCopy(const GameObject& g, std::vector<const Object*>& out) {
+  out.push_back(&g);
+  for (std::size_t i = 0; i < g.componentCount(); ++i) out.push_back(g.GetComponentAtIndex(i));
+  for (std::size_t i = 0; i < g.childCount(); ++i) CollectForCopy(*g.child(i), out);
+}
+}  // namespace
+
+std::unique_ptr<GameObject> Runtime::CopyTree(const GameObject& source, GameObject* parent, bool& ok) {
+  auto copy = std::make_unique<GameObject>(source);
+  copy->parent_ = parent;
+  for (std::size_t i = 0; i < source.componentCount(); ++i) {
+    const Component* original = source.GetComponentAtIndex(i);
+    std::unique_ptr<Object> made = original->CloneObject();
+    auto* component = dynamic_cast<Component*>(made.get());
+    if (component == nullptr) {
+      Debug::LogError("Instantiate: the component " + original->ToString() + " cannot be copied", original);
+      ok = false;
+      continue;
+    }
+    made.release();
+    component->gameObject_ = copy.get();
+    if (auto* t = dynamic_cast<Transform*>(component)) copy->transform_ = t;
+    copy->components_.emplace_back(component);
+  }
+  for (std::size_t i = 0; i < source.childCount(); ++i)
+    copy->children_.push_back(CopyTree(*source.child(i), copy.get(), ok));
+  return copy;
+}
+
+GameObject* Runtime::InstantiateTree(const GameObject& original, Transform* parent, const Vector3* position,
+                                     const Quaternion* rotation, bool keepWorldPose) {
+  std::vector<const Object*> sources;
+  CollectForCopy(original, sources);
+  CloneMap map;
+  std::vector<ObjectId> reserved;
+  reserved.reserve(sources.size());
+  for (const Object* o : sources) {
+    const ObjectId id = ObjectTable::Get().Reserve();
+    reserved.push_back(id);
+    map.Add(o->objectId(), id);
+  }
+  const Vector3 worldPosition = original.transform().position();
+  const Quaternion worldRotation = original.transform().rotation();
+
+  std::unique_ptr<GameObject> copy;
+  bool ok = true;
+  {
+    CloneMap::Scope scope(map);
+    copy = CopyTree(original, nullptr, ok);
+  }
+  // Slots reserved for components that could not be copied stay unused.
+  for (const ObjectId id : reserved)
+    if (ObjectTable::Get().Find(id) == nullptr) ObjectTable::Get().Remove(id);
+
+  copy->SetName(original.name() + "(Clone)");
+  GameObject* raw = copy.get();
+  Scene* scene = parent != nullptr ? parent->gameObject().scene_ : &creationScene();
+  std::function<void(GameObject&)> setScene = [&](GameObject& g) {
+    g.scene_ = scene;
+    g.activeInHierarchy_ = false;
+    for (auto& child : g.children_) setScene(*child);
+  };
+  setScene(*raw);
+  if (parent != nullptr) {
+    raw->parent_ = &parent->gameObject();
+    parent->gameObject().children_.push_back(std::move(copy));
+  } else {
+    scene->roots_.push_back(std::move(copy));
+  }
+
+  Transform& t = raw->transform();
+  if (position != nullptr && rotation != nullptr) {
+    t.SetPositionAndRotation(*position, *rotation);
+  } else if (parent == nullptr || keepWorldPose) {
+    t.SetPositionAndRotation(worldPosition, worldRotation);
+  }
+  Activate(*raw);
+  return raw;
+}
+
+GameObject* Instantiate(const GameObject& original) {
+  return Runtime::Current().InstantiateTree(original, nullptr, nullptr, nullptr, true);
+}
+
+GameObject* Instantiate(const GameObject& original, Transform* parent, bool instantiateInWorldSpace) {
+  return Runtime::Current().InstantiateTree(original, parent, nullptr, nullptr, instantiateInWorldSpace);
+}
+
+GameObject* Instantiate(const GameObject& original, const Vector3& position, const Quaternion& rotation,
+                        Transform* parent) {
+  return Runtime::Current().InstantiateTree(original, parent, &position, &rotation, true);
+}
+
+// ---------------------------------------------------------------------------
+// Time
+
+std::int64_t SecondsToTicks(double seconds) {
+  return static_cast<std::int64_t>(std::llround(seconds * static_cast<double>(kTicksPerSecond)));
+}
+
+namespace {
+TimeState& T() { return Runtime::Current().time(); }
+}  // namespace
+
+float Time::deltaTime() {
+  const TimeState& t = T();
+  return static_cast<float>(TicksToSeconds(t.inFixedTimeStep ? t.fixedStepTicks : t.deltaTicks));
+}
+float Time::unscaledDeltaTime() {
+  const TimeState& t = T();
+  return static_cast<float>(TicksToSeconds(t.inFixedTimeStep ? t.fixedStepTicks : t.unscaledDeltaTicks));
+}
+float Time::fixedDeltaTime() { return T().fixedDeltaTime; }
+void Time::SetFixedDeltaTime(float seconds) { T().fixedDeltaTime = std::max(0.0001f, seconds); }
+float Time::fixedUnscaledDeltaTime() {
+  const TimeState& t = T();
+  return t.timeScale > 0.0f ? static_cast<float>(TicksToSeconds(t.fixedStepTicks)) / t.timeScale
+                            : static_cast<float>(TicksToSeconds(t.fixedStepTicks));
+}
+float Time::time() { return static_cast<float>(timeAsDouble()); }
+double Time::timeAsDouble() {
+  const TimeState& t = T();
+  return TicksToSeconds(t.inFixedTimeStep ? t.fixedTimeTicks : t.timeTicks);
+}
+float Time::unscaledTime() { return static_cast<float>(unscaledTimeAsDouble()); }
+double Time::unscaledTimeAsDouble() { return TicksToSeconds(T().unscaledTimeTicks); }
+float Time::fixedTime() { return static_cast<float>(fixedTimeAsDouble()); }
+double Time::fixedTimeAsDouble() { return TicksToSeconds(T().fixedTimeTicks); }
+float Time::realtimeSinceStartup() { return static_cast<float>(realtimeSinceStartupAsDouble()); }
+double Time::realtimeSinceStartupAsDouble() { return TicksToSeconds(T().realtimeTicks); }
+float Time::timeScale() { return T().timeScale; }
+void Time::SetTimeScale(float scale) { T().timeScale = std::max(0.0f, scale); }
+float Time::maximumDeltaTime() { return T().maximumDeltaTime; }
+void Time::SetMaximumDeltaTime(float seconds) { T().maximumDeltaTime = std::max(0.0001f, seconds); }
+float Time::captureDeltaTime() { return T().captureDeltaTime; }
+void Time::SetCaptureDeltaTime(float seconds) { T().captureDeltaTime = std::max(0.0f, seconds); }
+int Time::captureFramerate() {
+  const float c = T().captureDeltaTime;
+  return c > 0.0f ? static_cast<int>(std::lround(1.0f / c)) : 0;
+}
+void Time::SetCaptureFramerate(int fps) { T().captureDeltaTime = fps > 0 ? 1.0f / static_cast<float>(fps) : 0.0f; }
+std::uint64_t Time::frameCount() { return T().frameCount; }
+std::uint64_t Time::renderedFrameCount() { return T().renderedFrameCount; }
+bool Time::inFixedTimeStep() { return T().inFixedTimeStep; }
+
+int FrameRate::targetFrameRate() { return T().targetFrameRate; }
+void FrameRate::SetTargetFrameRate(int fps) { T().targetFrameRate = fps; }
+int FrameRate::vSyncCount() { return T().vSyncCount; }
+void FrameRate::SetVSyncCount(int count) { T().vSyncCount = std::clamp(count, 0, 4); }
+
+}  // namespace platform

@@ -1,0 +1,309 @@
+#pragma once
+// Runtime: one per process at a time. Owns the scenes, the templates, the
+// clock, the behaviour lists the loop walks, the routines and invokes, the
+// main-thread queue and the host services (physics, input, rendering...).
+// The engine-style statics (Time, SceneManager, Resources, Debug...) forward
+// to the current runtime. Tests make a fresh runtime per test.
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/runtime/coroutine.h"
+#include "platform/runtime/time.h"
+#include "platform/scene/game_object.h"
+#include "platform/scene/scene.h"
+
+namespace platform {
+
+// A host service the loop calls at fixed points of each frame.
+class RuntimeService {
+ public:
+  virtual ~RuntimeService() = default;
+  virtual void BeginFrame() {}                    // input devices sampled
+  virtual void SimulateStep(float /*step*/) {}    // after FixedUpdate: the simulation of the step
+  virtual void AfterSimulateStep() {}             // the step's collision and trigger callbacks
+  virtual void Render() {}                        // after LateUpdate
+  virtual void EndFrame() {}                      // after end-of-frame routines and destruction
+};
+
+struct RuntimeOptions {
+  // Headless runs advance a fixed frame time (1/targetFrameRate, else 1/60)
+  // and a virtual real-time clock; windowed runs advance real time.
+  bool headless = true;
+  // Persistent data folder; empty with freshDataFolder makes a new temporary one.
+  std::filesystem::path dataFolder;
+  bool freshDataFolder = true;
+  std::uint32_t randomSeed = 12345;
+};
+
+class Runtime {
+ public:
+  explicit Runtime(RuntimeOptions options = {});
+  ~Runtime();
+  Runtime(const Runtime&) = delete;
+  Runtime& operator=(const Runtime&) = delete;
+
+  static Runtime& Current();
+  static Runtime* CurrentOrNull();
+
+  // One frame of the loop (see docs/architecture.md, "The loop").
+  void Frame();
+  // Runs frames until `seconds` of unscaled frame time have passed.
+  void RunFor(double seconds);
+  void RunFrames(int frames);
+
+  TimeState& time() { return time_; }
+  const TimeState& time() const { return time_; }
+  const RuntimeOptions& options() const { return options_; }
+  const std::filesystem::path& dataFolder() const { return dataFolder_; }
+
+  // Host services, called in the order they were added; the runtime owns them.
+  template <class T, class... A>
+  T& AddService(A&&... args) {
+    auto owned = std::make_unique<T>(std::forward<A>(args)...);
+    T& ref = *owned;
+    services_.push_back(std::move(owned));
+    return ref;
+  }
+  template <class T>
+  T* GetService() const {
+    for (const auto& s : services_)
+      if (auto* t = dynamic_cast<T*>(s.get())) return t;
+    return nullptr;
+  }
+
+  // Work handed to the main thread from any thread; drained once per frame
+  // after the fixed steps, before Update.
+  void PostToMainThread(std::function<void()> work);
+  bool IsMainThread() const;
+
+  // Scenes.
+  Scene& activeScene() { return *activeScene_; }
+  Scene* CreateScene(std::string name);
+  const std::vector<std::unique_ptr<Scene>>& scenes() const { return scenes_; }
+  // Where GameObject::Create puts new roots.
+  Scene& creationScene() { return creationScene_ != nullptr ? *creationScene_ : *activeScene_; }
+
+  // Templates: a builder fills a dormant tree; Template(name) builds it once.
+  void RegisterTemplate(std::string name, std::function<void(GameObject& root)> builder);
+  GameObject* Template(std::string_view name);
+  bool HasTemplate(std::string_view name) const;
+
+  // Lifecycle entry points used by GameObject, Component and the statics.
+  void OnComponentAttached(Component& component);
+  void OnActiveChanged(GameObject& object);
+  void OnParentChanged(GameObject& object, bool wasActive);
+  void OnEnabledChanged(Component& component, bool enabled);
+  void Destroy(Object* object, float delaySeconds = 0.0f);
+  void DestroyImmediate(Object* object);
+
+  // Routines and invokes.
+  CoroutineHandle StartCoroutine(Behaviour& owner, Coroutine routine);
+  void StopCoroutine(CoroutineHandle handle);
+  void StopAllCoroutines(const Behaviour& owner);
+  std::size_t runningCoroutines() const;
+  void AddInvoke(Behaviour& owner, const Behaviour::MethodId& key, std::function<void()> call, float seconds,
+                 float repeatRate);
+  void CancelInvoke(const Behaviour& owner, const Behaviour::MethodId* key);
+  bool IsInvoking(const Behaviour& owner, const Behaviour::MethodId* key) const;
+
+  // Application pause and quit notifications reach every active behaviour.
+  void SetPaused(bool paused);
+  void SendQuit();
+
+  // Scene loading (SceneManager forwards here).
+  struct SceneEntry {
+    std::string name;
+    std::string path;
+    int buildIndex;
+    SceneBuilder builder;
+  };
+  void RegisterScene(std::string name, std::string path, SceneBuilder builder, int buildIndex);
+  const SceneEntry* FindSceneEntry(std::string_view nameOrPath) const;
+  const SceneEntry* FindSceneEntry(int buildIndex) const;
+  const std::vector<SceneEntry>& sceneEntries() const { return sceneEntries_; }
+  AsyncOperation* RequestLoad(const SceneEntry& entry, LoadSceneMode mode, bool async);
+  bool SetActiveScene(Scene* scene);
+  Scene* dontDestroyOnLoadScene() { return dontDestroyScene_; }
+  Event<Scene*, Scene*> activeSceneChanged;
+  Event<Scene*, LoadSceneMode> sceneLoaded;
+  Event<Scene*> sceneUnloaded;
+
+  // Every live object in creation order (for FindObjectsOfType).
+  template <class T>
+  void FindObjectsOfType(std::vector<T*>& out, bool includeInactive) const {
+    out.clear();
+    ForEachSceneObject([&](GameObject& g) {
+      if (!includeInactive && !g.activeInHierarchy()) return;
+      for (std::size_t i = 0; i < g.componentCount(); ++i)
+        if (auto* t = dynamic_cast<T*>(g.GetComponentAtIndex(i))) out.push_back(t);
+    });
+    SortByCreation(out);
+  }
+  void ForEachSceneObject(const std::function<void(GameObject&)>& visit) const;
+
+  // Copies a tree (see Instantiate): ids reserved for the whole copy first,
+  // internal Refs remapped, the copy placed and woken when active.
+  GameObject* InstantiateTree(const GameObject& original, Transform* parent, const Vector3* position,
+                              const Quaternion* rotation, bool keepWorldPose);
+
+  // Logs an exception that escaped a hook, with its component as context.
+  static void ReportException(const std::exception& e, const Object* context);
+  static void ReportUnknownException(const Object* context);
+
+ private:
+  friend struct CoroutineClock;
+  struct Routine;
+  struct InvokeEntry;
+  struct Listed {
+    Behaviour* behaviour;
+    int priority;
+    std::uint64_t serial;
+  };
+  struct PendingLoad {
+    const SceneEntry* entry;
+    LoadSceneMode mode;
+    AsyncOperation* operation;  // nullptr for a synchronous load
+    int framesWaited;
+  };
+  enum class Phase { FixedUpdate, Update, LateUpdate };
+  enum class RoutinePass { Fixed, Update, EndOfFrame };
+
+  template <class T>
+  static void SortByCreation(std::vector<T*>& v) {
+    std::sort(v.begin(), v.end(), [](const T* a, const T* b) {
+      return static_cast<const Object*>(a)->GetInstanceID() < static_cast<const Object*>(b)->GetInstanceID();
+    });
+  }
+
+  void ComputeFrameTime();
+  void FixedStep();
+  void RunPhase(Phase phase);
+  void RunStarts();
+  void MergePendingBehaviours();
+  void RunRoutines(RoutinePass pass);
+  bool DriveRoutine(Coroutine::Handle h, RoutinePass pass);
+  bool RoutineReady(const YieldInstruction& wait, RoutinePass pass) const;
+  void CompactRoutines();
+  void RunInvokes();
+  void ProcessDestroys();
+  void ProcessSceneLoads();
+  void ActivateScene(Scene& scene);
+  void UnloadScene(Scene& scene);
+  void UnloadSceneContents(Scene& scene);
+  std::unique_ptr<GameObject> CopyTree(const GameObject& source, GameObject* parent, bool& ok);
+  void DrainMainThreadQueue();
+
+  // Activation and deactivation of trees.
+  void Activate(GameObject& root);
+  void Deactivate(GameObject& root, bool wasActive);
+  void RefreshActiveFlags(GameObject& object, bool parentActive, std::vector<Component*>* changed);
+  void Awaken(const std::vector<Component*>& components);
+  void DisableAll(const std::vector<Component*>& components);
+  void ListBehaviour(Behaviour& b);
+  void UnlistBehaviour(Behaviour& b);
+  void CollectTree(GameObject& root, std::vector<Component*>& out) const;
+  void TearDownTree(GameObject& root);
+
+  RuntimeOptions options_;
+  TimeState time_;
+  std::filesystem::path dataFolder_;
+  bool ownsDataFolder_ = false;
+  std::vector<std::unique_ptr<RuntimeService>> services_;
+
+  std::vector<std::unique_ptr<Scene>> scenes_;
+  Scene* activeScene_ = nullptr;
+  Scene* creationScene_ = nullptr;
+  Scene* dontDestroyScene_ = nullptr;
+  std::unique_ptr<Scene> dontDestroyOwned_;
+  std::vector<std::unique_ptr<GameObject>> doomedOrphans_;
+  std::unique_ptr<Scene> templateScene_;
+  struct TemplateEntry {
+    std::string name;
+    std::function<void(GameObject&)> builder;
+    GameObject* built = nullptr;
+  };
+  std::vector<TemplateEntry> templates_;
+  std::vector<SceneEntry> sceneEntries_;
+  std::vector<PendingLoad> pendingLoads_;
+  std::vector<std::unique_ptr<AsyncOperation>> operations_;
+  std::uint64_t nextSceneHandle_ = 1;
+
+  std::vector<Listed> behaviours_;
+  std::vector<Listed> pendingBehaviours_;
+  bool behavioursHaveHoles_ = false;
+  int unstarted_ = 0;
+
+  std::vector<std::unique_ptr<Routine>> routines_;
+  std::uint64_t nextRoutineId_ = 1;
+  std::uint64_t routinePass_ = 0;
+  bool routinesHaveHoles_ = false;
+  std::vector<std::unique_ptr<InvokeEntry>> invokes_;
+
+  struct PendingDestroy {
+    Ref<Object> target;
+    std::int64_t atTicks;
+  };
+  std::vector<PendingDestroy> pendingDestroys_;
+
+  std::mutex queueMutex_;
+  std::vector<std::function<void()>> queue_;
+  std::vector<std::function<void()>> draining_;
+
+  std::int64_t lastRealTicks_ = 0;
+  std::uint64_t mainThreadId_ = 0;
+  bool paused_ = false;
+  bool tearingDown_ = false;
+  Runtime* previous_ = nullptr;
+};
+
+// Static resets: functions that clear process-wide state so nothing leaks
+// between runs. They run once when a runtime starts (before its first scene
+// loads) and once when it is torn down, never on a later scene load.
+// Registration is explicit (by each module's set-up call) and idempotent.
+class StaticResets {
+ public:
+  static void Register(void (*reset)());
+  static void RunAll();
+  static std::size_t count();
+};
+
+// Instantiate and Destroy (engine-style free functions).
+GameObject* Instantiate(const GameObject& original);
+GameObject* Instantiate(const GameObject& original, Transform* parent, bool instantiateInWorldSpace = false);
+GameObject* Instantiate(const GameObject& original, const Vector3& position, const Quaternion& rotation,
+                        Transform* parent = nullptr);
+template <class T>
+  requires std::is_base_of_v<Component, T>
+T* Instantiate(const T& original, Transform* parent = nullptr) {
+  GameObject* copy = parent ? Instantiate(original.gameObject(), parent) : Instantiate(original.gameObject());
+  // The copy's component at the same index as the original's.
+  const GameObject& src = original.gameObject();
+  for (std::size_t i = 0; i < src.componentCount(); ++i)
+    if (src.GetComponentAtIndex(i) == &original) return static_cast<T*>(copy->GetComponentAtIndex(i));
+  return nullptr;
+}
+void Destroy(Object* object, float delaySeconds = 0.0f);
+void DestroyImmediate(Object* object);
+
+template <class T>
+std::vector<T*> FindObjectsOfType(bool includeInactive = false) {
+  std::vector<T*> out;
+  Runtime::Current().FindObjectsOfType(out, includeInactive);
+  return out;
+}
+template <class T>
+T* FindObjectOfType(bool includeInactive = false) {
+  std::vector<T*> out;
+  Runtime::Current().FindObjectsOfType(out, includeInactive);
+  return out.empty() ? nullptr : out.front();
+}
+
+}  // namespace platform

@@ -1,0 +1,179 @@
+#pragma once
+// Component and Behaviour: parts attached to a GameObject. Components have the
+// lifecycle hooks the runtime calls (see docs/architecture.md, "Lifecycle");
+// Behaviours add the enabled flag, the per-step, per-frame and late hooks,
+// collision and trigger callbacks, coroutines and invokes.
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/scene/object.h"
+#include "platform/scene/ref.h"
+
+namespace platform {
+
+class GameObject;
+class Transform;
+class Collision;
+class Collider;
+class Coroutine;
+
+// Identifies a routine started with StartCoroutine; empty when none started.
+struct CoroutineHandle {
+  std::uint64_t id = 0;
+  explicit operator bool() const { return id != 0; }
+  friend bool operator==(const CoroutineHandle&, const CoroutineHandle&) = default;
+};
+
+class Component : public Object {
+ public:
+  static const TypeInfo& StaticType();
+  const TypeInfo& GetType() const override { return StaticType(); }
+
+  Component() = default;
+  // A copy belongs to no object until the copier attaches it, and has not woken.
+  Component(const Component& other) : Object(other) {}
+  Component& operator=(const Component&) = delete;
+  ~Component() override = default;
+
+  GameObject& gameObject() const { return *gameObject_; }
+  Transform& transform() const;
+
+  // A component shares its object's name.
+  const std::string& name() const override;
+  void SetName(std::string name) override;
+  std::string ToString() const override;
+
+  const std::string& tag() const;
+  bool CompareTag(std::string_view tag) const;
+
+  template <class T>
+  T* GetComponent() const;
+  template <class T>
+  void GetComponents(std::vector<T*>& out) const;
+  template <class T>
+  T* GetComponentInChildren(bool includeInactive = false) const;
+  template <class T>
+  void GetComponentsInChildren(std::vector<T*>& out, bool includeInactive = false) const;
+  template <class T>
+  T* GetComponentInParent(bool includeInactive = false) const;
+  template <class T>
+  void GetComponentsInParent(std::vector<T*>& out, bool includeInactive = false) const;
+
+  // Whether the enabled-flag part of the lifecycle considers this component on
+  // (always true for components without an enabled flag).
+  bool lifecycleEnabled() const { return enabledFlag_; }
+  bool isAwake() const { return awoken_; }
+
+ protected:
+  // Lifecycle hooks. Host components (colliders, bodies, renderers) override
+  // them too; Behaviour re-exposes them to user code.
+  virtual void Awake() {}
+  virtual void OnEnable() {}
+  virtual void OnDisable() {}
+  virtual void OnDestroy() {}
+
+  // Turns the enabled flag on or off, calling OnEnable/OnDisable at once when
+  // the object is active.
+  void SetLifecycleEnabled(bool value);
+
+ private:
+  friend class GameObject;
+  friend class Runtime;
+  GameObject* gameObject_ = nullptr;
+  bool enabledFlag_ = true;
+  bool awoken_ = false;
+  bool enabledCalled_ = false;  // OnEnable ran and OnDisable has not since
+  bool started_ = false;
+  bool listed_ = false;         // in the runtime's behaviour list
+};
+
+class Behaviour : public Component {
+ public:
+  static const TypeInfo& StaticType();
+  const TypeInfo& GetType() const override { return StaticType(); }
+
+  Behaviour() = default;
+  Behaviour(const Behaviour&) = default;
+
+  bool enabled() const { return lifecycleEnabled(); }
+  void SetEnabled(bool value) { SetLifecycleEnabled(value); }
+  // Enabled, and its object active in the hierarchy.
+  bool isActiveAndEnabled() const;
+
+  // Starts a routine on this behaviour: runs its first step at once, up to its
+  // first await. Refused (logged, empty handle) when the object is inactive.
+  CoroutineHandle StartCoroutine(Coroutine routine);
+  void StopCoroutine(CoroutineHandle handle);
+  void StopAllCoroutines();
+
+  // Calls `method` after `seconds` of scaled time (and then every `repeatRate`
+  // seconds for InvokeRepeating). Identified by the method for cancelling.
+  template <class T>
+  void Invoke(void (T::*method)(), float seconds) {
+    AddInvoke(MethodKey(method), [this, method] { (static_cast<T*>(this)->*method)(); }, seconds, -1.0f);
+  }
+  template <class T>
+  void InvokeRepeating(void (T::*method)(), float seconds, float repeatRate) {
+    AddInvoke(MethodKey(method), [this, method] { (static_cast<T*>(this)->*method)(); }, seconds, repeatRate);
+  }
+  template <class T>
+  void CancelInvoke(void (T::*method)()) {
+    CancelInvokeKey(MethodKey(method), true);
+  }
+  void CancelInvoke() { CancelInvokeKey({}, false); }
+  template <class T>
+  bool IsInvoking(void (T::*method)()) const {
+    return IsInvokingKey(MethodKey(method), true);
+  }
+  bool IsInvoking() const { return IsInvokingKey({}, false); }
+
+  using MethodId = std::array<unsigned char, 16>;
+  template <class M>
+  static MethodId MethodKey(M method) {
+    static_assert(sizeof(M) <= sizeof(MethodId));
+    MethodId key{};
+    std::memcpy(key.data(), &method, sizeof(M));
+    return key;
+  }
+
+ protected:
+  virtual void Start() {}
+  virtual void FixedUpdate() {}
+  virtual void Update() {}
+  virtual void LateUpdate() {}
+  virtual void OnCollisionEnter(const Collision&) {}
+  virtual void OnCollisionStay(const Collision&) {}
+  virtual void OnCollisionExit(const Collision&) {}
+  virtual void OnTriggerEnter(Collider&) {}
+  virtual void OnTriggerStay(Collider&) {}
+  virtual void OnTriggerExit(Collider&) {}
+  virtual void OnJointBreak(float /*breakForce*/) {}
+  virtual void OnApplicationPause(bool /*paused*/) {}
+  virtual void OnApplicationFocus(bool /*focused*/) {}
+  virtual void OnApplicationQuit() {}
+
+ private:
+  friend class Runtime;
+  friend struct BehaviourAccess;
+  void AddInvoke(const MethodId& key, std::function<void()> call, float seconds, float repeatRate);
+  void CancelInvokeKey(const MethodId& key, bool byKey);
+  bool IsInvokingKey(const MethodId& key, bool byKey) const;
+};
+
+// Lets host services (physics contacts, joints) call a behaviour's callbacks.
+struct BehaviourAccess {
+  static void CollisionEnter(Behaviour& b, const Collision& c) { b.OnCollisionEnter(c); }
+  static void CollisionStay(Behaviour& b, const Collision& c) { b.OnCollisionStay(c); }
+  static void CollisionExit(Behaviour& b, const Collision& c) { b.OnCollisionExit(c); }
+  static void TriggerEnter(Behaviour& b, Collider& c) { b.OnTriggerEnter(c); }
+  static void TriggerStay(Behaviour& b, Collider& c) { b.OnTriggerStay(c); }
+  static void TriggerExit(Behaviour& b, Collider& c) { b.OnTriggerExit(c); }
+  static void JointBreak(Behaviour& b, float force) { b.OnJointBreak(force); }
+};
+
+}  // namespace platform

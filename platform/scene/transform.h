@@ -1,0 +1,100 @@
+#pragma once
+// Transform: an object's local pose (position, rotation, scale relative to its
+// parent) and the world pose derived from the chain of parents.
+
+#include <string_view>
+
+#include "platform/math/matrix4x4.h"
+#include "platform/math/quaternion.h"
+#include "platform/math/vector3.h"
+#include "platform/scene/component.h"
+
+namespace platform {
+
+class Transform final : public Component {
+ public:
+  static const TypeInfo& StaticType();
+  const TypeInfo& GetType() const override { return StaticType(); }
+  std::unique_ptr<Object> CloneObject() const override { return std::make_unique<Transform>(*this); }
+
+  Transform() = default;
+  Transform(const Transform&) = default;
+
+  // Local pose.
+  const Vector3& localPosition() const { return localPosition_; }
+  void SetLocalPosition(const Vector3& p) { localPosition_ = p; }
+  const Quaternion& localRotation() const { return localRotation_; }
+  void SetLocalRotation(const Quaternion& q) { localRotation_ = q; }
+  const Vector3& localScale() const { return localScale_; }
+  void SetLocalScale(const Vector3& s) { localScale_ = s; }
+  Vector3 localEulerAngles() const { return localRotation_.eulerAngles(); }
+  void SetLocalEulerAngles(const Vector3& e) { localRotation_ = Quaternion::Euler(e); }
+  void SetLocalPositionAndRotation(const Vector3& p, const Quaternion& q) {
+    localPosition_ = p;
+    localRotation_ = q;
+  }
+
+  // World pose.
+  Vector3 position() const;
+  void SetPosition(const Vector3& p);
+  Quaternion rotation() const;
+  void SetRotation(const Quaternion& q);
+  Vector3 eulerAngles() const { return rotation().eulerAngles(); }
+  void SetEulerAngles(const Vector3& e) { SetRotation(Quaternion::Euler(e)); }
+  void SetPositionAndRotation(const Vector3& p, const Quaternion& q);
+  void GetPositionAndRotation(Vector3& p, Quaternion& q) const;
+  // World scale as the product of the scales up the chain (exact without skew).
+  Vector3 lossyScale() const;
+
+  Vector3 forward() const { return rotation() * Vector3::forward(); }
+  Vector3 right() const { return rotation() * Vector3::right(); }
+  Vector3 up() const { return rotation() * Vector3::up(); }
+  void SetForward(const Vector3& f) { SetRotation(Quaternion::LookRotation(f)); }
+  void SetUp(const Vector3& u) { SetRotation(Quaternion::FromToRotation(Vector3::up(), u)); }
+  void SetRight(const Vector3& r) { SetRotation(Quaternion::FromToRotation(Vector3::right(), r)); }
+
+  Matrix4x4 localToWorldMatrix() const;
+  Matrix4x4 worldToLocalMatrix() const;
+
+  Vector3 TransformPoint(const Vector3& p) const;
+  Vector3 TransformDirection(const Vector3& d) const { return rotation() * d; }
+  Vector3 TransformVector(const Vector3& v) const;
+  Vector3 InverseTransformPoint(const Vector3& p) const;
+  Vector3 InverseTransformDirection(const Vector3& d) const { return Quaternion::Inverse(rotation()) * d; }
+  Vector3 InverseTransformVector(const Vector3& v) const;
+
+  enum class Space { World, Self };
+  void Translate(const Vector3& delta, Space relativeTo = Space::Self);
+  void Rotate(const Vector3& eulers, Space relativeTo = Space::Self);
+  void Rotate(const Vector3& axis, float angle, Space relativeTo = Space::Self);
+  void LookAt(const Vector3& worldPosition, const Vector3& worldUp = Vector3::up());
+  void LookAt(const Transform& target, const Vector3& worldUp = Vector3::up()) { LookAt(target.position(), worldUp); }
+
+  // Hierarchy.
+  Transform* parent() const;
+  // Moves this object under `parent` (nullptr: a root of its scene). With
+  // worldPositionStays the world pose is kept, else the local pose is.
+  void SetParent(Transform* parent, bool worldPositionStays = true);
+  Transform& root() const;
+  int childCount() const;
+  Transform* GetChild(int index) const;
+  // A direct child by name, or a path of names below this one ("Body/Wheel").
+  Transform* Find(std::string_view nameOrPath) const;
+  // Depth-first search of the whole subtree for a name.
+  Transform* FindDeep(std::string_view name) const;
+  bool IsChildOf(const Transform& parent) const;
+  int GetSiblingIndex() const;
+  void SetSiblingIndex(int index);
+  void SetAsFirstSibling() { SetSiblingIndex(0); }
+  void SetAsLastSibling();
+  void DetachChildren();
+
+  bool hasChanged = true;
+
+ private:
+  Vector3 localPosition_ = Vector3::zero();
+  Quaternion localRotation_ = Quaternion::identity();
+  Vector3 localScale_ = Vector3::one();
+};
+
+}  // namespace platform
