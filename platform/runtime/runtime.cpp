@@ -288,7 +288,8 @@ void Runtime::RunStarts() {
   if (unstarted_ == 0) return;
   for (std::size_t i = 0; i < behaviours_.size(); ++i) {
     Behaviour* b = behaviours_[i].behaviour;
-    if (b == nullptr || b->started_ || !b->isActiveAndEnabled()) continue;
+    // A behaviour on its way out never starts.
+    if (b == nullptr || b->started_ || b->destroyState_ != 0 || !b->isActiveAndEnabled()) continue;
     b->started_ = true;
     --unstarted_;
     Guarded(b, [b] { b->Start(); });
@@ -937,6 +938,30 @@ GameObject* Runtime::Template(std::string_view name) {
     return root;
   }
   return nullptr;
+}
+
+void Runtime::KeepAcrossLoads(GameObject& object) {
+  if (object.parent_ != nullptr) {
+    Debug::LogWarning("DontDestroyOnLoad only works for root objects", &object);
+    return;
+  }
+  Scene* from = object.scene_;
+  if (from == nullptr || from == dontDestroyScene_ || from == templateScene_.get()) return;
+  for (auto it = from->roots_.begin(); it != from->roots_.end(); ++it)
+    if (it->get() == &object) {
+      dontDestroyScene_->roots_.push_back(std::move(*it));
+      from->roots_.erase(it);
+      break;
+    }
+  std::function<void(GameObject&)> setScene = [&](GameObject& g) {
+    g.scene_ = dontDestroyScene_;
+    for (auto& c : g.children_) setScene(*c);
+  };
+  setScene(object);
+}
+
+void DontDestroyOnLoad(GameObject* object) {
+  if (object != nullptr) Runtime::Current().KeepAcrossLoads(*object);
 }
 
 void Runtime::ForEachSceneObject(const std::function<void(GameObject&)>& visit) const {

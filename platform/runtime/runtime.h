@@ -132,6 +132,7 @@ class Runtime {
   AsyncOperation* RequestLoad(const SceneEntry& entry, LoadSceneMode mode, bool async);
   bool SetActiveScene(Scene* scene);
   Scene* dontDestroyOnLoadScene() { return dontDestroyScene_; }
+  void KeepAcrossLoads(GameObject& object);
   Event<Scene*, Scene*> activeSceneChanged;
   Event<Scene*, LoadSceneMode> sceneLoaded;
   Event<Scene*> sceneUnloaded;

@@ -1,0 +1,104 @@
+#include "platform/scene/game_object.h"
+
+#include "platform/app/debug.h"
+#include "platform/runtime/runtime.h"
+#include "platform/scene/layers.h"
+
+namespace platform {
+
+const TypeInfo& GameObject::StaticType() {
+  static const TypeInfo info{"platform.GameObject", "GameObject", 0, &Object::StaticType()};
+  return info;
+}
+
+const TypeInfo& Transform::StaticType() {
+  static const TypeInfo info{"platform.Transform", "Transform", 0, &Component::StaticType()};
+  return info;
+}
+
+GameObject::GameObject(std::string name) : Object(std::move(name)) {
+  auto t = std::make_unique<Transform>();
+  t->gameObject_ = this;
+  transform_ = t.get();
+  components_.push_back(std::move(t));
+}
+
+GameObject::GameObject(const GameObject& other)
+    : Object(other), tag_(other.tag_), layer_(other.layer_), activeSelf_(other.activeSelf_) {}
+
+GameObject::~GameObject() {
+  // Children first, then components in reverse order of addition.
+  children_.clear();
+  while (!components_.empty()) components_.pop_back();
+}
+
+GameObject* GameObject::Create(std::string name, Transform* parent) {
+  Runtime& rt = Runtime::Current();
+  auto owned = std::make_unique<GameObject>(std::move(name));
+  GameObject* g = owned.get();
+  if (parent != nullptr) {
+    GameObject& p = parent->gameObject();
+    g->parent_ = &p;
+    g->scene_ = p.scene_;
+    p.children_.push_back(std::move(owned));
+  } else {
+    Scene& scene = rt.creationScene();
+    g->scene_ = &scene;
+    scene.roots_.push_back(std::move(owned));
+  }
+  rt.OnActiveChanged(*g);
+  return g;
+}
+
+void GameObject::SetActive(bool value) {
+  if (activeSelf_ == value) return;
+  activeSelf_ = value;
+  if (Runtime* rt = Runtime::CurrentOrNull()) rt->OnActiveChanged(*this);
+}
+
+void GameObject::SetLayer(int layer) {
+  if (layer < 0 || layer >= LayerMask::kLayerCount) {
+    Debug::LogError("A game object can only be in one layer. The layer needs to be in the range [0...31]", this);
+    return;
+  }
+  layer_ = layer;
+}
+
+void GameObject::Attach(std::unique_ptr<Component> component) {
+  Component* raw = component.get();
+  raw->gameObject_ = this;
+  components_.push_back(std::move(component));
+  if (Runtime* rt = Runtime::CurrentOrNull()) rt->OnComponentAttached(*raw);
+}
+
+GameObject* GameObject::Find(std::string_view nameOrPath) {
+  Runtime& rt = Runtime::Current();
+  const bool isPath = nameOrPath.find('/') != std::string_view::npos;
+  GameObject* found = nullptr;
+  rt.ForEachSceneObject([&](GameObject& g) {
+    if (found != nullptr || !g.activeInHierarchy()) return;
+    if (!isPath) {
+      if (g.name() == nameOrPath) found = &g;
+      return;
+    }
+    // A path matches from the end: "Car/Body" is an object "Body" under "Car";
+    // a leading '/' anchors it at a root.
+    std::string_view path = nameOrPath;
+    const bool anchored = !path.empty() && path.front() == '/';
+    if (anchored) path.remove_prefix(1);
+    const GameObject* node = &g;
+    while (node != nullptr && !path.empty()) {
+      const auto slash = path.rfind('/');
+      const std::string_view last = slash == std::string_view::npos ? path : path.substr(slash + 1);
+      if (node->name() != last) return;
+      path = slash == std::string_view::npos ? std::string_view{} : path.substr(0, slash);
+      node = node->parent_;
+    }
+    if (!path.empty()) return;
+    if (anchored && node != nullptr) return;
+    found = &g;
+  });
+  return found;
+}
+
+}  // namespace platform

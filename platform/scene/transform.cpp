@@ -1,0 +1,243 @@
+#include "platform/scene/transform.h"
+
+#include <algorithm>
+#include <functional>
+#include <limits>
+
+#include "platform/app/debug.h"
+#include "platform/runtime/runtime.h"
+#include "platform/scene/game_object.h"
+
+namespace platform {
+
+namespace {
+const Transform* ParentOf(const Transform& t) {
+  GameObject* p = t.gameObject().parent();
+  return p != nullptr ? &p->transform() : nullptr;
+}
+}  // namespace
+
+Vector3 Transform::position() const {
+  const Transform* p = ParentOf(*this);
+  return p != nullptr ? p->TransformPoint(localPosition_) : localPosition_;
+}
+
+void Transform::SetPosition(const Vector3& position) {
+  const Transform* p = ParentOf(*this);
+  localPosition_ = p != nullptr ? p->InverseTransformPoint(position) : position;
+}
+
+Quaternion Transform::rotation() const {
+  const Transform* p = ParentOf(*this);
+  return p != nullptr ? p->rotation() * localRotation_ : localRotation_;
+}
+
+void Transform::SetRotation(const Quaternion& rotation) {
+  const Transform* p = ParentOf(*this);
+  localRotation_ = p != nullptr ? Quaternion::Inverse(p->rotation()) * rotation : rotation;
+}
+
+void Transform::SetPositionAndRotation(const Vector3& p, const Quaternion& q) {
+  SetPosition(p);
+  SetRotation(q);
+}
+
+void Transform::GetPositionAndRotation(Vector3& p, Quaternion& q) const {
+  p = position();
+  q = rotation();
+}
+
+Vector3 Transform::lossyScale() const {
+  const Transform* p = ParentOf(*this);
+  return p != nullptr ? Vector3::Scale(p->lossyScale(), localScale_) : localScale_;
+}
+
+Matrix4x4 Transform::localToWorldMatrix() const {
+  const Matrix4x4 local = Matrix4x4::TRS(localPosition_, localRotation_, localScale_);
+  const Transform* p = ParentOf(*this);
+  return p != nullptr ? p->localToWorldMatrix() * local : local;
+}
+
+Matrix4x4 Transform::worldToLocalMatrix() const { return localToWorldMatrix().inverse(); }
+
+Vector3 Transform::TransformPoint(const Vector3& point) const {
+  Vector3 p = localRotation_ * Vector3::Scale(localScale_, point) + localPosition_;
+  const Transform* parent = ParentOf(*this);
+  return parent != nullptr ? parent->TransformPoint(p) : p;
+}
+
+Vector3 Transform::TransformVector(const Vector3& v) const {
+  Vector3 r = localRotation_ * Vector3::Scale(localScale_, v);
+  const Transform* parent = ParentOf(*this);
+  return parent != nullptr ? parent->TransformVector(r) : r;
+}
+
+namespace {
+// Componentwise division that leaves a zero scale axis at zero instead of
+// dividing by it.
+Vector3 SafeDivide(const Vector3& v, const Vector3& s) {
+  return {s.x != 0.0f ? v.x / s.x : 0.0f, s.y != 0.0f ? v.y / s.y : 0.0f, s.z != 0.0f ? v.z / s.z : 0.0f};
+}
+}  // namespace
+
+Vector3 Transform::InverseTransformPoint(const Vector3& point) const {
+  const Transform* parent = ParentOf(*this);
+  const Vector3 local = parent != nullptr ? parent->InverseTransformPoint(point) : point;
+  return SafeDivide(Quaternion::Inverse(localRotation_) * (local - localPosition_), localScale_);
+}
+
+Vector3 Transform::InverseTransformVector(const Vector3& v) const {
+  const Transform* parent = ParentOf(*this);
+  const Vector3 local = parent != nullptr ? parent->InverseTransformVector(v) : v;
+  return SafeDivide(Quaternion::Inverse(localRotation_) * local, localScale_);
+}
+
+void Transform::Translate(const Vector3& delta, Space relativeTo) {
+  SetPosition(position() + (relativeTo == Space::Self ? TransformDirection(delta) : delta));
+}
+
+void Transform::Rotate(const Vector3& eulers, Space relativeTo) {
+  const Quaternion q = Quaternion::Euler(eulers);
+  if (relativeTo == Space::Self)
+    localRotation_ = localRotation_ * q;
+  else
+    SetRotation(q * rotation());
+}
+
+void Transform::Rotate(const Vector3& axis, float angle, Space relativeTo) {
+  if (relativeTo == Space::Self)
+    localRotation_ = localRotation_ * Quaternion::AngleAxis(angle, axis);
+  else
+    SetRotation(Quaternion::AngleAxis(angle, axis) * rotation());
+}
+
+void Transform::LookAt(const Vector3& worldPosition, const Vector3& worldUp) {
+  const Vector3 dir = worldPosition - position();
+  if (dir.sqrMagnitude() > 0.0f) SetRotation(Quaternion::LookRotation(dir, worldUp));
+}
+
+Transform* Transform::parent() const {
+  GameObject* p = gameObject().parent();
+  return p != nullptr ? &p->transform() : nullptr;
+}
+
+void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
+  GameObject& self = gameObject();
+  GameObject* target = newParent != nullptr ? &newParent->gameObject() : nullptr;
+  if (target == self.parent_) return;
+  for (const Transform* t = newParent; t != nullptr; t = t->parent())
+    if (t == this) {
+      Debug::LogError("SetParent: an object cannot be moved below itself or its children", &self);
+      return;
+    }
+  const Vector3 worldPos = position();
+  const Quaternion worldRot = rotation();
+  const Vector3 worldScale = lossyScale();
+  const bool wasActive = self.activeInHierarchy();
+
+  auto& from = self.parent_ != nullptr ? self.parent_->children_ : self.scene_->roots_;
+  std::unique_ptr<GameObject> owned;
+  for (auto it = from.begin(); it != from.end(); ++it)
+    if (it->get() == &self) {
+      owned = std::move(*it);
+      from.erase(it);
+      break;
+    }
+  if (!owned) return;
+
+  Scene* scene = target != nullptr ? target->scene_ : self.scene_;
+  self.parent_ = target;
+  if (target != nullptr)
+    target->children_.push_back(std::move(owned));
+  else
+    scene->roots_.push_back(std::move(owned));
+  if (scene != self.scene_) {
+    std::function<void(GameObject&)> setScene = [&](GameObject& g) {
+      g.scene_ = scene;
+      for (auto& c : g.children_) setScene(*c);
+    };
+    setScene(self);
+  }
+
+  if (worldPositionStays) {
+    SetPositionAndRotation(worldPos, worldRot);
+    const Transform* p = parent();
+    localScale_ = p != nullptr ? SafeDivide(worldScale, p->lossyScale()) : worldScale;
+  }
+  if (Runtime* rt = Runtime::CurrentOrNull()) rt->OnParentChanged(self, wasActive);
+}
+
+Transform& Transform::root() const {
+  const Transform* t = this;
+  while (const Transform* p = t->parent()) t = p;
+  return const_cast<Transform&>(*t);
+}
+
+int Transform::childCount() const { return static_cast<int>(gameObject().childCount()); }
+
+Transform* Transform::GetChild(int index) const {
+  if (index < 0 || index >= childCount()) {
+    Debug::LogError("Transform child out of bounds", this);
+    return nullptr;
+  }
+  return &gameObject().child(static_cast<std::size_t>(index))->transform();
+}
+
+Transform* Transform::Find(std::string_view nameOrPath) const {
+  const Transform* node = this;
+  while (!nameOrPath.empty()) {
+    const auto slash = nameOrPath.find('/');
+    const std::string_view part = nameOrPath.substr(0, slash);
+    const Transform* next = nullptr;
+    for (int i = 0; i < node->childCount() && next == nullptr; ++i) {
+      const Transform* c = &node->gameObject().child(static_cast<std::size_t>(i))->transform();
+      if (c->gameObject().name() == part) next = c;
+    }
+    if (next == nullptr) return nullptr;
+    node = next;
+    nameOrPath = slash == std::string_view::npos ? std::string_view{} : nameOrPath.substr(slash + 1);
+  }
+  return node == this ? nullptr : const_cast<Transform*>(node);
+}
+
+Transform* Transform::FindDeep(std::string_view name) const {
+  for (int i = 0; i < childCount(); ++i) {
+    Transform* c = &gameObject().child(static_cast<std::size_t>(i))->transform();
+    if (c->gameObject().name() == name) return c;
+    if (Transform* deep = c->FindDeep(name)) return deep;
+  }
+  return nullptr;
+}
+
+bool Transform::IsChildOf(const Transform& p) const {
+  for (const Transform* t = this; t != nullptr; t = t->parent())
+    if (t == &p) return true;
+  return false;
+}
+
+int Transform::GetSiblingIndex() const {
+  const GameObject& self = gameObject();
+  const auto& list = self.parent_ != nullptr ? self.parent_->children_ : self.scene_->roots_;
+  for (std::size_t i = 0; i < list.size(); ++i)
+    if (list[i].get() == &self) return static_cast<int>(i);
+  return 0;
+}
+
+void Transform::SetSiblingIndex(int index) {
+  GameObject& self = gameObject();
+  auto& list = self.parent_ != nullptr ? self.parent_->children_ : self.scene_->roots_;
+  const int current = GetSiblingIndex();
+  index = std::clamp(index, 0, static_cast<int>(list.size()) - 1);
+  if (index == current) return;
+  std::unique_ptr<GameObject> owned = std::move(list[static_cast<std::size_t>(current)]);
+  list.erase(list.begin() + current);
+  list.insert(list.begin() + index, std::move(owned));
+}
+
+void Transform::SetAsLastSibling() { SetSiblingIndex(std::numeric_limits<int>::max()); }
+
+void Transform::DetachChildren() {
+  while (childCount() > 0) GetChild(childCount() - 1)->SetParent(nullptr, true);
+}
+
+}  // namespace platform
