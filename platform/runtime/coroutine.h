@@ -66,14 +66,7 @@ class Coroutine {
       return Wait(YieldKind::SecondsRealtime, w.seconds);
     }
 
-    struct NestedAwaiter {
-      Coroutine owned;            // set when awaiting a temporary routine
-      Coroutine* routine;         // the awaited routine
-      promise_type* self;
-      bool await_ready() const noexcept { return false; }
-      bool await_suspend(Handle) noexcept;
-      void await_resume();
-    };
+    struct NestedAwaiter;
     NestedAwaiter await_transform(Coroutine&& routine);
     NestedAwaiter await_transform(Coroutine& routine);
   };
@@ -114,6 +107,17 @@ class Coroutine {
  private:
   explicit Coroutine(Handle h) : handle_(h) {}
   Handle handle_;
+};
+
+// Awaiting another routine: its first step runs at once; the caller goes on
+// when it ends (at once when it ended in that first step).
+struct Coroutine::promise_type::NestedAwaiter {
+  Coroutine owned;     // set when awaiting a temporary routine
+  Coroutine* routine;  // the awaited routine when awaiting a named one
+  promise_type* self;
+  bool await_ready() const noexcept { return false; }
+  bool await_suspend(Handle) noexcept;
+  void await_resume();
 };
 
 // The clock readings a wait starts from. The runtime provides them; without a

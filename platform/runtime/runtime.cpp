@@ -840,14 +840,20 @@ void Runtime::ProcessSceneLoads() {
         continue;
       }
     }
-    if (load.mode == LoadSceneMode::Single)
-      while (!scenes_.empty()) UnloadScene(*scenes_.back());
-
     auto scene = std::make_unique<Scene>(load.entry->name, load.entry->path, load.entry->buildIndex);
     scene->handle_ = nextSceneHandle_++;
     Scene* raw = scene.get();
-    scenes_.push_back(std::move(scene));
-    if (activeScene_ == nullptr) activeScene_ = raw;
+    Scene* previousActive = activeScene_;
+    if (load.mode == LoadSceneMode::Single) {
+      // The old scenes go first; objects their hooks create land in the new one.
+      activeScene_ = raw;
+      std::vector<Scene*> old;
+      for (auto& s : scenes_) old.push_back(s.get());
+      scenes_.push_back(std::move(scene));
+      for (Scene* s : old) UnloadScene(*s);
+    } else {
+      scenes_.push_back(std::move(scene));
+    }
 
     // The builder runs with the scene dormant, then the whole scene wakes.
     Scene* previousCreation = creationScene_;
@@ -856,11 +862,8 @@ void Runtime::ProcessSceneLoads() {
     creationScene_ = previousCreation;
     ActivateScene(*raw);
 
-    Scene* previousActive = activeScene_;
-    if (load.mode == LoadSceneMode::Single || previousActive == nullptr) activeScene_ = raw;
     sceneLoaded.Invoke(raw, load.mode);
-    if (activeScene_ != previousActive || load.mode == LoadSceneMode::Single)
-      activeSceneChanged.Invoke(previousActive == raw ? nullptr : previousActive, activeScene_);
+    if (load.mode == LoadSceneMode::Single) activeSceneChanged.Invoke(previousActive, raw);
     if (load.operation != nullptr) {
       load.operation->progress_ = 1.0f;
       load.operation->done_ = true;
@@ -894,10 +897,6 @@ void Runtime::UnloadScene(Scene& scene) {
   sceneUnloaded.Invoke(raw);
   std::erase_if(scenes_, [raw](const std::unique_ptr<Scene>& s) { return s.get() == raw; });
   if (activeScene_ == nullptr && !scenes_.empty()) activeScene_ = scenes_.front().get();
-  if (activeScene_ == nullptr && !tearingDown_ && pendingLoads_.empty()) {
-    // A runtime always has a scene to put new objects in.
-    activeScene_ = CreateScene("Untitled");
-  }
 }
 
 bool Runtime::SetActiveScene(Scene* scene) {
@@ -1074,8 +1073,10 @@ GameObject* Instantiate(const GameObject& original, const Vector3& position, con
 // ---------------------------------------------------------------------------
 // Time
 
+// Durations are rounded to whole microseconds, which strips the float noise of
+// authored values (0.1f is 0.100000001 s) so equal-looking times compare equal.
 std::int64_t SecondsToTicks(double seconds) {
-  return static_cast<std::int64_t>(std::llround(seconds * static_cast<double>(kTicksPerSecond)));
+  return static_cast<std::int64_t>(std::llround(seconds * 1e6)) * (kTicksPerSecond / 1'000'000);
 }
 
 namespace {

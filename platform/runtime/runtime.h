@@ -89,7 +89,9 @@ class Runtime {
   Scene* CreateScene(std::string name);
   const std::vector<std::unique_ptr<Scene>>& scenes() const { return scenes_; }
   // Where GameObject::Create puts new roots.
-  Scene& creationScene() { return creationScene_ != nullptr ? *creationScene_ : *activeScene_; }
+  Scene& creationScene() {
+    return creationScene_ != nullptr ? *creationScene_ : activeScene_ != nullptr ? *activeScene_ : *dontDestroyScene_;
+  }
 
   // Templates: a builder fills a dormant tree; Template(name) builds it once.
   void RegisterTemplate(std::string name, std::function<void(GameObject& root)> builder);

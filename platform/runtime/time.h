@@ -10,6 +10,7 @@ namespace platform {
 
 inline constexpr std::int64_t kTicksPerSecond = 1'000'000'000;
 
+// Whole microseconds, expressed in ticks.
 std::int64_t SecondsToTicks(double seconds);
 inline double TicksToSeconds(std::int64_t ticks) { return static_cast<double>(ticks) / kTicksPerSecond; }
 

@@ -83,6 +83,7 @@ class Component : public Object {
 
  private:
   friend class GameObject;
+  friend class Behaviour;
   friend class Runtime;
   GameObject* gameObject_ = nullptr;
   bool enabledFlag_ = true;

@@ -162,7 +162,7 @@ const LifecycleCase kCases[] = {
        Probe* a = AddProbe(Make("A"), "a", false);
        a->onFixedUpdate = [](Probe& self) {
          Trace().push_back("a.FixedUpdate");
-         if (self.GetComponents<Probe>().size() == 1) AddProbe(&self.gameObject(), "b", false);
+         if (self.gameObject().GetComponents<Probe>().size() == 1) AddProbe(&self.gameObject(), "b", false);
        };
        a->onUpdate = [](Probe&) { Trace().push_back("a.Update"); };
        platform::Runtime::Current().Frame();
@@ -205,6 +205,6 @@ const LifecycleCase kCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, LifecycleTable, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<LifecycleCase>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<LifecycleCase>& row) { return row.param.name; });
 
 }  // namespace

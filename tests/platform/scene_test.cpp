@@ -1,0 +1,231 @@
+// Refs across Destroy, Instantiate's remapping, events, static resets, scene
+// loading and the hierarchy queries.
+#include <unordered_set>
+
+#include <gtest/gtest.h>
+
+#include "platform/app/allocation.h"
+#include "platform/scene/layers.h"
+#include "platform/scene/persistent_event.h"
+#include "platform/scene/transient.h"
+#include "tests/support/log_capture.h"
+#include "tests/support/runtime_fixture.h"
+
+namespace {
+
+using namespace platform;
+
+class Linker : public Behaviour {
+  PLATFORM_TYPE(Linker, Behaviour, "Tests.Linker", 0)
+ public:
+  Ref<Linker> other;                  // inside or outside the copied tree
+  std::vector<Ref<GameObject>> list;  // refs held in a container
+  Ref<Object> asset;                  // an object outside every scene
+  Transient<std::vector<int>> cache;  // run-time state: not copied
+  PersistentEvent<int> changed;
+  int received = 0;
+  void Receive(int v) { received += v; }
+};
+
+using SceneTest = platform_test::RuntimeTest;
+
+TEST_F(SceneTest, RefPresentUntilTheEndOfTheFrameAfterDestroy) {
+  GameObject* g = GameObject::Create("A");
+  Ref<GameObject> ref = g;
+  Ref<GameObject> same = g;
+  const std::size_t hash = std::hash<Ref<GameObject>>()(ref);
+  Destroy(g);
+  EXPECT_TRUE(ref);
+  EXPECT_TRUE(g->IsDestroyRequested());
+  rt().Frame();
+  EXPECT_FALSE(ref);
+  EXPECT_EQ(ref, same);  // identity survives the target's death
+  EXPECT_EQ(std::hash<Ref<GameObject>>()(same), hash);
+  // A new object in the freed slot is not the old one.
+  Ref<GameObject> fresh = GameObject::Create("B");
+  EXPECT_FALSE(fresh == ref);
+  std::unordered_set<Ref<GameObject>> set{ref, fresh};
+  EXPECT_EQ(set.size(), 2u);
+}
+
+TEST_F(SceneTest, InstantiateRemapsOnlyInternalRefs) {
+  Object outsideAsset("Asset");
+  GameObject* root = GameObject::Create("Car");
+  GameObject* body = GameObject::Create("Body", &root->transform());
+  GameObject* wheel = GameObject::Create("Wheel", &root->transform());
+  auto* a = root->AddComponent<Linker>();
+  auto* b = body->AddComponent<Linker>();
+  auto* c = wheel->AddComponent<Linker>();  // copied after a and b
+  a->other = c;                              // to a part copied later
+  b->other = a;
+  c->other = b;                              // a cycle a -> c -> b -> a
+  a->list = {Ref<GameObject>(body), Ref<GameObject>(wheel), Ref<GameObject>(root)};
+  a->asset = &outsideAsset;
+  a->cache->push_back(7);
+  a->changed.AddPersistentListener<&Linker::Receive>(c, "Receive");
+  GameObject* outsider = GameObject::Create("Outsider");
+  auto* o = outsider->AddComponent<Linker>();
+  b->list = {Ref<GameObject>(outsider)};
+  o->other = a;
+
+  GameObject* copy = Instantiate(*root);
+  EXPECT_EQ(copy->name(), "Car(Clone)");
+  auto* ca = copy->GetComponent<Linker>();
+  auto* cb = copy->transform().Find("Body")->GetComponent<Linker>();
+  auto* cc = copy->transform().Find("Wheel")->GetComponent<Linker>();
+  ASSERT_TRUE(ca && cb && cc);
+  EXPECT_EQ(ca->other.get(), cc);
+  EXPECT_EQ(cb->other.get(), ca);
+  EXPECT_EQ(cc->other.get(), cb);
+  ASSERT_EQ(ca->list.size(), 3u);
+  EXPECT_EQ(ca->list[0].get(), &cb->gameObject());
+  EXPECT_EQ(ca->list[1].get(), &cc->gameObject());
+  EXPECT_EQ(ca->list[2].get(), copy);
+  EXPECT_EQ(cb->list[0].get(), outsider);          // outside the tree: unchanged
+  EXPECT_EQ(ca->asset.get(), &outsideAsset);       // assets stay shared
+  EXPECT_TRUE(ca->cache->empty());                 // transient state comes out default
+  EXPECT_EQ(ca->changed.GetPersistentTarget(0), cc);
+  EXPECT_EQ(ca->changed.GetPersistentMethodName(0), "Receive");
+  ca->changed.Invoke(5);
+  EXPECT_EQ(cc->received, 5);
+  EXPECT_EQ(c->received, 0);
+  EXPECT_EQ(a->other.get(), c);  // the original is untouched
+}
+
+TEST_F(SceneTest, InstantiatePlacesTheCopy) {
+  GameObject* original = GameObject::Create("P");
+  original->transform().SetPosition({1, 2, 3});
+  GameObject* parent = GameObject::Create("Parent");
+  parent->transform().SetPosition({10, 0, 0});
+  GameObject* atPose = Instantiate(*original, Vector3{5, 0, 0}, Quaternion::identity());
+  EXPECT_EQ(atPose->transform().position(), (Vector3{5, 0, 0}));
+  GameObject* under = Instantiate(*original, &parent->transform());
+  EXPECT_EQ(under->transform().parent(), &parent->transform());
+  EXPECT_EQ(under->transform().position(), (Vector3{11, 2, 3}));  // local pose kept
+  GameObject* world = Instantiate(*original, &parent->transform(), true);
+  EXPECT_EQ(world->transform().position(), (Vector3{1, 2, 3}));
+}
+
+class Listener : public Behaviour {
+  PLATFORM_TYPE(Listener, Behaviour, "Tests.Listener", 0)
+ public:
+  std::string label;
+  std::vector<std::string>* out = nullptr;
+  void OnValue(int v) { out->push_back(label + std::to_string(v)); }
+};
+
+TEST_F(SceneTest, EventSkipsADestroyedReceiverAndRemovesTheLastMatch) {
+  Event<int> event;
+  std::vector<std::string> calls;
+  auto* a = GameObject::Create("A")->AddComponent<Listener>();
+  auto* b = GameObject::Create("B")->AddComponent<Listener>();
+  a->label = "a";
+  b->label = "b";
+  a->out = b->out = &calls;
+  event.Subscribe(a, &Listener::OnValue);
+  event.Subscribe(b, &Listener::OnValue);
+  event.Subscribe(a, &Listener::OnValue);
+  event.Unsubscribe(a, &Listener::OnValue);  // removes the last A: A, B remain
+  event.Invoke(1);
+  EXPECT_EQ(calls, (std::vector<std::string>{"a1", "b1"}));
+  calls.clear();
+  DestroyImmediate(&a->gameObject());  // no unsubscribe
+  event.Invoke(2);
+  EXPECT_EQ(calls, (std::vector<std::string>{"b2"}));
+  AllocationScope scope;
+  event.Invoke(3);
+  calls.clear();
+  EXPECT_EQ(scope.bytes(), 0u);
+}
+
+int g_resetValue = 0;
+void ResetValue() { g_resetValue = 0; }
+
+TEST(StaticResetTest, RunOncePerRuntimeNotOnSceneLoads) {
+  StaticResets::Register(&ResetValue);
+  StaticResets::Register(&ResetValue);
+  {
+    Runtime rt;
+    g_resetValue = 5;
+    SceneManager::RegisterScene("One", "Scenes/One", [](Scene&) {});
+    SceneManager::LoadScene("One");
+    rt.Frame();
+    SceneManager::LoadScene("One");
+    rt.Frame();
+    EXPECT_EQ(SceneManager::GetActiveScene()->name(), "One");
+    EXPECT_EQ(g_resetValue, 5);  // survives the second load
+    g_resetValue = 6;
+  }
+  EXPECT_EQ(g_resetValue, 0);  // teardown reset
+  g_resetValue = 9;
+  Runtime fresh;
+  EXPECT_EQ(g_resetValue, 0);  // a new runtime starts clean
+}
+
+TEST_F(SceneTest, SceneBuildsDormantThenWakesAsOneBatch) {
+  platform_test::Trace().clear();
+  std::vector<std::string> changes;
+  SceneManager::RegisterScene("City", "Scenes/City", [](Scene&) {
+    GameObject* a = GameObject::Create("A");
+    a->AddComponent<platform_test::Probe>("a")->recordSteps = false;
+    platform_test::Trace().push_back(a->activeInHierarchy() ? "live-while-building" : "dormant");
+    GameObject::Create("B")->AddComponent<platform_test::EarlyProbe>("b")->recordSteps = false;
+  });
+  GameObject* keeper = GameObject::Create("Keeper");
+  DontDestroyOnLoad(keeper);
+  GameObject* doomed = GameObject::Create("Doomed");
+  Ref<GameObject> doomedRef = doomed;
+  AsyncOperation* op = SceneManager::LoadSceneAsync("City");
+  ASSERT_NE(op, nullptr);
+  rt().Frame();
+  EXPECT_FALSE(op->isDone());
+  EXPECT_GT(op->progress(), 0.0f);
+  rt().Frame();
+  EXPECT_TRUE(op->isDone());
+  EXPECT_FLOAT_EQ(op->progress(), 1.0f);
+  EXPECT_EQ(SceneManager::GetActiveScene()->name(), "City");
+  EXPECT_FALSE(doomedRef);
+  EXPECT_NE(GameObject::Find("Keeper"), nullptr);
+  EXPECT_EQ(platform_test::Trace(),
+            (std::vector<std::string>{"dormant", "b.Awake", "b.OnEnable", "a.Awake", "a.OnEnable", "b.Start",
+                                      "a.Start"}));
+}
+
+TEST_F(SceneTest, HierarchyQueries) {
+  GameObject* root = GameObject::Create("Root");
+  GameObject* mid = GameObject::Create("Mid", &root->transform());
+  GameObject* leaf = GameObject::Create("Leaf", &mid->transform());
+  GameObject* hidden = GameObject::Create("Hidden", &root->transform());
+  hidden->SetActive(false);
+  auto* deep = leaf->AddComponent<platform_test::Probe>("deep");
+  auto* off = hidden->AddComponent<platform_test::EarlyProbe>("off");
+  EXPECT_EQ(root->GetComponentInChildren<platform_test::Probe>(), deep);
+  EXPECT_EQ(root->GetComponentsInChildren<platform_test::Probe>(true).size(), 2u);  // derived types match
+  EXPECT_EQ(root->GetComponentsInChildren<platform_test::Probe>().size(), 1u);
+  EXPECT_EQ(leaf->GetComponentInParent<Transform>(), &leaf->transform());
+  EXPECT_EQ(root->transform().Find("Mid/Leaf"), &leaf->transform());
+  EXPECT_EQ(GameObject::Find("Root/Mid/Leaf"), leaf);
+  EXPECT_EQ(GameObject::Find("Hidden"), nullptr);
+  EXPECT_TRUE(leaf->transform().IsChildOf(root->transform()));
+  EXPECT_EQ(FindObjectsOfType<platform_test::Probe>().size(), 1u);
+  EXPECT_EQ(FindObjectsOfType<platform_test::Probe>(true).front(), deep);  // creation order
+  EXPECT_EQ(off->ToString(), "Hidden (Tests.EarlyProbe)");
+  EXPECT_EQ(LayerMask::NameToLayer("Ignore Raycast"), 2);
+  EXPECT_EQ(LayerMask::NameToLayer("NoSuchLayer"), -1);
+
+  mid->transform().SetLocalPosition({0, 1, 0});
+  root->transform().SetLocalRotation(Quaternion::AngleAxis(90, Vector3::up()));
+  root->transform().SetLocalScale({2, 2, 2});
+  leaf->transform().SetLocalPosition({0, 0, 1});
+  const Vector3 p = leaf->transform().position();
+  EXPECT_NEAR(p.x, 2.0f, 1e-5f);
+  EXPECT_NEAR(p.y, 2.0f, 1e-5f);
+  EXPECT_NEAR(p.z, 0.0f, 1e-5f);
+  const Vector3 back = leaf->transform().InverseTransformPoint(p);
+  EXPECT_NEAR(back.magnitude(), 0.0f, 1e-5f);
+  leaf->transform().SetParent(nullptr, true);
+  EXPECT_NEAR((leaf->transform().position() - p).magnitude(), 0.0f, 1e-5f);
+  EXPECT_NEAR(leaf->transform().lossyScale().x, 2.0f, 1e-5f);
+}
+
+}  // namespace
