@@ -205,6 +205,55 @@ bool JsonReader::ReadUnsigned(const nlohmann::json& json, std::uint64_t maximum,
   return inRange;
 }
 
+nlohmann::ordered_json JsonCodec<AnimationCurve>::Write(const AnimationCurve& curve) {
+  nlohmann::ordered_json out = nlohmann::ordered_json::object();
+  out["keys"] = ToJson(curve.keys());
+  out["preWrapMode"] = ToJson(curve.preWrapMode());
+  out["postWrapMode"] = ToJson(curve.postWrapMode());
+  return out;
+}
+
+namespace {
+bool IsWrapMode(WrapMode mode) {
+  switch (mode) {
+    case WrapMode::Default:
+    case WrapMode::Clamp:
+    case WrapMode::Loop:
+    case WrapMode::PingPong:
+    case WrapMode::ClampForever:
+      return true;
+  }
+  return false;
+}
+}  // namespace
+
+void JsonCodec<AnimationCurve>::Read(const nlohmann::json& json, AnimationCurve& curve, JsonReader& reader) {
+  if (json.is_array() || json.is_object()) {
+    std::vector<Keyframe> keys = curve.keys();
+    if (json.is_array())
+      reader.Read(json, keys);
+    else
+      reader.ReadMember(json, "keys", keys);
+    curve.SetKeys(std::move(keys));
+  }
+  if (!json.is_object()) {
+    if (!json.is_array()) reader.Expected("a curve object", json);
+    return;
+  }
+  WrapMode pre = curve.preWrapMode();
+  WrapMode post = curve.postWrapMode();
+  reader.ReadMember(json, "preWrapMode", pre);
+  reader.ReadMember(json, "postWrapMode", post);
+  if (IsWrapMode(pre))
+    curve.SetPreWrapMode(pre);
+  else
+    reader.Fail("preWrapMode: " + std::to_string(static_cast<int>(pre)) + " is no wrap mode");
+  if (IsWrapMode(post))
+    curve.SetPostWrapMode(post);
+  else
+    reader.Fail("postWrapMode: " + std::to_string(static_cast<int>(post)) + " is no wrap mode");
+}
+
 JsonResult ParseJson(std::string_view text, nlohmann::json& json) {
   try {
     json = nlohmann::json::parse(text.begin(), text.end());

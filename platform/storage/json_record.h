@@ -13,7 +13,8 @@
 // Supported field types: bool, integers, float, double, enums (as their integer
 // value), std::string, std::vector<T>, std::array<T, N>, records with a field
 // list (the math value types are records of their components: {"x", "y",
-// "z", "w"}), and every type with a JsonCodec specialisation (asset references, see
+// "z", "w"}, {"r", "g", "b", "a"}; an AnimationCurve is {"keys": [...],
+// "preWrapMode", "postWrapMode"}), and every type with a JsonCodec specialisation (asset references, see
 // asset.h). Floats are written in their shortest round-trip form and read back
 // bit for bit; NaN and the infinities are written as "NaN", "Infinity" and
 // "-Infinity". Nothing here throws: bad input is reported in a JsonResult.
@@ -31,6 +32,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/math/animation_curve.h"
+#include "platform/math/color.h"
 #include "platform/math/quaternion.h"
 #include "platform/math/vector2.h"
 #include "platform/math/vector3.h"
@@ -244,6 +247,14 @@ JsonResult FromJson(const nlohmann::json& json, T& value) {
   return reader.result();
 }
 
+// A curve's keys (sorted on reading) and wrap modes. A bare array reads as
+// the keys alone.
+template <>
+struct JsonCodec<AnimationCurve> {
+  static nlohmann::ordered_json Write(const AnimationCurve& curve);
+  static void Read(const nlohmann::json& json, AnimationCurve& curve, JsonReader& reader);
+};
+
 template <class T>
 JsonResult FromJson(const nlohmann::ordered_json& json, T& value) {
   return FromJson(nlohmann::json(json), value);
@@ -369,3 +380,5 @@ PLATFORM_FIELDS(platform::Vector2, x, y)
 PLATFORM_FIELDS(platform::Vector3, x, y, z)
 PLATFORM_FIELDS(platform::Vector4, x, y, z, w)
 PLATFORM_FIELDS(platform::Quaternion, x, y, z, w)
+PLATFORM_FIELDS(platform::Color, r, g, b, a)
+PLATFORM_FIELDS(platform::Keyframe, time, value, inTangent, outTangent)

@@ -42,6 +42,8 @@ struct Pose {
   platform::Vector3 position{1, 2, 3};
   platform::Vector4 tint{1, 1, 1, 1};
   platform::Quaternion rotation;
+  platform::Color color{1, 0.5f, 0, 1};
+  platform::AnimationCurve curve{{0, 1}, {50, 0.5f}};
 };
 
 struct FloatBox {
@@ -55,7 +57,7 @@ PLATFORM_FIELDS(Gear, ratio, label)
 PLATFORM_FIELDS(Tuning, speed, gear, name, enabled, mass, mode, level, steps, offsets, top, gears)
 PLATFORM_FIELDS_DERIVED(TunedTuning, Tuning, extra)
 PLATFORM_FIELDS(FloatBox, value, values)
-PLATFORM_FIELDS(Pose, uv, position, tint, rotation)
+PLATFORM_FIELDS(Pose, uv, position, tint, rotation, color, curve)
 
 namespace {
 
@@ -157,15 +159,41 @@ TEST(JsonRecordTest, ReadsWholeFloatsIntoIntegersAndPartialArraysInPlace) {
 TEST(JsonRecordTest, MathValuesAreObjectsOfTheirComponents) {
   Pose pose;
   pose.rotation = {0.1f, -0.2f, 0.3f, 0.9f};
-  EXPECT_EQ(ToJsonText(pose), R"({"uv":{"x":0.5,"y":0.25},"position":{"x":1.0,"y":2.0,"z":3.0},)"
-                              R"("tint":{"x":1.0,"y":1.0,"z":1.0,"w":1.0},"rotation":{"x":0.1,"y":-0.2,"z":0.3,"w":0.9}})");
+  pose.curve.AddKey({100, 0, std::numeric_limits<float>::infinity(), 0});
+  pose.curve.SetPostWrapMode(platform::WrapMode::PingPong);
+  EXPECT_EQ(ToJsonText(pose),
+            R"({"uv":{"x":0.5,"y":0.25},"position":{"x":1.0,"y":2.0,"z":3.0},)"
+            R"("tint":{"x":1.0,"y":1.0,"z":1.0,"w":1.0},"rotation":{"x":0.1,"y":-0.2,"z":0.3,"w":0.9},)"
+            R"("color":{"r":1.0,"g":0.5,"b":0.0,"a":1.0},)"
+            R"("curve":{"keys":[{"time":0.0,"value":1.0,"inTangent":0.0,"outTangent":0.0},)"
+            R"({"time":50.0,"value":0.5,"inTangent":0.0,"outTangent":0.0},)"
+            R"({"time":100.0,"value":0.0,"inTangent":"Infinity","outTangent":0.0}],)"
+            R"("preWrapMode":8,"postWrapMode":4}})");
   Pose back;
-  ASSERT_TRUE(FromJsonText(R"({"position": {"y": 7}, "rotation": {"x": 0.5}})", back).ok);
-  EXPECT_TRUE(back.position.Equals({1, 7, 3}));
-  EXPECT_EQ(back.rotation.x, 0.5f);
-  EXPECT_EQ(back.rotation.w, 1.0f);  // a missing component keeps its default
   ASSERT_TRUE(FromJsonText(ToJsonText(pose), back).ok);
   EXPECT_EQ(ToJsonText(back), ToJsonText(pose));
+}
+
+TEST(JsonRecordTest, MathValuesKeepWhatIsMissingOrWrong) {
+  Pose pose;
+  const auto result = FromJsonText(R"({"position": {"y": 7}, "rotation": {"x": 0.5}, "color": {"a": 0.25},)"
+                                   R"("curve": {"keys": [{"time": 2, "value": 3}, {"time": 1}], "preWrapMode": 3}})",
+                                   pose);
+  EXPECT_TRUE(pose.position.Equals({1, 7, 3}));
+  EXPECT_EQ(pose.rotation.x, 0.5f);
+  EXPECT_EQ(pose.rotation.w, 1.0f);  // a missing component keeps its default
+  EXPECT_EQ(pose.color.r, 1.0f);
+  EXPECT_EQ(pose.color.a, 0.25f);
+  ASSERT_EQ(pose.curve.length(), 2);
+  EXPECT_EQ(pose.curve[0].time, 1.0f);  // keys come out sorted
+  EXPECT_EQ(pose.curve[1].value, 3.0f);
+  EXPECT_EQ(pose.curve.preWrapMode(), platform::WrapMode::ClampForever);
+  EXPECT_EQ(result.message, "curve: preWrapMode: 3 is no wrap mode");
+
+  // A bare array reads as the keys.
+  ASSERT_TRUE(FromJsonText(R"({"curve": [{"time": 0, "value": 4}]})", pose).ok);
+  ASSERT_EQ(pose.curve.length(), 1);
+  EXPECT_EQ(pose.curve.Evaluate(10), 4.0f);
 }
 
 TEST(JsonRecordTest, GarbageIsReportedAndChangesNothing) {
