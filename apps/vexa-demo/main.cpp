@@ -1,2 +1,146 @@
+// vexa-demo: runs a registered scene in the host loop and reports what it did.
+//
+//   vexa-demo [--headless] [--seconds N] [--scene NAME] [--data-dir DIR]
+//             [--resources-dir DIR] [--list-scenes] [--help]
+
+#include <charconv>
 #include <cstdio>
-int main() { std::puts("vexa-demo"); return 0; }
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/app/application.h"
+#include "platform/app/debug.h"
+#include "platform/runtime/runtime.h"
+#include "platform/storage/resources.h"
+
+namespace {
+
+struct Options {
+  bool headless = false;
+  bool listScenes = false;
+  double seconds = 5.0;
+  std::string scene = "Empty";
+  std::string dataDir;
+  std::string resourcesDir;
+};
+
+void PrintUsage() {
+  std::puts(
+      "usage: vexa-demo [options]\n"
+      "  --headless           run without a window (the default when there is no display)\n"
+      "  --seconds N          how long to run the scene, in seconds of frame time (default 5)\n"
+      "  --scene NAME         the scene to run (default Empty; --list-scenes shows them)\n"
+      "  --data-dir DIR       the persistent data folder (else VEXA_DATA_DIR, else the user's data folder)\n"
+      "  --resources-dir DIR  where named assets are read from (else VEXA_RESOURCES_DIR, else the built-in folder)\n"
+      "  --list-scenes        print the registered scenes and exit\n"
+      "  --help               print this text");
+}
+
+// Returns false (after printing why) for a command line that cannot run.
+bool Parse(int argc, char** argv, Options& o) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    auto value = [&](const char* name) -> const char* {
+      if (i + 1 >= argc) {
+        std::fprintf(stderr, "vexa-demo: %s needs a value\n", name);
+        return nullptr;
+      }
+      return argv[++i];
+    };
+    if (arg == "--headless") {
+      o.headless = true;
+    } else if (arg == "--list-scenes") {
+      o.listScenes = true;
+    } else if (arg == "--seconds") {
+      const char* v = value("--seconds");
+      if (v == nullptr) return false;
+      const std::string_view text = v;
+      double seconds = 0.0;
+      const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+      if (ec != std::errc() || end != text.data() + text.size() || !(seconds >= 0.0) || seconds > 86400.0) {
+        std::fprintf(stderr, "vexa-demo: --seconds wants a number of seconds from 0 to 86400, not '%s'\n", v);
+        return false;
+      }
+      o.seconds = seconds;
+    } else if (arg == "--scene") {
+      const char* v = value("--scene");
+      if (v == nullptr) return false;
+      o.scene = v;
+    } else if (arg == "--data-dir") {
+      const char* v = value("--data-dir");
+      if (v == nullptr) return false;
+      o.dataDir = v;
+    } else if (arg == "--resources-dir") {
+      const char* v = value("--resources-dir");
+      if (v == nullptr) return false;
+      o.resourcesDir = v;
+    } else if (arg == "--help" || arg == "-h") {
+      PrintUsage();
+      std::exit(0);
+    } else {
+      std::fprintf(stderr, "vexa-demo: unknown option '%s'\n", argv[i]);
+      PrintUsage();
+      return false;
+    }
+  }
+  return true;
+}
+
+bool HasDisplay() {
+  const char* x = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  return (x != nullptr && *x != '\0') || (wayland != nullptr && *wayland != '\0');
+}
+
+void RegisterScenes() {
+  platform::SceneManager::RegisterScene("Empty", "Scenes/Empty", [](platform::Scene&) {
+    platform::Debug::Log("Scene 'Empty' holds no objects: it is the only scene the demo has so far.");
+  });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  if (!Parse(argc, argv, options)) return 2;
+  if (!options.headless && !HasDisplay()) options.headless = true;
+
+  std::filesystem::path dataFolder;
+  if (!options.dataDir.empty())
+    dataFolder = options.dataDir;
+  else {
+    platform::Application::SetPersistentDataPath({});
+    dataFolder = platform::Application::persistentDataPath();
+  }
+
+  platform::RuntimeOptions runtimeOptions;
+  runtimeOptions.headless = true;  // there is no windowed renderer yet
+  runtimeOptions.dataFolder = dataFolder;
+  runtimeOptions.freshDataFolder = false;
+  platform::Runtime runtime(runtimeOptions);
+  if (!options.resourcesDir.empty()) platform::ResourceStore::Current()->SetRoot(options.resourcesDir);
+
+  RegisterScenes();
+  if (options.listScenes) {
+    for (const auto& entry : runtime.sceneEntries())
+      std::printf("%d %s (%s)\n", entry.buildIndex, entry.name.c_str(), entry.path.c_str());
+    return 0;
+  }
+  if (!platform::SceneManager::HasScene(options.scene)) {
+    std::fprintf(stderr, "vexa-demo: no scene named '%s' (--list-scenes shows them)\n", options.scene.c_str());
+    return 2;
+  }
+  if (!options.headless) std::puts("vexa-demo: there is no windowed renderer yet; running headless.");
+
+  std::printf("vexa-demo: scene '%s', %.3f s, headless, data folder %s\n", options.scene.c_str(), options.seconds,
+              dataFolder.string().c_str());
+  platform::SceneManager::LoadScene(options.scene);
+  runtime.RunFor(options.seconds);
+  const auto& t = runtime.time();
+  std::printf("vexa-demo: %llu frames, %llu fixed steps, %.3f s of game time\n",
+              static_cast<unsigned long long>(t.frameCount), static_cast<unsigned long long>(t.fixedStepCount),
+              platform::TicksToSeconds(t.timeTicks));
+  return 0;
+}

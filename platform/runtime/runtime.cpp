@@ -11,6 +11,9 @@
 #include "platform/app/allocation.h"
 #include "platform/app/application.h"
 #include "platform/app/debug.h"
+#include "platform/math/random.h"
+#include "platform/storage/key_value_store.h"
+#include "platform/storage/resources.h"
 
 namespace platform {
 
@@ -117,6 +120,12 @@ Runtime::Runtime(RuntimeOptions options) : options_(std::move(options)) {
   mainThreadId_ = ThisThreadKey();
   Debug::SetMainThread();
 
+  // Process-wide state is cleared before the first scene exists.
+  StaticResets::Register(&Application::Reset);
+  StaticResets::RunAll();
+  Application::SetPlaying(true);
+  Random::InitState(static_cast<int>(options_.randomSeed));
+
   if (!options_.dataFolder.empty()) {
     dataFolder_ = options_.dataFolder;
   } else if (options_.freshDataFolder) {
@@ -132,8 +141,14 @@ Runtime::Runtime(RuntimeOptions options) : options_(std::move(options)) {
     Application::SetPersistentDataPath(dataFolder_.string());
   }
 
-  // Process-wide state is cleared before the first scene exists.
-  StaticResets::RunAll();
+  resources_ = std::make_unique<ResourceStore>();
+  ResourceStore::SetCurrent(resources_.get());
+  prefs_ = std::make_unique<KeyValueStore>();
+  if (!dataFolder_.empty()) {
+    const StoreResult opened = prefs_->Open(dataFolder_ / "prefs.sqlite");
+    if (!opened.ok()) Debug::LogError("Runtime: the key-value store could not be opened: " + opened.message);
+  }
+  Prefs::SetCurrent(prefs_.get());
 
   time_.fixedStepTicks = SecondsToTicks(time_.fixedDeltaTime);
   lastRealTicks_ = SteadyNowTicks();
@@ -167,6 +182,10 @@ Runtime::~Runtime() {
   invokes_.clear();
   for (auto it = services_.rbegin(); it != services_.rend(); ++it) it->reset();
   services_.clear();
+  Prefs::SetCurrent(nullptr);
+  prefs_.reset();
+  if (ResourceStore::Current() == resources_.get()) ResourceStore::SetCurrent(nullptr);
+  resources_.reset();
   StaticResets::RunAll();
   Debug::DeliverPending();
   if (ownsDataFolder_) {
@@ -763,6 +782,7 @@ void DestroyImmediate(Object* object) { Runtime::Current().DestroyImmediate(obje
 void Runtime::SetPaused(bool paused) {
   if (paused_ == paused) return;
   paused_ = paused;
+  Application::RaisePause(paused);
   MergePendingBehaviours();
   for (std::size_t i = 0; i < behaviours_.size(); ++i) {
     Behaviour* b = behaviours_[i].behaviour;
@@ -772,6 +792,7 @@ void Runtime::SetPaused(bool paused) {
 }
 
 void Runtime::SendQuit() {
+  Application::RaiseQuitting();
   MergePendingBehaviours();
   for (std::size_t i = 0; i < behaviours_.size(); ++i) {
     Behaviour* b = behaviours_[i].behaviour;
@@ -961,6 +982,11 @@ void Runtime::KeepAcrossLoads(GameObject& object) {
 
 void DontDestroyOnLoad(GameObject* object) {
   if (object != nullptr) Runtime::Current().KeepAcrossLoads(*object);
+}
+
+GameObject* Resources::LoadTemplate(std::string_view name) {
+  Runtime* rt = Runtime::CurrentOrNull();
+  return rt != nullptr ? rt->Template(name) : nullptr;
 }
 
 void Runtime::ForEachSceneObject(const std::function<void(GameObject&)>& visit) const {

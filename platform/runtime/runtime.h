@@ -22,6 +22,9 @@
 
 namespace platform {
 
+class ResourceStore;
+class KeyValueStore;
+
 // A host service the loop calls at fixed points of each frame.
 class RuntimeService {
  public:
@@ -220,6 +223,8 @@ class Runtime {
   std::filesystem::path dataFolder_;
   bool ownsDataFolder_ = false;
   std::vector<std::unique_ptr<RuntimeService>> services_;
+  std::unique_ptr<ResourceStore> resources_;
+  std::unique_ptr<KeyValueStore> prefs_;
 
   std::vector<std::unique_ptr<Scene>> scenes_;
   Scene* activeScene_ = nullptr;

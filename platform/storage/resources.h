@@ -27,6 +27,8 @@
 
 namespace platform {
 
+class GameObject;
+
 namespace detail {
 // Logs the error for an operation that needs a current store and has none.
 void LogNoStore(std::string_view operation, std::string_view name);
@@ -96,6 +98,14 @@ class Resources {
   static T* Load(std::string_view name) {
     return static_cast<T*>(LoadThroughCurrent(name, detail::KindOf<T>()));
   }
+  // A template object: the dormant tree its registered builder made (built
+  // once, on first use); nullptr when no template has that name.
+  template <class T>
+    requires std::same_as<T, GameObject>
+  static GameObject* Load(std::string_view name) {
+    return LoadTemplate(name);
+  }
+  static GameObject* LoadTemplate(std::string_view name);
 
  private:
   static Asset* LoadThroughCurrent(std::string_view name, const detail::AssetKind& kind);
