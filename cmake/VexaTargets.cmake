@@ -3,11 +3,13 @@
 
 set(VEXA_SOURCE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
 
+# g++ 12 at -O3 reports false -Wrestrict and -Wnull-dereference hits inside
+# libstdc++'s own string and stream code, so those two stay off.
 set(VEXA_WARNINGS
   -Wall -Wextra -Wpedantic -Werror
   -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual -Wcast-align
-  -Wnull-dereference -Wdouble-promotion -Wformat=2 -Wimplicit-fallthrough
-  -Wmisleading-indentation -Wduplicated-cond -Wlogical-op)
+  -Wdouble-promotion -Wformat=2 -Wimplicit-fallthrough
+  -Wmisleading-indentation -Wduplicated-cond -Wlogical-op -Wno-restrict)
 
 set(VEXA_SANITIZE_FLAGS "")
 if(VEXA_SANITIZE STREQUAL "address-undefined")
