@@ -75,8 +75,8 @@ class Rect {
  private:
   float x_ = 0.0f;       // left edge
   float y_ = 0.0f;       // bottom edge (y up)
-  float width_ = 0.0f;
-  float height_ = 0.0f;
+  float width_ = 0.0f;   // along x, normally >= 0
+  float height_ = 0.0f;  // along y, normally >= 0
 };
 
 }  // namespace platform
