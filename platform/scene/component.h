@@ -36,7 +36,7 @@ class Component : public Object {
 
   Component() = default;
   // A copy belongs to no object until the copier attaches it, and has not woken.
-  Component(const Component& other) : Object(other) {}
+  Component(const Component& other) : Object(other), enabledFlag_(other.enabledFlag_) {}
   Component& operator=(const Component&) = delete;
   ~Component() override = default;
 

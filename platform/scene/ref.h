@@ -66,7 +66,7 @@ class Ref {
     return a.id_ == b.id();
   }
   friend bool operator==(const Ref& a, std::nullptr_t) { return a.get() == nullptr; }
-  friend bool operator==(const Ref& a, const T* b) { return a.get() == b && (b != nullptr || a.get() == nullptr); }
+  friend bool operator==(const Ref& a, const T* b) { return a.get() == b; }
 
  private:
   ObjectId id_;

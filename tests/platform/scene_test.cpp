@@ -1,5 +1,6 @@
 // Refs across Destroy, Instantiate's remapping, events, static resets, scene
 // loading and the hierarchy queries.
+#include <thread>
 #include <unordered_set>
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include "platform/app/allocation.h"
 #include "platform/scene/layers.h"
 #include "platform/scene/persistent_event.h"
+#include "platform/storage/resources.h"
 #include "platform/scene/transient.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/runtime_fixture.h"
@@ -136,6 +138,28 @@ TEST_F(SceneTest, EventSkipsADestroyedReceiverAndRemovesTheLastMatch) {
   event.Invoke(3);
   calls.clear();
   EXPECT_EQ(scope.bytes(), 0u);
+}
+
+TEST_F(SceneTest, CopiesKeepTheEnabledFlag) {
+  rt().RegisterTemplate("Lamp", [](GameObject& root) {
+    root.AddComponent<platform_test::Probe>("lamp")->SetEnabled(false);
+  });
+  GameObject* copy = Instantiate(*Resources::Load<GameObject>("Lamp"));
+  EXPECT_FALSE(copy->GetComponent<platform_test::Probe>()->enabled());
+  EXPECT_TRUE(copy->GetComponent<platform_test::Probe>()->isAwake());
+  EXPECT_EQ(Resources::Load<GameObject>("NoSuchTemplate"), nullptr);
+}
+
+TEST_F(SceneTest, WorkPostedFromAnotherThreadRunsBeforeTheNextUpdate) {
+  platform_test::Trace().clear();
+  auto* p = GameObject::Create("P")->AddComponent<platform_test::Probe>("p");
+  p->recordSteps = false;
+  p->onUpdate = [](platform_test::Probe&) { platform_test::Trace().push_back("update"); };
+  std::thread worker([this] { rt().PostToMainThread([] { platform_test::Trace().push_back("posted"); }); });
+  worker.join();
+  platform_test::Trace().clear();
+  rt().Frame();
+  EXPECT_EQ(platform_test::Trace(), (std::vector<std::string>{"posted", "p.Start", "update"}));
 }
 
 int g_resetValue = 0;
