@@ -373,6 +373,34 @@ void Runtime::PostToMainThread(std::function<void()> work) {
 // ---------------------------------------------------------------------------
 // Routines
 
+namespace {
+// Logs the exception a finished routine ended with, if any.
+void ReportRoutineError(Coroutine& routine, const Behaviour* owner) {
+  if (!routine.done() || !routine.valid() || !routine.handle().promise().error) return;
+  std::exception_ptr error = std::exchange(routine.handle().promise().error, nullptr);
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    Runtime::ReportException(e, owner);
+  } catch (...) {
+    Runtime::ReportUnknownException(owner);
+  }
+}
+}  // namespace
+
+void Runtime::EndRoutine(Routine& r) {
+  r.dead = true;
+  routinesHaveHoles_ = true;
+  r.routine.Dispose();  // scope guards run here, inner routines first
+}
+
+void Runtime::StopRoutine(Routine& r) {
+  if (r.running)
+    r.stopRequested = true;  // takes effect at its next suspension
+  else
+    EndRoutine(r);
+}
+
 CoroutineHandle Runtime::StartCoroutine(Behaviour& owner, Coroutine routine) {
   if (!routine.valid()) return {};
   if (!owner.gameObject().activeInHierarchy()) {
@@ -393,20 +421,8 @@ CoroutineHandle Runtime::StartCoroutine(Behaviour& owner, Coroutine routine) {
   Coroutine::ResumeStep(r->routine.handle());  // the first step runs at once
   r->running = false;
   if (r->routine.done() || r->stopRequested) {
-    const bool failed = r->routine.done() && r->routine.handle().promise().error;
-    if (failed) {
-      std::exception_ptr error = std::exchange(r->routine.handle().promise().error, nullptr);
-      try {
-        std::rethrow_exception(error);
-      } catch (const std::exception& e) {
-        ReportException(e, &owner);
-      } catch (...) {
-        ReportUnknownException(&owner);
-      }
-    }
-    r->routine.Dispose();
-    r->dead = true;
-    routinesHaveHoles_ = true;
+    ReportRoutineError(r->routine, &owner);
+    EndRoutine(*r);
   }
   return handle;
 }
@@ -452,28 +468,15 @@ void Runtime::RunRoutines(RoutinePass pass) {
     if (r->dead) continue;
     Behaviour* owner = r->owner.get();
     if (owner == nullptr) {
-      r->routine.Dispose();
-      r->dead = true;
-      routinesHaveHoles_ = true;
+      EndRoutine(*r);
       continue;
     }
     r->running = true;
     DriveRoutine(r->routine.handle(), pass);
     r->running = false;
     if (!r->routine.done() && !r->stopRequested) continue;
-    if (r->routine.done() && r->routine.handle().promise().error) {
-      std::exception_ptr error = std::exchange(r->routine.handle().promise().error, nullptr);
-      try {
-        std::rethrow_exception(error);
-      } catch (const std::exception& e) {
-        ReportException(e, owner);
-      } catch (...) {
-        ReportUnknownException(owner);
-      }
-    }
-    r->dead = true;
-    routinesHaveHoles_ = true;
-    r->routine.Dispose();
+    ReportRoutineError(r->routine, owner);
+    EndRoutine(*r);
   }
   CompactRoutines();
 }
@@ -488,15 +491,10 @@ void Runtime::CompactRoutines() {
 
 void Runtime::StopCoroutine(CoroutineHandle handle) {
   if (!handle) return;
-  for (auto& r : routines_) {
-    if (r->id != handle.id || r->dead) continue;
-    if (r->running) {
-      r->stopRequested = true;  // takes effect at its next suspension
-    } else {
-      r->dead = true;
-      routinesHaveHoles_ = true;
-      r->routine.Dispose();
-    }
+  for (std::size_t i = 0; i < routines_.size(); ++i) {
+    Routine& r = *routines_[i];
+    if (r.id != handle.id || r.dead) continue;
+    StopRoutine(r);
     return;
   }
 }
@@ -506,13 +504,7 @@ void Runtime::StopAllCoroutines(const Behaviour& owner) {
   for (std::size_t i = 0; i < routines_.size(); ++i) {
     Routine* r = routines_[i].get();
     if (r->dead || !(r->owner == ref)) continue;
-    if (r->running) {
-      r->stopRequested = true;
-    } else {
-      r->dead = true;
-      routinesHaveHoles_ = true;
-      r->routine.Dispose();
-    }
+    StopRoutine(*r);
   }
 }
 

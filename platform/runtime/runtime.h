@@ -198,6 +198,8 @@ class Runtime {
   bool DriveRoutine(Coroutine::Handle h, RoutinePass pass);
   bool RoutineReady(const YieldInstruction& wait, RoutinePass pass) const;
   void CompactRoutines();
+  void EndRoutine(Routine& r);
+  void StopRoutine(Routine& r);
   void RunInvokes();
   void ProcessDestroys();
   void ProcessSceneLoads();
