@@ -1,6 +1,6 @@
 // Cost of the per-wheel models the solver runs every physics step: one tire
-// evaluation with its slope, one suspension evaluation and one contact
-// resolution over seven samples.
+// evaluation with its slope, one suspension evaluation, one contact
+// resolution over seven samples, and the substepped integrator of a car.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -8,6 +8,7 @@
 #include "wheels/VEXA_Suspension.h"
 #include "wheels/VEXA_Tire.h"
 #include "wheels/VEXA_WheelContact.h"
+#include "wheels/VEXA_WheelIntegrator.h"
 
 namespace {
 
@@ -63,5 +64,43 @@ void BM_ContactValidateAndResolve(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ContactValidateAndResolve);
+
+// One four-wheel car rolling at 20 m/s under drive, per physics step.
+void BM_IntegratorStepFourWheels(benchmark::State& state) {
+  const int substeps = static_cast<int>(state.range(0));
+  VEXA_BodyState body;
+  body.mass = 1200.0f;
+  body.inertiaTensor = {1500.0f, 1700.0f, 500.0f};
+  body.gravity = {0.0f, -9.81f, 0.0f};
+  body.velocity = {0.0f, 0.0f, 20.0f};
+  std::vector<VEXA_WheelStepInput> inputs(4);
+  std::vector<VEXA_TireParams> tires(4, VEXA_Tire::Bake(VEXA_TireAuthoring::RoadCar()));
+  std::vector<VEXA_WheelState> states(4);
+  std::vector<VEXA_WheelStepOutput> outputs(4);
+  const float x[] = {-0.8f, 0.8f, -0.8f, 0.8f};
+  const float z[] = {1.3f, 1.3f, -1.3f, -1.3f};
+  for (std::size_t i = 0; i < 4; ++i) {
+    VEXA_WheelStepInput& in = inputs[i];
+    in.grounded = true;
+    in.contactPoint = {x[i], -0.5f, z[i]};
+    in.forcePoint = {x[i], -0.4f, z[i]};
+    in.axis = platform::Vector3::up();
+    in.longitudinal = platform::Vector3::forward();
+    in.lateral = platform::Vector3::right();
+    in.suspensionForce = in.normalLoad = in.referenceLoad = 2943.0f;
+    in.cornerMass = 300.0f;
+    in.radius = 0.33f;
+    in.inertia = 1.2f;
+    in.driveTorque = i >= 2 ? 400.0f : 0.0f;
+    in.muScaleLongitudinal = in.muScaleLateral = 1.0f;
+    states[i].omega = 20.0f / 0.33f;
+  }
+  platform::Vector3 linear, angular;
+  for (auto _ : state) {
+    VEXA_WheelIntegrator::Step(body, inputs, tires, states, 0.02f, outputs, 4, substeps, linear, angular);
+    benchmark::DoNotOptimize(linear);
+  }
+}
+BENCHMARK(BM_IntegratorStepFourWheels)->Arg(2)->Arg(6)->Arg(16);
 
 }  // namespace
