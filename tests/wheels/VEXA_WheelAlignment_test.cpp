@@ -13,13 +13,8 @@ using platform::Vector3;
 using wheeltest::kInf;
 using wheeltest::kNaN;
 
-constexpr float kDeg = 0.017453292f;
-
-void ExpectVecNear(const Vector3& a, const Vector3& b, float tolerance = 1e-5f) {
-  EXPECT_NEAR(a.x, b.x, tolerance);
-  EXPECT_NEAR(a.y, b.y, tolerance);
-  EXPECT_NEAR(a.z, b.z, tolerance);
-}
+using wheeltest::ExpectVecNear;
+using wheeltest::kDeg;
 
 struct ToeCase {
   const char* name;

@@ -13,13 +13,8 @@ namespace {
 using platform::Vector3;
 using wheeltest::kNaN;
 
-constexpr float kDeg = 0.017453292f;
-
-void ExpectVecNear(const Vector3& a, const Vector3& b, float tolerance = 1e-5f) {
-  EXPECT_NEAR(a.x, b.x, tolerance);
-  EXPECT_NEAR(a.y, b.y, tolerance);
-  EXPECT_NEAR(a.z, b.z, tolerance);
-}
+using wheeltest::ExpectVecNear;
+using wheeltest::kDeg;
 
 // A unit normal tilted from up towards -forward (a slope rising ahead) by the angle.
 Vector3 Tilted(float degrees) { return {0.0f, std::cos(degrees * kDeg), -std::sin(degrees * kDeg)}; }
