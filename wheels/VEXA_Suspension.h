@@ -3,7 +3,7 @@
 // carrying the wheel's share of the body weight, a damper with bump and rebound
 // rates blended by compression speed, and end stops at both ends of the travel.
 // Every rate is limited so the solver's explicit step stays stable. Also the
-// vehicle-level pieces it needs: how the body mass is shared among the wheels,
+// vehicle-level computations it needs: how the body mass is shared among the wheels,
 // the body's smallest roll/pitch effective mass, and the anti-roll coupling.
 // All operations are static, stateless and allocation-free.
 

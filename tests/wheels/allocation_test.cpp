@@ -5,11 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/app/allocation.h"
-#include "wheels/VEXA_Suspension.h"
-#include "wheels/VEXA_Tire.h"
-#include "wheels/VEXA_WheelAlignment.h"
-#include "wheels/VEXA_WheelContact.h"
-#include "wheels/VEXA_WheelIntegrator.h"
+#include "wheels/VEXA_Wheels.h"
 
 namespace QuorvaneGames {
 namespace {
