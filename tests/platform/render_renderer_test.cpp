@@ -1,0 +1,74 @@
+#include <gtest/gtest.h>
+
+#include "platform/render/material.h"
+#include "platform/render/renderer.h"
+#include "platform/storage/resources.h"
+#include "platform/storage/template_ref.h"
+#include "tests/support/runtime_fixture.h"
+
+namespace {
+
+using platform::Bounds;
+using platform::Vector3;
+
+using RendererTest = platform_test::RuntimeTest;
+
+void ExpectBox(const Bounds& b, Vector3 center, Vector3 size) {
+  EXPECT_NEAR(b.center().x, center.x, 1e-5f);
+  EXPECT_NEAR(b.center().y, center.y, 1e-5f);
+  EXPECT_NEAR(b.center().z, center.z, 1e-5f);
+  EXPECT_NEAR(b.size().x, size.x, 1e-5f);
+  EXPECT_NEAR(b.size().y, size.y, 1e-5f);
+  EXPECT_NEAR(b.size().z, size.z, 1e-5f);
+}
+
+TEST_F(RendererTest, LocalBoxesBecomeWorldBoxesThroughTheTransform) {
+  auto* go = platform::GameObject::Create("Body");
+  go->transform().SetPosition({10, 0, 0});
+  go->transform().SetRotation(platform::Quaternion::Euler(0, 90, 0));
+  go->transform().SetLocalScale({2, 1, 1});
+  auto* skin = go->AddComponent<platform::SkinnedMeshRenderer>();
+  skin->localBounds = Bounds({0, 0, 1}, {1, 2, 4});
+  EXPECT_EQ(skin->kind(), platform::RendererKind::SkinnedMesh);
+  // Scaled to 2 x 2 x 4 in x y z, then turned a quarter about y: z becomes x.
+  ExpectBox(skin->bounds(), {11, 0, 0}, {4, 2, 2});
+}
+
+TEST_F(RendererTest, TrailAndParticleBoxesAreWorldDataAndStartAtTheirObject) {
+  auto* go = platform::GameObject::Create("Fx");
+  go->transform().SetPosition({1, 2, 3});
+  auto* trail = go->AddComponent<platform::TrailRenderer>();
+  auto* particles = go->AddComponent<platform::ParticleSystemRenderer>();
+  EXPECT_EQ(trail->kind(), platform::RendererKind::Trail);
+  EXPECT_EQ(particles->kind(), platform::RendererKind::Particle);
+  ExpectBox(trail->bounds(), {1, 2, 3}, Vector3::zero());
+  particles->SetWorldBounds(Bounds({0, 0, 0}, {2, 2, 2}));
+  ExpectBox(particles->bounds(), {0, 0, 0}, {2, 2, 2});
+}
+
+TEST_F(RendererTest, TemplateRefsResolveByNameOnUse) {
+  platform::TemplateRef unset;
+  EXPECT_EQ(unset.get(), nullptr);
+  platform::TemplateRef ref;
+  ASSERT_TRUE(platform::FromJson(nlohmann::json("Cone"), ref));
+  EXPECT_EQ(ref.get(), nullptr);  // not registered yet
+  rt().RegisterTemplate("Cone", [](platform::GameObject&) {});
+  ASSERT_NE(ref.get(), nullptr);
+  EXPECT_EQ(ref.get(), platform::Resources::LoadTemplate("Cone"));
+  EXPECT_EQ(platform::ToJson(ref), nlohmann::ordered_json("Cone"));
+  EXPECT_FALSE(platform::FromJson(nlohmann::json(3), ref));
+}
+
+TEST(MaterialTest, NamedPropertiesAddOnFirstSet) {
+  platform::Material m;
+  EXPECT_FALSE(m.HasProperty("_Glow"));
+  EXPECT_EQ(m.GetFloat("_Glow"), 0.0f);
+  m.SetFloat("_Glow", 2.0f);
+  m.SetFloat("_Glow", 3.0f);
+  EXPECT_EQ(m.floats.size(), 1u);
+  EXPECT_EQ(m.GetFloat("_Glow"), 3.0f);
+  m.SetColor("_Tint", platform::Color::red());
+  EXPECT_EQ(m.GetColor("_Tint"), platform::Color::red());
+}
+
+}  // namespace
