@@ -28,22 +28,13 @@ Bounds Renderer::LocalToWorld(const Bounds& local) const {
   return world;
 }
 
-Bounds TrailRenderer::bounds() const {
-  return hasPoints_ ? worldBounds_ : Bounds(transform().position(), Vector3::zero());
+Bounds WorldSpaceRenderer::bounds() const {
+  return hasGeometry_ ? worldBounds_ : Bounds(transform().position(), Vector3::zero());
 }
 
-void TrailRenderer::SetWorldBounds(const Bounds& box) {
+void WorldSpaceRenderer::SetWorldBounds(const Bounds& box) {
   worldBounds_ = box;
-  hasPoints_ = true;
-}
-
-Bounds ParticleSystemRenderer::bounds() const {
-  return hasParticles_ ? worldBounds_ : Bounds(transform().position(), Vector3::zero());
-}
-
-void ParticleSystemRenderer::SetWorldBounds(const Bounds& box) {
-  worldBounds_ = box;
-  hasParticles_ = true;
+  hasGeometry_ = true;
 }
 
 }  // namespace platform

@@ -60,43 +60,49 @@ class SkinnedMeshRenderer final : public Renderer {
   Bounds localBounds;  // m, in the object's local space; covers every pose of the skin
 };
 
-class TrailRenderer final : public Renderer {
-  PLATFORM_TYPE(TrailRenderer, Renderer, "platform.TrailRenderer", 0)
+// Base of the renderers whose geometry lives in world space: they keep the
+// world box of their geometry; with no geometry they cover their object's
+// position.
+class WorldSpaceRenderer : public Renderer {
+  PLATFORM_TYPE(WorldSpaceRenderer, Renderer, "platform.WorldSpaceRenderer", 0)
+
+ public:
+  WorldSpaceRenderer() = default;
+  WorldSpaceRenderer(const WorldSpaceRenderer&) = default;
+
+  Bounds bounds() const override;
+  void SetWorldBounds(const Bounds& box);
+  // Back to no geometry.
+  void ClearWorldBounds() { hasGeometry_ = false; }
+
+ private:
+  Bounds worldBounds_;
+  bool hasGeometry_ = false;
+};
+
+class TrailRenderer final : public WorldSpaceRenderer {
+  PLATFORM_TYPE(TrailRenderer, WorldSpaceRenderer, "platform.TrailRenderer", 0)
 
  public:
   TrailRenderer() = default;
   TrailRenderer(const TrailRenderer&) = default;
 
   RendererKind kind() const override { return RendererKind::Trail; }
-  // The box of the trail's points; an empty trail covers its object's position.
-  Bounds bounds() const override;
-  void SetWorldBounds(const Bounds& box);
 
   float time = 5.0f;        // s a point stays on the trail, >= 0
   float startWidth = 1.0f;  // m at the head
   float endWidth = 1.0f;    // m at the tail
   bool emitting = true;
-
- private:
-  Bounds worldBounds_;
-  bool hasPoints_ = false;
 };
 
-class ParticleSystemRenderer final : public Renderer {
-  PLATFORM_TYPE(ParticleSystemRenderer, Renderer, "platform.ParticleSystemRenderer", 0)
+class ParticleSystemRenderer final : public WorldSpaceRenderer {
+  PLATFORM_TYPE(ParticleSystemRenderer, WorldSpaceRenderer, "platform.ParticleSystemRenderer", 0)
 
  public:
   ParticleSystemRenderer() = default;
   ParticleSystemRenderer(const ParticleSystemRenderer&) = default;
 
   RendererKind kind() const override { return RendererKind::Particle; }
-  // The box of the live particles; with none it covers its object's position.
-  Bounds bounds() const override;
-  void SetWorldBounds(const Bounds& box);
-
- private:
-  Bounds worldBounds_;
-  bool hasParticles_ = false;
 };
 
 }  // namespace platform
