@@ -9,7 +9,14 @@ set(VEXA_WARNINGS
   -Wall -Wextra -Wpedantic -Werror
   -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual -Wcast-align
   -Wdouble-promotion -Wformat=2 -Wimplicit-fallthrough
-  -Wmisleading-indentation -Wduplicated-cond -Wlogical-op -Wno-restrict)
+  -Wmisleading-indentation)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  list(APPEND VEXA_WARNINGS -Wduplicated-cond -Wlogical-op -Wno-restrict)
+else()
+  # clang's -Wdouble-promotion also flags float arguments passed to double
+  # parameters, which g++ (the compiler of record) accepts.
+  list(APPEND VEXA_WARNINGS -Wno-double-promotion)
+endif()
 
 set(VEXA_SANITIZE_FLAGS "")
 if(VEXA_SANITIZE STREQUAL "address-undefined")
