@@ -9,6 +9,7 @@
 #include <typeinfo>
 
 #include "platform/app/allocation.h"
+#include "platform/audio/audio_source.h"
 #include "platform/app/application.h"
 #include "platform/app/debug.h"
 #include "platform/math/random.h"
@@ -122,6 +123,7 @@ Runtime::Runtime(RuntimeOptions options) : options_(std::move(options)) {
 
   // Process-wide state is cleared before the first scene exists.
   StaticResets::Register(&Application::Reset);
+  StaticResets::Register(&AudioListener::ResetStatics);
   StaticResets::RunAll();
   Application::SetPlaying(true);
   Random::InitState(static_cast<int>(options_.randomSeed));
