@@ -661,6 +661,10 @@ void Runtime::Destroy(Object* object, float delaySeconds) {
     return;
   }
   if (object->destroyState_ != 0) return;
+  const std::int64_t due = time_.timeTicks + SecondsToTicks(std::max(0.0f, delaySeconds));
+  pendingDestroys_.push_back({Ref<Object>(object), due});
+  // A delayed destroy leaves the object working until it is due.
+  if (delaySeconds > 0.0f) return;
   object->destroyState_ = 1;
   if (auto* g = dynamic_cast<GameObject*>(object)) {
     // The whole tree reads "destroy requested" at once; it stays present.
@@ -669,7 +673,6 @@ void Runtime::Destroy(Object* object, float delaySeconds) {
     for (Component* c : tree)
       if (c->destroyState_ == 0) c->destroyState_ = 1;
   }
-  pendingDestroys_.push_back({Ref<Object>(object), time_.timeTicks + SecondsToTicks(std::max(0.0f, delaySeconds))});
 }
 
 void Runtime::ProcessDestroys() {

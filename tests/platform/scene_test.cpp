@@ -50,6 +50,21 @@ TEST_F(SceneTest, RefPresentUntilTheEndOfTheFrameAfterDestroy) {
   EXPECT_EQ(set.size(), 2u);
 }
 
+TEST_F(SceneTest, DelayedDestroyKeepsTheObjectWorkingUntilDue) {
+  Time::SetCaptureDeltaTime(0.1f);
+  auto* p = GameObject::Create("A")->AddComponent<platform_test::Probe>("a");
+  Ref<GameObject> ref = &p->gameObject();
+  int updates = 0;
+  p->onUpdate = [&updates](platform_test::Probe&) { ++updates; };
+  Destroy(&p->gameObject(), 0.25f);
+  EXPECT_FALSE(ref->IsDestroyRequested());
+  rt().RunFrames(2);
+  EXPECT_TRUE(ref);
+  EXPECT_EQ(updates, 2);  // started and updating while the delay runs
+  rt().RunFrames(1);      // t = 0.3: due
+  EXPECT_FALSE(ref);
+}
+
 TEST_F(SceneTest, InstantiateRemapsOnlyInternalRefs) {
   Object outsideAsset("Asset");
   GameObject* root = GameObject::Create("Car");
