@@ -1,0 +1,7 @@
+#include "core/VEXA_AeroDynamics.h"
+
+namespace QuorvaneGames {
+
+void VEXA_AeroDynamics::Reload() {}
+
+}  // namespace QuorvaneGames

@@ -1,0 +1,7 @@
+#include "core/VEXA_Axle.h"
+
+namespace QuorvaneGames {
+
+void VEXA_Axle::Reload() {}
+
+}  // namespace QuorvaneGames

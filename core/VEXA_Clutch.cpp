@@ -1,0 +1,7 @@
+#include "core/VEXA_Clutch.h"
+
+namespace QuorvaneGames {
+
+void VEXA_Clutch::Reload() {}
+
+}  // namespace QuorvaneGames

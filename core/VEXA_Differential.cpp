@@ -1,0 +1,7 @@
+#include "core/VEXA_Differential.h"
+
+namespace QuorvaneGames {
+
+void VEXA_Differential::Reload() {}
+
+}  // namespace QuorvaneGames

@@ -1,0 +1,7 @@
+#include "core/VEXA_Gearbox.h"
+
+namespace QuorvaneGames {
+
+void VEXA_Gearbox::Reload() {}
+
+}  // namespace QuorvaneGames

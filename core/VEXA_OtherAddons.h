@@ -1,0 +1,84 @@
+#pragma once
+// VEXA_OtherAddons: the holder of a vehicle's optional add-ons, which live on
+// direct children of its object. Each getter takes the first direct child
+// carrying that add-on when its cache reads absent, and stores it.
+
+#include <array>
+#include <cstddef>
+#include <string_view>
+
+#include "core/VEXA_Component.h"
+#include "platform/scene/ref.h"
+#include "platform/scene/transient.h"
+
+namespace QuorvaneGames {
+
+class VEXA_Nos;
+class VEXA_Visual_Dashboard;
+class VEXA_Exterior_Cameras;
+class VEXA_Exhausts;
+class VEXA_AI;
+class VEXA_Recorder;
+class VEXA_TrailerAttacher;
+class VEXA_Limiter;
+class VEXA_WheelBlur;
+class VEXA_FuelTank;
+class VEXA_BodyTilt;
+
+class VEXA_OtherAddons : public VEXA_Component {
+  PLATFORM_TYPE(VEXA_OtherAddons, VEXA_Component, "QuorvaneGames.VEXA_OtherAddons", -5)
+
+ public:
+  VEXA_OtherAddons() = default;
+  VEXA_OtherAddons(const VEXA_OtherAddons&) = default;
+
+  platform::Ref<VEXA_Nos> Nos();
+  void SetNos(platform::Ref<VEXA_Nos> value);
+  platform::Ref<VEXA_Visual_Dashboard> Dashboard();
+  void SetDashboard(platform::Ref<VEXA_Visual_Dashboard> value);
+  platform::Ref<VEXA_Exterior_Cameras> ExteriorCameras();
+  void SetExteriorCameras(platform::Ref<VEXA_Exterior_Cameras> value);
+  platform::Ref<VEXA_Exhausts> Exhausts();
+  void SetExhausts(platform::Ref<VEXA_Exhausts> value);
+  platform::Ref<VEXA_AI> AI();
+  void SetAI(platform::Ref<VEXA_AI> value);
+  platform::Ref<VEXA_Recorder> Recorder();
+  void SetRecorder(platform::Ref<VEXA_Recorder> value);
+  platform::Ref<VEXA_TrailerAttacher> TrailAttacher();
+  void SetTrailAttacher(platform::Ref<VEXA_TrailerAttacher> value);
+  platform::Ref<VEXA_Limiter> Limiter();
+  void SetLimiter(platform::Ref<VEXA_Limiter> value);
+  platform::Ref<VEXA_WheelBlur> WheelBlur();
+  void SetWheelBlur(platform::Ref<VEXA_WheelBlur> value);
+  platform::Ref<VEXA_FuelTank> FuelTank();
+  void SetFuelTank(platform::Ref<VEXA_FuelTank> value);
+  platform::Ref<VEXA_BodyTilt> BodyTilt();
+  void SetBodyTilt(platform::Ref<VEXA_BodyTilt> value);
+
+  // The add-on kinds, in the order registration tests them.
+  enum class AddOn : std::size_t {
+    Recorder,
+    Exhausts,
+    Limiter,
+    Nos,
+    TrailAttacher,
+    Dashboard,
+    ExteriorCameras,
+    AI,
+    WheelBlur,
+    FuelTank,
+    BodyTilt,
+    Count
+  };
+  // The full type name of an add-on kind.
+  static std::string_view TypeName(AddOn kind);
+
+ private:
+  friend class VEXA_Component;
+  platform::Component* Get(AddOn kind);
+  void Set(AddOn kind, const platform::Component* addOn);
+
+  platform::Transient<std::array<platform::ObjectId, static_cast<std::size_t>(AddOn::Count)>> addOns_;
+};
+
+}  // namespace QuorvaneGames

@@ -1,0 +1,18 @@
+#pragma once
+// VEXA_DetachablePart: a jointed body panel that impacts loosen and detach.
+// It snapshots and locks its joint when it wakes, loosens it when its strength
+// falls, and restores and locks it on repair.
+
+#include "core/VEXA_Component.h"
+
+namespace QuorvaneGames {
+
+class VEXA_DetachablePart : public VEXA_Component {
+  PLATFORM_TYPE(VEXA_DetachablePart, VEXA_Component, "QuorvaneGames.VEXA_DetachablePart", 0)
+
+ public:
+  VEXA_DetachablePart() = default;
+  VEXA_DetachablePart(const VEXA_DetachablePart&) = default;
+};
+
+}  // namespace QuorvaneGames

@@ -1,0 +1,7 @@
+#include "drivers/VEXA_Input.h"
+
+namespace QuorvaneGames {
+
+void VEXA_Input::ResetInputs() {}
+
+}  // namespace QuorvaneGames

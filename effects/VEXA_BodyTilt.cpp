@@ -1,0 +1,7 @@
+#include "effects/VEXA_BodyTilt.h"
+
+namespace QuorvaneGames {
+
+void VEXA_BodyTilt::Reload() {}
+
+}  // namespace QuorvaneGames

@@ -1,0 +1,22 @@
+#pragma once
+// VEXA_Lod: the vehicle's level of detail.
+
+#include "core/VEXA_Component.h"
+
+namespace QuorvaneGames {
+
+class VEXA_Lod : public VEXA_Component {
+  PLATFORM_TYPE(VEXA_Lod, VEXA_Component, "QuorvaneGames.VEXA_Lod", 10)
+
+ public:
+  VEXA_Lod() = default;
+  VEXA_Lod(const VEXA_Lod&) = default;
+
+  // Reloads the runtime state (on enable and disable).
+  void Reload();
+
+ protected:
+  void ReloadOnEnableDisable() override { Reload(); }
+};
+
+}  // namespace QuorvaneGames
