@@ -1,5 +1,6 @@
 #pragma once
-// VEXA_AeroDynamics: aerodynamics and body set-up: downforce, drag and the inertia override.
+// VEXA_AeroDynamics: aerodynamics and body set-up: downforce, drag and the
+// inertia override.
 
 #include "core/VEXA_Component.h"
 

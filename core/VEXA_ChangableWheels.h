@@ -1,5 +1,6 @@
 #pragma once
-// VEXA_ChangableWheels: the interchangeable wheel sets the wheel upgrade offers. A registry asset loaded by its type name and cached; run-time
+// VEXA_ChangableWheels: the interchangeable wheel sets the wheel upgrade
+// offers. A registry asset loaded by its type name and cached; run-time
 // readers go through the runtime copy (VEXA_RuntimeSettings).
 
 #include "platform/storage/asset.h"

@@ -1,5 +1,6 @@
 #pragma once
-// VEXA_Clutch: the clutch stage: passes the engine's torque on by its engagement.
+// VEXA_Clutch: the clutch stage: passes the engine's torque on by its
+// engagement.
 
 #include "core/VEXA_Event_Output.h"
 #include "core/VEXA_Component.h"

@@ -1,5 +1,6 @@
 #pragma once
-// VEXA_Engine: the engine stage: RPM, torque, turbo, temperature, rev limiter and engine braking; it hands its torque on through its output event.
+// VEXA_Engine: the engine stage: RPM, torque, turbo, temperature, rev limiter
+// and engine braking; it hands its torque on through its output event.
 
 #include "core/VEXA_Event_Output.h"
 #include "core/VEXA_Component.h"

@@ -1,5 +1,6 @@
 #pragma once
-// VEXA_Gearbox: the gearbox stage: gears, automatic and semi-automatic shifting and the current ratio.
+// VEXA_Gearbox: the gearbox stage: gears, automatic and semi-automatic shifting
+// and the current ratio.
 
 #include "core/VEXA_Event_Output.h"
 #include "core/VEXA_Component.h"

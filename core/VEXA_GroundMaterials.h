@@ -1,6 +1,8 @@
 #pragma once
-// VEXA_GroundMaterials: the surface table: one friction record per surface material plus the terrain-layer mapping. A registry asset loaded by its type name and cached; run-time
-// readers go through the runtime copy (VEXA_RuntimeSettings).
+// VEXA_GroundMaterials: the surface table: one friction record per surface
+// material plus the terrain-layer mapping. A registry asset loaded by its type
+// name and cached; run-time readers go through the runtime copy
+// (VEXA_RuntimeSettings).
 
 #include "platform/storage/asset.h"
 

@@ -1,5 +1,6 @@
 #pragma once
-// VEXA_Stability: the stability assists: ABS, ESP, TCS, steering, traction and angular-drag helpers and drift assistance.
+// VEXA_Stability: the stability assists: ABS, ESP, TCS, steering, traction and
+// angular-drag helpers and drift assistance.
 
 #include "core/VEXA_Component.h"
 

@@ -1,5 +1,6 @@
 #pragma once
-// VEXA_TrailerAttacher: the trailer hitch add-on; it may live outside a vehicle.
+// VEXA_TrailerAttacher: the trailer hitch add-on; it may live outside a
+// vehicle.
 
 #include "core/VEXA_Component.h"
 

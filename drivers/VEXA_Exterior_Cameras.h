@@ -1,5 +1,6 @@
 #pragma once
-// VEXA_Exterior_Cameras: the vehicle's exterior cameras; an add-on of the vehicle.
+// VEXA_Exterior_Cameras: the vehicle's exterior cameras; an add-on of the
+// vehicle.
 
 #include "core/VEXA_Component.h"
 

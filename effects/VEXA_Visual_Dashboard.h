@@ -1,5 +1,6 @@
 #pragma once
-// VEXA_Visual_Dashboard: the in-car dashboard visuals; an add-on of the vehicle.
+// VEXA_Visual_Dashboard: the in-car dashboard visuals; an add-on of the
+// vehicle.
 
 #include "core/VEXA_Component.h"
 

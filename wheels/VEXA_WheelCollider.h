@@ -1,5 +1,6 @@
 #pragma once
-// VEXA_WheelCollider: the per-wheel component: takes drive, brake, steering and assist-cut
+// VEXA_WheelCollider: the per-wheel component: takes drive, brake, steering and
+// assist-cut
 // requests, keeps versioned settings and data, and publishes the last solver
 // step's results.
 

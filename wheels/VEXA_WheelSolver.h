@@ -1,5 +1,6 @@
 #pragma once
-// VEXA_WheelSolver: the per-vehicle binding to the shared wheel solver, added to a vehicle
+// VEXA_WheelSolver: the per-vehicle binding to the shared wheel solver, added
+// to a vehicle
 // at start when missing.
 
 #include "core/VEXA_Component.h"

@@ -1,0 +1,59 @@
+#include <gtest/gtest.h>
+
+#include "core/VEXA_GetBounds.h"
+#include "platform/render/renderer.h"
+#include "platform/scene/game_object.h"
+#include "tests/support/runtime_fixture.h"
+
+namespace {
+
+using QuorvaneGames::VEXA_GetBounds;
+using platform::Bounds;
+using platform::GameObject;
+using platform::Vector3;
+
+using GetBoundsTest = platform_test::RuntimeTest;
+
+platform::SkinnedMeshRenderer* Box(GameObject& parent, const char* name, Vector3 center, Vector3 size) {
+  auto* r = GameObject::Create(name, &parent.transform())->AddComponent<platform::SkinnedMeshRenderer>();
+  r->localBounds = Bounds(center, size);
+  return r;
+}
+
+TEST_F(GetBoundsTest, TrailAndParticleRenderersAreLeftOut) {
+  GameObject& fx = *GameObject::Create("Fx");
+  fx.transform().SetPosition({5, 1, 2});
+  fx.AddComponent<platform::TrailRenderer>()->SetWorldBounds(Bounds({5, 1, 2}, {9, 9, 9}));
+  fx.AddComponent<platform::ParticleSystemRenderer>();
+  // Nothing else: the empty box at the world origin, not at the object.
+  const Bounds empty = VEXA_GetBounds::GetBounds(fx.transform());
+  EXPECT_EQ(empty.center(), Vector3::zero());
+  EXPECT_EQ(empty.size(), Vector3::zero());
+  EXPECT_EQ(VEXA_GetBounds::GetBoundsCenter(fx.transform()), Vector3::zero());
+
+  Box(fx, "Body", {0, 0, 0}, {2, 2, 2});
+  Box(fx, "Roof", {0, 2, 0}, {1, 1, 1});
+  const Bounds both = VEXA_GetBounds::GetBounds(fx.transform());
+  EXPECT_EQ(both.min(), Vector3(4, 0, 1));
+  EXPECT_EQ(both.max(), Vector3(6, 3.5f, 3));
+}
+
+TEST_F(GetBoundsTest, InactiveChildrenDoNotCount) {
+  GameObject& car = *GameObject::Create("Car");
+  Box(car, "Body", {0, 0, 0}, {2, 2, 2});
+  Box(car, "Spoiler", {0, 5, 0}, {1, 1, 1})->gameObject().SetActive(false);
+  EXPECT_EQ(VEXA_GetBounds::GetBounds(car.transform()).max().y, 1.0f);
+}
+
+TEST_F(GetBoundsTest, MaxBoundsExtentIsMeasuredInTheObjectsOwnAxes) {
+  GameObject& parent = *GameObject::Create("Parent");
+  parent.transform().SetRotation(platform::Quaternion::Euler(0, 30, 0));
+  GameObject& body = *GameObject::Create("Body", &parent.transform());
+  body.transform().SetLocalRotation(platform::Quaternion::Euler(10, 45, 20));
+  body.AddComponent<platform::SkinnedMeshRenderer>()->localBounds = Bounds({0, 0, 0}, {2, 1.5f, 4});
+  const platform::Quaternion before = body.transform().localRotation();
+  EXPECT_NEAR(VEXA_GetBounds::MaxBoundsExtent(body.transform()), 2.0f, 1e-5f);
+  EXPECT_EQ(body.transform().localRotation(), before);
+}
+
+}  // namespace
