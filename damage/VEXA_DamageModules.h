@@ -1,0 +1,9 @@
+#pragma once
+// Damage and deformation: the damage component, its consequences, the
+// deformation solver and detachable body panels.
+
+#include "damage/VEXA_Damage.h"
+#include "damage/VEXA_DamageMechanics.h"
+#include "damage/VEXA_DamageZone.h"
+#include "damage/VEXA_DeformationSolver.h"
+#include "damage/VEXA_DetachablePart.h"
