@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "core/VEXA_Core.h"
 #include "core/detail/module_types.h"
+#include "damage/VEXA_DamageModules.h"
+#include "drivers/VEXA_Drivers.h"
+#include "effects/VEXA_Effects.h"
+#include "replay/VEXA_Replay.h"
+#include "ui/VEXA_UI.h"
 #include "damage/VEXA_Damage.h"
 #include "damage/VEXA_DamageMechanics.h"
 #include "damage/VEXA_DeformationSolver.h"
