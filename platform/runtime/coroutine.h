@@ -7,7 +7,9 @@
 // awaiting allocate nothing.
 
 #include <coroutine>
+#include <concepts>
 #include <cstdint>
+#include <type_traits>
 #include <exception>
 #include <utility>
 
@@ -25,7 +27,16 @@ struct WaitForSecondsRealtime {
   float seconds;  // s of real (unscaled) time
 };
 
-enum class YieldKind : std::uint8_t { None, NextFrame, FixedUpdate, EndOfFrame, Seconds, SecondsRealtime, Nested };
+enum class YieldKind : std::uint8_t {
+  None, NextFrame, FixedUpdate, EndOfFrame, Seconds, SecondsRealtime, Nested, Condition
+};
+
+// A wait on a condition of its own: any type with `bool ready() const`,
+// asked in each frame's routine pass after the one it was awaited in.
+template <class W>
+concept CustomWait = requires(const W& w) {
+  { w.ready() } -> std::convertible_to<bool>;
+};
 
 // What a routine awaited last, with the moment the wait started.
 struct YieldInstruction {
@@ -34,6 +45,8 @@ struct YieldInstruction {
   std::int64_t startTicks = 0;   // game or real clock when awaited
   std::uint64_t startFrame = 0;  // frame count when awaited
   std::uint64_t startPass = 0;   // routine pass counter when awaited
+  const void* condition = nullptr;                 // Condition: the awaited object
+  bool (*conditionReady)(const void*) = nullptr;   // Condition: asks it
 };
 
 class Coroutine {
@@ -64,6 +77,23 @@ class Coroutine {
     WaitAwaiter await_transform(const WaitForSeconds& w) { return Wait(YieldKind::Seconds, w.seconds); }
     WaitAwaiter await_transform(const WaitForSecondsRealtime& w) {
       return Wait(YieldKind::SecondsRealtime, w.seconds);
+    }
+
+    template <CustomWait W>
+    struct ConditionAwaiter {
+      W wait;  // kept in the routine's frame while it waits
+      promise_type* self;
+      bool await_ready() const noexcept { return false; }
+      void await_suspend(Handle) noexcept {
+        self->Wait(YieldKind::Condition, 0.0f);
+        self->current.condition = &wait;
+        self->current.conditionReady = [](const void* w) { return static_cast<const W*>(w)->ready(); };
+      }
+      void await_resume() const noexcept {}
+    };
+    template <CustomWait W>
+    ConditionAwaiter<std::remove_cvref_t<W>> await_transform(W&& wait) {
+      return {std::forward<W>(wait), this};
     }
 
     struct NestedAwaiter;

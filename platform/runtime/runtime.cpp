@@ -1,6 +1,7 @@
 #include "platform/runtime/runtime.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <chrono>
 #include <cmath>
@@ -12,6 +13,7 @@
 #include "platform/audio/audio_source.h"
 #include "platform/app/application.h"
 #include "platform/app/debug.h"
+#include "platform/jobs/task.h"
 #include "platform/math/random.h"
 #include "platform/storage/key_value_store.h"
 #include "platform/storage/resources.h"
@@ -19,7 +21,8 @@
 namespace platform {
 
 namespace {
-Runtime* g_current = nullptr;
+// Read by worker threads (a finished task posts to the current runtime).
+std::atomic<Runtime*> g_current{nullptr};
 
 std::uint64_t ThisThreadKey() { return std::hash<std::thread::id>()(std::this_thread::get_id()); }
 
@@ -108,9 +111,18 @@ std::int64_t CoroutineClock::GameTicks() {
   if (rt == nullptr) return 0;
   return rt->time_.inFixedTimeStep ? rt->time_.fixedTimeTicks : rt->time_.timeTicks;
 }
-std::int64_t CoroutineClock::RealTicks() { return g_current ? g_current->time_.realtimeTicks : 0; }
-std::uint64_t CoroutineClock::Frame() { return g_current ? g_current->time_.frameCount : 0; }
-std::uint64_t CoroutineClock::Pass() { return g_current ? g_current->routinePass_ : 0; }
+std::int64_t CoroutineClock::RealTicks() {
+  Runtime* rt = g_current;
+  return rt != nullptr ? rt->time_.realtimeTicks : 0;
+}
+std::uint64_t CoroutineClock::Frame() {
+  Runtime* rt = g_current;
+  return rt != nullptr ? rt->time_.frameCount : 0;
+}
+std::uint64_t CoroutineClock::Pass() {
+  Runtime* rt = g_current;
+  return rt != nullptr ? rt->routinePass_ : 0;
+}
 
 // ---------------------------------------------------------------------------
 // Construction and teardown
@@ -182,6 +194,8 @@ Runtime::~Runtime() {
   templateScene_.reset();
   routines_.clear();
   invokes_.clear();
+  // Background tasks may still post to this runtime's queue: let them end.
+  WaitForAllTasks();
   for (auto it = services_.rbegin(); it != services_.rend(); ++it) it->reset();
   services_.clear();
   Prefs::SetCurrent(nullptr);
@@ -443,6 +457,9 @@ bool Runtime::RoutineReady(const YieldInstruction& wait, RoutinePass pass) const
       return pass == RoutinePass::Fixed && routinePass_ > wait.startPass;
     case YieldKind::EndOfFrame:
       return pass == RoutinePass::EndOfFrame && routinePass_ > wait.startPass;
+    case YieldKind::Condition:
+      return pass == RoutinePass::Update && time_.frameCount > wait.startFrame && wait.conditionReady != nullptr &&
+             wait.conditionReady(wait.condition);
     case YieldKind::None:
     case YieldKind::Nested:
       return false;
