@@ -1,0 +1,25 @@
+#pragma once
+// platform/input: what the host offers for player input.
+//
+//   devices.h            Keyboard, Mouse, Touchscreen, Gamepad (and the DualSense layout),
+//                        Joystick, SteeringWheel, HShifter, Accelerometer
+//   input_device.h       devices, device kinds and layouts with inheritance
+//   input_control.h      controls and their values
+//   control_path.h       binding paths ("<Gamepad>/rightTrigger")
+//   input_action.h       actions, bindings, composites, callbacks, overrides, display strings
+//   input_action_asset.h action maps and assets, the asset file format, overrides as JSON
+//   rebinding.h          interactive rebinding
+//   input_system.h       the runtime service that samples devices once per frame, and the
+//                        simulated-device API for tests and headless runs
+//   event_system.h       the interface's current selection and the text-field focus query
+//   sdl/sdl_input.h      the feed from SDL events for the windowed demo
+
+#include "platform/input/control_path.h"
+#include "platform/input/devices.h"
+#include "platform/input/event_system.h"
+#include "platform/input/input_action.h"
+#include "platform/input/input_action_asset.h"
+#include "platform/input/input_control.h"
+#include "platform/input/input_device.h"
+#include "platform/input/input_system.h"
+#include "platform/input/rebinding.h"
