@@ -1,0 +1,118 @@
+// Particles as data: emission by rate and bursts, lifetimes, stop actions,
+// explicit emits and the allocation-free steady state.
+#include <gtest/gtest.h>
+
+#include "platform/app/allocation.h"
+#include "platform/particles/particle_system.h"
+#include "tests/support/runtime_fixture.h"
+
+namespace {
+
+using namespace platform;
+
+class ParticleTest : public platform_test::RuntimeTest {
+ protected:
+  ParticleSystem* MakeSystem(bool active = false) {
+    GameObject* g = GameObject::Create("Sparks");
+    g->SetActive(false);
+    auto* ps = g->AddComponent<ParticleSystem>();
+    ps->main.playOnAwake = false;
+    if (active) g->SetActive(true);
+    return ps;
+  }
+};
+
+TEST_F(ParticleTest, ABurstEndsByItselfAndRunsItsStopAction) {
+  ParticleSystem* ps = MakeSystem(true);
+  Ref<GameObject> object = &ps->gameObject();
+  ps->main.loop = false;
+  ps->main.duration = 0.2f;
+  ps->main.startLifetime = 0.5f;
+  ps->main.stopAction = ParticleSystemStopAction::Destroy;
+  ps->emission.rateOverTime = 0.0f;
+  ps->emission.bursts.push_back({0.0f, MinMaxCurve(12.0f)});
+  ps->Play();
+  ps->Simulate(0.1f);
+  EXPECT_EQ(ps->particleCount(), 12);
+  EXPECT_TRUE(ps->isEmitting());
+  ps->Simulate(0.15f);  // the cycle ends: no more emission, particles still alive
+  EXPECT_FALSE(ps->isEmitting());
+  EXPECT_TRUE(ps->isPlaying());
+  ps->Simulate(0.4f);   // all lifetimes over (born at the end of the first step)
+  EXPECT_EQ(ps->particleCount(), 0);
+  EXPECT_FALSE(ps->isPlaying());
+  rt().Frame();
+  EXPECT_FALSE(object);  // destroyed at the end of the frame
+}
+
+TEST_F(ParticleTest, RateOverTimeAndTheParticleCap) {
+  ParticleSystem* ps = MakeSystem(true);
+  ps->main.startLifetime = 10.0f;
+  ps->emission.rateOverTime = 50.0f;
+  ps->emission.rateOverTimeMultiplier = 2.0f;
+  ps->Play();
+  for (int i = 0; i < 10; ++i) ps->Simulate(0.05f);
+  EXPECT_EQ(ps->particleCount(), 50);  // 100/s for 0.5 s
+  ps->main.maxParticles = 60;
+  for (int i = 0; i < 10; ++i) ps->Simulate(0.05f);
+  EXPECT_EQ(ps->particleCount(), 60);
+  ps->Stop(true, ParticleSystemStopBehavior::StopEmittingAndClear);
+  EXPECT_EQ(ps->particleCount(), 0);
+  EXPECT_TRUE(ps->isStopped());
+}
+
+TEST_F(ParticleTest, EmitWithParametersMovesUnderGravityInWorldSpace) {
+  ParticleSystem* ps = MakeSystem(true);
+  ps->transform().SetPosition({100.0f, 0.0f, 0.0f});
+  ps->main.simulationSpace = ParticleSystemSimulationSpace::World;
+  ps->main.gravityModifier = 1.0f;
+  ParticleSystem::EmitParams params;
+  params.hasPosition = true;
+  params.position = {1.0f, 2.0f, 3.0f};
+  params.hasVelocity = true;
+  params.velocity = {0.0f, 10.0f, 0.0f};
+  params.hasStartLifetime = true;
+  params.startLifetime = 4.0f;
+  ps->Emit(params, 3);
+  ASSERT_EQ(ps->particleCount(), 3);
+  ps->Simulate(0.5f);
+  const Particle& p = ps->particles()[0];
+  EXPECT_FLOAT_EQ(p.position.x, 1.0f);  // world positions stay where given
+  EXPECT_NEAR(p.velocity.y, 10.0f - 9.81f * 0.5f, 1e-4f);
+  EXPECT_NEAR(p.remainingLifetime, 3.5f, 1e-6f);
+}
+
+TEST_F(ParticleTest, PlayOnAwakeRunsWithTheLoopAndAllocatesNothing) {
+  GameObject* g = GameObject::Create("Smoke");
+  g->SetActive(false);
+  auto* ps = g->AddComponent<ParticleSystem>();
+  ps->main.startLifetime = 1.0f;
+  ps->emission.rateOverTime = 30.0f;
+  g->SetActive(true);
+  EXPECT_TRUE(ps->isPlaying());
+  rt().RunFrames(120);  // two seconds: births and deaths balance
+  EXPECT_GT(ps->particleCount(), 20);
+  EXPECT_LE(ps->particleCount(), 31);
+  AllocationScope scope;
+  rt().RunFrames(60);
+  EXPECT_EQ(scope.bytes(), 0u);
+}
+
+TEST(MinMaxTest, CurvesAndGradientsByMode) {
+  MinMaxCurve two(2.0f, 4.0f);
+  EXPECT_FLOAT_EQ(two.Evaluate(0.3f, 0.5f), 3.0f);
+  EXPECT_FLOAT_EQ(two.Maximum(), 4.0f);
+  MinMaxCurve curve;
+  curve.mode = MinMaxCurve::Mode::Curve;
+  curve.curveMax = AnimationCurve::Linear(0.0f, 0.0f, 1.0f, 1.0f);
+  curve.curveMultiplier = 3.0f;
+  EXPECT_FLOAT_EQ(curve.Evaluate(0.5f), 1.5f);
+  EXPECT_NEAR(curve.Maximum(), 3.0f, 1e-5f);
+  MinMaxGradient colors;
+  colors.mode = MinMaxGradient::Mode::TwoColors;
+  colors.colorMin = {0.0f, 0.0f, 0.0f, 1.0f};
+  colors.colorMax = {1.0f, 1.0f, 1.0f, 1.0f};
+  EXPECT_FLOAT_EQ(colors.Evaluate(0.0f, 0.25f).r, 0.25f);
+}
+
+}  // namespace
