@@ -45,11 +45,14 @@ function(vexa_folder_library target folder)
 endfunction()
 
 # One GoogleTest executable per tested folder, labelled with the folder name.
+# Tests whose name contains "Gpu" need an OpenGL context (they skip without
+# one) and carry the label "gpu" instead, so `ctest -LE gpu` leaves them out.
 function(vexa_folder_tests folder)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${VEXA_SOURCE_DIR}/tests/${folder}/*.cpp")
   set(target vexa_${folder}_tests)
   add_executable(${target} ${sources})
   target_link_libraries(${target} PRIVATE vexa_test_main ${ARGN})
   vexa_target_defaults(${target})
-  gtest_discover_tests(${target} PROPERTIES LABELS ${folder} DISCOVERY_TIMEOUT 60)
+  gtest_discover_tests(${target} TEST_FILTER "-*Gpu*" PROPERTIES LABELS ${folder} DISCOVERY_TIMEOUT 60)
+  gtest_discover_tests(${target} TEST_FILTER "*Gpu*" PROPERTIES LABELS gpu DISCOVERY_TIMEOUT 60)
 endfunction()

@@ -1,0 +1,131 @@
+// Rendering through a real OpenGL context, headless: SDL's offscreen driver
+// and EGL surfaceless. Each test skips when its context cannot be made.
+#include <stb_image.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/render/camera.h"
+#include "platform/render/gl/gl_renderer.h"
+#include "platform/render/gl/window.h"
+#include "platform/render/screen.h"
+#include "platform/render/screen_capture.h"
+#include "tests/support/runtime_fixture.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+using platform::Camera;
+using platform::Color;
+
+constexpr int kWidth = 160;
+constexpr int kHeight = 120;
+
+struct Pixel {
+  int r, g, b;
+  friend bool operator==(const Pixel&, const Pixel&) = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Pixel& p) {
+  return os << "(" << p.r << ", " << p.g << ", " << p.b << ")";
+}
+
+// x from the left, y from the top.
+Pixel At(const std::vector<std::uint8_t>& rgba, int width, int x, int y) {
+  const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4;
+  return {rgba[i], rgba[i + 1], rgba[i + 2]};
+}
+
+Pixel Bytes(Color c) {
+  auto byte = [](float v) { return static_cast<int>(v * 255.0f + 0.5f); };
+  return {byte(c.r), byte(c.g), byte(c.b)};
+}
+
+class GpuRenderTest : public platform_test::RuntimeTest,
+                      public ::testing::WithParamInterface<platform::WindowBackend> {
+ protected:
+  void SetUp() override {
+    platform::WindowOptions options;
+    options.headless = true;
+    options.backend = GetParam();
+    options.width = kWidth;
+    options.height = kHeight;
+    window_ = &rt().AddService<platform::Window>(options);
+    if (!window_->Open()) GTEST_SKIP() << "no OpenGL context on this machine";
+    renderer_ = &rt().AddService<platform::GlRenderer>(*window_);
+  }
+
+  Camera* MakeCamera(Color background) {
+    auto* go = platform::GameObject::Create("Camera");
+    auto* cam = go->AddComponent<Camera>();
+    cam->SetClearFlags(platform::CameraClearFlags::SolidColor);
+    cam->SetBackgroundColor(background);
+    return cam;
+  }
+
+  std::vector<std::uint8_t> Frame() {
+    std::vector<std::uint8_t> rgba;
+    int w = 0, h = 0;
+    EXPECT_TRUE(renderer_->ReadLastFrame(rgba, w, h));
+    EXPECT_EQ(w, kWidth);
+    EXPECT_EQ(h, kHeight);
+    return rgba;
+  }
+
+  platform::Window* window_ = nullptr;
+  platform::GlRenderer* renderer_ = nullptr;
+};
+
+TEST_P(GpuRenderTest, CamerasClearTheirViewportsInDepthOrder) {
+  EXPECT_EQ(platform::Screen::width(), kWidth);
+  const Color sky(0.2f, 0.4f, 0.8f);
+  const Color green(0.0f, 1.0f, 0.0f);
+  Camera* right = MakeCamera(green);
+  right->SetRect({0.5f, 0, 0.5f, 1});
+  right->SetDepth(1);
+  MakeCamera(sky);  // created later but drawn first: lower depth
+  rt().Frame();
+  ASSERT_TRUE(renderer_->hasFrame());
+  EXPECT_EQ(renderer_->lastFrameStats().cameras, 2);
+  const auto rgba = Frame();
+  EXPECT_EQ(At(rgba, kWidth, 10, 10), Bytes(sky));
+  EXPECT_EQ(At(rgba, kWidth, kWidth - 10, kHeight - 10), Bytes(green));
+
+  // With no camera the frame is black.
+  const std::vector<Camera*> cameras = Camera::allCameras();
+  for (Camera* c : cameras) c->SetEnabled(false);
+  rt().Frame();
+  EXPECT_EQ(At(Frame(), kWidth, 80, 60), (Pixel{0, 0, 0}));
+}
+
+TEST_P(GpuRenderTest, ScreenshotsAreWrittenAtTheirResolutionMultiplier) {
+  platform_test::TempFolder folder;
+  MakeCamera(Color(1, 0, 0));
+  platform::ScreenCapture::CaptureScreenshot(folder / "one.png");
+  platform::ScreenCapture::CaptureScreenshot(folder / "sub" / "two.png", 2);
+  rt().Frame();
+  EXPECT_FALSE(platform::ScreenCapture::hasPendingRequests());
+  for (const auto& [name, scale] : {std::pair{"one.png", 1}, std::pair{"sub/two.png", 2}}) {
+    int w = 0, h = 0, channels = 0;
+    unsigned char* png = stbi_load((folder / name).string().c_str(), &w, &h, &channels, 3);
+    ASSERT_NE(png, nullptr) << name;
+    EXPECT_EQ(w, kWidth * scale) << name;
+    EXPECT_EQ(h, kHeight * scale) << name;
+    EXPECT_EQ((Pixel{png[0], png[1], png[2]}), (Pixel{255, 0, 0})) << name;
+    stbi_image_free(png);
+  }
+  // The last frame stays the window's size.
+  EXPECT_EQ(Frame().size(), static_cast<std::size_t>(kWidth * kHeight * 4));
+  EXPECT_TRUE(renderer_->SaveLastFrame(folder / "last.png"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, GpuRenderTest,
+                         ::testing::Values(platform::WindowBackend::SdlOnly, platform::WindowBackend::SurfacelessOnly),
+                         [](const auto& param) {
+                           return param.param == platform::WindowBackend::SdlOnly ? std::string("SdlOffscreen")
+                                                                                 : std::string("EglSurfaceless");
+                         });
+
+}  // namespace
