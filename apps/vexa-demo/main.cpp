@@ -1,17 +1,24 @@
 // vexa-demo: runs a registered scene in the host loop and reports what it did.
+// With a display it shows the scene in a window (real frame time) until the
+// window closes or --seconds have passed; headless it advances a fixed frame
+// time and draws only when a screenshot is asked for.
 //
-//   vexa-demo [--headless] [--seconds N] [--scene NAME] [--data-dir DIR]
-//             [--resources-dir DIR] [--list-scenes] [--help]
+//   vexa-demo [--headless] [--seconds N] [--screenshot PATH] [--scene NAME]
+//             [--data-dir DIR] [--resources-dir DIR] [--list-scenes] [--help]
 
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/app/application.h"
 #include "platform/app/debug.h"
+#include "platform/render/gl/gl_renderer.h"
+#include "platform/render/gl/window.h"
 #include "platform/runtime/runtime.h"
 #include "platform/storage/resources.h"
 
@@ -20,7 +27,8 @@ namespace {
 struct Options {
   bool headless = false;
   bool listScenes = false;
-  double seconds = 5.0;
+  double seconds = -1.0;  // < 0: not given
+  std::string screenshot;
   std::string scene = "Empty";
   std::string dataDir;
   std::string resourcesDir;
@@ -30,7 +38,9 @@ void PrintUsage() {
   std::puts(
       "usage: vexa-demo [options]\n"
       "  --headless           run without a window (the default when there is no display)\n"
-      "  --seconds N          how long to run the scene, in seconds of frame time (default 5)\n"
+      "  --seconds N          how long to run the scene, in seconds of frame time (default: 5 headless,\n"
+      "                       until the window closes otherwise)\n"
+      "  --screenshot PATH    save a PNG of the last frame (drawn offscreen when headless)\n"
       "  --scene NAME         the scene to run (default Empty; --list-scenes shows them)\n"
       "  --data-dir DIR       the persistent data folder (else VEXA_DATA_DIR, else the user's data folder)\n"
       "  --resources-dir DIR  where named assets are read from (else VEXA_RESOURCES_DIR, else the built-in folder)\n"
@@ -64,6 +74,14 @@ bool Parse(int argc, char** argv, Options& o) {
         return false;
       }
       o.seconds = seconds;
+    } else if (arg == "--screenshot") {
+      const char* v = value("--screenshot");
+      if (v == nullptr) return false;
+      o.screenshot = v;
+      if (o.screenshot.empty()) {
+        std::fprintf(stderr, "vexa-demo: --screenshot needs a file path\n");
+        return false;
+      }
     } else if (arg == "--scene") {
       const char* v = value("--scene");
       if (v == nullptr) return false;
@@ -106,6 +124,10 @@ int main(int argc, char** argv) {
   Options options;
   if (!Parse(argc, argv, options)) return 2;
   if (!options.headless && !HasDisplay()) options.headless = true;
+  if (options.seconds < 0.0 && options.headless) options.seconds = 5.0;
+  const bool draws = !options.headless || !options.screenshot.empty();
+  std::filesystem::path screenshot;
+  if (!options.screenshot.empty()) screenshot = std::filesystem::absolute(options.screenshot);
 
   std::filesystem::path dataFolder;
   if (!options.dataDir.empty())
@@ -116,7 +138,7 @@ int main(int argc, char** argv) {
   }
 
   platform::RuntimeOptions runtimeOptions;
-  runtimeOptions.headless = true;  // there is no windowed renderer yet
+  runtimeOptions.headless = options.headless;
   runtimeOptions.dataFolder = dataFolder;
   runtimeOptions.freshDataFolder = false;
   platform::Runtime runtime(runtimeOptions);
@@ -132,15 +154,43 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "vexa-demo: no scene named '%s' (--list-scenes shows them)\n", options.scene.c_str());
     return 2;
   }
-  if (!options.headless) std::puts("vexa-demo: there is no windowed renderer yet; running headless.");
 
-  std::printf("vexa-demo: scene '%s', %.3f s, headless, data folder %s\n", options.scene.c_str(), options.seconds,
-              dataFolder.string().c_str());
+  // The window first: it pumps the events the later services listen to.
+  platform::GlRenderer* renderer = nullptr;
+  if (draws) {
+    platform::WindowOptions windowOptions;
+    windowOptions.title = "VEXA - " + options.scene;
+    windowOptions.headless = options.headless;
+    auto& window = runtime.AddService<platform::Window>(windowOptions);
+    if (window.Open()) {
+      renderer = &runtime.AddService<platform::GlRenderer>(window);
+      std::printf("vexa-demo: drawing with %s\n", window.contextDescription().c_str());
+    } else if (!options.headless) {
+      std::fprintf(stderr, "vexa-demo: no window could be opened; --headless runs without one\n");
+      return 1;
+    }
+  }
+
+  if (options.seconds < 0.0)
+    std::printf("vexa-demo: scene '%s' in a window until it closes, data folder %s\n", options.scene.c_str(),
+                dataFolder.string().c_str());
+  else
+    std::printf("vexa-demo: scene '%s', %.3f s, %s, data folder %s\n", options.scene.c_str(), options.seconds,
+                options.headless ? "headless" : "in a window", dataFolder.string().c_str());
   platform::SceneManager::LoadScene(options.scene);
-  runtime.RunFor(options.seconds);
   const auto& t = runtime.time();
+  const std::int64_t end = options.seconds < 0.0 ? INT64_MAX : platform::SecondsToTicks(options.seconds);
+  while (t.unscaledTimeTicks < end && !platform::Application::quitRequested()) runtime.Frame();
   std::printf("vexa-demo: %llu frames, %llu fixed steps, %.3f s of game time\n",
               static_cast<unsigned long long>(t.frameCount), static_cast<unsigned long long>(t.fixedStepCount),
               platform::TicksToSeconds(t.timeTicks));
+
+  if (!screenshot.empty()) {
+    if (renderer == nullptr || !renderer->SaveLastFrame(screenshot)) {
+      std::fprintf(stderr, "vexa-demo: no screenshot was saved\n");
+      return 1;
+    }
+    std::printf("vexa-demo: screenshot saved to %s\n", screenshot.string().c_str());
+  }
   return 0;
 }
