@@ -14,6 +14,7 @@
 #include "platform/app/application.h"
 #include "platform/app/debug.h"
 #include "platform/jobs/task.h"
+#include "platform/nav/nav_mesh.h"
 #include "platform/math/random.h"
 #include "platform/storage/key_value_store.h"
 #include "platform/storage/resources.h"
@@ -136,6 +137,7 @@ Runtime::Runtime(RuntimeOptions options) : options_(std::move(options)) {
   // Process-wide state is cleared before the first scene exists.
   StaticResets::Register(&Application::Reset);
   StaticResets::Register(&AudioListener::ResetStatics);
+  StaticResets::Register(&NavMesh::ResetStatics);
   StaticResets::RunAll();
   Application::SetPlaying(true);
   Random::InitState(static_cast<int>(options_.randomSeed));

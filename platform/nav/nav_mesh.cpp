@@ -1,0 +1,355 @@
+#include "platform/nav/nav_mesh.h"
+
+#include <DetourNavMesh.h>
+#include <DetourNavMeshBuilder.h>
+#include <DetourNavMeshQuery.h>
+#include <Recast.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/app/debug.h"
+#include "platform/runtime/time.h"
+#include "platform/scene/transform.h"
+
+namespace platform {
+
+namespace {
+
+// The path library is right-handed: mirroring z converts points both ways.
+// Mirroring also flips the sign of a face's computed normal, so each
+// triangle's last two indices are swapped on the way in to keep up-facing
+// ground facing up.
+void ToNav(const Vector3& v, float* out) {
+  out[0] = v.x;
+  out[1] = v.y;
+  out[2] = -v.z;
+}
+Vector3 FromNav(const float* v) { return {v[0], v[1], -v[2]}; }
+
+constexpr int kMaxPathPolys = 256;
+constexpr unsigned short kWalkFlag = 1;
+
+struct NavData {
+  dtNavMesh* mesh = nullptr;
+  dtNavMeshQuery* query = nullptr;
+  dtQueryFilter filter;
+  // Query scratch, sized once.
+  dtPolyRef polys[kMaxPathPolys]{};
+  float straight[kMaxPathPolys * 3]{};
+  unsigned char straightFlags[kMaxPathPolys]{};
+  dtPolyRef straightRefs[kMaxPathPolys]{};
+  NavData() { filter.setIncludeFlags(kWalkFlag); }
+  ~NavData() {
+    dtFreeNavMeshQuery(query);
+    dtFreeNavMesh(mesh);
+  }
+};
+
+std::unique_ptr<NavData> g_nav;
+
+// Frees the intermediate build structures however the bake ends.
+struct BuildScratch {
+  rcHeightfield* solid = nullptr;
+  rcCompactHeightfield* chf = nullptr;
+  rcContourSet* cset = nullptr;
+  rcPolyMesh* pmesh = nullptr;
+  rcPolyMeshDetail* dmesh = nullptr;
+  ~BuildScratch() {
+    rcFreeHeightField(solid);
+    rcFreeCompactHeightfield(chf);
+    rcFreeContourSet(cset);
+    rcFreePolyMesh(pmesh);
+    rcFreePolyMeshDetail(dmesh);
+  }
+};
+
+bool NearestPoly(const Vector3& p, const float* extents, dtPolyRef& ref, float* nearest) {
+  if (!g_nav) return false;
+  float pos[3];
+  ToNav(p, pos);
+  ref = 0;
+  const dtStatus status = g_nav->query->findNearestPoly(pos, extents, &g_nav->filter, &ref, nearest);
+  return dtStatusSucceed(status) && ref != 0;
+}
+
+}  // namespace
+
+void NavMeshSourceGeometry::AddQuad(const Vector3& c, float sizeX, float sizeZ) {
+  const int base = static_cast<int>(vertices.size());
+  const float hx = sizeX * 0.5f, hz = sizeZ * 0.5f;
+  vertices.push_back({c.x - hx, c.y, c.z - hz});
+  vertices.push_back({c.x - hx, c.y, c.z + hz});
+  vertices.push_back({c.x + hx, c.y, c.z + hz});
+  vertices.push_back({c.x + hx, c.y, c.z - hz});
+  // Clockwise seen from above.
+  indices.insert(indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+}
+
+void NavMeshSourceGeometry::AddBox(const Vector3& c, const Vector3& size) {
+  const Vector3 h = size * 0.5f;
+  const int base = static_cast<int>(vertices.size());
+  for (int i = 0; i < 8; ++i)
+    vertices.push_back({c.x + ((i & 1) ? h.x : -h.x), c.y + ((i & 2) ? h.y : -h.y), c.z + ((i & 4) ? h.z : -h.z)});
+  // Each face clockwise seen from outside.
+  const int faces[6][4] = {{2, 6, 7, 3}, {0, 1, 5, 4}, {4, 5, 7, 6}, {0, 2, 3, 1}, {1, 3, 7, 5}, {0, 4, 6, 2}};
+  for (const auto& f : faces)
+    indices.insert(indices.end(),
+                   {base + f[0], base + f[1], base + f[2], base + f[0], base + f[2], base + f[3]});
+}
+
+bool NavMesh::Bake(const NavMeshSourceGeometry& geometry, const NavMeshBuildSettings& s) {
+  g_nav.reset();
+  const int vertCount = static_cast<int>(geometry.vertices.size());
+  const int triCount = static_cast<int>(geometry.indices.size() / 3);
+  if (vertCount < 3 || triCount < 1) return false;
+  for (int index : geometry.indices)
+    if (index < 0 || index >= vertCount) {
+      Debug::LogError("NavMesh.Bake: a triangle index is outside the vertex list");
+      return false;
+    }
+  std::vector<float> verts(static_cast<std::size_t>(vertCount) * 3);
+  for (int i = 0; i < vertCount; ++i) ToNav(geometry.vertices[static_cast<std::size_t>(i)], &verts[i * 3]);
+
+  rcConfig cfg{};
+  cfg.cs = std::max(0.01f, s.cellSize);
+  cfg.ch = std::max(0.01f, s.cellHeight);
+  cfg.walkableSlopeAngle = std::clamp(s.agentSlope, 0.0f, 89.0f);
+  cfg.walkableHeight = std::max(3, static_cast<int>(std::ceil(s.agentHeight / cfg.ch)));
+  cfg.walkableClimb = std::max(0, static_cast<int>(std::floor(s.agentClimb / cfg.ch)));
+  cfg.walkableRadius = std::max(0, static_cast<int>(std::ceil(s.agentRadius / cfg.cs)));
+  cfg.maxEdgeLen = static_cast<int>(s.maxEdgeLength / cfg.cs);
+  cfg.maxSimplificationError = 1.3f;
+  cfg.minRegionArea = static_cast<int>(std::max(0.0f, s.minRegionArea) / (cfg.cs * cfg.cs));
+  cfg.mergeRegionArea = 400;
+  cfg.maxVertsPerPoly = 6;
+  cfg.detailSampleDist = 6.0f * cfg.cs;
+  cfg.detailSampleMaxError = cfg.ch;
+  rcCalcBounds(verts.data(), vertCount, cfg.bmin, cfg.bmax);
+  rcCalcGridSize(cfg.bmin, cfg.bmax, cfg.cs, &cfg.width, &cfg.height);
+
+  rcContext ctx(false);
+  BuildScratch b;
+  b.solid = rcAllocHeightfield();
+  if (b.solid == nullptr ||
+      !rcCreateHeightfield(&ctx, *b.solid, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs, cfg.ch))
+    return false;
+  std::vector<int> tris(static_cast<std::size_t>(triCount) * 3);
+  for (int t = 0; t < triCount; ++t) {
+    tris[t * 3] = geometry.indices[static_cast<std::size_t>(t) * 3];
+    tris[t * 3 + 1] = geometry.indices[static_cast<std::size_t>(t) * 3 + 2];
+    tris[t * 3 + 2] = geometry.indices[static_cast<std::size_t>(t) * 3 + 1];
+  }
+  std::vector<unsigned char> areas(static_cast<std::size_t>(triCount), 0);
+  rcMarkWalkableTriangles(&ctx, cfg.walkableSlopeAngle, verts.data(), vertCount, tris.data(), triCount, areas.data());
+  if (!rcRasterizeTriangles(&ctx, verts.data(), vertCount, tris.data(), areas.data(), triCount, *b.solid,
+                            cfg.walkableClimb))
+    return false;
+  rcFilterLowHangingWalkableObstacles(&ctx, cfg.walkableClimb, *b.solid);
+  rcFilterLedgeSpans(&ctx, cfg.walkableHeight, cfg.walkableClimb, *b.solid);
+  rcFilterWalkableLowHeightSpans(&ctx, cfg.walkableHeight, *b.solid);
+  b.chf = rcAllocCompactHeightfield();
+  if (b.chf == nullptr || !rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *b.solid, *b.chf))
+    return false;
+  if (!rcErodeWalkableArea(&ctx, cfg.walkableRadius, *b.chf)) return false;
+  if (!rcBuildDistanceField(&ctx, *b.chf)) return false;
+  if (!rcBuildRegions(&ctx, *b.chf, 0, cfg.minRegionArea, cfg.mergeRegionArea)) return false;
+  b.cset = rcAllocContourSet();
+  if (b.cset == nullptr || !rcBuildContours(&ctx, *b.chf, cfg.maxSimplificationError, cfg.maxEdgeLen, *b.cset))
+    return false;
+  b.pmesh = rcAllocPolyMesh();
+  if (b.pmesh == nullptr || !rcBuildPolyMesh(&ctx, *b.cset, cfg.maxVertsPerPoly, *b.pmesh)) return false;
+  b.dmesh = rcAllocPolyMeshDetail();
+  if (b.dmesh == nullptr ||
+      !rcBuildPolyMeshDetail(&ctx, *b.pmesh, *b.chf, cfg.detailSampleDist, cfg.detailSampleMaxError, *b.dmesh))
+    return false;
+  if (b.pmesh->npolys == 0) return false;
+  for (int i = 0; i < b.pmesh->npolys; ++i)
+    b.pmesh->flags[i] = b.pmesh->areas[i] == RC_WALKABLE_AREA ? kWalkFlag : 0;
+
+  dtNavMeshCreateParams params{};
+  params.verts = b.pmesh->verts;
+  params.vertCount = b.pmesh->nverts;
+  params.polys = b.pmesh->polys;
+  params.polyAreas = b.pmesh->areas;
+  params.polyFlags = b.pmesh->flags;
+  params.polyCount = b.pmesh->npolys;
+  params.nvp = b.pmesh->nvp;
+  params.detailMeshes = b.dmesh->meshes;
+  params.detailVerts = b.dmesh->verts;
+  params.detailVertsCount = b.dmesh->nverts;
+  params.detailTris = b.dmesh->tris;
+  params.detailTriCount = b.dmesh->ntris;
+  params.walkableHeight = s.agentHeight;
+  params.walkableRadius = s.agentRadius;
+  params.walkableClimb = s.agentClimb;
+  rcVcopy(params.bmin, b.pmesh->bmin);
+  rcVcopy(params.bmax, b.pmesh->bmax);
+  params.cs = cfg.cs;
+  params.ch = cfg.ch;
+  params.buildBvTree = true;
+  unsigned char* data = nullptr;
+  int size = 0;
+  if (!dtCreateNavMeshData(&params, &data, &size)) return false;
+
+  auto nav = std::make_unique<NavData>();
+  nav->mesh = dtAllocNavMesh();
+  if (nav->mesh == nullptr || dtStatusFailed(nav->mesh->init(data, size, DT_TILE_FREE_DATA))) {
+    if (nav->mesh == nullptr) dtFree(data);
+    return false;
+  }
+  nav->query = dtAllocNavMeshQuery();
+  if (nav->query == nullptr || dtStatusFailed(nav->query->init(nav->mesh, 2048))) return false;
+  g_nav = std::move(nav);
+  return true;
+}
+
+void NavMesh::RemoveAllNavMeshData() { g_nav.reset(); }
+bool NavMesh::HasData() { return static_cast<bool>(g_nav); }
+void NavMesh::ResetStatics() { g_nav.reset(); }
+
+bool NavMesh::SamplePosition(const Vector3& source, NavMeshHit& hit, float maxDistance) {
+  hit = NavMeshHit{};
+  const float extents[3] = {maxDistance, maxDistance, maxDistance};
+  dtPolyRef ref = 0;
+  float nearest[3];
+  if (!(maxDistance > 0.0f) || !NearestPoly(source, extents, ref, nearest)) return false;
+  const Vector3 p = FromNav(nearest);
+  const float d = (p - source).magnitude();
+  if (d > maxDistance) return false;
+  hit.position = p;
+  hit.distance = d;
+  hit.hit = true;
+  return true;
+}
+
+bool NavMesh::CalculatePath(const Vector3& from, const Vector3& to, std::vector<Vector3>& corners, bool* partial) {
+  corners.clear();
+  if (partial != nullptr) *partial = false;
+  if (!g_nav) return false;
+  const float extents[3] = {2.0f, 4.0f, 2.0f};
+  dtPolyRef startRef = 0, endRef = 0;
+  float start[3], end[3];
+  if (!NearestPoly(from, extents, startRef, start)) return false;
+  const bool endOnMesh = NearestPoly(to, extents, endRef, end);
+  if (!endOnMesh) {
+    // Aim at the mesh point nearest to an off-mesh destination.
+    const float wide[3] = {50.0f, 50.0f, 50.0f};
+    if (!NearestPoly(to, wide, endRef, end)) return false;
+  }
+  NavData& nav = *g_nav;
+  int polyCount = 0;
+  if (dtStatusFailed(nav.query->findPath(startRef, endRef, start, end, &nav.filter, nav.polys, &polyCount,
+                                         kMaxPathPolys)) ||
+      polyCount == 0)
+    return false;
+  float target[3] = {end[0], end[1], end[2]};
+  const bool reachesEnd = nav.polys[polyCount - 1] == endRef;
+  if (!reachesEnd) nav.query->closestPointOnPoly(nav.polys[polyCount - 1], end, target, nullptr);
+  if (partial != nullptr) *partial = !reachesEnd || !endOnMesh;
+  int count = 0;
+  if (dtStatusFailed(nav.query->findStraightPath(start, target, nav.polys, polyCount, nav.straight,
+                                                 nav.straightFlags, nav.straightRefs, &count, kMaxPathPolys, 0)) ||
+      count == 0)
+    return false;
+  for (int i = 0; i < count; ++i) corners.push_back(FromNav(&nav.straight[i * 3]));
+  return true;
+}
+
+NavMeshAgent::NavMeshAgent(const NavMeshAgent& other)
+    : Behaviour(other),
+      radius(other.radius),
+      height(other.height),
+      speed(other.speed),
+      acceleration(other.acceleration),
+      angularSpeed(other.angularSpeed),
+      stoppingDistance(other.stoppingDistance),
+      updatePosition(other.updatePosition),
+      updateRotation(other.updateRotation),
+      obstacleAvoidanceType(other.obstacleAvoidanceType) {}
+
+void NavMeshAgent::OnEnable() {
+  if (!positionKnown_) {
+    position_ = transform().position();
+    positionKnown_ = true;
+  }
+}
+
+bool NavMeshAgent::isOnNavMesh() const {
+  NavMeshHit hit;
+  return NavMesh::SamplePosition(position_, hit, std::max(radius, height));
+}
+
+bool NavMeshAgent::SetDestination(const Vector3& target) {
+  destination_ = target;
+  if (!isOnNavMesh()) {
+    hasPath_ = false;
+    return false;
+  }
+  Replan();
+  return hasPath_;
+}
+
+void NavMeshAgent::Replan() {
+  hasPath_ = NavMesh::CalculatePath(position_, destination_, corners_, &partial_);
+  if (!hasPath_) corners_.clear();
+}
+
+void NavMeshAgent::ResetPath() {
+  hasPath_ = false;
+  partial_ = false;
+  corners_.clear();
+}
+
+void NavMeshAgent::SetNextPosition(const Vector3& p) {
+  position_ = p;
+  positionKnown_ = true;
+  if (hasPath_) Replan();
+}
+
+bool NavMeshAgent::Warp(const Vector3& p) {
+  NavMeshHit hit;
+  if (!NavMesh::SamplePosition(p, hit, std::max(radius, height) * 2.0f)) return false;
+  position_ = hit.position;
+  positionKnown_ = true;
+  if (updatePosition) transform().SetPosition(position_);
+  if (hasPath_) Replan();
+  return true;
+}
+
+int NavMeshAgent::GetCornersNonAlloc(Vector3* buffer, int capacity) const {
+  const int count = static_cast<int>(corners_.size());
+  for (int i = 0; i < std::min(count, capacity); ++i) buffer[i] = corners_[static_cast<std::size_t>(i)];
+  return count;
+}
+
+float NavMeshAgent::remainingDistance() const {
+  float total = 0.0f;
+  for (std::size_t i = 1; i < corners_.size(); ++i) total += (corners_[i] - corners_[i - 1]).magnitude();
+  return total;
+}
+
+void NavMeshAgent::Update() {
+  if (!hasPath_ || !updatePosition) return;
+  // Moves along the path at `speed` (no acceleration model).
+  float step = speed * Time::deltaTime();
+  while (step > 0.0f && corners_.size() > 1) {
+    const Vector3 toNext = corners_[1] - position_;
+    const float d = toNext.magnitude();
+    if (d <= step) {
+      position_ = corners_[1];
+      corners_.erase(corners_.begin());
+      step -= d;
+    } else {
+      position_ += toNext * (step / d);
+      if (updateRotation && (toNext.x != 0.0f || toNext.z != 0.0f))
+        transform().SetRotation(Quaternion::LookRotation(Vector3(toNext.x, 0.0f, toNext.z)));
+      step = 0.0f;
+    }
+  }
+  corners_.front() = position_;
+  transform().SetPosition(position_);
+  if (corners_.size() <= 1 || remainingDistance() <= stoppingDistance) hasPath_ = corners_.size() > 1;
+}
+
+}  // namespace platform

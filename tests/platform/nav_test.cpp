@@ -1,0 +1,78 @@
+// Navigation: baking, path queries around an obstacle, and an agent used as a
+// pure path source.
+#include <gtest/gtest.h>
+
+#include "platform/nav/nav_mesh.h"
+#include "tests/support/runtime_fixture.h"
+
+namespace {
+
+using namespace platform;
+
+class NavTest : public platform_test::RuntimeTest {
+ protected:
+  void SetUp() override {
+    NavMeshSourceGeometry geometry;
+    geometry.AddQuad({0.0f, 0.0f, 0.0f}, 20.0f, 20.0f);
+    geometry.AddBox({0.0f, 1.0f, 0.0f}, {4.0f, 2.0f, 12.0f});  // a wall across the straight line
+    ASSERT_TRUE(NavMesh::Bake(geometry));
+  }
+  static float Length(const std::vector<Vector3>& corners) {
+    float total = 0.0f;
+    for (std::size_t i = 1; i < corners.size(); ++i) total += (corners[i] - corners[i - 1]).magnitude();
+    return total;
+  }
+};
+
+TEST_F(NavTest, PathsGoAroundTheObstacle) {
+  std::vector<Vector3> corners;
+  bool partial = true;
+  ASSERT_TRUE(NavMesh::CalculatePath({-8.0f, 0.0f, 0.0f}, {8.0f, 0.0f, 0.0f}, corners, &partial));
+  EXPECT_FALSE(partial);
+  ASSERT_GE(corners.size(), 3u);
+  EXPECT_NEAR(corners.front().x, -8.0f, 0.5f);
+  EXPECT_NEAR(corners.back().x, 8.0f, 0.5f);
+  EXPECT_GT(Length(corners), 17.0f);  // the straight line (16 m) is blocked
+  for (const Vector3& c : corners)
+    if (std::abs(c.x) < 2.0f) {
+      EXPECT_GT(std::abs(c.z), 5.9f);  // a corner beside the wall passes its end
+    }
+
+  NavMeshHit hit;
+  EXPECT_TRUE(NavMesh::SamplePosition({5.0f, 3.0f, 5.0f}, hit, 4.0f));
+  EXPECT_NEAR(hit.position.y, 0.0f, 0.3f);
+  EXPECT_FALSE(NavMesh::SamplePosition({50.0f, 0.0f, 50.0f}, hit, 2.0f));
+
+  ASSERT_TRUE(NavMesh::CalculatePath({-8.0f, 0.0f, -8.0f}, {30.0f, 0.0f, -8.0f}, corners, &partial));
+  EXPECT_TRUE(partial);  // off the mesh: ends at the nearest reachable point
+  EXPECT_LT(corners.back().x, 10.5f);
+}
+
+TEST_F(NavTest, AnAgentAsAPathSourceNeverMovesItsObject) {
+  GameObject* car = GameObject::Create("Car");
+  car->transform().SetPosition({-8.0f, 0.0f, 8.0f});
+  GameObject* holder = GameObject::Create("Agent", &car->transform());
+  auto* agent = holder->AddComponent<NavMeshAgent>();
+  agent->updatePosition = false;
+  agent->updateRotation = false;
+  agent->radius = 1.2f;
+  agent->height = 3.0f;
+  EXPECT_TRUE(agent->isOnNavMesh());
+  ASSERT_TRUE(agent->SetDestination({8.0f, 0.0f, 8.0f}));
+  EXPECT_TRUE(agent->hasPath());
+  agent->SetNextPosition({-6.0f, 0.0f, -8.0f});
+  rt().RunFrames(3);
+  EXPECT_EQ(holder->transform().position(), (Vector3{-8.0f, 0.0f, 8.0f}));
+  Vector3 buffer[16];
+  const int count = agent->GetCornersNonAlloc(buffer, 16);
+  ASSERT_GE(count, 2);
+  EXPECT_NEAR(buffer[0].x, -6.0f, 0.5f);  // planned from the written position
+  EXPECT_NEAR(buffer[count - 1].x, 8.0f, 0.5f);
+  agent->ResetPath();
+  EXPECT_FALSE(agent->hasPath());
+  NavMesh::RemoveAllNavMeshData();
+  EXPECT_FALSE(agent->isOnNavMesh());
+  EXPECT_FALSE(agent->SetDestination({8.0f, 0.0f, 8.0f}));
+}
+
+}  // namespace
