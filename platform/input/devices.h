@@ -177,7 +177,8 @@ class Accelerometer : public InputDevice {
   explicit Accelerometer(const InputDeviceLayout& layout);
   static Accelerometer* current();
 
-  InputControl& acceleration() const { return *acceleration_; }  // g
+  // In g; gravity pulls along -y for a device held upright.
+  InputControl& acceleration() const { return *acceleration_; }
 
  private:
   InputControl* acceleration_;
