@@ -146,7 +146,7 @@ InputAction::InputAction(const InputAction& other)
 
 InputAction::~InputAction() {
   // No callbacks from a destructor: the receivers may be going too.
-  if (system_ != nullptr) system_->Unregister(*this);
+  if (system_ != nullptr) system_->Forget(*this);
 }
 
 std::string InputAction::ToString() const { return map_ != nullptr ? map_->name() + "/" + name_ : name_; }
@@ -250,16 +250,17 @@ void InputAction::RemoveAllBindingOverrides() {
   BindingsChanged();
 }
 
-void InputAction::Refresh() {
-  if (!enabled()) return;
+bool InputAction::Refresh() {
+  if (!enabled()) return true;
   InputControl* was = active_;
   Resolve();
-  if (IsInProgress()) Process(was);
+  if (IsInProgress() && !Process(was)) return false;
   if (type_ == InputActionType::Value && enabled()) needsInitialCheck_ = true;
+  return true;
 }
 
 void InputAction::BindingsChanged(bool notify) {
-  Refresh();
+  if (!Refresh()) return;  // a callback destroyed the action
   if (!notify) return;
   if (InputSystem* s = system_ != nullptr ? system_ : InputSystem::CurrentOrNull())
     s->Notify(InputActionChange::BoundControlsChanged, this, nullptr, nullptr);
@@ -331,7 +332,7 @@ void InputAction::Disable() {
   if (!enabled()) return;
   if (IsInProgress()) {
     phase_ = InputActionPhase::Canceled;
-    Raise(canceled, active_, InputActionPhase::Canceled);
+    if (Raise(canceled, active_, InputActionPhase::Canceled) == RaiseResult::Destroyed) return;
     if (!enabled()) return;  // the callback disabled it already
   }
   InputSystem* s = system_;
@@ -581,9 +582,14 @@ InputAction::Evaluation InputAction::EvaluateEntry(const Entry& entry) const {
   return e;
 }
 
-bool InputAction::Raise(const Callback& callback, InputControl* control, InputActionPhase phase) {
+InputAction::RaiseResult InputAction::Raise(const Callback& callback, InputControl* control, InputActionPhase phase) {
+  InputSystem* s = system_;
+  if (s == nullptr) return RaiseResult::Stop;
   const std::uint64_t serial = resolveSerial_;
-  const CallbackContext context(*this, control, phase, system_ != nullptr ? system_->updateTime() : 0.0);
+  const CallbackContext context(*this, control, phase, s->updateTime());
+  // While a callback runs, an action destroyed by it is noted, so nothing
+  // here touches it afterwards.
+  s->BeginRouting();
   try {
     callback.Invoke(context);
   } catch (const std::exception& e) {
@@ -591,11 +597,14 @@ bool InputAction::Raise(const Callback& callback, InputControl* control, InputAc
   } catch (...) {
     Debug::LogUnknownException();
   }
-  return enabled() && resolveSerial_ == serial;
+  const bool destroyed = s->WasDestroyed(this);
+  s->EndRouting();
+  if (destroyed) return RaiseResult::Destroyed;
+  return enabled() && resolveSerial_ == serial ? RaiseResult::Go : RaiseResult::Stop;
 }
 
-void InputAction::Process(InputControl* trigger) {
-  if (!enabled()) return;
+bool InputAction::Process(InputControl* trigger) {
+  if (!enabled()) return true;
   const std::uint64_t sample = system_ != nullptr ? system_->updateCount() : 0;
 
   // Conflict resolution: the most actuated entry drives the action; the one
@@ -634,48 +643,49 @@ void InputAction::Process(InputControl* trigger) {
   using Ph = InputActionPhase;
   auto cancel = [&] {
     phase_ = Ph::Canceled;
-    if (!Raise(canceled, control, Ph::Canceled)) return false;
-    phase_ = Ph::Waiting;
-    return true;
+    const RaiseResult r = Raise(canceled, control, Ph::Canceled);
+    if (r == RaiseResult::Go) phase_ = Ph::Waiting;
+    return r;
   };
   auto perform = [&] {
     phase_ = Ph::Performed;
     performedSample_ = sample;
     return Raise(performed, control, Ph::Performed);
   };
+  auto start = [&] {
+    phase_ = Ph::Started;
+    return Raise(started, control, Ph::Started);
+  };
 
+  // Each raise may disable, re-resolve or destroy the action: after one that
+  // did, nothing more happens here.
+  RaiseResult r = RaiseResult::Go;
   switch (type_) {
     case InputActionType::PassThrough:
-      if (trigger != nullptr) perform();
+      if (trigger != nullptr) r = perform();
       break;
     case InputActionType::Value:
       if (phase_ == Ph::Waiting) {
-        if (magnitude_ > 0.0f) {
-          phase_ = Ph::Started;
-          if (!Raise(started, control, Ph::Started)) return;
-          perform();
-        }
+        if (magnitude_ > 0.0f && (r = start()) == RaiseResult::Go) r = perform();
       } else if (magnitude_ == 0.0f) {
-        cancel();
+        r = cancel();
       } else if (value_.x != previous.x || value_.y != previous.y || value_.z != previous.z) {
-        perform();
+        r = perform();
       }
       break;
     case InputActionType::Button:
-      if (phase_ == Ph::Waiting && magnitude_ > 0.0f) {
-        phase_ = Ph::Started;
-        if (!Raise(started, control, Ph::Started)) return;
-      }
+      if (phase_ == Ph::Waiting && magnitude_ > 0.0f && (r = start()) != RaiseResult::Go) break;
       if (phase_ == Ph::Started) {
         if (pressed_)
-          perform();
+          r = perform();
         else if (magnitude_ == 0.0f)
-          cancel();
+          r = cancel();
       } else if (phase_ == Ph::Performed && !pressed_) {
-        cancel();
+        r = cancel();
       }
       break;
   }
+  return r != RaiseResult::Destroyed;
 }
 
 void InputAction::WarnValueType(const char* asked) const {

@@ -32,7 +32,8 @@
 // the JSON override import change; the authored bindings never change.
 //
 // An exception thrown by a callback is logged and ends that one raise; the
-// action and the input system go on.
+// action and the input system go on. A callback may disable, rebind or
+// destroy any action, its own included.
 
 #include <cstdint>
 #include <memory>
@@ -260,17 +261,19 @@ class InputAction {
   // Binds the effective paths to the controls of the input system's devices.
   void Resolve();
   // Resolves again (devices or bindings changed) and settles an action in
-  // progress against its new controls.
-  void Refresh();
+  // progress against its new controls; false when a callback destroyed it.
+  bool Refresh();
   void ResolveBinding(int index, std::vector<InputDevice*> const& devices);
   void ParseProcessors(const std::string& text, Entry& entry);
   Evaluation EvaluateEntry(const Entry& entry) const;
   void ApplyProcessors(int first, int end, Vector3& value) const;
   // Updates value and phase after a change of `trigger` (nullptr: a check of
-  // the current state), raising the callbacks.
-  void Process(InputControl* trigger);
-  // Raises a callback; false when the callback disabled or re-resolved the action.
-  bool Raise(const Callback& callback, InputControl* control, InputActionPhase phase);
+  // the current state), raising the callbacks; false when a callback destroyed
+  // the action (then nothing may touch it).
+  bool Process(InputControl* trigger);
+  // Go on; stop (a callback disabled or re-resolved the action); or the action is gone.
+  enum class RaiseResult : std::uint8_t { Go, Stop, Destroyed };
+  RaiseResult Raise(const Callback& callback, InputControl* control, InputActionPhase phase);
   void ResetState();
   // Re-resolves after an edit of the bindings; sends the bound-controls notice when `notify`.
   void BindingsChanged(bool notify = true);

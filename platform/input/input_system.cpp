@@ -46,6 +46,7 @@ InputSystem::InputSystem() {
   queue_.reserve(256);
   applying_.reserve(256);
   enabled_.reserve(64);
+  destroyed_.reserve(16);
 }
 
 InputSystem::~InputSystem() {
@@ -257,9 +258,9 @@ void InputSystem::Update() {
     InputAction* a = enabled_[i];
     if (a == nullptr || !a->needsInitialCheck_) continue;
     a->needsInitialCheck_ = false;
-    ++routing_;
+    BeginRouting();
     a->Process(nullptr);
-    --routing_;
+    EndRouting();
   }
 
   // The queued changes, in order; changes posted meanwhile wait for the next sample.
@@ -291,7 +292,7 @@ void InputSystem::Apply(const StateEvent& e) {
 }
 
 void InputSystem::Route(InputDevice& device, int first, int end) {
-  ++routing_;
+  BeginRouting();
   const std::size_t count = enabled_.size();
   for (std::size_t i = 0; i < count && i < enabled_.size(); ++i) {
     InputAction* a = enabled_[i];
@@ -308,7 +309,7 @@ void InputSystem::Route(InputDevice& device, int first, int end) {
   }
   for (std::size_t i = 0; i < rebinds_.size(); ++i)
     if (InputActionRebindingOperation* op = rebinds_[i]) op->OnStateChange(device, first, end, eventSerial_);
-  --routing_;
+  EndRouting();
 }
 
 // ---------------------------------------------------------------------------
@@ -318,10 +319,10 @@ void InputSystem::ResolveAll() {
   for (std::size_t i = 0; i < enabled_.size(); ++i) {
     InputAction* a = enabled_[i];
     if (a == nullptr) continue;
-    ++routing_;
-    a->Refresh();
-    --routing_;
-    Notify(InputActionChange::BoundControlsChanged, a, nullptr, nullptr);
+    BeginRouting();
+    const bool alive = a->Refresh();
+    EndRouting();
+    if (alive) Notify(InputActionChange::BoundControlsChanged, a, nullptr, nullptr);
   }
 }
 
@@ -338,6 +339,19 @@ void InputSystem::Unregister(InputAction& action) {
   } else {
     enabled_.erase(it);
   }
+}
+
+void InputSystem::Forget(InputAction& action) {
+  Unregister(action);
+  if (routing_ > 0) destroyed_.push_back(&action);
+}
+
+bool InputSystem::WasDestroyed(const InputAction* action) const {
+  return std::find(destroyed_.begin(), destroyed_.end(), action) != destroyed_.end();
+}
+
+void InputSystem::EndRouting() {
+  if (--routing_ == 0) destroyed_.clear();
 }
 
 void InputSystem::CompactLists() {

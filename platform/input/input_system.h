@@ -177,6 +177,12 @@ class InputSystem final : public RuntimeService {
   void ResolveAll();
   void Register(InputAction& action);
   void Unregister(InputAction& action);
+  // An action going away: unregistered, and noted while callbacks run.
+  void Forget(InputAction& action);
+  bool WasDestroyed(const InputAction* action) const;
+  // Brackets work during which the action and rebinding lists must keep their places.
+  void BeginRouting() { ++routing_; }
+  void EndRouting();
   void Notify(InputActionChange change, InputAction* action, InputActionMap* map, InputActionAsset* asset);
   void CompactLists();
 
@@ -186,6 +192,7 @@ class InputSystem final : public RuntimeService {
   std::vector<StateEvent> applying_;
   std::vector<InputAction*> enabled_;                // may hold nullptr while routing
   std::vector<InputActionRebindingOperation*> rebinds_;
+  std::vector<const InputAction*> destroyed_;        // destroyed while routing
   int nextDeviceId_ = 1;
   std::uint64_t updateCount_ = 0;
   std::uint64_t useSerial_ = 0;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -268,6 +269,49 @@ TEST_F(InputTest, ACallbackMayDisableActionsWhileTheSampleRuns) {
   input().Press(kb[Key::F6]);
   rt().Frame();
   EXPECT_EQ(log.lines.size(), 0u);  // first disables it again at its performed
+}
+
+struct Owner {
+  std::unique_ptr<InputAction> own;    // destroyed by its own callback
+  std::unique_ptr<InputAction> other;  // destroyed by another action's callback
+  int calls = 0;
+  void DropOwn(const InputAction::CallbackContext&) {
+    ++calls;
+    own.reset();
+  }
+  void DropOther(const InputAction::CallbackContext&) {
+    ++calls;
+    other.reset();
+  }
+};
+
+TEST_F(InputTest, ACallbackMayDestroyActions) {
+  Keyboard& kb = input().AddDevice<Keyboard>();
+  Owner owner;
+  owner.own = std::make_unique<InputAction>("Map", InputActionType::Button, "<Keyboard>/f6");
+  owner.other = std::make_unique<InputAction>("Close", InputActionType::Value, "<Keyboard>/f6");
+  InputAction first("First", InputActionType::Button, "<Keyboard>/f6");
+  first.Enable();
+  owner.own->Enable();
+  owner.other->Enable();
+  first.performed.Subscribe(&owner, &Owner::DropOther);
+  owner.own->started.Subscribe(&owner, &Owner::DropOwn);
+  input().Press(kb[Key::F6]);
+  rt().Frame();
+  EXPECT_EQ(owner.calls, 2);
+  EXPECT_EQ(owner.own, nullptr);
+  EXPECT_EQ(owner.other, nullptr);
+  EXPECT_EQ(input().enabledActions(), (std::vector<InputAction*>{&first}));
+  // Destroyed by the cancel its own Disable raises.
+  owner.own = std::make_unique<InputAction>("Map", InputActionType::Button, "<Keyboard>/f6");
+  owner.own->canceled.Subscribe(&owner, &Owner::DropOwn);
+  owner.own->Enable();
+  input().Release(kb[Key::F6]);
+  input().Press(kb[Key::F6]);
+  rt().Frame();
+  owner.own->Disable();
+  EXPECT_EQ(owner.own, nullptr);
+  EXPECT_EQ(owner.calls, 4);
 }
 
 TEST_F(InputTest, DevicesArrivingAndLeavingRebindEnabledActions) {

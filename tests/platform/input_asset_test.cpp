@@ -87,6 +87,47 @@ TEST_F(InputTest, TheShippedBindingsDrive) {
   EXPECT_FALSE(asset->enabled());
 }
 
+// Records gate presses and releases as "<action> performed <device kind>".
+struct GateLog {
+  std::vector<std::string> lines;
+  void Performed(const InputAction::CallbackContext& c) { Add(c, "performed"); }
+  void Canceled(const InputAction::CallbackContext& c) { Add(c, "released"); }
+  void Add(const InputAction::CallbackContext& c, const char* what) {
+    lines.push_back(c.action().name() + " " + what + " " + std::string(DeviceKindName(c.control()->device().kind())));
+  }
+};
+
+TEST_F(InputTest, GateChangesArriveInTheOrderTheShifterSentThem) {
+  InputActionAsset* asset = Shipped();
+  ASSERT_NE(asset, nullptr);
+  GateLog log;
+  for (const char* name : {"Vehicle/Gear_2", "Vehicle/Gear_3"}) {
+    InputAction* a = asset->FindAction(name);
+    a->performed.Subscribe(&log, &GateLog::Performed);
+    a->canceled.Subscribe(&log, &GateLog::Canceled);
+  }
+  asset->Enable();
+  HShifter& shifter = input().AddDevice<HShifter>();
+  Keyboard& kb = input().AddDevice<Keyboard>();
+  input().Press(shifter.gate(2));
+  rt().Frame();
+  // Gate 3 engaged before gate 2's release arrives, within one frame.
+  input().Press(shifter.gate(3));
+  input().Release(shifter.gate(2));
+  rt().Frame();
+  // While the gate holds the action, a key of the same action adds nothing.
+  input().Press(kb[Key::Digit3]);
+  rt().Frame();
+  input().Release(kb[Key::Digit3]);
+  input().Release(shifter.gate(3));
+  rt().Frame();
+  input().Press(kb[Key::Digit3]);
+  rt().Frame();
+  EXPECT_EQ(log.lines, (std::vector<std::string>{"Gear_2 performed Other", "Gear_3 performed Other",
+                                                 "Gear_2 released Other", "Gear_3 released Other",
+                                                 "Gear_3 performed Keyboard"}));
+}
+
 TEST_F(InputTest, FileFormatRoundTrip) {
   InputActionAsset* shipped = Shipped();
   ASSERT_NE(shipped, nullptr);
