@@ -244,6 +244,7 @@ void Runtime::Frame() {
     if (time_.fixedTimeTicks + time_.fixedStepTicks > time_.timeTicks) break;
     FixedStep();
   }
+  for (auto& s : services_) s->AfterFixedSteps();
 
   DrainMainThreadQueue();
   RunPhase(Phase::Update);

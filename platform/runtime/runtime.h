@@ -32,6 +32,7 @@ class RuntimeService {
   virtual void BeginFrame() {}                    // input devices sampled
   virtual void SimulateStep(float /*step*/) {}    // after FixedUpdate: the simulation of the step
   virtual void AfterSimulateStep() {}             // the step's collision and trigger callbacks
+  virtual void AfterFixedSteps() {}               // after the frame's fixed steps, before Update
   virtual void Render() {}                        // after LateUpdate
   virtual void EndFrame() {}                      // after end-of-frame routines and destruction
 };

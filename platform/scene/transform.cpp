@@ -25,6 +25,7 @@ Vector3 Transform::position() const {
 void Transform::SetPosition(const Vector3& position) {
   const Transform* p = ParentOf(*this);
   localPosition_ = p != nullptr ? p->InverseTransformPoint(position) : position;
+  Touch();
 }
 
 Quaternion Transform::rotation() const {
@@ -35,6 +36,7 @@ Quaternion Transform::rotation() const {
 void Transform::SetRotation(const Quaternion& rotation) {
   const Transform* p = ParentOf(*this);
   localRotation_ = p != nullptr ? Quaternion::Inverse(p->rotation()) * rotation : rotation;
+  Touch();
 }
 
 void Transform::SetPositionAndRotation(const Vector3& p, const Quaternion& q) {
@@ -99,14 +101,14 @@ void Transform::Translate(const Vector3& delta, Space relativeTo) {
 void Transform::Rotate(const Vector3& eulers, Space relativeTo) {
   const Quaternion q = Quaternion::Euler(eulers);
   if (relativeTo == Space::Self)
-    localRotation_ = localRotation_ * q;
+    SetLocalRotation(localRotation_ * q);
   else
     SetRotation(q * rotation());
 }
 
 void Transform::Rotate(const Vector3& axis, float angle, Space relativeTo) {
   if (relativeTo == Space::Self)
-    localRotation_ = localRotation_ * Quaternion::AngleAxis(angle, axis);
+    SetLocalRotation(localRotation_ * Quaternion::AngleAxis(angle, axis));
   else
     SetRotation(Quaternion::AngleAxis(angle, axis) * rotation());
 }
@@ -164,6 +166,8 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     const Transform* p = parent();
     localScale_ = p != nullptr ? SafeDivide(worldScale, p->lossyScale()) : worldScale;
   }
+  Touch();
+  ++hierarchyChanges_;
   if (Runtime* rt = Runtime::CurrentOrNull()) rt->OnParentChanged(self, wasActive);
 }
 

@@ -2,6 +2,7 @@
 // Transform: an object's local pose (position, rotation, scale relative to its
 // parent) and the world pose derived from the chain of parents.
 
+#include <cstdint>
 #include <string_view>
 
 #include "platform/math/matrix4x4.h"
@@ -22,16 +23,26 @@ class Transform final : public Component {
 
   // Local pose.
   const Vector3& localPosition() const { return localPosition_; }
-  void SetLocalPosition(const Vector3& p) { localPosition_ = p; }
+  void SetLocalPosition(const Vector3& p) {
+    localPosition_ = p;
+    Touch();
+  }
   const Quaternion& localRotation() const { return localRotation_; }
-  void SetLocalRotation(const Quaternion& q) { localRotation_ = q; }
+  void SetLocalRotation(const Quaternion& q) {
+    localRotation_ = q;
+    Touch();
+  }
   const Vector3& localScale() const { return localScale_; }
-  void SetLocalScale(const Vector3& s) { localScale_ = s; }
+  void SetLocalScale(const Vector3& s) {
+    localScale_ = s;
+    Touch();
+  }
   Vector3 localEulerAngles() const { return localRotation_.eulerAngles(); }
-  void SetLocalEulerAngles(const Vector3& e) { localRotation_ = Quaternion::Euler(e); }
+  void SetLocalEulerAngles(const Vector3& e) { SetLocalRotation(Quaternion::Euler(e)); }
   void SetLocalPositionAndRotation(const Vector3& p, const Quaternion& q) {
     localPosition_ = p;
     localRotation_ = q;
+    Touch();
   }
 
   // World pose.
@@ -91,7 +102,17 @@ class Transform final : public Component {
 
   bool hasChanged = true;
 
+  // Process-wide counters (main thread): the first grows with every pose or
+  // scale write of any Transform, the second with every reparenting. Physics
+  // compares them to skip its Transform scan when nothing moved.
+  static std::uint64_t poseWriteSerial() { return poseWrites_; }
+  static std::uint64_t hierarchySerial() { return hierarchyChanges_; }
+
  private:
+  static void Touch() { ++poseWrites_; }
+  static inline std::uint64_t poseWrites_ = 0;
+  static inline std::uint64_t hierarchyChanges_ = 0;
+
   Vector3 localPosition_ = Vector3::zero();
   Quaternion localRotation_ = Quaternion::identity();
   Vector3 localScale_ = Vector3::one();

@@ -1,0 +1,138 @@
+// Batched casts: candidates gathered on the calling thread with the same code
+// as the single casts, shape tests run on the job workers.
+#include "platform/physics/cast_commands.h"
+
+#include <memory>
+#include <vector>
+
+#include "platform/app/debug.h"
+#include "platform/physics/detail/world_impl.h"
+#include "platform/physics/physics_world.h"
+
+namespace platform {
+
+namespace detail {
+
+struct CastBatch {
+  WorldImpl* world = nullptr;
+  bool inUse = false;
+  int maxHits = 1;
+  RaycastHit* results = nullptr;
+  struct Command {
+    Vector3 origin;
+    Vector3 direction;  // unit, zero for a command that hits nothing
+    float reach = 0.0f;
+    float radius = 0.0f;
+    std::uint32_t first = 0;  // candidates of this command
+    std::uint32_t count = 0;
+  };
+  std::vector<Command> commands;
+  std::vector<const ColliderRec*> candidates;
+};
+
+namespace {
+
+std::vector<std::unique_ptr<CastBatch>>& Batches() {
+  static std::vector<std::unique_ptr<CastBatch>> batches;
+  return batches;
+}
+
+CastBatch& Acquire(WorldImpl& world) {
+  for (auto& b : Batches())
+    if (!b->inUse) {
+      b->inUse = true;
+      b->world = &world;
+      return *b;
+    }
+  Batches().push_back(std::make_unique<CastBatch>());
+  CastBatch& b = *Batches().back();
+  b.inUse = true;
+  b.world = &world;
+  return b;
+}
+
+void Run(void* context, int begin, int end) {
+  auto& batch = *static_cast<CastBatch*>(context);
+  for (int i = begin; i < end; ++i) {
+    const CastBatch::Command& c = batch.commands[static_cast<std::size_t>(i)];
+    RaycastHit* out = batch.results + static_cast<std::ptrdiff_t>(i) * batch.maxHits;
+    int found = 0;
+    if (c.count > 0)
+      found = QueryEngine::Cast(batch.candidates.data() + c.first, c.count, c.origin, c.direction, c.reach, c.radius,
+                                out, batch.maxHits);
+    for (int k = found; k < batch.maxHits; ++k) out[k] = RaycastHit{};
+  }
+}
+
+void Finish(void* context) {
+  auto& batch = *static_cast<CastBatch*>(context);
+  batch.world->EndBatch();
+  batch.inUse = false;
+}
+
+template <class Command, class Describe>
+JobHandle Schedule(std::span<const Command> commands, std::span<RaycastHit> results, int minCommandsPerJob,
+                   int maxHits, Describe&& describe) {
+  WorldImpl& world = PhysicsWorld::Current().impl();
+  world.SyncForQuery();
+  if (maxHits < 1) maxHits = 1;
+  if (maxHits > Physics::kMaxQueryHits) maxHits = Physics::kMaxQueryHits;
+  if (results.size() < commands.size() * static_cast<std::size_t>(maxHits)) {
+    PLATFORM_ASSERT(false, "The results array of a cast batch must hold commands * maxHits hits");
+    return {};
+  }
+  CastBatch& batch = Acquire(world);
+  batch.maxHits = maxHits;
+  batch.results = results.data();
+  batch.commands.clear();
+  batch.candidates.clear();
+  for (const Command& command : commands) {
+    CastBatch::Command c;
+    QueryFilter filter;
+    float distance = 0.0f;
+    describe(command, c, filter, distance);
+    c.first = static_cast<std::uint32_t>(batch.candidates.size());
+    if (c.direction.sqrMagnitude() > 0.0f && distance >= 0.0f && c.radius >= 0.0f) {
+      c.reach = CastReach(world, c.origin, distance, c.radius);
+      world.queries.GatherCast(c.origin, c.direction, c.reach, c.radius, filter, batch.candidates);
+    }
+    c.count = static_cast<std::uint32_t>(batch.candidates.size()) - c.first;
+    batch.commands.push_back(c);
+  }
+  world.BeginBatch();
+  return Jobs::ScheduleParallelFor(static_cast<int>(commands.size()), minCommandsPerJob, &Run, &batch, &Finish);
+}
+
+}  // namespace
+
+}  // namespace detail
+
+JobHandle RaycastCommand::ScheduleBatch(std::span<const RaycastCommand> commands, std::span<RaycastHit> results,
+                                        int minCommandsPerJob, int maxHits) {
+  const detail::WorldImpl& world = PhysicsWorld::Current().impl();
+  return detail::Schedule(commands, results, minCommandsPerJob, maxHits,
+                          [&world](const RaycastCommand& cmd, detail::CastBatch::Command& c, detail::QueryFilter& f,
+                                   float& distance) {
+                            c.origin = cmd.from;
+                            c.direction = cmd.direction.normalized();
+                            c.radius = 0.0f;
+                            f = detail::MakeFilter(world, cmd.layerMask, cmd.triggers);
+                            distance = cmd.distance;
+                          });
+}
+
+JobHandle SpherecastCommand::ScheduleBatch(std::span<const SpherecastCommand> commands, std::span<RaycastHit> results,
+                                           int minCommandsPerJob, int maxHits) {
+  const detail::WorldImpl& world = PhysicsWorld::Current().impl();
+  return detail::Schedule(commands, results, minCommandsPerJob, maxHits,
+                          [&world](const SpherecastCommand& cmd, detail::CastBatch::Command& c, detail::QueryFilter& f,
+                                   float& distance) {
+                            c.origin = cmd.origin;
+                            c.direction = cmd.direction.normalized();
+                            c.radius = cmd.radius;
+                            f = detail::MakeFilter(world, cmd.layerMask, cmd.triggers);
+                            distance = cmd.distance;
+                          });
+}
+
+}  // namespace platform

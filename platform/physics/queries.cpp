@@ -1,0 +1,599 @@
+// Queries: candidates from Bullet's broadphase trees (with our own traversal
+// stack, main thread), then exact shape tests of our own (any thread).
+#include <algorithm>
+#include <cmath>
+
+#include "platform/physics/collider.h"
+#include "platform/physics/detail/world_impl.h"
+#include "platform/physics/physics.h"
+#include "platform/physics/physics_world.h"
+#include "platform/physics/rigidbody.h"
+#include "platform/scene/game_object.h"
+
+namespace platform {
+
+namespace detail {
+
+namespace {
+
+Vector3 ToLocalPoint(const btTransform& xf, const Vector3& p) { return FromBt(xf.invXform(ToBt(p))); }
+Vector3 ToLocalDirection(const btTransform& xf, const Vector3& d) {
+  return FromBt(xf.getBasis().transpose() * ToBt(d));
+}
+Vector3 ToWorldPoint(const btTransform& xf, const Vector3& p) { return FromBt(xf * ToBt(p)); }
+Vector3 ToWorldDirection(const btTransform& xf, const Vector3& d) { return FromBt(xf.getBasis() * ToBt(d)); }
+
+// Triangle callbacks over a mesh's BVH.
+struct TriangleVisitor : btNodeOverlapCallback {
+  explicit TriangleVisitor(const MeshGeometry& m) : mesh(m) {}
+  void Corners(int triangle, Vector3& a, Vector3& b, Vector3& c) const {
+    const std::size_t t = static_cast<std::size_t>(triangle) * 3;
+    a = mesh.vertices[static_cast<std::size_t>(mesh.indices[t])];
+    b = mesh.vertices[static_cast<std::size_t>(mesh.indices[t + 1])];
+    c = mesh.vertices[static_cast<std::size_t>(mesh.indices[t + 2])];
+  }
+  const MeshGeometry& mesh;
+};
+
+// A ray (radius 0) or sphere cast over the triangles, front faces only.
+struct CastMesh final : TriangleVisitor {
+  using TriangleVisitor::TriangleVisitor;
+  void processNode(int, int triangle) override {
+    Vector3 a, b, c;
+    Corners(triangle, a, b, c);
+    LocalHit h;
+    const bool touched = radius > 0.0f ? geom::SweepSphereTriangle(origin, direction, best, radius, a, b, c, true, h)
+                                       : geom::RayTriangle(origin, direction, best, a, b, c, h);
+    if (touched && (!found || h.t < best)) {
+      best = h.t;
+      hit = h;
+      hit.triangle = triangle;
+      found = true;
+    }
+  }
+  Vector3 origin, direction;
+  float radius = 0.0f;
+  float best = 0.0f;
+  LocalHit hit;
+  bool found = false;
+};
+
+struct SphereMesh final : TriangleVisitor {
+  using TriangleVisitor::TriangleVisitor;
+  void processNode(int, int triangle) override {
+    if (found) return;
+    Vector3 a, b, c;
+    Corners(triangle, a, b, c);
+    found = geom::SphereOverlapsTriangle(center, radius, a, b, c);
+  }
+  Vector3 center;
+  float radius = 0.0f;
+  bool found = false;
+};
+
+struct BoxMesh final : TriangleVisitor {
+  using TriangleVisitor::TriangleVisitor;
+  void processNode(int, int triangle) override {
+    if (found) return;
+    Vector3 a, b, c;
+    Corners(triangle, a, b, c);
+    found = geom::BoxOverlapsTriangle(box, a, b, c);
+  }
+  OrientedBox box;
+  bool found = false;
+};
+
+const btOptimizedBvh* BvhOf(const ColliderRec& rec) {
+  return rec.geom.mesh && rec.geom.mesh->shape ? rec.geom.mesh->shape->getOptimizedBvh() : nullptr;
+}
+
+// Inserts a hit into results sorted by (distance, collider creation), keeping
+// at most `capacity`; returns the new count.
+int InsertHit(RaycastHit* results, int count, int capacity, const RaycastHit& hit, std::uint64_t serial,
+              std::uint64_t* serials) {
+  int at = count;
+  while (at > 0 && (results[at - 1].distance > hit.distance ||
+                    (results[at - 1].distance == hit.distance && serials[at - 1] > serial)))
+    --at;
+  if (at >= capacity) return count;
+  const int last = count < capacity ? count : capacity - 1;
+  for (int k = last; k > at; --k) {
+    results[k] = results[k - 1];
+    serials[k] = serials[k - 1];
+  }
+  results[at] = hit;
+  serials[at] = serial;
+  return count < capacity ? count + 1 : count;
+}
+
+// Collects the leaves a query volume touches.
+struct LeafCollector final : btDbvt::ICollide {
+  LeafCollector(QueryEngine& e, const QueryFilter& f, std::vector<const ColliderRec*>& o,
+                bool (*accept)(QueryEngine&, const ColliderRec&, const QueryFilter&))
+      : engine(e), filter(f), out(o), acceptFn(accept) {}
+  void Process(const btDbvtNode* leaf) override {
+    const auto* proxy = static_cast<const btBroadphaseProxy*>(leaf->data);
+    const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+    if (object->getUserIndex() == 1) {
+      const auto* rec = static_cast<const ColliderRec*>(object->getUserPointer());
+      if (acceptFn(engine, *rec, filter)) out.push_back(rec);
+    } else if (object->getUserIndex() == 2) {
+      const auto* body = static_cast<const BodyRec*>(object->getUserPointer());
+      for (const ColliderRec* rec : body->solids)
+        if (acceptFn(engine, *rec, filter)) out.push_back(rec);
+    }
+  }
+  QueryEngine& engine;
+  const QueryFilter& filter;
+  std::vector<const ColliderRec*>& out;
+  bool (*acceptFn)(QueryEngine&, const ColliderRec&, const QueryFilter&);
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Shape tests
+
+bool CastShape(const ColliderRec& rec, const btTransform& xf, const Vector3& origin, const Vector3& direction,
+               float distance, float radius, LocalHit& hit) {
+  const ShapeGeometry& g = rec.geom;
+  if (radius > 0.0f && SphereOverlapsShape(rec, xf, origin, radius)) {
+    hit.t = 0.0f;
+    hit.point = Vector3::zero();
+    hit.normal = -direction;
+    hit.triangle = -1;
+    return true;
+  }
+  const Vector3 o = ToLocalPoint(xf, origin);
+  const Vector3 d = ToLocalDirection(xf, direction);
+  LocalHit h;
+  bool found = false;
+  switch (g.kind) {
+    case ShapeKind::Box:
+      found = radius > 0.0f ? geom::SweepSphereBox(o, d, distance, radius, g.halfExtents, h)
+                            : geom::RayBox(o, d, distance, g.halfExtents, h);
+      break;
+    case ShapeKind::Sphere:
+      found = radius > 0.0f ? geom::SweepSphereSphere(o, d, distance, radius, g.radius, h)
+                            : geom::RaySphere(o, d, distance, Vector3::zero(), g.radius, h);
+      break;
+    case ShapeKind::Capsule:
+      found = radius > 0.0f ? geom::SweepSphereCapsule(o, d, distance, radius, g.SegmentA(), g.SegmentB(), g.radius, h)
+                            : geom::RayCapsule(o, d, distance, g.SegmentA(), g.SegmentB(), g.radius, h);
+      break;
+    case ShapeKind::Hull:
+      found = radius > 0.0f ? geom::SweepSphereHull(o, d, distance, radius, *g.hull, h)
+                            : geom::RayHull(o, d, distance, *g.hull, h);
+      break;
+    case ShapeKind::Mesh: {
+      const btOptimizedBvh* bvh = BvhOf(rec);
+      if (bvh == nullptr) break;
+      CastMesh visit(*g.mesh);
+      visit.origin = o;
+      visit.direction = d;
+      visit.radius = radius;
+      visit.best = distance;
+      const btVector3 from = ToBt(o);
+      const btVector3 to = ToBt(o + d * distance);
+      if (radius > 0.0f)
+        bvh->reportBoxCastOverlappingNodex(&visit, from, to, btVector3(-radius, -radius, -radius),
+                                           btVector3(radius, radius, radius));
+      else
+        bvh->reportRayOverlappingNodex(&visit, from, to);
+      found = visit.found;
+      h = visit.hit;
+      break;
+    }
+    case ShapeKind::None: break;
+  }
+  if (!found) return false;
+  hit.t = h.t;
+  hit.point = ToWorldPoint(xf, h.point);
+  hit.normal = ToWorldDirection(xf, h.normal);
+  hit.triangle = h.triangle;
+  return true;
+}
+
+bool SphereOverlapsShape(const ColliderRec& rec, const btTransform& xf, const Vector3& center, float radius) {
+  const ShapeGeometry& g = rec.geom;
+  const Vector3 c = ToLocalPoint(xf, center);
+  switch (g.kind) {
+    case ShapeKind::Box: return geom::SphereOverlapsBox(c, radius, g.halfExtents);
+    case ShapeKind::Sphere: return c.sqrMagnitude() <= (radius + g.radius) * (radius + g.radius);
+    case ShapeKind::Capsule: {
+      const float r = radius + g.radius;
+      return (geom::ClosestPointOnSegment(c, g.SegmentA(), g.SegmentB()) - c).sqrMagnitude() <= r * r;
+    }
+    case ShapeKind::Hull: return geom::SphereOverlapsHull(c, radius, *g.hull);
+    case ShapeKind::Mesh: {
+      const btOptimizedBvh* bvh = BvhOf(rec);
+      if (bvh == nullptr) return false;
+      SphereMesh visit(*g.mesh);
+      visit.center = c;
+      visit.radius = radius;
+      bvh->reportAabbOverlappingNodex(&visit, ToBt(c - Vector3(radius, radius, radius)),
+                                      ToBt(c + Vector3(radius, radius, radius)));
+      return visit.found;
+    }
+    case ShapeKind::None: return false;
+  }
+  return false;
+}
+
+bool BoxOverlapsShape(const ColliderRec& rec, const btTransform& xf, const Vector3& center,
+                      const Vector3& halfExtents, const Quaternion& orientation) {
+  const ShapeGeometry& g = rec.geom;
+  OrientedBox box;
+  box.center = ToLocalPoint(xf, center);
+  box.halfExtents = halfExtents;
+  box.axis[0] = ToLocalDirection(xf, orientation * Vector3::right());
+  box.axis[1] = ToLocalDirection(xf, orientation * Vector3::up());
+  box.axis[2] = ToLocalDirection(xf, orientation * Vector3::forward());
+  // A point of the shape frame seen from the box.
+  auto inBox = [&box](const Vector3& p) {
+    const Vector3 q = p - box.center;
+    return Vector3(Vector3::Dot(q, box.axis[0]), Vector3::Dot(q, box.axis[1]), Vector3::Dot(q, box.axis[2]));
+  };
+  switch (g.kind) {
+    case ShapeKind::Box: return geom::BoxOverlapsBox(g.halfExtents, box);
+    case ShapeKind::Sphere: return geom::SphereOverlapsBox(inBox(Vector3::zero()), g.radius, halfExtents);
+    case ShapeKind::Capsule:
+      return geom::BoxOverlapsCapsule(halfExtents, inBox(g.SegmentA()), inBox(g.SegmentB()), g.radius);
+    case ShapeKind::Hull: return geom::BoxOverlapsHull(box, *g.hull);
+    case ShapeKind::Mesh: {
+      const btOptimizedBvh* bvh = BvhOf(rec);
+      if (bvh == nullptr) return false;
+      Vector3 reach;
+      for (int i = 0; i < 3; ++i)
+        reach += Vector3(std::fabs(box.axis[i].x), std::fabs(box.axis[i].y), std::fabs(box.axis[i].z)) *
+                 halfExtents[i];
+      BoxMesh visit(*g.mesh);
+      visit.box = box;
+      bvh->reportAabbOverlappingNodex(&visit, ToBt(box.center - reach), ToBt(box.center + reach));
+      return visit.found;
+    }
+    case ShapeKind::None: return false;
+  }
+  return false;
+}
+
+bool ClosestPointOnShape(const ColliderRec& rec, const btTransform& xf, const Vector3& p, Vector3& out) {
+  const ShapeGeometry& g = rec.geom;
+  const Vector3 c = ToLocalPoint(xf, p);
+  Vector3 q;
+  switch (g.kind) {
+    case ShapeKind::Box: q = geom::ClosestPointOnBox(c, g.halfExtents); break;
+    case ShapeKind::Sphere: {
+      const float l2 = c.sqrMagnitude();
+      if (l2 <= g.radius * g.radius) {
+        out = p;
+        return true;
+      }
+      q = c * (g.radius / std::sqrt(l2));
+      break;
+    }
+    case ShapeKind::Capsule: {
+      const Vector3 s = geom::ClosestPointOnSegment(c, g.SegmentA(), g.SegmentB());
+      const Vector3 d = c - s;
+      const float l2 = d.sqrMagnitude();
+      if (l2 <= g.radius * g.radius) {
+        out = p;
+        return true;
+      }
+      q = s + d * (g.radius / std::sqrt(l2));
+      break;
+    }
+    case ShapeKind::Hull: q = geom::ClosestPointOnHull(c, *g.hull); break;
+    case ShapeKind::Mesh:
+    case ShapeKind::None: return false;
+  }
+  // A point inside gives itself back exactly.
+  out = q.Equals(c) ? p : ToWorldPoint(xf, q);
+  return true;
+}
+
+void ShapeBounds(const ColliderRec& rec, const btTransform& xf, btVector3& lo, btVector3& hi) {
+  rec.shape->getAabb(xf, lo, hi);
+}
+
+// ---------------------------------------------------------------------------
+// Candidates
+
+bool QueryEngine::Accept(const ColliderRec& rec, const QueryFilter& filter) const {
+  if (!rec.Queryable()) return false;
+  if (rec.trigger && !filter.hitTriggers) return false;
+  const int layer = rec.collider->gameObject().layer();
+  return (filter.layerMask & (1 << layer)) != 0;
+}
+
+void QueryEngine::GatherCast(const Vector3& origin, const Vector3& direction, float distance, float radius,
+                             const QueryFilter& filter, std::vector<const ColliderRec*>& out) {
+  auto accept = [](QueryEngine& e, const ColliderRec& r, const QueryFilter& f) { return e.Accept(r, f); };
+  LeafCollector collector(*this, filter, out, accept);
+  const btVector3 from = ToBt(origin);
+  const btVector3 dir = ToBt(direction);
+  const btVector3 to = from + dir * distance;
+  btVector3 inverse;
+  for (int i = 0; i < 3; ++i) inverse[i] = dir[i] == 0.0f ? btScalar(BT_LARGE_FLOAT) : 1.0f / dir[i];
+  unsigned int signs[3] = {inverse[0] < 0.0f, inverse[1] < 0.0f, inverse[2] < 0.0f};
+  const btVector3 grow(radius, radius, radius);
+  for (btDbvt& tree : world_.broadphase->m_sets)
+    tree.rayTestInternal(tree.m_root, from, to, inverse, signs, distance, -grow, grow, stack_, collector);
+}
+
+void QueryEngine::GatherBox(const btVector3& lo, const btVector3& hi, const QueryFilter& filter,
+                            std::vector<const ColliderRec*>& out) {
+  auto accept = [](QueryEngine& e, const ColliderRec& r, const QueryFilter& f) { return e.Accept(r, f); };
+  LeafCollector collector(*this, filter, out, accept);
+  const btDbvtVolume volume = btDbvtVolume::FromMM(lo, hi);
+  for (btDbvt& tree : world_.broadphase->m_sets) tree.collideTVNoStackAlloc(tree.m_root, volume, stack_, collector);
+}
+
+int QueryEngine::Cast(const ColliderRec* const* candidates, std::size_t count, const Vector3& origin,
+                      const Vector3& direction, float distance, float radius, RaycastHit* results, int capacity) {
+  std::uint64_t serials[Physics::kMaxQueryHits];
+  capacity = std::min(capacity, Physics::kMaxQueryHits);
+  int found = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const ColliderRec& rec = *candidates[i];
+    LocalHit h;
+    if (!CastShape(rec, rec.ShapeWorld(), origin, direction, distance, radius, h)) continue;
+    RaycastHit hit;
+    hit.point = h.point;
+    hit.normal = h.normal;
+    hit.distance = h.t;
+    hit.triangleIndex = h.triangle;
+    hit.colliderId = rec.id;
+    found = InsertHit(results, found, capacity, hit, rec.serial, serials);
+  }
+  return found;
+}
+
+QueryFilter MakeFilter(const WorldImpl& world, int layerMask, QueryTriggerInteraction triggers) {
+  QueryFilter f;
+  f.layerMask = layerMask;
+  f.hitTriggers = triggers == QueryTriggerInteraction::Collide ||
+                  (triggers == QueryTriggerInteraction::UseGlobal && world.queriesHitTriggers);
+  return f;
+}
+
+// How far a cast can usefully go: past the far side of everything there is.
+float CastReach(const WorldImpl& world, const Vector3& origin, float distance, float radius) {
+  btVector3 lo(0, 0, 0);
+  btVector3 hi(0, 0, 0);
+  bool any = false;
+  for (const btDbvt& tree : world.broadphase->m_sets) {
+    if (tree.m_root == nullptr) continue;
+    const btVector3 a = tree.m_root->volume.Mins();
+    const btVector3 b = tree.m_root->volume.Maxs();
+    if (!any) {
+      lo = a;
+      hi = b;
+      any = true;
+    } else {
+      lo.setMin(a);
+      hi.setMax(b);
+    }
+  }
+  if (!any) return 0.0f;
+  const btVector3 o = ToBt(origin);
+  btVector3 far;
+  for (int i = 0; i < 3; ++i) far[i] = std::max(std::fabs(o[i] - lo[i]), std::fabs(o[i] - hi[i]));
+  const float reach = far.length() + radius + 1.0f;
+  return std::isfinite(distance) ? std::min(distance, reach) : reach;
+}
+
+}  // namespace detail
+
+// ---------------------------------------------------------------------------
+// The facade
+
+namespace {
+
+detail::WorldImpl& World() { return PhysicsWorld::Current().impl(); }
+
+// Runs a ray (radius 0) or sphere cast into `results`.
+int CastInto(const Vector3& origin, const Vector3& direction, float radius, float maxDistance, int layerMask,
+             QueryTriggerInteraction triggers, RaycastHit* results, int capacity) {
+  detail::WorldImpl& world = World();
+  world.SyncForQuery();
+  const Vector3 dir = direction.normalized();
+  if (capacity <= 0 || dir.sqrMagnitude() == 0.0f || !(maxDistance >= 0.0f) || radius < 0.0f) return 0;
+  const float reach = detail::CastReach(world, origin, maxDistance, radius);
+  std::vector<const detail::ColliderRec*>& candidates = world.singleCandidates;
+  candidates.clear();
+  world.queries.GatherCast(origin, dir, reach, radius, detail::MakeFilter(world, layerMask, triggers), candidates);
+  return detail::QueryEngine::Cast(candidates.data(), candidates.size(), origin, dir, reach, radius, results,
+                                   capacity);
+}
+
+template <class Test>
+int OverlapInto(const btVector3& lo, const btVector3& hi, int layerMask, QueryTriggerInteraction triggers,
+                std::span<Collider*> results, Test&& test) {
+  detail::WorldImpl& world = World();
+  world.SyncForQuery();
+  std::vector<const detail::ColliderRec*>& candidates = world.singleCandidates;
+  candidates.clear();
+  world.queries.GatherBox(lo, hi, detail::MakeFilter(world, layerMask, triggers), candidates);
+  // Creation order, so the answer does not depend on the tree's shape.
+  std::sort(candidates.begin(), candidates.end(),
+            [](const detail::ColliderRec* a, const detail::ColliderRec* b) { return a->serial < b->serial; });
+  int count = 0;
+  for (const detail::ColliderRec* rec : candidates) {
+    if (count >= static_cast<int>(results.size())) break;
+    if (test(*rec, rec->ShapeWorld())) results[static_cast<std::size_t>(count++)] = rec->collider;
+  }
+  return count;
+}
+
+btVector3 Grow(float r) { return btVector3(r, r, r); }
+
+}  // namespace
+
+Collider* RaycastHit::collider() const { return Ref<Collider>::FromId(colliderId).get(); }
+
+Rigidbody* RaycastHit::rigidbody() const {
+  Collider* c = collider();
+  return c != nullptr ? c->attachedRigidbody() : nullptr;
+}
+
+Transform* RaycastHit::transform() const {
+  if (Rigidbody* body = rigidbody()) return &body->transform();
+  Collider* c = collider();
+  return c != nullptr ? &c->transform() : nullptr;
+}
+
+PhysicsWorld& Physics::world() { return PhysicsWorld::Current(); }
+
+Vector3 Physics::gravity() { return World().gravity; }
+void Physics::SetGravity(const Vector3& g) { World().gravity = g; }
+bool Physics::queriesHitTriggers() { return World().queriesHitTriggers; }
+void Physics::SetQueriesHitTriggers(bool value) { World().queriesHitTriggers = value; }
+
+void Physics::SyncTransforms() { World().SyncForQuery(); }
+
+void Physics::IgnoreLayerCollision(int layer1, int layer2, bool ignore) {
+  detail::WorldImpl& world = World();
+  world.CheckQueryThread();
+  world.CheckChange("the layer collision matrix changed");
+  world.IgnoreLayers(layer1, layer2, ignore);
+}
+
+bool Physics::GetIgnoreLayerCollision(int layer1, int layer2) { return World().LayersIgnored(layer1, layer2); }
+
+void Physics::IgnoreCollision(Collider& a, Collider& b, bool ignore) {
+  detail::WorldImpl& world = World();
+  world.CheckQueryThread();
+  world.CheckChange("a collider pair was ignored");
+  world.IgnorePair(a.rec_.get(), a.GetInstanceID(), b.rec_.get(), b.GetInstanceID(), ignore);
+}
+
+bool Physics::GetIgnoreCollision(const Collider& a, const Collider& b) {
+  return World().PairIgnored(a.GetInstanceID(), b.GetInstanceID());
+}
+
+bool Physics::Raycast(const Vector3& origin, const Vector3& direction, float maxDistance, int layerMask,
+                      QueryTriggerInteraction triggers) {
+  RaycastHit hit;
+  return Raycast(origin, direction, hit, maxDistance, layerMask, triggers);
+}
+
+bool Physics::Raycast(const Vector3& origin, const Vector3& direction, RaycastHit& hit, float maxDistance,
+                      int layerMask, QueryTriggerInteraction triggers) {
+  RaycastHit result;
+  const bool found = CastInto(origin, direction, 0.0f, maxDistance, layerMask, triggers, &result, 1) > 0;
+  if (found) hit = result;
+  return found;
+}
+
+bool Physics::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, int layerMask,
+                      QueryTriggerInteraction triggers) {
+  return Raycast(ray.origin(), ray.direction(), hit, maxDistance, layerMask, triggers);
+}
+
+bool Physics::Linecast(const Vector3& start, const Vector3& end, RaycastHit& hit, int layerMask,
+                       QueryTriggerInteraction triggers) {
+  const Vector3 delta = end - start;
+  return Raycast(start, delta, hit, delta.magnitude(), layerMask, triggers);
+}
+
+int Physics::RaycastNonAlloc(const Ray& ray, std::span<RaycastHit> results, float maxDistance, int layerMask,
+                             QueryTriggerInteraction triggers) {
+  return CastInto(ray.origin(), ray.direction(), 0.0f, maxDistance, layerMask, triggers, results.data(),
+                  static_cast<int>(results.size()));
+}
+
+std::vector<RaycastHit> Physics::RaycastAll(const Ray& ray, float maxDistance, int layerMask,
+                                            QueryTriggerInteraction triggers) {
+  std::vector<RaycastHit> hits(kMaxQueryHits);
+  hits.resize(static_cast<std::size_t>(RaycastNonAlloc(ray, hits, maxDistance, layerMask, triggers)));
+  return hits;
+}
+
+bool Physics::SphereCast(const Vector3& origin, float radius, const Vector3& direction, RaycastHit& hit,
+                         float maxDistance, int layerMask, QueryTriggerInteraction triggers) {
+  RaycastHit result;
+  const bool found = CastInto(origin, direction, radius, maxDistance, layerMask, triggers, &result, 1) > 0;
+  if (found) hit = result;
+  return found;
+}
+
+bool Physics::SphereCast(const Ray& ray, float radius, RaycastHit& hit, float maxDistance, int layerMask,
+                         QueryTriggerInteraction triggers) {
+  return SphereCast(ray.origin(), radius, ray.direction(), hit, maxDistance, layerMask, triggers);
+}
+
+int Physics::SphereCastNonAlloc(const Vector3& origin, float radius, const Vector3& direction,
+                                std::span<RaycastHit> results, float maxDistance, int layerMask,
+                                QueryTriggerInteraction triggers) {
+  return CastInto(origin, direction, radius, maxDistance, layerMask, triggers, results.data(),
+                  static_cast<int>(results.size()));
+}
+
+std::vector<RaycastHit> Physics::SphereCastAll(const Vector3& origin, float radius, const Vector3& direction,
+                                               float maxDistance, int layerMask, QueryTriggerInteraction triggers) {
+  std::vector<RaycastHit> hits(kMaxQueryHits);
+  hits.resize(static_cast<std::size_t>(
+      SphereCastNonAlloc(origin, radius, direction, hits, maxDistance, layerMask, triggers)));
+  return hits;
+}
+
+int Physics::OverlapSphereNonAlloc(const Vector3& position, float radius, std::span<Collider*> results,
+                                   int layerMask, QueryTriggerInteraction triggers) {
+  const btVector3 c = detail::ToBt(position);
+  return OverlapInto(c - Grow(radius), c + Grow(radius), layerMask, triggers, results,
+                     [&](const detail::ColliderRec& rec, const btTransform& xf) {
+                       return detail::SphereOverlapsShape(rec, xf, position, radius);
+                     });
+}
+
+std::vector<Collider*> Physics::OverlapSphere(const Vector3& position, float radius, int layerMask,
+                                              QueryTriggerInteraction triggers) {
+  World().SyncForQuery();
+  std::vector<Collider*> out(std::max<std::size_t>(1, World().colliderRecs.size()));
+  out.resize(static_cast<std::size_t>(OverlapSphereNonAlloc(position, radius, out, layerMask, triggers)));
+  return out;
+}
+
+int Physics::OverlapBoxNonAlloc(const Vector3& center, const Vector3& halfExtents, std::span<Collider*> results,
+                                const Quaternion& orientation, int layerMask, QueryTriggerInteraction triggers) {
+  Vector3 reach;
+  const Vector3 axes[3] = {orientation * Vector3::right(), orientation * Vector3::up(),
+                           orientation * Vector3::forward()};
+  for (int i = 0; i < 3; ++i)
+    reach += Vector3(std::fabs(axes[i].x), std::fabs(axes[i].y), std::fabs(axes[i].z)) * halfExtents[i];
+  return OverlapInto(detail::ToBt(center - reach), detail::ToBt(center + reach), layerMask, triggers, results,
+                     [&](const detail::ColliderRec& rec, const btTransform& xf) {
+                       return detail::BoxOverlapsShape(rec, xf, center, halfExtents, orientation);
+                     });
+}
+
+std::vector<Collider*> Physics::OverlapBox(const Vector3& center, const Vector3& halfExtents,
+                                           const Quaternion& orientation, int layerMask,
+                                           QueryTriggerInteraction triggers) {
+  World().SyncForQuery();
+  std::vector<Collider*> out(std::max<std::size_t>(1, World().colliderRecs.size()));
+  out.resize(static_cast<std::size_t>(OverlapBoxNonAlloc(center, halfExtents, out, orientation, layerMask, triggers)));
+  return out;
+}
+
+bool Physics::CheckSphere(const Vector3& position, float radius, int layerMask, QueryTriggerInteraction triggers) {
+  Collider* one[1] = {nullptr};
+  return OverlapSphereNonAlloc(position, radius, one, layerMask, triggers) > 0;
+}
+
+Vector3 Physics::ClosestPoint(const Vector3& point, const Collider& collider, const Vector3& position,
+                              const Quaternion& rotation) {
+  detail::ColliderRec* rec = collider.rec_.get();
+  if (rec == nullptr) return point;
+  rec->world->SyncForQuery();
+  if (!rec->Queryable()) return point;
+  // The shape frame keeps its offset from the collider's frame.
+  const btTransform placed = btTransform(detail::ToBt(rotation), detail::ToBt(position)) *
+                             btTransform(btQuaternion::getIdentity(), rec->shapeOffset);
+  Vector3 out = point;
+  if (!detail::ClosestPointOnShape(*rec, placed, point, out)) return point;
+  return out;
+}
+
+}  // namespace platform
