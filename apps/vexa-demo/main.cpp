@@ -11,14 +11,22 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/app/application.h"
 #include "platform/app/debug.h"
+#include "platform/render/camera.h"
 #include "platform/render/gl/gl_renderer.h"
 #include "platform/render/gl/window.h"
+#include "platform/render/light.h"
+#include "platform/render/material.h"
+#include "platform/render/mesh_filter.h"
+#include "platform/render/procedural_mesh.h"
+#include "platform/render/render_settings.h"
+#include "platform/render/renderer.h"
 #include "platform/runtime/runtime.h"
 #include "platform/storage/resources.h"
 
@@ -112,10 +120,67 @@ bool HasDisplay() {
   return (x != nullptr && *x != '\0') || (wayland != nullptr && *wayland != '\0');
 }
 
-void RegisterScenes() {
-  platform::SceneManager::RegisterScene("Empty", "Scenes/Empty", [](platform::Scene&) {
-    platform::Debug::Log("Scene 'Empty' holds no objects: it is the only scene the demo has so far.");
-  });
+// Meshes and materials of the demo scenes; they outlive every scene load.
+struct DemoContent {
+  std::unique_ptr<platform::Mesh> box = platform::ProceduralMesh::Box();
+  std::unique_ptr<platform::Mesh> ground = platform::ProceduralMesh::Plane({200.0f, 200.0f}, 20);
+  std::vector<std::unique_ptr<platform::Material>> materials;
+
+  platform::Material* Paint(platform::Color color) {
+    materials.push_back(std::make_unique<platform::Material>());
+    materials.back()->color = color;
+    return materials.back().get();
+  }
+};
+
+platform::GameObject* AddShape(const char* name, platform::Mesh* mesh, platform::Material* material,
+                               platform::Vector3 position, platform::Vector3 euler, platform::Vector3 scale) {
+  auto* go = platform::GameObject::Create(name);
+  go->transform().SetPositionAndRotation(position, platform::Quaternion::Euler(euler));
+  go->transform().SetLocalScale(scale);
+  go->AddComponent<platform::MeshFilter>()->SetSharedMesh(mesh);
+  go->AddComponent<platform::MeshRenderer>()->SetSharedMaterial(material);
+  return go;
+}
+
+// "Empty": a ground plane, a few boxes and a ramp under a sun, seen by the main camera.
+void BuildEmptyScene(DemoContent& content) {
+  const platform::Color sky(0.53f, 0.70f, 0.90f);
+  platform::RenderSettings::SetAmbientLight(platform::Color(0.30f, 0.32f, 0.36f));
+  platform::RenderSettings::SetFog(true);
+  platform::RenderSettings::SetFogMode(platform::FogMode::ExponentialSquared);
+  platform::RenderSettings::SetFogDensity(0.012f);
+  platform::RenderSettings::SetFogColor(sky);
+
+  auto* cameraObject = platform::GameObject::Create("Main Camera");
+  cameraObject->SetTag("MainCamera");
+  cameraObject->transform().SetPosition({0.0f, 3.0f, -11.0f});
+  cameraObject->transform().LookAt(platform::Vector3(0.0f, 0.8f, 0.0f));
+  auto* camera = cameraObject->AddComponent<platform::Camera>();
+  camera->SetClearFlags(platform::CameraClearFlags::SolidColor);
+  camera->SetBackgroundColor(sky);
+
+  auto* sun = platform::GameObject::Create("Sun");
+  sun->transform().SetRotation(platform::Quaternion::Euler(45.0f, 25.0f, 0.0f));
+  auto* light = sun->AddComponent<platform::Light>();
+  light->SetType(platform::LightType::Directional);
+  light->SetColor(platform::Color(1.0f, 0.96f, 0.88f));
+
+  platform::Mesh* box = content.box.get();
+  AddShape("Ground", content.ground.get(), content.Paint({0.36f, 0.45f, 0.32f}), {}, {}, platform::Vector3::one());
+  AddShape("Crate", box, content.Paint({0.80f, 0.22f, 0.16f}), {-2.5f, 0.5f, 0.0f}, {0.0f, 20.0f, 0.0f},
+           platform::Vector3::one());
+  AddShape("Crate (1)", box, content.Paint({0.95f, 0.75f, 0.20f}), {2.0f, 0.75f, 2.0f}, {0.0f, -35.0f, 0.0f},
+           {1.5f, 1.5f, 1.5f});
+  AddShape("Crate (2)", box, content.Paint({0.20f, 0.45f, 0.85f}), {0.0f, 0.4f, 5.0f}, {}, {3.0f, 0.8f, 1.0f});
+  AddShape("Ramp", box, content.Paint({0.60f, 0.60f, 0.62f}), {-6.0f, 0.6f, 8.0f}, {-12.0f, 0.0f, 0.0f},
+           {4.0f, 0.3f, 8.0f});
+  platform::Debug::Log("Scene 'Empty': a ground plane, three crates and a ramp under a sun, seen by the main camera.");
+}
+
+void RegisterScenes(DemoContent& content) {
+  platform::SceneManager::RegisterScene("Empty", "Scenes/Empty",
+                                        [&content](platform::Scene&) { BuildEmptyScene(content); });
 }
 
 }  // namespace
@@ -144,7 +209,8 @@ int main(int argc, char** argv) {
   platform::Runtime runtime(runtimeOptions);
   if (!options.resourcesDir.empty()) platform::ResourceStore::Current()->SetRoot(options.resourcesDir);
 
-  RegisterScenes();
+  DemoContent content;
+  RegisterScenes(content);
   if (options.listScenes) {
     for (const auto& entry : runtime.sceneEntries())
       std::printf("%d %s (%s)\n", entry.buildIndex, entry.name.c_str(), entry.path.c_str());

@@ -1,5 +1,7 @@
 #include "platform/render/renderer.h"
 
+#include "platform/render/mesh.h"
+#include "platform/render/mesh_filter.h"
 #include "platform/scene/game_object.h"
 
 namespace platform {
@@ -26,6 +28,12 @@ Bounds Renderer::LocalToWorld(const Bounds& local) const {
   Bounds world;
   world.SetMinMax(lo, hi);
   return world;
+}
+
+Bounds MeshRenderer::bounds() const {
+  const MeshFilter* filter = GetComponent<MeshFilter>();
+  const Mesh* mesh = filter != nullptr ? filter->sharedMesh() : nullptr;
+  return mesh != nullptr ? LocalToWorld(mesh->bounds()) : Bounds(transform().position(), Vector3::zero());
 }
 
 Bounds WorldSpaceRenderer::bounds() const {

@@ -47,6 +47,19 @@ class Renderer : public Component {
   Bounds LocalToWorld(const Bounds& local) const;
 };
 
+// Draws the shared mesh of its object's MeshFilter; without a filter or mesh
+// it draws nothing and its box is its object's position with no size.
+class MeshRenderer final : public Renderer {
+  PLATFORM_TYPE(MeshRenderer, Renderer, "platform.MeshRenderer", 0)
+
+ public:
+  MeshRenderer() = default;
+  MeshRenderer(const MeshRenderer&) = default;
+
+  RendererKind kind() const override { return RendererKind::Mesh; }
+  Bounds bounds() const override;
+};
+
 class SkinnedMeshRenderer final : public Renderer {
   PLATFORM_TYPE(SkinnedMeshRenderer, Renderer, "platform.SkinnedMeshRenderer", 0)
 

@@ -10,6 +10,12 @@
 #include "platform/render/camera.h"
 #include "platform/render/gl/gl_renderer.h"
 #include "platform/render/gl/window.h"
+#include "platform/render/light.h"
+#include "platform/render/material.h"
+#include "platform/render/mesh_filter.h"
+#include "platform/render/procedural_mesh.h"
+#include "platform/render/render_settings.h"
+#include "platform/render/renderer.h"
 #include "platform/render/screen.h"
 #include "platform/render/screen_capture.h"
 #include "tests/support/runtime_fixture.h"
@@ -119,6 +125,55 @@ TEST_P(GpuRenderTest, ScreenshotsAreWrittenAtTheirResolutionMultiplier) {
   // The last frame stays the window's size.
   EXPECT_EQ(Frame().size(), static_cast<std::size_t>(kWidth * kHeight * 4));
   EXPECT_TRUE(renderer_->SaveLastFrame(folder / "last.png"));
+}
+
+// A red box 5 m in front of a camera on a blue background, lit along +z.
+TEST_P(GpuRenderTest, MeshesAreDrawnLitFoggedAndCulledByLayer) {
+  const Color sky(0.0f, 0.0f, 1.0f);
+  MakeCamera(sky);
+  const auto box = platform::ProceduralMesh::Box();
+  platform::Material red;
+  red.color = Color(1, 0, 0);
+  auto* target = platform::GameObject::Create("Box");
+  target->transform().SetPosition({0, 0, 5});
+  target->AddComponent<platform::MeshFilter>()->SetSharedMesh(box.get());
+  target->AddComponent<platform::MeshRenderer>()->SetSharedMaterial(&red);
+  auto* sun = platform::GameObject::Create("Sun")->AddComponent<platform::Light>();
+  sun->SetType(platform::LightType::Directional);
+  platform::RenderSettings::SetAmbientLight(Color(0.2f, 0.2f, 0.2f));
+
+  auto centre = [&] {
+    rt().Frame();
+    return At(Frame(), kWidth, kWidth / 2, kHeight / 2);
+  };
+  // The face toward the camera takes the light: full red.
+  EXPECT_EQ(centre(), (Pixel{255, 0, 0}));
+  EXPECT_EQ(renderer_->lastFrameStats().renderers, 1);
+  EXPECT_EQ(renderer_->lastFrameStats().triangles, 12);
+  EXPECT_EQ(At(Frame(), kWidth, 2, 2), Bytes(sky));
+  // Lit from behind, the near face has only the ambient light.
+  sun->transform().SetRotation(platform::Quaternion::Euler(0, 180, 0));
+  EXPECT_EQ(centre(), (Pixel{51, 0, 0}));
+  // A mirrored box still shows its outside.
+  sun->transform().SetRotation(platform::Quaternion::identity());
+  target->transform().SetLocalScale({-1, 1, 1});
+  EXPECT_EQ(centre(), (Pixel{255, 0, 0}));
+  // Thick linear fog hides it in the fog colour.
+  platform::RenderSettings::SetFog(true);
+  platform::RenderSettings::SetFogMode(platform::FogMode::Linear);
+  platform::RenderSettings::SetFogColor(Color(0, 1, 0));
+  platform::RenderSettings::SetFogStartDistance(0);
+  platform::RenderSettings::SetFogEndDistance(1);
+  EXPECT_EQ(centre(), (Pixel{0, 255, 0}));
+  platform::RenderSettings::SetFog(false);
+  // Off the camera's culling mask, or disabled, it is not drawn.
+  target->SetLayer(3);
+  Camera::allCameras()[0]->SetCullingMask(~(1 << 3));
+  EXPECT_EQ(centre(), Bytes(sky));
+  Camera::allCameras()[0]->SetCullingMask(-1);
+  target->GetComponent<platform::MeshRenderer>()->SetEnabled(false);
+  EXPECT_EQ(centre(), Bytes(sky));
+  EXPECT_EQ(renderer_->lastFrameStats().renderers, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, GpuRenderTest,

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/render/material.h"
+#include "platform/render/mesh_filter.h"
+#include "platform/render/procedural_mesh.h"
 #include "platform/render/renderer.h"
 #include "platform/storage/resources.h"
 #include "platform/storage/template_ref.h"
@@ -32,6 +34,20 @@ TEST_F(RendererTest, LocalBoxesBecomeWorldBoxesThroughTheTransform) {
   EXPECT_EQ(skin->kind(), platform::RendererKind::SkinnedMesh);
   // Scaled to 2 x 2 x 4 in x y z, then turned a quarter about y: z becomes x.
   ExpectBox(skin->bounds(), {11, 0, 0}, {4, 2, 2});
+}
+
+TEST_F(RendererTest, MeshRenderersCoverTheirFiltersMeshAndReadEmptyWithoutOne) {
+  auto* go = platform::GameObject::Create("Crate");
+  go->transform().SetPosition({0, 1, 0});
+  go->transform().SetLocalScale({1, 3, 1});
+  auto* renderer = go->AddComponent<platform::MeshRenderer>();
+  EXPECT_EQ(renderer->kind(), platform::RendererKind::Mesh);
+  ExpectBox(renderer->bounds(), {0, 1, 0}, Vector3::zero());
+  auto mesh = platform::ProceduralMesh::Box({2, 2, 2});
+  go->AddComponent<platform::MeshFilter>()->SetSharedMesh(mesh.get());
+  ExpectBox(renderer->bounds(), {0, 1, 0}, {2, 6, 2});
+  mesh.reset();  // a destroyed mesh reads as none
+  ExpectBox(renderer->bounds(), {0, 1, 0}, Vector3::zero());
 }
 
 TEST_F(RendererTest, TrailAndParticleBoxesAreWorldDataAndStartAtTheirObject) {

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
+#include <unordered_map>
 
 #include <fmt/format.h>
 
@@ -15,8 +17,13 @@
 #include "platform/render/gl/window.h"
 #include "platform/render/image_file.h"
 #include "platform/render/light.h"
+#include "platform/render/material.h"
+#include "platform/render/mesh.h"
+#include "platform/render/mesh_filter.h"
 #include "platform/render/render_settings.h"
+#include "platform/render/renderer.h"
 #include "platform/render/screen_capture.h"
+#include "platform/scene/game_object.h"
 
 namespace platform {
 
@@ -144,6 +151,98 @@ GLuint CompileShader(GLenum kind, const char* source, std::string& log) {
   return 0;
 }
 
+// A mesh's copy on the GPU: positions, normals and colours one block after
+// another in one buffer, the triangle list in another, set up in a vertex array.
+struct GpuMesh {
+  GLuint vertexArray = 0;
+  GLuint vertexBuffer = 0;
+  GLuint indexBuffer = 0;
+  std::uint64_t version = 0;
+  std::uint64_t lastUsed = 0;  // frame number
+  bool hasNormals = false;
+  bool hasColors = false;
+  std::vector<SubMeshDescriptor> subMeshes;
+
+  void Upload(const Mesh& mesh) {
+    const Mesh::DrawData d = mesh.drawData();
+    if (vertexArray == 0) {
+      glGenVertexArrays(1, &vertexArray);
+      glGenBuffers(1, &vertexBuffer);
+      glGenBuffers(1, &indexBuffer);
+    }
+    hasNormals = !d.normals.empty();
+    hasColors = !d.colors.empty();
+    const std::size_t positions = d.vertices.size_bytes();
+    const std::size_t normals = d.normals.size_bytes();
+    const std::size_t colors = d.colors.size_bytes();
+    const GLenum usage = mesh.isDynamic() ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW;
+    glBindVertexArray(vertexArray);
+    glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(positions + normals + colors), nullptr, usage);
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(positions), d.vertices.data());
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vector3), nullptr);
+    glEnableVertexAttribArray(0);
+    if (hasNormals) {
+      glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(positions), static_cast<GLsizeiptr>(normals),
+                      d.normals.data());
+      glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(Vector3), reinterpret_cast<const void*>(positions));
+      glEnableVertexAttribArray(1);
+    } else {
+      glDisableVertexAttribArray(1);
+    }
+    if (hasColors) {
+      glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(positions + normals), static_cast<GLsizeiptr>(colors),
+                      d.colors.data());
+      glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(Color), reinterpret_cast<const void*>(positions + normals));
+      glEnableVertexAttribArray(2);
+    } else {
+      glDisableVertexAttribArray(2);
+    }
+    // Indices are checked to name vertices, so they are never negative.
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(d.triangles.size_bytes()), d.triangles.data(), usage);
+    glBindVertexArray(0);
+    subMeshes.assign(d.subMeshes.begin(), d.subMeshes.end());
+    version = mesh.version();
+  }
+  void Release() {
+    if (vertexArray != 0) glDeleteVertexArrays(1, &vertexArray);
+    if (vertexBuffer != 0) glDeleteBuffers(1, &vertexBuffer);
+    if (indexBuffer != 0) glDeleteBuffers(1, &indexBuffer);
+    vertexArray = vertexBuffer = indexBuffer = 0;
+  }
+};
+
+// What one camera (or any other view) draws.
+struct View {
+  Matrix4x4 viewProjection;
+  Vector3 position;        // world, m
+  int x = 0, y = 0, width = 0, height = 0;  // viewport, pixels of the target
+  CameraClearFlags clearFlags = CameraClearFlags::SolidColor;
+  Color background;
+  std::int32_t cullingMask = -1;
+};
+
+void ToFloats(const Matrix4x4& m, float (&out)[16]) {
+  for (int i = 0; i < 16; ++i) out[i] = m[i];
+}
+
+// The upper 3x3 of the inverse transpose, column by column: it carries
+// normals through a transform with non-uniform scale.
+void NormalMatrix(const Matrix4x4& model, float (&out)[9]) {
+  const Matrix4x4 inv = model.inverse();
+  for (int c = 0; c < 3; ++c)
+    for (int r = 0; r < 3; ++r) out[c * 3 + r] = inv(c, r);
+}
+
+float Determinant3x3(const Matrix4x4& m) {
+  return m(0, 0) * (m(1, 1) * m(2, 2) - m(1, 2) * m(2, 1)) - m(0, 1) * (m(1, 0) * m(2, 2) - m(1, 2) * m(2, 0)) +
+         m(0, 2) * (m(1, 0) * m(2, 1) - m(1, 1) * m(2, 0));
+}
+
+constexpr Color kNoMaterialColor{0.8f, 0.8f, 0.8f, 1.0f};
+constexpr std::uint64_t kKeepUnusedMeshesFrames = 120;
+
 // Camera order: rising depth, ties in creation order.
 bool DrawsBefore(const Camera* a, const Camera* b) {
   if (a->depth() != b->depth()) return a->depth() < b->depth();
@@ -173,6 +272,9 @@ struct GlRenderer::Impl {
 
   std::vector<Camera*> cameras;
   std::vector<Light*> lights;
+  std::vector<MeshRenderer*> renderers;
+  std::unordered_map<std::uint64_t, GpuMesh> meshes;  // by mesh instance id
+  std::uint64_t frameNumber = 0;
   std::vector<ScreenshotRequest> requests;
   std::vector<std::uint8_t> pixels;
 
@@ -183,6 +285,9 @@ struct GlRenderer::Impl {
   void Collect();
   void DrawFrame(Target& target, int width, int height);
   void DrawCamera(const Camera& camera, int width, int height);
+  void DrawView(const View& view);
+  GpuMesh* MeshOnGpu(const Mesh& mesh);
+  void DropUnusedMeshes();
   void FulfilRequests();
   void Show();
 };
@@ -203,6 +308,7 @@ void GlRenderer::Impl::ForgetGpuObjects() {
   vertexArray = 0;
   frame = Target{};
   capture = Target{};
+  meshes.clear();
   hasFrame = false;
   broken = false;
 }
@@ -212,6 +318,7 @@ void GlRenderer::Impl::ReleaseGpuObjects() {
   if (vertexArray != 0) glDeleteVertexArrays(1, &vertexArray);
   frame.Release();
   capture.Release();
+  for (auto& entry : meshes) entry.second.Release();
   ForgetGpuObjects();
 }
 
@@ -262,6 +369,8 @@ void GlRenderer::Impl::Collect() {
   Runtime::Current().FindObjectsOfType(lights, false);
   std::erase_if(lights, [](const Light* l) { return !l->enabled() || l->type() != LightType::Directional; });
   if (lights.size() > static_cast<std::size_t>(kMaxDirectionalLights)) lights.resize(kMaxDirectionalLights);
+  Runtime::Current().FindObjectsOfType(renderers, false);
+  std::erase_if(renderers, [](const MeshRenderer* r) { return !r->enabled(); });
 }
 
 void GlRenderer::Impl::DrawFrame(Target& target, int width, int height) {
@@ -289,19 +398,126 @@ void GlRenderer::Impl::DrawCamera(const Camera& camera, int width, int height) {
   const int x1 = static_cast<int>(std::lround(r.xMax() * w));
   const int y1 = static_cast<int>(std::lround(r.yMax() * h));
   if (x1 <= x0 || y1 <= y0) return;
-  glViewport(x0, y0, x1 - x0, y1 - y0);
-  glScissor(x0, y0, x1 - x0, y1 - y0);
+  View view;
+  view.viewProjection = camera.projectionMatrix() * camera.worldToCameraMatrix();
+  view.position = camera.transform().position();
+  view.x = x0;
+  view.y = y0;
+  view.width = x1 - x0;
+  view.height = y1 - y0;
+  view.clearFlags = camera.clearFlags();
+  view.background = camera.backgroundColor();
+  view.cullingMask = camera.cullingMask();
+  DrawView(view);
+  ++stats.cameras;
+}
+
+void GlRenderer::Impl::DrawView(const View& view) {
+  glViewport(view.x, view.y, view.width, view.height);
+  glScissor(view.x, view.y, view.width, view.height);
   glEnable(GL_SCISSOR_TEST);
-  const CameraClearFlags flags = camera.clearFlags();
-  if (flags == CameraClearFlags::Skybox || flags == CameraClearFlags::SolidColor) {
-    const Color c = camera.backgroundColor();
-    glClearColor(c.r, c.g, c.b, c.a);
+  glDepthMask(GL_TRUE);
+  if (view.clearFlags == CameraClearFlags::Skybox || view.clearFlags == CameraClearFlags::SolidColor) {
+    glClearColor(view.background.r, view.background.g, view.background.b, view.background.a);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  } else if (flags == CameraClearFlags::Depth) {
+  } else if (view.clearFlags == CameraClearFlags::Depth) {
     glClear(GL_DEPTH_BUFFER_BIT);
   }
+
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LESS);
+  glEnable(GL_CULL_FACE);
+  glCullFace(GL_BACK);
+  glUseProgram(program);
+  float matrix[16];
+  ToFloats(view.viewProjection, matrix);
+  glUniformMatrix4fv(u.viewProjection, 1, GL_FALSE, matrix);
+  glUniform3f(u.cameraPosition, view.position.x, view.position.y, view.position.z);
+
+  const RenderSettingsState& settings = RenderSettings::current();
+  glUniform3f(u.ambient, settings.ambientLight.r, settings.ambientLight.g, settings.ambientLight.b);
+  const int fogMode = !settings.fog ? 0 : settings.fogMode == FogMode::Linear ? 1 : settings.fogMode == FogMode::Exponential ? 2 : 3;
+  glUniform1i(u.fogMode, fogMode);
+  glUniform3f(u.fogColor, settings.fogColor.r, settings.fogColor.g, settings.fogColor.b);
+  glUniform3f(u.fogParameters, std::max(settings.fogDensity, 0.0f), settings.fogStartDistance, settings.fogEndDistance);
+
+  float directions[3 * kMaxDirectionalLights] = {};
+  float colors[3 * kMaxDirectionalLights] = {};
+  for (std::size_t i = 0; i < lights.size(); ++i) {
+    const Vector3 d = lights[i]->transform().forward();
+    const Color c = lights[i]->color() * lights[i]->intensity();
+    directions[3 * i] = d.x;
+    directions[3 * i + 1] = d.y;
+    directions[3 * i + 2] = d.z;
+    colors[3 * i] = c.r;
+    colors[3 * i + 1] = c.g;
+    colors[3 * i + 2] = c.b;
+  }
+  glUniform1i(u.lightCount, static_cast<GLint>(lights.size()));
+  glUniform3fv(u.lightDirection, kMaxDirectionalLights, directions);
+  glUniform3fv(u.lightColor, kMaxDirectionalLights, colors);
+
+  for (const MeshRenderer* renderer : renderers) {
+    const GameObject& object = renderer->gameObject();
+    if (view.cullingMask != -1 && (view.cullingMask & (std::int32_t{1} << object.layer())) == 0) continue;
+    const MeshFilter* filter = object.GetComponent<MeshFilter>();
+    const Mesh* mesh = filter != nullptr ? filter->sharedMesh() : nullptr;
+    if (mesh == nullptr) continue;
+    GpuMesh* gpu = MeshOnGpu(*mesh);
+    if (gpu == nullptr) continue;
+
+    const Matrix4x4 model = renderer->transform().localToWorldMatrix();
+    ToFloats(model, matrix);
+    glUniformMatrix4fv(u.model, 1, GL_FALSE, matrix);
+    float normal[9];
+    NormalMatrix(model, normal);
+    glUniformMatrix3fv(u.normalMatrix, 1, GL_FALSE, normal);
+    // A mirroring transform turns clockwise faces anticlockwise.
+    glFrontFace(Determinant3x3(model) < 0.0f ? GL_CCW : GL_CW);
+    glBindVertexArray(gpu->vertexArray);
+    if (!gpu->hasNormals) glVertexAttrib3f(1, 0.0f, 0.0f, 0.0f);
+    if (!gpu->hasColors) glVertexAttrib4f(2, 1.0f, 1.0f, 1.0f, 1.0f);
+
+    const auto& materials = renderer->sharedMaterials;
+    bool drew = false;
+    for (std::size_t i = 0; i < gpu->subMeshes.size(); ++i) {
+      const SubMeshDescriptor& sub = gpu->subMeshes[i];
+      // Sub-meshes beyond the material list are not drawn, unless the
+      // renderer has no materials at all.
+      if (sub.indexCount <= 0 || (!materials.empty() && i >= materials.size())) continue;
+      const Material* material = materials.empty() ? nullptr : materials[i];
+      const Color c = material != nullptr ? material->color : kNoMaterialColor;
+      glUniform4f(u.color, c.r, c.g, c.b, c.a);
+      glDrawElements(GL_TRIANGLES, sub.indexCount, GL_UNSIGNED_INT,
+                     reinterpret_cast<const void*>(static_cast<std::uintptr_t>(sub.indexStart) * sizeof(int)));
+      stats.triangles += sub.indexCount / 3;
+      drew = true;
+    }
+    if (drew) ++stats.renderers;
+  }
+  glBindVertexArray(0);
+  glUseProgram(0);
   glDisable(GL_SCISSOR_TEST);
-  ++stats.cameras;
+}
+
+GpuMesh* GlRenderer::Impl::MeshOnGpu(const Mesh& mesh) {
+  const Mesh::DrawData d = mesh.drawData();
+  if (d.vertices.empty() || d.triangles.empty()) return nullptr;
+  GpuMesh& gpu = meshes[mesh.GetInstanceID()];
+  if (gpu.vertexArray == 0 || gpu.version != mesh.version()) gpu.Upload(mesh);
+  gpu.lastUsed = frameNumber;
+  return &gpu;
+}
+
+void GlRenderer::Impl::DropUnusedMeshes() {
+  for (auto it = meshes.begin(); it != meshes.end();) {
+    if (frameNumber - it->second.lastUsed > kKeepUnusedMeshesFrames) {
+      it->second.Release();
+      it = meshes.erase(it);
+    } else {
+      ++it;
+    }
+  }
 }
 
 void GlRenderer::Impl::FulfilRequests() {
@@ -347,6 +563,7 @@ void GlRenderer::Render() {
     if (!m.requests.empty()) Debug::LogWarning("GlRenderer: no frame was drawn, so no screenshot was written");
     return;
   }
+  ++m.frameNumber;
   m.Collect();
   m.DrawFrame(m.frame, m.window.drawableWidth(), m.window.drawableHeight());
   m.hasFrame = m.frame.framebuffer != 0;
@@ -354,6 +571,7 @@ void GlRenderer::Render() {
   m.FulfilRequests();
   m.stats = shown;
   m.Show();
+  m.DropUnusedMeshes();
 }
 
 bool GlRenderer::hasFrame() const { return impl_->hasFrame; }
