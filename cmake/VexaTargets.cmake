@@ -46,7 +46,8 @@ endfunction()
 
 # One GoogleTest executable per tested folder, labelled with the folder name.
 # Tests whose name contains "Gpu" need an OpenGL context (they skip without
-# one) and carry the label "gpu" instead, so `ctest -LE gpu` leaves them out.
+# one) and carry the label "gpu" instead, so `ctest -LE gpu` leaves them out;
+# ThreadSanitizer builds skip the driver's own reports there.
 function(vexa_folder_tests folder)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${VEXA_SOURCE_DIR}/tests/${folder}/*.cpp")
   set(target vexa_${folder}_tests)
@@ -54,5 +55,6 @@ function(vexa_folder_tests folder)
   target_link_libraries(${target} PRIVATE vexa_test_main ${ARGN})
   vexa_target_defaults(${target})
   gtest_discover_tests(${target} TEST_FILTER "-*Gpu*" PROPERTIES LABELS ${folder} DISCOVERY_TIMEOUT 60)
-  gtest_discover_tests(${target} TEST_FILTER "*Gpu*" PROPERTIES LABELS gpu DISCOVERY_TIMEOUT 60)
+  gtest_discover_tests(${target} TEST_FILTER "*Gpu*" DISCOVERY_TIMEOUT 60 PROPERTIES LABELS gpu
+                       ENVIRONMENT "TSAN_OPTIONS=suppressions=${VEXA_SOURCE_DIR}/tests/support/mesa.tsan-suppressions")
 endfunction()
