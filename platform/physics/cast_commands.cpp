@@ -74,7 +74,7 @@ template <class Command, class Describe>
 JobHandle Schedule(std::span<const Command> commands, std::span<RaycastHit> results, int minCommandsPerJob,
                    int maxHits, Describe&& describe) {
   WorldImpl& world = PhysicsWorld::Current().impl();
-  world.SyncForQuery();
+  if (!world.SyncForQuery()) return {};
   if (maxHits < 1) maxHits = 1;
   if (maxHits > Physics::kMaxQueryHits) maxHits = Physics::kMaxQueryHits;
   if (results.size() < commands.size() * static_cast<std::size_t>(maxHits)) {

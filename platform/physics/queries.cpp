@@ -293,7 +293,30 @@ bool ClosestPointOnShape(const ColliderRec& rec, const btTransform& xf, const Ve
 }
 
 void ShapeBounds(const ColliderRec& rec, const btTransform& xf, btVector3& lo, btVector3& hi) {
-  rec.shape->getAabb(xf, lo, hi);
+  const ShapeGeometry& g = rec.geom;
+  const btMatrix3x3& r = xf.getBasis();
+  const btMatrix3x3 a = r.absolute();
+  btVector3 reach(0, 0, 0);
+  switch (g.kind) {
+    case ShapeKind::Box: reach = a * ToBt(g.halfExtents); break;
+    case ShapeKind::Sphere: reach = btVector3(g.radius, g.radius, g.radius); break;
+    case ShapeKind::Capsule:
+      reach = a * ToBt(g.SegmentB()) + btVector3(g.radius, g.radius, g.radius);
+      break;
+    case ShapeKind::Hull: {
+      lo = hi = xf * ToBt(g.hull->vertices.front());
+      for (const Vector3& v : g.hull->vertices) {
+        const btVector3 w = xf * ToBt(v);
+        lo.setMin(w);
+        hi.setMax(w);
+      }
+      return;
+    }
+    case ShapeKind::Mesh:
+    case ShapeKind::None: rec.shape->getAabb(xf, lo, hi); return;
+  }
+  lo = xf.getOrigin() - reach;
+  hi = xf.getOrigin() + reach;
 }
 
 // ---------------------------------------------------------------------------
@@ -396,7 +419,7 @@ detail::WorldImpl& World() { return PhysicsWorld::Current().impl(); }
 int CastInto(const Vector3& origin, const Vector3& direction, float radius, float maxDistance, int layerMask,
              QueryTriggerInteraction triggers, RaycastHit* results, int capacity) {
   detail::WorldImpl& world = World();
-  world.SyncForQuery();
+  if (!world.SyncForQuery()) return 0;
   const Vector3 dir = direction.normalized();
   if (capacity <= 0 || dir.sqrMagnitude() == 0.0f || !(maxDistance >= 0.0f) || radius < 0.0f) return 0;
   const float reach = detail::CastReach(world, origin, maxDistance, radius);
@@ -411,7 +434,7 @@ template <class Test>
 int OverlapInto(const btVector3& lo, const btVector3& hi, int layerMask, QueryTriggerInteraction triggers,
                 std::span<Collider*> results, Test&& test) {
   detail::WorldImpl& world = World();
-  world.SyncForQuery();
+  if (!world.SyncForQuery()) return 0;
   std::vector<const detail::ColliderRec*>& candidates = world.singleCandidates;
   candidates.clear();
   world.queries.GatherBox(lo, hi, detail::MakeFilter(world, layerMask, triggers), candidates);
@@ -454,7 +477,7 @@ void Physics::SyncTransforms() { World().SyncForQuery(); }
 
 void Physics::IgnoreLayerCollision(int layer1, int layer2, bool ignore) {
   detail::WorldImpl& world = World();
-  world.CheckQueryThread();
+  if (!world.CheckQueryThread()) return;
   world.CheckChange("the layer collision matrix changed");
   world.IgnoreLayers(layer1, layer2, ignore);
 }
@@ -463,7 +486,7 @@ bool Physics::GetIgnoreLayerCollision(int layer1, int layer2) { return World().L
 
 void Physics::IgnoreCollision(Collider& a, Collider& b, bool ignore) {
   detail::WorldImpl& world = World();
-  world.CheckQueryThread();
+  if (!world.CheckQueryThread()) return;
   world.CheckChange("a collider pair was ignored");
   world.IgnorePair(a.rec_.get(), a.GetInstanceID(), b.rec_.get(), b.GetInstanceID(), ignore);
 }

@@ -375,8 +375,10 @@ void WorldImpl::CheckChange(const char* what) {
   batchesInFlight_ = 0;
 }
 
-void WorldImpl::CheckQueryThread() const {
+bool WorldImpl::CheckQueryThread() const {
+  if (Debug::IsMainThread()) return true;
   PLATFORM_ASSERT(Debug::IsMainThread(), "Physics queries and changes are main-thread only");
+  return false;
 }
 
 // ---------------------------------------------------------------------------
@@ -486,9 +488,10 @@ bool WorldImpl::NeedsSync() const {
          Transform::hierarchySerial() != hierarchySerial_;
 }
 
-void WorldImpl::SyncForQuery() {
-  CheckQueryThread();
+bool WorldImpl::SyncForQuery() {
+  if (!CheckQueryThread()) return false;
   Sync();
+  return true;
 }
 
 void WorldImpl::Sync() {
@@ -1011,7 +1014,7 @@ void WorldImpl::PostStep() {
 }
 
 void WorldImpl::SimulateStep(float dt) {
-  CheckQueryThread();
+  if (!CheckQueryThread()) return;
   CheckChange("a physics step");
   CheckLayers();
   Sync();

@@ -313,8 +313,8 @@ class WorldImpl {
 
   // Applies everything pending and every moved Transform.
   void Sync();
-  // Sync for a query: asserts while a batch is in flight if there is work.
-  void SyncForQuery();
+  // Sync for a query; false (after an assertion) off the main thread.
+  bool SyncForQuery();
   bool NeedsSync() const;
 
   void BeginFrame();
@@ -342,7 +342,9 @@ class WorldImpl {
   bool batchInFlight() const { return batchesInFlight_ > 0; }
   // Asserts (and completes the batches) when the world is about to change.
   void CheckChange(const char* what);
-  void CheckQueryThread() const;
+  // True on the main thread; elsewhere fails an assertion and is false (the
+  // query then answers nothing).
+  bool CheckQueryThread() const;
 
   ColliderRec* RecOf(const btCollisionObject* object, int index) const;
 

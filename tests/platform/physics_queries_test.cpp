@@ -1,0 +1,409 @@
+// Queries on known geometry: rays, sphere casts, overlaps and closest points
+// for every collider kind, starts inside, back faces, trigger choices, layer
+// masks, moved Transforms, caller buffers, and the cast batches.
+#include <cmath>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "platform/app/allocation.h"
+#include "platform/app/debug.h"
+#include "platform/math/mathf.h"
+#include "platform/physics/cast_commands.h"
+#include "platform/physics/collision.h"
+#include "platform/physics/physics_world.h"
+#include "platform/scene/layers.h"
+#include "tests/platform/physics_scene.h"
+#include "tests/support/log_capture.h"
+
+namespace {
+
+using namespace platform;
+using platform_test::Kind;
+
+// One collider of each kind, 10 m apart along x, their tops at y = 0.5
+// (the mesh: a 4 m grid at y = 0). Plus a box turned 30° about y.
+class PhysicsQueries : public platform_test::PhysicsTest {
+ protected:
+  static constexpr float kMeshX = 40.0f;
+  static constexpr float kTurnedX = 50.0f;
+  static Quaternion Turn() { return Quaternion::AngleAxis(30.0f, Vector3::up()); }
+
+  void Build() {
+    const Kind kinds[] = {Kind::Box, Kind::Sphere, Kind::Capsule, Kind::Hull};
+    for (int i = 0; i < 4; ++i) {
+      GameObject* g = GameObject::Create(platform_test::KindName(kinds[i]));
+      g->transform().SetPosition({10.0f * static_cast<float>(i), 0, 0});
+      shapes.push_back(AddShape(*g, kinds[i]));
+    }
+    GameObject* mesh = GameObject::Create("Mesh");
+    mesh->transform().SetPosition({kMeshX, 0, 0});
+    auto* mc = mesh->AddComponent<MeshCollider>();
+    mc->SetSharedMesh(GridMesh(2, 4.0f));
+    shapes.push_back(mc);
+    GameObject* turned = GameObject::Create("Turned");
+    turned->transform().SetPosition({kTurnedX, 0, 0});
+    turned->transform().SetRotation(Turn());
+    shapes.push_back(turned->AddComponent<BoxCollider>());
+  }
+
+  std::vector<Collider*> shapes;
+};
+
+struct CastCase {
+  const char* name;
+  Vector3 origin;
+  Vector3 direction;
+  float radius;  // 0: a ray
+  bool hits;
+  const char* collider;
+  float distance;
+  Vector3 normal;
+  Vector3 point;
+};
+
+TEST_F(PhysicsQueries, CastTableOnKnownGeometry) {
+  Build();
+  const Vector3 down = Vector3::down();
+  const Vector3 n30 = Turn() * Vector3::right();
+  const float turnedDistance = 5.0f - 0.5f / n30.x;
+  const float edgeRise = std::sqrt(0.25f * 0.25f - 0.1f * 0.1f);  // sphere centre above the edge at contact
+  const CastCase cases[] = {
+      {"ray box", {0, 5, 0}, down, 0, true, "Box", 4.5f, Vector3::up(), {0, 0.5f, 0}},
+      {"ray sphere", {10, 5, 0}, down, 0, true, "Sphere", 4.5f, Vector3::up(), {10, 0.5f, 0}},
+      {"ray sphere off centre", {10.3f, 5, 0}, down, 0, true, "Sphere", 5.0f - 0.4f, {0.6f, 0.8f, 0}, {10.3f, 0.4f, 0}},
+      {"ray capsule", {20.2f, 5, 0.3f}, down, 0, true, "Capsule", 5.0f - 0.4f, {0, 0.8f, 0.6f}, {20.2f, 0.4f, 0.3f}},
+      {"ray capsule cap", {20.8f, 5, 0}, down, 0, true, "Capsule", 5.0f - 0.4f, {0.6f, 0.8f, 0}, {20.8f, 0.4f, 0}},
+      {"ray hull", {30.2f, 5, -0.1f}, down, 0, true, "Hull", 4.5f, Vector3::up(), {30.2f, 0.5f, -0.1f}},
+      {"ray mesh", {kMeshX + 0.7f, 5, 1.1f}, down, 0, true, "Mesh", 5.0f, Vector3::up(), {kMeshX + 0.7f, 0, 1.1f}},
+      {"ray turned box side", {kTurnedX + 5, 0, 0}, Vector3::left(), 0, true, "Turned", turnedDistance, n30,
+       {kTurnedX + 5 - turnedDistance, 0, 0}},
+      {"sphere cast box", {0.2f, 5, 0}, down, 0.25f, true, "Box", 4.25f, Vector3::up(), {0.2f, 0.5f, 0}},
+      {"sphere cast sphere", {10, 5, 0}, down, 0.25f, true, "Sphere", 4.25f, Vector3::up(), {10, 0.5f, 0}},
+      {"sphere cast capsule", {20.3f, 5, 0}, down, 0.25f, true, "Capsule", 4.25f, Vector3::up(), {20.3f, 0.5f, 0}},
+      {"sphere cast hull", {30, 5, 0.3f}, down, 0.25f, true, "Hull", 4.25f, Vector3::up(), {30, 0.5f, 0.3f}},
+      {"sphere cast mesh", {kMeshX - 1.3f, 5, 0.4f}, down, 0.25f, true, "Mesh", 4.75f, Vector3::up(),
+       {kMeshX - 1.3f, 0, 0.4f}},
+      // The box's edge, reached by the sphere's side.
+      {"sphere cast box edge", {0.6f, 5, 0}, down, 0.25f, true, "Box", 4.5f - edgeRise, {0.1f, edgeRise, 0},
+       {0.5f, 0.5f, 0}},
+      {"ray just outside box", {0.51f, 5, 0}, down, 0, false, nullptr, 0, {}, {}},
+      {"ray just outside sphere", {10.501f, 5, 0}, down, 0, false, nullptr, 0, {}, {}},
+      {"sphere cast just outside box", {0, 5, 0.751f}, down, 0.25f, false, nullptr, 0, {}, {}},
+      {"sphere cast just outside sphere", {10, 5, 0.751f}, down, 0.25f, false, nullptr, 0, {}, {}},
+      {"sphere cast just outside capsule", {21.251f, 5, 0}, down, 0.25f, false, nullptr, 0, {}, {}},
+      {"too short", {0, 5, 0}, down, 0, false, nullptr, 0, {}, {}},
+      // Starting inside: distance 0, point zero, normal against the cast.
+      {"sphere cast inside box", {0, 0, 0}, down, 0.25f, true, "Box", 0, Vector3::up(), Vector3::zero()},
+      {"sphere cast centre above mesh face", {kMeshX, 0.1f, 0.5f}, Vector3::right(), 0.25f, true, "Mesh", 0,
+       Vector3::left(), Vector3::zero()},
+      {"sphere cast centre below mesh face", {kMeshX, -0.1f, 0.5f}, down, 0.25f, true, "Mesh", 0, Vector3::up(),
+       Vector3::zero()},
+      // Back faces of meshes are never hit; a ray from inside a box misses it.
+      {"ray from below mesh", {kMeshX, -3, 0.5f}, Vector3::up(), 0, false, nullptr, 0, {}, {}},
+      {"sphere cast from below mesh", {kMeshX, -3, 0.5f}, Vector3::up(), 0.25f, false, nullptr, 0, {}, {}},
+      {"ray from inside box", {0, 0, 0}, Vector3::up(), 0, false, nullptr, 0, {}, {}},
+  };
+  for (const CastCase& k : cases) {
+    SCOPED_TRACE(k.name);
+    RaycastHit hit;
+    const float reach = std::string(k.name) == "too short" ? 4.4f : 20.0f;
+    const bool found = k.radius > 0.0f ? Physics::SphereCast(k.origin, k.radius, k.direction, hit, reach)
+                                       : Physics::Raycast(k.origin, k.direction, hit, reach);
+    ASSERT_EQ(found, k.hits);
+    if (!found) continue;
+    ASSERT_NE(hit.collider(), nullptr);
+    EXPECT_EQ(hit.collider()->gameObject().name(), k.collider);
+    EXPECT_NEAR(hit.distance, k.distance, 1e-4f);
+    EXPECT_NEAR((hit.normal - k.normal.normalized()).magnitude(), 0.0f, 1e-4f);
+    EXPECT_NEAR((hit.point - k.point).magnitude(), 0.0f, 1e-4f);
+    if (hit.distance > 0.0f) {
+      EXPECT_EQ(hit.triangleIndex >= 0, std::string(k.collider) == "Mesh");
+    }
+  }
+}
+
+TEST_F(PhysicsQueries, TriggersLayersDisabledAndMovedColliders) {
+  GameObject* zone = GameObject::Create("Zone");
+  auto* trigger = zone->AddComponent<BoxCollider>();
+  trigger->SetIsTrigger(true);
+  const Vector3 above(0, 5, 0);
+  RaycastHit hit;
+  EXPECT_TRUE(Physics::Raycast(above, Vector3::down(), hit));
+  EXPECT_FALSE(Physics::Raycast(above, Vector3::down(), 10, Physics::kDefaultRaycastLayers,
+                                QueryTriggerInteraction::Ignore));
+  Physics::SetQueriesHitTriggers(false);
+  EXPECT_FALSE(Physics::Raycast(above, Vector3::down()));
+  EXPECT_TRUE(Physics::Raycast(above, Vector3::down(), 10, Physics::kDefaultRaycastLayers,
+                               QueryTriggerInteraction::Collide));
+  Physics::SetQueriesHitTriggers(true);
+
+  trigger->SetIsTrigger(false);
+  zone->SetLayer(LayerMask::NameToLayer("Ignore Raycast"));
+  EXPECT_FALSE(Physics::Raycast(above, Vector3::down()));
+  EXPECT_TRUE(Physics::Raycast(above, Vector3::down(), 10, Physics::kAllLayers));
+  zone->SetLayer(7);
+  EXPECT_FALSE(Physics::Raycast(above, Vector3::down(), 10, 1 << 6));
+  EXPECT_TRUE(Physics::Raycast(above, Vector3::down(), 10, 1 << 7));
+
+  trigger->SetEnabled(false);
+  EXPECT_FALSE(Physics::Raycast(above, Vector3::down(), 10, Physics::kAllLayers));
+  EXPECT_FALSE(Physics::CheckSphere(Vector3::zero(), 1, Physics::kAllLayers));
+  EXPECT_TRUE(trigger->bounds().size().Equals(Vector3::zero()));
+  trigger->SetEnabled(true);
+
+  // Moved by its Transform this frame: hit where it is now, bounds there too.
+  zone->transform().SetPosition({7, 0, 0});
+  EXPECT_FALSE(Physics::Raycast(above, Vector3::down(), 10, Physics::kAllLayers));
+  ASSERT_TRUE(Physics::Raycast({7, 5, 0}, Vector3::down(), hit, 10, Physics::kAllLayers));
+  EXPECT_FLOAT_EQ(hit.point.y, 0.5f);
+  EXPECT_TRUE(trigger->bounds().center().Equals(Vector3(7, 0, 0)));
+  // A body's child collider follows its body's pose writes at once.
+  Rigidbody* body = zone->AddComponent<Rigidbody>();
+  body->SetUseGravity(false);
+  body->SetPosition({-7, 0, 0});
+  EXPECT_TRUE(Physics::Raycast({-7, 5, 0}, Vector3::down(), hit, 10, Physics::kAllLayers));
+  EXPECT_EQ(hit.rigidbody(), body);
+  EXPECT_EQ(hit.transform(), &zone->transform());
+}
+
+TEST_F(PhysicsQueries, MultiHitQueriesSortAndFillCallerBuffersWithoutAllocating) {
+  for (int i = 0; i < 5; ++i) {
+    GameObject* g = GameObject::Create("Slab" + std::to_string(i));
+    g->transform().SetPosition({0, static_cast<float>(i) * 2.0f, 0});
+    g->AddComponent<BoxCollider>()->SetSize({1, 0.2f, 1});
+  }
+  const Ray ray({0, 20, 0}, Vector3::down());
+  const std::vector<RaycastHit> all = Physics::RaycastAll(ray);
+  ASSERT_EQ(all.size(), 5u);
+  for (std::size_t i = 0; i < all.size(); ++i)
+    EXPECT_EQ(all[i].collider()->gameObject().name(), "Slab" + std::to_string(4 - i));
+  RaycastHit three[3];
+  EXPECT_EQ(Physics::RaycastNonAlloc(ray, three), 3);
+  EXPECT_EQ(three[2].collider()->gameObject().name(), "Slab2");  // the nearest three
+  Collider* found[8];
+  EXPECT_EQ(Physics::OverlapSphereNonAlloc({0, 4, 0}, 2.0f, found), 3);
+  EXPECT_EQ(found[0]->gameObject().name(), "Slab1");  // creation order
+  EXPECT_EQ(Physics::OverlapBox({0, 4, 0}, {0.1f, 0.1f, 0.1f}).size(), 1u);
+  EXPECT_EQ(Physics::OverlapBox({0.6f, 4, 0}, {0.2f, 0.2f, 0.2f}, Quaternion::AngleAxis(45, Vector3::forward())).size(),
+            1u);
+  EXPECT_EQ(Physics::OverlapBox({0.9f, 4, 0}, {0.2f, 0.2f, 0.2f}).size(), 0u);
+
+  RaycastHit hits[16];
+  for (int warm = 0; warm < 2; ++warm) {
+    Physics::RaycastNonAlloc(ray, hits);
+    Physics::SphereCastNonAlloc({0, 20, 0}, 0.3f, Vector3::down(), hits);
+    Physics::OverlapSphereNonAlloc({0, 4, 0}, 2.0f, found);
+  }
+  AllocationScope scope;
+  int total = 0;
+  total += Physics::RaycastNonAlloc(ray, hits);
+  total += Physics::SphereCastNonAlloc({0, 20, 0}, 0.3f, Vector3::down(), hits);
+  total += Physics::OverlapSphereNonAlloc({0, 4, 0}, 2.0f, found);
+  total += Physics::OverlapBoxNonAlloc({0, 4, 0}, {1, 2, 1}, found);
+  total += Physics::CheckSphere({0, 4, 0}, 0.5f) ? 1 : 0;
+  EXPECT_EQ(scope.count(), 0u);
+  EXPECT_EQ(total, 5 + 5 + 3 + 3 + 1);
+}
+
+TEST_F(PhysicsQueries, ClosestPointsAndBounds) {
+  Build();
+  struct Case {
+    int shape;
+    Vector3 query;
+    Vector3 expected;
+  };
+  const Case cases[] = {
+      {0, {0, 3, 0}, {0, 0.5f, 0}},
+      {0, {2, 2, 0}, {0.5f, 0.5f, 0}},
+      {0, {0.1f, 0.2f, 0.3f}, {0.1f, 0.2f, 0.3f}},  // inside: the point itself
+      {1, {10, 0, 2}, {10, 0, 0.5f}},
+      {2, {23, 0, 0}, {21, 0, 0}},
+      {2, {20.5f, 3, 0}, {20.5f, 0.5f, 0}},
+      {3, {30, 0, -4}, {30, 0, -0.5f}},
+  };
+  for (const Case& k : cases) {
+    const Vector3 p = shapes[static_cast<std::size_t>(k.shape)]->ClosestPoint(k.query);
+    EXPECT_NEAR((p - k.expected).magnitude(), 0.0f, 1e-5f) << k.shape;
+  }
+  EXPECT_TRUE(shapes[0]->ClosestPoint({0.1f, 0.2f, 0.3f}).Equals(Vector3(0.1f, 0.2f, 0.3f)));
+  {
+    platform_test::LogCapture log;
+    EXPECT_TRUE(shapes[4]->ClosestPoint({kMeshX, 2, 0}).Equals(Vector3(kMeshX, 2, 0)));
+    EXPECT_TRUE(log.Contains(LogKind::Warning, "ClosestPoint"));
+  }
+  // Placed elsewhere for the question.
+  const Vector3 there = Physics::ClosestPoint({5, 5, 5}, *shapes[0], {5, 0, 5}, Quaternion::identity());
+  EXPECT_NEAR((there - Vector3(5, 0.5f, 5)).magnitude(), 0.0f, 1e-5f);
+  // A turned box's bounds hold its corners.
+  const Bounds b = shapes[5]->bounds();
+  const float reach = 0.5f * (std::cos(30.0f * Mathf::Deg2Rad) + std::sin(30.0f * Mathf::Deg2Rad));
+  EXPECT_NEAR(b.extents().x, reach, 1e-4f);
+  EXPECT_NEAR(b.extents().y, 0.5f, 1e-4f);
+  EXPECT_NEAR(shapes[5]->ClosestPointOnBounds({kTurnedX + 3, 0, 0}).x, kTurnedX + reach, 1e-4f);
+}
+
+// ---------------------------------------------------------------------------
+// Batches
+
+TEST_F(PhysicsQueries, BatchedCastsEqualSingleCastsBitForBit) {
+  Build();
+  BoxGround(-1.0f);
+  std::vector<SpherecastCommand> spheres;
+  std::vector<RaycastCommand> rays;
+  for (int i = 0; i < 120; ++i) {
+    const float x = -2.0f + static_cast<float>(i) * 0.47f;
+    const float z = std::sin(static_cast<float>(i)) * 1.2f;
+    spheres.push_back({{x, 4, z}, 0.1f + 0.003f * static_cast<float>(i % 50), Vector3(0.05f, -1, 0.02f), 10});
+    rays.push_back({{x, 4, z}, Vector3(-0.03f, -1, 0.01f), 10});
+  }
+  for (int workers : {1, 8}) {
+    SCOPED_TRACE(workers);
+    Jobs::SetWorkerCount(workers);
+    for (int maxHits : {1, 3}) {
+      std::vector<RaycastHit> sphereHits(spheres.size() * static_cast<std::size_t>(maxHits));
+      std::vector<RaycastHit> rayHits(rays.size() * static_cast<std::size_t>(maxHits));
+      JobHandle a = SpherecastCommand::ScheduleBatch(spheres, sphereHits, 8, maxHits);
+      JobHandle b = RaycastCommand::ScheduleBatch(rays, rayHits, 8, maxHits);
+      a.Complete();
+      b.Complete();
+      for (std::size_t i = 0; i < spheres.size(); ++i) {
+        RaycastHit single[3];
+        const int n = Physics::SphereCastNonAlloc(spheres[i].origin, spheres[i].radius, spheres[i].direction,
+                                                  std::span(single, static_cast<std::size_t>(maxHits)), 10);
+        for (int k = 0; k < maxHits; ++k) {
+          const RaycastHit& batched = sphereHits[i * static_cast<std::size_t>(maxHits) + static_cast<std::size_t>(k)];
+          if (k >= n) {
+            ASSERT_EQ(batched.collider(), nullptr);
+            continue;
+          }
+          ASSERT_EQ(batched.colliderId, single[k].colliderId);
+          ASSERT_TRUE(batched.point.Equals(single[k].point) && batched.normal.Equals(single[k].normal) &&
+                      batched.distance == single[k].distance)
+              << i;
+        }
+        RaycastHit ray;
+        const bool hit = Physics::Raycast(rays[i].from, rays[i].direction, ray, 10);
+        const RaycastHit& batched = rayHits[i * static_cast<std::size_t>(maxHits)];
+        ASSERT_EQ(hit, batched.collider() != nullptr);
+        if (hit) {
+          ASSERT_TRUE(batched.point.Equals(ray.point) && batched.distance == ray.distance);
+        }
+      }
+    }
+  }
+  // Steady state: scheduling and completing allocate nothing on this thread.
+  std::vector<RaycastHit> out(spheres.size());
+  SpherecastCommand::ScheduleBatch(spheres, out, 8).Complete();
+  AllocationScope scope;
+  SpherecastCommand::ScheduleBatch(spheres, out, 8).Complete();
+  EXPECT_EQ(scope.count(), 0u);
+}
+
+TEST_F(PhysicsQueries, ChangesDuringABatchAndQueriesOffTheMainThreadAssert) {
+  Build();
+  Rigidbody* body = shapes[0]->gameObject().AddComponent<Rigidbody>();
+  std::vector<SpherecastCommand> commands(64, SpherecastCommand{{0, 5, 0}, 0.2f, Vector3::down(), 10});
+  std::vector<RaycastHit> results(commands.size());
+  {
+    platform_test::ExpectAssertions expect;
+    JobHandle h = SpherecastCommand::ScheduleBatch(commands, results, 16);
+    body->SetPosition({0, 1, 0});  // the batch is completed first
+    EXPECT_EQ(expect.count(), 1u);
+    h.Complete();
+    EXPECT_EQ(results[0].collider(), shapes[0]);
+    EXPECT_NEAR(results[0].distance, 4.3f, 1e-4f);  // where the box was
+    Steps(1);
+    EXPECT_EQ(expect.count(), 1u);
+  }
+  {
+    platform_test::ExpectAssertions expect;
+    bool hit = true;
+    std::thread other([&] { hit = Physics::Raycast({0, 5, 0}, Vector3::down()); });
+    other.join();
+    Debug::DeliverPending();
+    EXPECT_FALSE(hit);
+    EXPECT_EQ(expect.count(), 1u);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Determinism
+
+// Bodies hover on springs driven by batched sphere casts every step and
+// bump into each other.
+class Hover : public Behaviour {
+  PLATFORM_TYPE(Hover, Behaviour, "Tests.Hover", -5)
+
+ public:
+  std::vector<Rigidbody*> bodies;
+
+ protected:
+  void FixedUpdate() override {
+    commands.clear();
+    for (Rigidbody* b : bodies)
+      commands.push_back({b->position(), 0.3f, Vector3(0.1f, -1, 0.05f), 3.0f, ~(1 << 8)});
+    results.resize(commands.size());
+    SpherecastCommand::ScheduleBatch(commands, results, 2).Complete();
+    for (std::size_t i = 0; i < bodies.size(); ++i) {
+      if (results[i].collider() == nullptr) continue;
+      const float push = (2.0f - results[i].distance) * 60.0f;
+      bodies[i]->AddForceAtPosition({push * 0.1f, push, -push * 0.05f}, results[i].point + Vector3(0, 0.9f, 0.1f));
+    }
+  }
+
+ private:
+  std::vector<SpherecastCommand> commands;
+  std::vector<RaycastHit> results;
+};
+
+// Counts contacts with other bodies.
+class Bumps : public Behaviour {
+  PLATFORM_TYPE(Bumps, Behaviour, "Tests.Bumps", 0)
+
+ public:
+  static inline int count = 0;
+
+ protected:
+  void OnCollisionEnter(const Collision& c) override { count += c.rigidbody() != nullptr; }
+};
+
+TEST_F(PhysicsQueries, CastDrivenSceneIsBitIdenticalRunToRunAndAcrossWorkerCounts) {
+  Bumps::count = 0;
+  auto run = [this](int workers) {
+    Fresh();
+    Jobs::SetWorkerCount(workers);
+    MeshGround();
+    auto* hover = GameObject::Create("Driver")->AddComponent<Hover>();
+    for (int i = 0; i < 8; ++i) {
+      const Kind kind = i % 3 == 0 ? Kind::Box : (i % 3 == 1 ? Kind::Sphere : Kind::Hull);
+      hover->bodies.push_back(Body(kind, {static_cast<float>(i % 4) * 1.1f, 1.0f + static_cast<float>(i / 4) * 1.2f,
+                                          static_cast<float>(i % 2) * 0.3f}));
+      hover->bodies.back()->gameObject().SetLayer(8);
+      hover->bodies.back()->gameObject().AddComponent<Bumps>();
+    }
+    std::vector<float> trace;
+    for (int step = 0; step < 150; ++step) {
+      Steps(1);
+      for (Rigidbody* b : hover->bodies) {
+        const Vector3 p = b->position();
+        const Quaternion q = b->rotation();
+        const Vector3 v = b->velocity();
+        const Vector3 w = b->angularVelocity();
+        trace.insert(trace.end(), {p.x, p.y, p.z, q.x, q.y, q.z, q.w, v.x, v.y, v.z, w.x, w.y, w.z});
+      }
+    }
+    return trace;
+  };
+  const std::vector<float> one = run(1);
+  const std::vector<float> again = run(1);
+  const std::vector<float> many = run(8);
+  ASSERT_EQ(one.size(), many.size());
+  EXPECT_EQ(std::memcmp(one.data(), again.data(), one.size() * sizeof(float)), 0);
+  EXPECT_EQ(std::memcmp(one.data(), many.data(), one.size() * sizeof(float)), 0);
+  // The scene did something: the bodies moved and touched each other.
+  EXPECT_NE(one[1], one[one.size() - 13 * 8 + 1]);
+  EXPECT_GT(Bumps::count, 3 * 2);
+}
+
+}  // namespace
