@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/render/mesh.h"
+#include "platform/render/mesh_filter.h"
 #include "platform/render/renderer.h"
 #include "platform/scene/game_object.h"
 
@@ -36,6 +38,24 @@ float VEXA_GetBounds::MaxBoundsExtent(platform::Transform& obj) {
   obj.SetLocalRotation(rotation);
   const platform::Vector3 e = box.extents();
   return std::max({e.x, e.y, e.z});
+}
+
+platform::MeshFilter* VEXA_GetBounds::GetBiggestMesh(const platform::Transform& obj) {
+  std::vector<platform::MeshFilter*> filters;
+  obj.gameObject().GetComponentsInChildren(filters);
+  platform::MeshFilter* biggest = nullptr;
+  float biggestSize = 0.0f;
+  for (platform::MeshFilter* filter : filters) {
+    const platform::Mesh* mesh = filter->sharedMesh();
+    if (mesh == nullptr) continue;
+    const float size = mesh->bounds().size().magnitude();
+    // On equal sizes the earlier one stays.
+    if (biggest == nullptr || size > biggestSize) {
+      biggest = filter;
+      biggestSize = size;
+    }
+  }
+  return biggest;
 }
 
 }  // namespace QuorvaneGames

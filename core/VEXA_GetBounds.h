@@ -6,6 +6,10 @@
 #include "platform/math/vector3.h"
 #include "platform/scene/transform.h"
 
+namespace platform {
+class MeshFilter;
+}
+
 namespace QuorvaneGames {
 
 class VEXA_GetBounds {
@@ -19,6 +23,10 @@ class VEXA_GetBounds {
   // box taken with the object turned to the identity rotation, which is put
   // back afterwards.
   static float MaxBoundsExtent(platform::Transform& obj);
+  // The mesh filter on the object or its active descendants whose shared
+  // mesh has the longest local box diagonal (the first on a tie); nullptr
+  // when none has a mesh.
+  static platform::MeshFilter* GetBiggestMesh(const platform::Transform& obj);
 };
 
 }  // namespace QuorvaneGames

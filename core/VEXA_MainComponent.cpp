@@ -18,6 +18,7 @@
 #include "core/VEXA_Stability.h"
 #include "core/detail/module_types.h"
 #include "core/detail/type_lookup.h"
+#include "platform/physics/rigidbody.h"
 #include "platform/scene/layers.h"
 
 namespace QuorvaneGames {
@@ -119,7 +120,7 @@ void VEXA_MainComponent::SetCarController(VEXA_CarController* value) {
 }
 
 platform::Ref<platform::Rigidbody> VEXA_MainComponent::Rigid() {
-  return detail::RefTo<platform::Rigidbody>(detail::FindOnObject(gameObject(), detail::kRigidbodyType));
+  return platform::Ref<platform::Rigidbody>(GetComponent<platform::Rigidbody>());
 }
 
 // Getters and setters of the module kinds that go through Module().

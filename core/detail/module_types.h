@@ -27,6 +27,5 @@ inline constexpr std::string_view kBodyTiltType = "QuorvaneGames.VEXA_BodyTilt";
 inline constexpr std::string_view kWheelSlipParticlesType = "QuorvaneGames.VEXA_WheelSlipParticles";
 inline constexpr std::string_view kRecorderType = "QuorvaneGames.VEXA_Recorder";
 inline constexpr std::string_view kCustomizerType = "QuorvaneGames.VEXA_Customizer";
-inline constexpr std::string_view kRigidbodyType = "platform.Rigidbody";
 
 }  // namespace QuorvaneGames::detail

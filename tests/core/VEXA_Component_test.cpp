@@ -22,6 +22,7 @@
 #include "drivers/VEXA_AI.h"
 #include "effects/VEXA_Light.h"
 #include "effects/VEXA_Lights.h"
+#include "platform/physics/rigidbody.h"
 #include "platform/render/renderer.h"
 #include "platform/scene/layers.h"
 #include "tests/core/core_test_support.h"
@@ -59,6 +60,7 @@ class ComponentBasesTest : public core_test::CoreTest {
 // dormant template (where nothing registered) and on a woken copy.
 TEST_F(ComponentBasesTest, ModulesAreFoundTwoLevelsDownAndUnderTheModulesContainer) {
   Define([](GameObject& root) {
+    root.AddComponent<platform::Rigidbody>();
     Module<VEXA_Engine>(root, "Engine");
     Module<VEXA_Gearbox>(Child(root, "Body"), "Gearbox");
     GameObject& modules = Child(root, std::string(VEXA_Modules::DefaultName));
@@ -74,6 +76,7 @@ TEST_F(ComponentBasesTest, ModulesAreFoundTwoLevelsDownAndUnderTheModulesContain
     ASSERT_TRUE(car->Clutch());
     EXPECT_EQ(car->Clutch()->gameObject().name(), "Clutch");
     EXPECT_FALSE(car->Stability());
+    EXPECT_EQ(car->Rigid().get(), car->GetComponent<platform::Rigidbody>());
   }
 }
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "core/VEXA_GetBounds.h"
+#include "platform/render/mesh.h"
+#include "platform/render/mesh_filter.h"
 #include "platform/render/renderer.h"
 #include "platform/scene/game_object.h"
 #include "tests/support/runtime_fixture.h"
@@ -54,6 +56,40 @@ TEST_F(GetBoundsTest, MaxBoundsExtentIsMeasuredInTheObjectsOwnAxes) {
   const platform::Quaternion before = body.transform().localRotation();
   EXPECT_NEAR(VEXA_GetBounds::MaxBoundsExtent(body.transform()), 2.0f, 1e-5f);
   EXPECT_EQ(body.transform().localRotation(), before);
+}
+
+TEST_F(GetBoundsTest, BiggestMeshByBoxDiagonalFirstOnATie) {
+  platform::Mesh small("Small"), wide("Wide"), same("Same");
+  small.SetBounds(Bounds({0, 0, 0}, {1, 1, 1}));
+  wide.SetBounds(Bounds({5, 0, 0}, {3, 0.5f, 0.5f}));
+  same.SetBounds(Bounds({0, 9, 0}, {0.5f, 3, 0.5f}));  // as long a diagonal as Wide
+  GameObject& car = *GameObject::Create("Car");
+  GameObject::Create("Empty", &car.transform())->AddComponent<platform::MeshFilter>();
+  auto filter = [&](const char* name, platform::Mesh* mesh) {
+    auto* f = GameObject::Create(name, &car.transform())->AddComponent<platform::MeshFilter>();
+    f->SetSharedMesh(mesh);
+    return f;
+  };
+  EXPECT_EQ(VEXA_GetBounds::GetBiggestMesh(car.transform()), nullptr);
+  filter("A", &small);
+  platform::MeshFilter* w = filter("B", &wide);
+  filter("C", &same);
+  filter("Hidden", &wide)->gameObject().SetActive(false);
+  EXPECT_EQ(VEXA_GetBounds::GetBiggestMesh(car.transform()), w);
+}
+
+TEST_F(GetBoundsTest, MeshRenderersCoverTheirMeshThroughTheTransform) {
+  platform::Mesh mesh("Box");
+  mesh.SetBounds(Bounds({0, 0.5f, 0}, {2, 1, 4}));
+  GameObject& body = *GameObject::Create("Body");
+  body.transform().SetPosition({0, 0, 10});
+  auto* renderer = body.AddComponent<platform::MeshRenderer>();
+  EXPECT_EQ(renderer->kind(), platform::RendererKind::Mesh);
+  EXPECT_EQ(renderer->bounds().center(), Vector3(0, 0, 10));  // no filter yet
+  EXPECT_EQ(renderer->bounds().size(), Vector3::zero());
+  body.AddComponent<platform::MeshFilter>()->SetSharedMesh(&mesh);
+  EXPECT_EQ(VEXA_GetBounds::GetBounds(body.transform()).min(), Vector3(-1, 0, 8));
+  EXPECT_EQ(VEXA_GetBounds::GetBounds(body.transform()).max(), Vector3(1, 1, 12));
 }
 
 }  // namespace
