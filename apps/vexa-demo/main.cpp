@@ -247,6 +247,7 @@ int main(int argc, char** argv) {
   const auto& t = runtime.time();
   const std::int64_t end = options.seconds < 0.0 ? INT64_MAX : platform::SecondsToTicks(options.seconds);
   while (t.unscaledTimeTicks < end && !platform::Application::quitRequested()) runtime.Frame();
+  if (!screenshot.empty() && t.frameCount == 0) runtime.Frame();  // a screenshot needs a frame
   std::printf("vexa-demo: %llu frames, %llu fixed steps, %.3f s of game time\n",
               static_cast<unsigned long long>(t.frameCount), static_cast<unsigned long long>(t.fixedStepCount),
               platform::TicksToSeconds(t.timeTicks));

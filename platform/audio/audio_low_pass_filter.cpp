@@ -8,6 +8,8 @@ void AudioLowPassFilter::SetCutoffFrequency(float hertz) {
   cutoffFrequency_ = Mathf::Clamp(hertz, kMinCutoff, kMaxCutoff);
 }
 
-void AudioLowPassFilter::SetLowpassResonanceQ(float q) { lowpassResonanceQ_ = Mathf::Clamp(q, kMinResonance, kMaxResonance); }
+void AudioLowPassFilter::SetLowpassResonanceQ(float q) {
+  lowpassResonanceQ_ = Mathf::Clamp(q, kMinResonance, kMaxResonance);
+}
 
 }  // namespace platform

@@ -126,7 +126,9 @@ std::unique_ptr<Mesh> ProceduralMesh::Sphere(float radius, int segments, int rin
       const float longitude = 2.0f * Mathf::PI * static_cast<float>(j % n) / static_cast<float>(n);
       const Vector3 d(std::cos(latitude) * std::cos(longitude), std::sin(latitude),
                       std::cos(latitude) * std::sin(longitude));
-      b.Add(d * radius, d, {static_cast<float>(j) / static_cast<float>(n), static_cast<float>(i) / static_cast<float>(m)});
+      const float s = static_cast<float>(j) / static_cast<float>(n);
+      const float t = static_cast<float>(i) / static_cast<float>(m);
+      b.Add(d * radius, d, {s, t});
     }
   }
   auto at = [n](int i, int j) { return i * (n + 1) + j; };

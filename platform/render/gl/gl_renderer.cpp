@@ -193,7 +193,8 @@ struct GpuMesh {
     if (hasColors) {
       glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(positions + normals), static_cast<GLsizeiptr>(colors),
                       d.colors.data());
-      glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(Color), reinterpret_cast<const void*>(positions + normals));
+      glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(Color),
+                            reinterpret_cast<const void*>(positions + normals));
       glEnableVertexAttribArray(2);
     } else {
       glDisableVertexAttribArray(2);
@@ -259,7 +260,6 @@ struct GlRenderer::Impl {
   bool broken = false;  // the program failed to build for this context
 
   GLuint program = 0;
-  GLuint vertexArray = 0;
   struct Uniforms {
     GLint model, normalMatrix, viewProjection, color, ambient, lightCount, lightDirection, lightColor,
         cameraPosition, fogMode, fogColor, fogParameters;
@@ -305,7 +305,6 @@ bool GlRenderer::Impl::Prepare() {
 
 void GlRenderer::Impl::ForgetGpuObjects() {
   program = 0;
-  vertexArray = 0;
   frame = Target{};
   capture = Target{};
   meshes.clear();
@@ -315,7 +314,6 @@ void GlRenderer::Impl::ForgetGpuObjects() {
 
 void GlRenderer::Impl::ReleaseGpuObjects() {
   if (program != 0) glDeleteProgram(program);
-  if (vertexArray != 0) glDeleteVertexArrays(1, &vertexArray);
   frame.Release();
   capture.Release();
   for (auto& entry : meshes) entry.second.Release();
@@ -359,7 +357,6 @@ bool GlRenderer::Impl::BuildProgram() {
   u.fogMode = glGetUniformLocation(program, "uFogMode");
   u.fogColor = glGetUniformLocation(program, "uFogColor");
   u.fogParameters = glGetUniformLocation(program, "uFogParameters");
-  glGenVertexArrays(1, &vertexArray);
   return true;
 }
 
@@ -436,7 +433,9 @@ void GlRenderer::Impl::DrawView(const View& view) {
 
   const RenderSettingsState& settings = RenderSettings::current();
   glUniform3f(u.ambient, settings.ambientLight.r, settings.ambientLight.g, settings.ambientLight.b);
-  const int fogMode = !settings.fog ? 0 : settings.fogMode == FogMode::Linear ? 1 : settings.fogMode == FogMode::Exponential ? 2 : 3;
+  int fogMode = 0;
+  if (settings.fog)
+    fogMode = settings.fogMode == FogMode::Linear ? 1 : settings.fogMode == FogMode::Exponential ? 2 : 3;
   glUniform1i(u.fogMode, fogMode);
   glUniform3f(u.fogColor, settings.fogColor.r, settings.fogColor.g, settings.fogColor.b);
   glUniform3f(u.fogParameters, std::max(settings.fogDensity, 0.0f), settings.fogStartDistance, settings.fogEndDistance);

@@ -94,7 +94,8 @@ bool Window::Impl::OpenSdl(std::string& why) {
   if (options.headless)
     flags |= SDL_WINDOW_HIDDEN;
   else
-    flags |= SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI | (options.resizable ? static_cast<Uint32>(SDL_WINDOW_RESIZABLE) : 0u);
+    flags |= SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (!options.headless && options.resizable) flags |= SDL_WINDOW_RESIZABLE;
   window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                             std::max(options.width, 1), std::max(options.height, 1), flags);
   if (window == nullptr) {
@@ -252,7 +253,8 @@ void Window::AddEventListener(const void* key, EventListener listener) {
       }
       return;
     }
-  m.listeners.push_back(std::make_unique<Impl::Listener>(Impl::Listener{key, std::move(listener), {}, false, false}));
+  m.listeners.push_back(
+      std::make_unique<Impl::Listener>(Impl::Listener{key, std::move(listener), {}, false, false}));
 }
 
 void Window::RemoveEventListener(const void* key) {
