@@ -246,8 +246,9 @@ int main(int argc, char** argv) {
   platform::SceneManager::LoadScene(options.scene);
   const auto& t = runtime.time();
   const std::int64_t end = options.seconds < 0.0 ? INT64_MAX : platform::SecondsToTicks(options.seconds);
-  while (t.unscaledTimeTicks < end && !platform::Application::quitRequested()) runtime.Frame();
-  if (!screenshot.empty() && t.frameCount == 0) runtime.Frame();  // a screenshot needs a frame
+  // At least one frame, so the scene loads (and a screenshot has a frame) even for --seconds 0.
+  do runtime.Frame();
+  while (t.unscaledTimeTicks < end && !platform::Application::quitRequested());
   std::printf("vexa-demo: %llu frames, %llu fixed steps, %.3f s of game time\n",
               static_cast<unsigned long long>(t.frameCount), static_cast<unsigned long long>(t.fixedStepCount),
               platform::TicksToSeconds(t.timeTicks));
@@ -259,5 +260,6 @@ int main(int argc, char** argv) {
     }
     std::printf("vexa-demo: screenshot saved to %s\n", screenshot.string().c_str());
   }
-  return 0;
+  // A scene or probe that asked to quit decides the exit code.
+  return platform::Application::quitRequested() ? platform::Application::exitCode() : 0;
 }

@@ -12,87 +12,68 @@ bool g_listenerPaused = false;
 float g_listenerVolume = 1.0f;
 }  // namespace
 
-// A copy carries the authored settings; the play state starts over.
-AudioSource::AudioSource(const AudioSource& other)
-    : Behaviour(other),
-      clip(other.clip),
-      outputAudioMixerGroup(other.outputAudioMixerGroup),
-      volume(other.volume),
-      pitch(other.pitch),
-      loop(other.loop),
-      mute(other.mute),
-      playOnAwake(other.playOnAwake),
-      ignoreListenerPause(other.ignoreListenerPause),
-      bypassEffects(other.bypassEffects),
-      priority(other.priority),
-      spatialBlend(other.spatialBlend),
-      panStereo(other.panStereo),
-      dopplerLevel(other.dopplerLevel),
-      spread(other.spread),
-      minDistance(other.minDistance),
-      maxDistance(other.maxDistance),
-      rolloffMode(other.rolloffMode) {}
-
 void AudioSource::Play() {
-  playing_ = true;
-  paused_ = false;
-  time_ = 0.0f;
-  delay_ = 0.0f;
+  state_->playing = true;
+  state_->paused = false;
+  state_->time = 0.0f;
+  state_->delay = 0.0f;
 }
 
 void AudioSource::PlayDelayed(float delay) {
   Play();
-  delay_ = std::max(0.0f, delay);
+  state_->delay = std::max(0.0f, delay);
 }
 
 void AudioSource::PlayOneShot(AudioClip* oneShot, float volumeScale) {
   if (oneShot == nullptr || volumeScale <= 0.0f) return;
-  ++oneShots_;
-  oneShotTime_ = std::max(oneShotTime_, oneShot->length());
+  ++state_->oneShots;
+  state_->oneShotTime = std::max(state_->oneShotTime, oneShot->length());
 }
 
 void AudioSource::Stop() {
-  playing_ = false;
-  paused_ = false;
-  time_ = 0.0f;
-  delay_ = 0.0f;
-  oneShots_ = 0;
-  oneShotTime_ = 0.0f;
+  state_->playing = false;
+  state_->paused = false;
+  state_->time = 0.0f;
+  state_->delay = 0.0f;
+  state_->oneShots = 0;
+  state_->oneShotTime = 0.0f;
 }
 
 void AudioSource::Pause() {
-  if (playing_) paused_ = true;
+  if (state_->playing) state_->paused = true;
 }
 
-void AudioSource::UnPause() { paused_ = false; }
+void AudioSource::UnPause() { state_->paused = false; }
 
 void AudioSource::SetTime(float seconds) {
+  if (!std::isfinite(seconds)) return;
   const float length = clip != nullptr ? clip->length() : 0.0f;
-  time_ = std::clamp(seconds, 0.0f, length > 0.0f ? length : seconds);
+  state_->time = std::max(0.0f, seconds);
+  if (length > 0.0f) state_->time = std::min(state_->time, length);
 }
 
 void AudioSource::Advance(float seconds) {
-  if (seconds <= 0.0f || paused_ || (AudioListener::pause() && !ignoreListenerPause)) return;
-  if (oneShots_ > 0) {
-    oneShotTime_ -= seconds;
-    if (oneShotTime_ <= 0.0f) {
-      oneShots_ = 0;
-      oneShotTime_ = 0.0f;
+  if (seconds <= 0.0f || state_->paused || (AudioListener::pause() && !ignoreListenerPause)) return;
+  if (state_->oneShots > 0) {
+    state_->oneShotTime -= seconds;
+    if (state_->oneShotTime <= 0.0f) {
+      state_->oneShots = 0;
+      state_->oneShotTime = 0.0f;
     }
   }
-  if (!playing_) return;
-  if (delay_ > 0.0f) {
-    delay_ -= seconds;
-    if (delay_ > 0.0f) return;
-    seconds = -delay_;
-    delay_ = 0.0f;
+  if (!state_->playing) return;
+  if (state_->delay > 0.0f) {
+    state_->delay -= seconds;
+    if (state_->delay > 0.0f) return;
+    seconds = -state_->delay;
+    state_->delay = 0.0f;
   }
   const float length = clip != nullptr ? clip->length() : 0.0f;
-  time_ += seconds * std::abs(pitch);
+  state_->time += seconds * std::abs(pitch);
   if (length <= 0.0f) return;  // no clip: plays silence until stopped
-  if (time_ < length) return;
+  if (state_->time < length) return;
   if (loop)
-    time_ = std::fmod(time_, length);
+    state_->time = std::fmod(state_->time, length);
   else
     Stop();
 }

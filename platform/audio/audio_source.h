@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "platform/scene/component.h"
+#include "platform/scene/transient.h"
 
 namespace platform {
 
@@ -19,7 +20,7 @@ class AudioSource : public Behaviour {
 
  public:
   AudioSource() = default;
-  AudioSource(const AudioSource& other);
+  AudioSource(const AudioSource&) = default;  // settings copy; the play state starts over
 
   AudioClip* clip = nullptr;                       // shared asset; may be null
   AudioMixerGroup* outputAudioMixerGroup = nullptr;  // null: straight to the listener
@@ -48,13 +49,13 @@ class AudioSource : public Behaviour {
   void Pause();
   void UnPause();
 
-  bool isPlaying() const { return playing_ && !paused_; }
-  bool isPaused() const { return paused_; }
+  bool isPlaying() const { return state_->playing && !state_->paused; }
+  bool isPaused() const { return state_->paused; }
   // Playback position, s.
-  float time() const { return time_; }
+  float time() const { return state_->time; }
   void SetTime(float seconds);
   // One-shots started and not yet finished.
-  int activeOneShots() const { return oneShots_; }
+  int activeOneShots() const { return state_->oneShots; }
 
   // Advances the play position by `seconds` of real time (the mixer calls it
   // once per mixed block; the listener's pause holds it). A non-looping clip
@@ -66,12 +67,15 @@ class AudioSource : public Behaviour {
   void OnDisable() override;
 
  private:
-  bool playing_ = false;
-  bool paused_ = false;
-  float time_ = 0.0f;
-  float delay_ = 0.0f;
-  float oneShotTime_ = 0.0f;  // length of the longest one-shot still playing, s
-  int oneShots_ = 0;
+  struct PlayState {
+    bool playing = false;
+    bool paused = false;
+    float time = 0.0f;
+    float delay = 0.0f;
+    float oneShotTime = 0.0f;  // length of the longest one-shot still playing, s
+    int oneShots = 0;
+  };
+  Transient<PlayState> state_;
 };
 
 class AudioListener : public Behaviour {

@@ -79,20 +79,17 @@ void EnqueueOnPool(std::function<void()> work) { ThePool().Enqueue(std::move(wor
 void NoteTaskEnded(const std::shared_ptr<TaskStateBase>& state) {
   Runtime* rt = Runtime::CurrentOrNull();
   if (rt == nullptr) {
-    state->endedFrame.store(1, std::memory_order_release);
+    state->endSeen.store(true, std::memory_order_release);
     return;
   }
-  // The main thread stamps the frame in which it sees the end, so awaiting
-  // routines resume in the frame after the task ended.
-  rt->PostToMainThread([state] {
-    const std::uint64_t frame = Time::frameCount();
-    state->endedFrame.store(frame == 0 ? 1 : frame, std::memory_order_release);
-  });
+  // The main thread marks the end when it drains its queue, before Update, so
+  // awaiting routines resume in the frame after the task ended.
+  rt->PostToMainThread([state] { state->endSeen.store(true, std::memory_order_release); });
 }
 
 }  // namespace detail
 
-bool WaitForTask::ready() const { return state && state->endedFrame.load(std::memory_order_acquire) != 0; }
+bool WaitForTask::ready() const { return state && state->endSeen.load(std::memory_order_acquire); }
 
 int AsyncSemaphore::running() const {
   std::lock_guard<std::mutex> lock(shared_->mutex);

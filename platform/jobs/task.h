@@ -59,7 +59,7 @@ struct TaskStateBase {
   std::atomic<TaskStatus> status{TaskStatus::Pending};
   std::string fault;                        // the exception's message when Faulted
   CancellationToken token;
-  std::atomic<std::uint64_t> endedFrame{0};  // main-thread frame in which the end was seen
+  std::atomic<bool> endSeen{false};  // the main thread has seen the end (or there is no runtime)
   bool ended() const {
     const TaskStatus s = status.load(std::memory_order_acquire);
     return s == TaskStatus::Completed || s == TaskStatus::Faulted || s == TaskStatus::Canceled;
@@ -105,6 +105,12 @@ class Task {
   template <class F>
   friend auto RunTask(F&& work, CancellationToken token);
   friend class AsyncSemaphore;
+  static Task Make(CancellationToken token) {
+    Task task;
+    task.state_ = std::make_shared<detail::TaskState<T>>();
+    task.state_->token = std::move(token);
+    return task;
+  }
   std::shared_ptr<detail::TaskState<T>> state_;
 };
 
@@ -144,12 +150,8 @@ void Execute(const std::shared_ptr<TaskState<T>>& state, F& work) {
 // work's return type.
 template <class F>
 auto RunTask(F&& work, CancellationToken token = {}) {
-  using T = std::invoke_result_t<F&, CancellationToken>;
-  Task<T> task;
-  task.state_ = std::make_shared<detail::TaskState<T>>();
-  task.state_->token = token;
-  auto state = task.state_;
-  detail::EnqueueOnPool([state, fn = std::forward<F>(work)]() mutable { detail::Execute(state, fn); });
+  auto task = Task<std::invoke_result_t<F&, CancellationToken>>::Make(token);
+  detail::EnqueueOnPool([state = task.state_, fn = std::forward<F>(work)]() mutable { detail::Execute(state, fn); });
   return task;
 }
 
@@ -163,13 +165,9 @@ class AsyncSemaphore {
 
   template <class F>
   auto Run(F&& work, CancellationToken token = {}) {
-    using T = std::invoke_result_t<F&, CancellationToken>;
-    Task<T> task;
-    task.state_ = std::make_shared<detail::TaskState<T>>();
-    task.state_->token = token;
-    auto state = task.state_;
+    auto task = Task<std::invoke_result_t<F&, CancellationToken>>::Make(token);
     std::shared_ptr<Shared> shared = shared_;
-    Enter(shared, [state, shared, fn = std::forward<F>(work)]() mutable {
+    Enter(shared, [state = task.state_, shared, fn = std::forward<F>(work)]() mutable {
       detail::Execute(state, fn);
       Leave(shared);
     });

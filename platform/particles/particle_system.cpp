@@ -55,66 +55,58 @@ Color MinMaxGradient::Evaluate(float t, float lerp) const {
   return colorMax;
 }
 
-// A copy keeps the authored modules; it starts with no particles.
-ParticleSystem::ParticleSystem(const ParticleSystem& other)
-    : Behaviour(other),
-      main(other.main),
-      emission(other.emission),
-      shape(other.shape),
-      colorOverLifetime(other.colorOverLifetime) {}
-
 void ParticleSystem::SetGravity(const Vector3& g) { g_gravity = g; }
 
 void ParticleSystem::EnsureCapacity() {
   const std::size_t wanted = static_cast<std::size_t>(std::max(0, main.maxParticles));
-  if (particles_.size() != wanted) {
-    particles_.resize(wanted);
-    alive_ = std::min(alive_, static_cast<int>(wanted));
+  if (run_->particles.size() != wanted) {
+    run_->particles.resize(wanted);
+    run_->alive = std::min(run_->alive, static_cast<int>(wanted));
   }
 }
 
-void ParticleSystem::ForEachChild(void (ParticleSystem::*op)(bool), bool arg) {
-  std::vector<ParticleSystem*> all = gameObject().GetComponentsInChildren<ParticleSystem>(true);
-  for (ParticleSystem* s : all)
-    if (s != this) (s->*op)(arg);
+template <class Op>
+void ParticleSystem::ForEachChildSystem(GameObject& object, Op op) {
+  for (std::size_t i = 0; i < object.childCount(); ++i) {
+    GameObject& child = *object.child(i);
+    for (std::size_t c = 0; c < child.componentCount(); ++c)
+      if (auto* system = dynamic_cast<ParticleSystem*>(child.GetComponentAtIndex(c))) op(*system);
+    ForEachChildSystem(child, op);
+  }
 }
 
 void ParticleSystem::Play(bool withChildren) {
   EnsureCapacity();
-  if (!playing_ || !emitting_) {
-    if (!paused_) {
-      time_ = 0.0f;
-      nextBurst_ = 0;
-      emitCarry_ = 0.0f;
-      delayLeft_ = std::max(0.0f, main.startDelay.Evaluate(0.0f, random_.value()));
+  if (!run_->playing || !run_->emitting) {
+    if (!run_->paused) {
+      run_->time = 0.0f;
+      run_->nextBurst = 0;
+      run_->emitCarry = 0.0f;
+      run_->delayLeft = std::max(0.0f, main.startDelay.Evaluate(0.0f, run_->random.value()));
     }
-    playing_ = true;
-    emitting_ = true;
+    run_->playing = true;
+    run_->emitting = true;
   }
-  paused_ = false;
-  if (withChildren) ForEachChild(&ParticleSystem::Play, false);
+  run_->paused = false;
+  if (withChildren) ForEachChildSystem(gameObject(), [](ParticleSystem& s) { s.Play(false); });
 }
 
 void ParticleSystem::Stop(bool withChildren, ParticleSystemStopBehavior behavior) {
-  emitting_ = false;
-  paused_ = false;
-  if (behavior == ParticleSystemStopBehavior::StopEmittingAndClear) alive_ = 0;
-  if (alive_ == 0) Finish();
-  if (withChildren) {
-    std::vector<ParticleSystem*> all = gameObject().GetComponentsInChildren<ParticleSystem>(true);
-    for (ParticleSystem* s : all)
-      if (s != this) s->Stop(false, behavior);
-  }
+  run_->emitting = false;
+  run_->paused = false;
+  if (behavior == ParticleSystemStopBehavior::StopEmittingAndClear) run_->alive = 0;
+  if (run_->alive == 0) Finish();
+  if (withChildren) ForEachChildSystem(gameObject(), [behavior](ParticleSystem& s) { s.Stop(false, behavior); });
 }
 
 void ParticleSystem::Pause(bool withChildren) {
-  if (playing_) paused_ = true;
-  if (withChildren) ForEachChild(&ParticleSystem::Pause, false);
+  if (run_->playing) run_->paused = true;
+  if (withChildren) ForEachChildSystem(gameObject(), [](ParticleSystem& s) { s.Pause(false); });
 }
 
 void ParticleSystem::Clear(bool withChildren) {
-  alive_ = 0;
-  if (withChildren) ForEachChild(&ParticleSystem::Clear, false);
+  run_->alive = 0;
+  if (withChildren) ForEachChildSystem(gameObject(), [](ParticleSystem& s) { s.Clear(false); });
 }
 
 void ParticleSystem::Emit(int count) {
@@ -128,11 +120,11 @@ void ParticleSystem::Emit(const EmitParams& params, int count) {
 }
 
 void ParticleSystem::Spawn(const EmitParams* params) {
-  if (alive_ >= static_cast<int>(particles_.size())) return;  // full: the particle is not born
-  const float cycle = main.duration > 0.0f ? Mathf::Clamp01(time_ / main.duration) : 0.0f;
-  Particle& p = particles_[static_cast<std::size_t>(alive_)];
+  if (run_->alive >= static_cast<int>(run_->particles.size())) return;  // full: the particle is not born
+  const float cycle = main.duration > 0.0f ? Mathf::Clamp01(run_->time / main.duration) : 0.0f;
+  Particle& p = run_->particles[static_cast<std::size_t>(run_->alive)];
   p = Particle{};
-  p.randomSeed = random_.NextUInt();
+  p.randomSeed = run_->random.NextUInt();
 
   // Position and direction from the shape, in the system's local frame.
   Vector3 local = Vector3::zero();
@@ -140,25 +132,25 @@ void ParticleSystem::Spawn(const EmitParams* params) {
   if (shape.enabled) {
     switch (shape.shapeType) {
       case ParticleSystemShapeType::Cone: {
-        const Vector2 disc = random_.insideUnitCircle();
+        const Vector2 disc = run_->random.insideUnitCircle();
         local = Vector3(disc.x * shape.radius, disc.y * shape.radius, 0.0f);
         const float spread = std::tan(Mathf::Clamp(shape.angle, 0.0f, 89.0f) * Mathf::Deg2Rad);
         dir = Vector3(disc.x * spread, disc.y * spread, 1.0f).normalized();
         break;
       }
       case ParticleSystemShapeType::Sphere: {
-        const Vector3 s = random_.insideUnitSphere();
+        const Vector3 s = run_->random.insideUnitSphere();
         local = s * shape.radius;
         dir = s.sqrMagnitude() > 0.0f ? s.normalized() : Vector3::up();
         break;
       }
       case ParticleSystemShapeType::Box:
-        local = Vector3((random_.value() - 0.5f) * shape.scale.x, (random_.value() - 0.5f) * shape.scale.y,
-                        (random_.value() - 0.5f) * shape.scale.z);
+        local = Vector3((run_->random.value() - 0.5f) * shape.scale.x, (run_->random.value() - 0.5f) * shape.scale.y,
+                        (run_->random.value() - 0.5f) * shape.scale.z);
         break;
     }
   }
-  const float speed = main.startSpeed.Evaluate(cycle, random_.value());
+  const float speed = main.startSpeed.Evaluate(cycle, run_->random.value());
   Vector3 velocity = dir * speed;
   Vector3 position = local;
   if (params != nullptr) {
@@ -175,29 +167,29 @@ void ParticleSystem::Spawn(const EmitParams* params) {
   p.velocity = velocity;
   p.startLifetime = std::max(0.0001f, params != nullptr && params->hasStartLifetime
                                           ? params->startLifetime
-                                          : main.startLifetime.Evaluate(cycle, random_.value()));
+                                          : main.startLifetime.Evaluate(cycle, run_->random.value()));
   p.remainingLifetime = p.startLifetime;
   p.startSize = params != nullptr && params->hasStartSize ? params->startSize
-                                                          : main.startSize.Evaluate(cycle, random_.value());
+                                                          : main.startSize.Evaluate(cycle, run_->random.value());
   p.startColor = params != nullptr && params->hasStartColor ? params->startColor
-                                                            : main.startColor.Evaluate(cycle, random_.value());
+                                                            : main.startColor.Evaluate(cycle, run_->random.value());
   p.color = p.startColor;
   if (params != nullptr && params->hasRotation3D) p.rotation3D = params->rotation3D;
   if (params != nullptr && params->hasAngularVelocity3D) p.angularVelocity3D = params->angularVelocity3D;
-  ++alive_;
+  ++run_->alive;
 }
 
 void ParticleSystem::Simulate(float seconds) {
   if (!(seconds > 0.0f)) return;
   EnsureCapacity();
-  const float cycle = main.duration > 0.0f ? Mathf::Clamp01(time_ / main.duration) : 0.0f;
+  const float cycle = main.duration > 0.0f ? Mathf::Clamp01(run_->time / main.duration) : 0.0f;
   const Vector3 gravity = g_gravity * main.gravityModifier.Evaluate(cycle, 0.5f);
-  for (int i = 0; i < alive_; ++i) {
-    Particle& p = particles_[static_cast<std::size_t>(i)];
+  for (int i = 0; i < run_->alive; ++i) {
+    Particle& p = run_->particles[static_cast<std::size_t>(i)];
     p.remainingLifetime -= seconds;
     if (p.remainingLifetime <= 0.0f) {
-      p = particles_[static_cast<std::size_t>(alive_ - 1)];  // keep the live ones packed
-      --alive_;
+      p = run_->particles[static_cast<std::size_t>(run_->alive - 1)];  // keep the live ones packed
+      --run_->alive;
       --i;
       continue;
     }
@@ -210,49 +202,49 @@ void ParticleSystem::Simulate(float seconds) {
     }
   }
 
-  if (playing_ && emitting_ && !paused_) {
+  if (run_->playing && run_->emitting && !run_->paused) {
     float emitTime = seconds;
-    if (delayLeft_ > 0.0f) {
-      delayLeft_ -= seconds;
-      emitTime = delayLeft_ < 0.0f ? -delayLeft_ : 0.0f;
-      if (delayLeft_ < 0.0f) delayLeft_ = 0.0f;
+    if (run_->delayLeft > 0.0f) {
+      run_->delayLeft -= seconds;
+      emitTime = run_->delayLeft < 0.0f ? -run_->delayLeft : 0.0f;
+      if (run_->delayLeft < 0.0f) run_->delayLeft = 0.0f;
     }
-    while (emitTime > 0.0f && emitting_) {
+    while (emitTime > 0.0f && run_->emitting) {
       const float duration = std::max(0.0001f, main.duration);
-      const float step = std::min(emitTime, duration - time_);
+      const float step = std::min(emitTime, duration - run_->time);
       if (emission.enabled) {
-        const float rate = std::max(0.0f, emission.rateOverTime.Evaluate(time_ / duration, random_.value()) *
+        const float rate = std::max(0.0f, emission.rateOverTime.Evaluate(run_->time / duration, run_->random.value()) *
                                               emission.rateOverTimeMultiplier);
-        emitCarry_ += rate * step;
-        const int count = static_cast<int>(emitCarry_);
-        emitCarry_ -= static_cast<float>(count);
+        run_->emitCarry += rate * step;
+        const int count = static_cast<int>(run_->emitCarry);
+        run_->emitCarry -= static_cast<float>(count);
         for (int i = 0; i < count; ++i) Spawn(nullptr);
       }
-      time_ += step;
+      run_->time += step;
       emitTime -= step;
-      while (emission.enabled && nextBurst_ < emission.bursts.size() && emission.bursts[nextBurst_].time <= time_) {
+      while (emission.enabled && run_->nextBurst < emission.bursts.size() && emission.bursts[run_->nextBurst].time <= run_->time) {
         const int count = static_cast<int>(std::lround(
-            emission.bursts[nextBurst_].count.Evaluate(time_ / duration, random_.value())));
+            emission.bursts[run_->nextBurst].count.Evaluate(run_->time / duration, run_->random.value())));
         for (int i = 0; i < count; ++i) Spawn(nullptr);
-        ++nextBurst_;
+        ++run_->nextBurst;
       }
-      if (time_ >= duration) {
+      if (run_->time >= duration) {
         if (main.loop) {
-          time_ = 0.0f;
-          nextBurst_ = 0;
+          run_->time = 0.0f;
+          run_->nextBurst = 0;
         } else {
-          emitting_ = false;
+          run_->emitting = false;
         }
       }
     }
   }
-  if (!emitting_ && alive_ == 0) Finish();
+  if (!run_->emitting && run_->alive == 0) Finish();
 }
 
 void ParticleSystem::Finish() {
-  if (!playing_) return;
-  playing_ = false;
-  paused_ = false;
+  if (!run_->playing) return;
+  run_->playing = false;
+  run_->paused = false;
   switch (main.stopAction) {
     case ParticleSystemStopAction::Disable: gameObject().SetActive(false); break;
     case ParticleSystemStopAction::Destroy: Destroy(&gameObject()); break;
@@ -263,11 +255,11 @@ void ParticleSystem::Finish() {
 
 void ParticleSystem::OnEnable() {
   EnsureCapacity();
-  if (main.playOnAwake && !playing_) Play(false);
+  if (main.playOnAwake && !run_->playing) Play(false);
 }
 
 void ParticleSystem::Update() {
-  if (playing_ && !paused_) Simulate(Time::deltaTime() * main.simulationSpeed);
+  if (run_->playing && !run_->paused) Simulate(Time::deltaTime() * main.simulationSpeed);
 }
 
 }  // namespace platform

@@ -15,6 +15,7 @@
 #include "platform/math/random.h"
 #include "platform/math/vector3.h"
 #include "platform/scene/component.h"
+#include "platform/scene/transient.h"
 
 namespace platform {
 
@@ -78,7 +79,7 @@ class ParticleSystem : public Behaviour {
 
  public:
   ParticleSystem() = default;
-  ParticleSystem(const ParticleSystem& other);
+  ParticleSystem(const ParticleSystem&) = default;  // the modules; a copy starts with no particles
 
   struct MainModule {
     float duration = 5.0f;  // s of one emission cycle
@@ -149,18 +150,18 @@ class ParticleSystem : public Behaviour {
   // the scaled frame time).
   void Simulate(float seconds);
 
-  bool isPlaying() const { return playing_; }
-  bool isEmitting() const { return playing_ && emitting_; }
-  bool isStopped() const { return !playing_ && !paused_ && alive_ == 0; }
-  bool isPaused() const { return paused_; }
-  int particleCount() const { return alive_; }
-  float time() const { return time_; }
+  bool isPlaying() const { return run_->playing; }
+  bool isEmitting() const { return run_->playing && run_->emitting; }
+  bool isStopped() const { return !run_->playing && !run_->paused && run_->alive == 0; }
+  bool isPaused() const { return run_->paused; }
+  int particleCount() const { return run_->alive; }
+  float time() const { return run_->time; }
   // The live particles, first particleCount() entries.
-  const Particle* particles() const { return particles_.data(); }
+  const Particle* particles() const { return run_->particles.data(); }
   // The gravity the simulation uses, m/s² (the physics world sets it).
   static void SetGravity(const Vector3& g);
 
-  void SetRandomSeed(std::uint32_t seed) { random_.InitState(static_cast<int>(seed)); }
+  void SetRandomSeed(std::uint32_t seed) { run_->random.InitState(static_cast<int>(seed)); }
 
  protected:
   void OnEnable() override;
@@ -169,19 +170,24 @@ class ParticleSystem : public Behaviour {
  private:
   void EnsureCapacity();
   void Spawn(const EmitParams* params);
-  void ForEachChild(void (ParticleSystem::*op)(bool), bool arg);
+  // Calls `op` on the particle systems of every object below this one.
+  template <class Op>
+  void ForEachChildSystem(GameObject& object, Op op);
   void Finish();
 
-  std::vector<Particle> particles_;  // sized to maxParticles once
-  int alive_ = 0;
-  float time_ = 0.0f;          // s into the current cycle
-  float delayLeft_ = 0.0f;
-  float emitCarry_ = 0.0f;     // fractional particles owed by the rate
-  std::size_t nextBurst_ = 0;
-  bool playing_ = false;
-  bool emitting_ = false;
-  bool paused_ = false;
-  RandomSource random_{1};
+  struct RunState {
+    std::vector<Particle> particles;  // sized to maxParticles once
+    int alive = 0;
+    float time = 0.0f;       // s into the current cycle
+    float delayLeft = 0.0f;
+    float emitCarry = 0.0f;  // fractional particles owed by the rate
+    std::size_t nextBurst = 0;
+    bool playing = false;
+    bool emitting = false;
+    bool paused = false;
+    RandomSource random{1};
+  };
+  Transient<RunState> run_;
 };
 
 }  // namespace platform

@@ -32,37 +32,30 @@ std::int64_t SteadyNowTicks() {
       .count();
 }
 
-// A component paired with its id, so a hook that frees another component of
-// the batch is noticed before that component is touched.
-struct Tracked {
-  Component* component;
-  ObjectId id;
-  bool alive() const { return ObjectTable::Get().Find(id) == component; }
-};
-
-std::vector<Tracked> Track(const std::vector<Component*>& list) {
-  std::vector<Tracked> out;
-  out.reserve(list.size());
-  for (Component* c : list) out.push_back({c, c->objectId()});
-  return out;
-}
-
 // Priority first; the collection order (depth first, parents before children,
-// then order of addition) breaks ties.
+// then order of addition) breaks ties. Small batches (the usual toggle of an
+// object) sort in place, since std::stable_sort allocates a buffer.
 void SortByPriority(std::vector<Component*>& list) {
-  std::stable_sort(list.begin(), list.end(), [](const Component* a, const Component* b) {
-    return a->GetType().priority < b->GetType().priority;
-  });
+  auto less = [](const Component* a, const Component* b) { return a->GetType().priority < b->GetType().priority; };
+  if (list.size() > 64) {
+    std::stable_sort(list.begin(), list.end(), less);
+    return;
+  }
+  for (std::size_t i = 1; i < list.size(); ++i)
+    for (std::size_t j = i; j > 0 && less(list[j], list[j - 1]); --j) std::swap(list[j], list[j - 1]);
 }
 
+// Runs a hook; an exception that escapes it is logged with the object as
+// context. The context is taken before the call, since the hook may free it.
 template <class F>
 void Guarded(const Object* context, F&& call) {
+  const Ref<const Object> ref(context);
   try {
     call();
   } catch (const std::exception& e) {
-    Runtime::ReportException(e, context);
+    Runtime::ReportException(e, ref);
   } catch (...) {
-    Runtime::ReportUnknownException(context);
+    Runtime::ReportUnknownException(ref);
   }
 }
 
@@ -188,7 +181,6 @@ Runtime::Runtime(RuntimeOptions options) : options_(std::move(options)) {
 }
 
 Runtime::~Runtime() {
-  tearingDown_ = true;
   SendQuit();
   while (!scenes_.empty()) UnloadScene(*scenes_.back());
   UnloadSceneContents(*dontDestroyScene_);
@@ -223,9 +215,9 @@ Runtime* Runtime::CurrentOrNull() { return g_current; }
 
 bool Runtime::IsMainThread() const { return ThisThreadKey() == mainThreadId_; }
 
-void Runtime::ReportException(const std::exception& e, const Object* context) { Debug::LogException(e, context); }
+void Runtime::ReportException(const std::exception& e, Ref<const Object> context) { Debug::LogException(e, context); }
 
-void Runtime::ReportUnknownException(const Object* context) {
+void Runtime::ReportUnknownException(Ref<const Object> context) {
   Debug::LogError("An exception of unknown type escaped a hook", context);
 }
 
@@ -265,7 +257,7 @@ void Runtime::RunFrames(int frames) {
 
 void Runtime::RunFor(double seconds) {
   const std::int64_t end = time_.unscaledTimeTicks + SecondsToTicks(seconds);
-  while (time_.unscaledTimeTicks < end) Frame();
+  while (time_.unscaledTimeTicks < end && !Application::quitRequested()) Frame();
 }
 
 void Runtime::ComputeFrameTime() {
@@ -323,13 +315,14 @@ void Runtime::MergePendingBehaviours() {
 }
 
 void Runtime::RunStarts() {
-  if (unstarted_ == 0) return;
+  if (startable_ == 0) return;
   for (std::size_t i = 0; i < behaviours_.size(); ++i) {
     Behaviour* b = behaviours_[i].behaviour;
     // A behaviour on its way out never starts.
-    if (b == nullptr || b->started_ || b->destroyState_ != 0 || !b->isActiveAndEnabled()) continue;
+    if (b == nullptr || b->started_ || b->destroyState_ != 0 || !b->enabledCalled_ || !b->isActiveAndEnabled())
+      continue;
     b->started_ = true;
-    --unstarted_;
+    --startable_;
     Guarded(b, [b] { b->Start(); });
   }
 }
@@ -358,13 +351,13 @@ void Runtime::ListBehaviour(Behaviour& b) {
   if (b.listed_) return;
   b.listed_ = true;
   pendingBehaviours_.push_back({&b, b.GetType().priority, b.GetInstanceID()});
-  if (!b.started_) ++unstarted_;
+  if (!b.started_ && b.enabledCalled_) ++startable_;
 }
 
 void Runtime::UnlistBehaviour(Behaviour& b) {
   if (!b.listed_) return;
   b.listed_ = false;
-  if (!b.started_) --unstarted_;
+  if (!b.started_ && b.enabledCalled_) --startable_;
   for (auto* list : {&behaviours_, &pendingBehaviours_})
     for (Listed& l : *list)
       if (l.behaviour == &b) {
@@ -394,7 +387,7 @@ void Runtime::PostToMainThread(std::function<void()> work) {
 
 namespace {
 // Logs the exception a finished routine ended with, if any.
-void ReportRoutineError(Coroutine& routine, const Behaviour* owner) {
+void ReportRoutineError(Coroutine& routine, Ref<const Object> owner) {
   if (!routine.done() || !routine.valid() || !routine.handle().promise().error) return;
   std::exception_ptr error = std::exchange(routine.handle().promise().error, nullptr);
   try {
@@ -440,7 +433,7 @@ CoroutineHandle Runtime::StartCoroutine(Behaviour& owner, Coroutine routine) {
   Coroutine::ResumeStep(r->routine.handle());  // the first step runs at once
   r->running = false;
   if (r->routine.done() || r->stopRequested) {
-    ReportRoutineError(r->routine, &owner);
+    ReportRoutineError(r->routine, r->owner);
     EndRoutine(*r);
   }
   return handle;
@@ -497,7 +490,7 @@ void Runtime::RunRoutines(RoutinePass pass) {
     DriveRoutine(r->routine.handle(), pass);
     r->running = false;
     if (!r->routine.done() && !r->stopRequested) continue;
-    ReportRoutineError(r->routine, owner);
+    ReportRoutineError(r->routine, r->owner);
     EndRoutine(*r);
   }
   CompactRoutines();
@@ -547,7 +540,7 @@ void Runtime::AddInvoke(Behaviour& owner, const Behaviour::MethodId& key, std::f
   entry->owner = &owner;
   entry->key = key;
   entry->call = std::move(call);
-  entry->dueTicks = time_.timeTicks + SecondsToTicks(std::max(0.0f, seconds));
+  entry->dueTicks = CoroutineClock::GameTicks() + SecondsToTicks(std::max(0.0f, seconds));
   entry->repeatTicks = repeatRate > 0.0f ? std::max<std::int64_t>(1, SecondsToTicks(repeatRate)) : -1;
   invokes_.push_back(std::move(entry));
 }
@@ -589,6 +582,28 @@ void Runtime::RunInvokes() {
 // ---------------------------------------------------------------------------
 // Activation
 
+// Scratch lists for activation batches, one per nesting depth (a hook can
+// activate another tree while a batch runs), kept between calls so toggling
+// objects allocates nothing once warm.
+struct Runtime::Scratch {
+  std::vector<Component*> components;
+  std::vector<Tracked> tracked;
+};
+
+Runtime::ScratchLease::ScratchLease(Runtime& rt) : rt_(rt) {
+  if (rt_.scratchDepth_ == rt_.scratch_.size()) rt_.scratch_.push_back(std::make_unique<Scratch>());
+  scratch_ = rt_.scratch_[rt_.scratchDepth_++].get();
+  scratch_->components.clear();
+  scratch_->tracked.clear();
+}
+
+Runtime::ScratchLease::~ScratchLease() { --rt_.scratchDepth_; }
+
+void Runtime::Track(const std::vector<Component*>& list, std::vector<Tracked>& out) {
+  out.clear();
+  for (Component* c : list) out.push_back({c, c->objectId()});
+}
+
 void Runtime::CollectTree(GameObject& root, std::vector<Component*>& out) const {
   for (auto& c : root.components_) out.push_back(c.get());
   for (auto& child : root.children_) CollectTree(*child, out);
@@ -603,9 +618,18 @@ void Runtime::RefreshActiveFlags(GameObject& object, bool parentActive, std::vec
   for (auto& child : object.children_) RefreshActiveFlags(*child, now, changed);
 }
 
+void Runtime::SetEnabledCalled(Component& c, bool on) {
+  if (c.enabledCalled_ == on) return;
+  c.enabledCalled_ = on;
+  if (c.listed_ && !c.started_) startable_ += on ? 1 : -1;
+}
+
 void Runtime::Awaken(const std::vector<Component*>& components) {
-  const std::vector<Tracked> batch = Track(components);
-  for (const Tracked& t : batch) {
+  ScratchLease lease(*this);
+  std::vector<Tracked>& batch = lease->tracked;
+  Track(components, batch);
+  for (std::size_t i = 0; i < batch.size(); ++i) {
+    const Tracked t = batch[i];
     if (!t.alive()) continue;
     Component* c = t.component;
     if (!c->gameObject_->activeInHierarchy_ || c->destroyState_ == 2) continue;
@@ -616,20 +640,25 @@ void Runtime::Awaken(const std::vector<Component*>& components) {
       if (!t.alive()) continue;
     }
     if (c->enabledFlag_ && !c->enabledCalled_ && c->gameObject_->activeInHierarchy_) {
-      c->enabledCalled_ = true;
+      SetEnabledCalled(*c, true);
       Guarded(c, [c] { c->OnEnable(); });
     }
   }
 }
 
 void Runtime::DisableAll(const std::vector<Component*>& components) {
-  const std::vector<Tracked> batch = Track(components);
-  for (const Tracked& t : batch) {
+  ScratchLease lease(*this);
+  std::vector<Tracked>& batch = lease->tracked;
+  Track(components, batch);
+  for (std::size_t i = 0; i < batch.size(); ++i) {
+    const Tracked t = batch[i];
     if (!t.alive()) continue;
     Component* c = t.component;
+    // A hook earlier in the batch may have made the object active again.
+    if (c->gameObject_->activeInHierarchy_) continue;
     if (auto* b = dynamic_cast<Behaviour*>(c)) StopAllCoroutines(*b);
     if (c->enabledCalled_) {
-      c->enabledCalled_ = false;
+      SetEnabledCalled(*c, false);
       Guarded(c, [c] { c->OnDisable(); });
     }
   }
@@ -638,7 +667,8 @@ void Runtime::DisableAll(const std::vector<Component*>& components) {
 void Runtime::Activate(GameObject& root) {
   const bool parentActive =
       root.parent_ != nullptr ? root.parent_->activeInHierarchy_ : (root.scene_ != nullptr && root.scene_->live_);
-  std::vector<Component*> changed;
+  ScratchLease lease(*this);
+  std::vector<Component*>& changed = lease->components;
   RefreshActiveFlags(root, parentActive, &changed);
   if (changed.empty()) return;
   SortByPriority(changed);
@@ -650,12 +680,11 @@ void Runtime::Activate(GameObject& root) {
 
 void Runtime::OnActiveChanged(GameObject& object) { Activate(object); }
 
-void Runtime::OnParentChanged(GameObject& object, bool) { Activate(object); }
-
 void Runtime::OnComponentAttached(Component& component) {
   if (!component.gameObject_->activeInHierarchy_) return;
-  std::vector<Component*> one{&component};
-  Awaken(one);
+  ScratchLease lease(*this);
+  lease->components.push_back(&component);
+  Awaken(lease->components);
 }
 
 void Runtime::OnEnabledChanged(Component& c, bool enabled) {
@@ -663,10 +692,10 @@ void Runtime::OnEnabledChanged(Component& c, bool enabled) {
   c.enabledFlag_ = enabled;
   if (c.gameObject_ == nullptr || !c.gameObject_->activeInHierarchy_ || !c.awoken_) return;
   if (enabled && !c.enabledCalled_) {
-    c.enabledCalled_ = true;
+    SetEnabledCalled(c, true);
     Guarded(&c, [&c] { c.OnEnable(); });
   } else if (!enabled && c.enabledCalled_) {
-    c.enabledCalled_ = false;
+    SetEnabledCalled(c, false);
     Guarded(&c, [&c] { c.OnDisable(); });
   }
 }
@@ -681,16 +710,16 @@ void Runtime::Destroy(Object* object, float delaySeconds) {
     return;
   }
   if (object->destroyState_ != 0) return;
-  const std::int64_t due = time_.timeTicks + SecondsToTicks(std::max(0.0f, delaySeconds));
+  const std::int64_t due = CoroutineClock::GameTicks() + SecondsToTicks(std::max(0.0f, delaySeconds));
   pendingDestroys_.push_back({Ref<Object>(object), due});
   // A delayed destroy leaves the object working until it is due.
   if (delaySeconds > 0.0f) return;
   object->destroyState_ = 1;
   if (auto* g = dynamic_cast<GameObject*>(object)) {
     // The whole tree reads "destroy requested" at once; it stays present.
-    std::vector<Component*> tree;
-    CollectTree(*g, tree);
-    for (Component* c : tree)
+    ScratchLease lease(*this);
+    CollectTree(*g, lease->components);
+    for (Component* c : lease->components)
       if (c->destroyState_ == 0) c->destroyState_ = 1;
   }
 }
@@ -721,17 +750,23 @@ void Runtime::DestroyImmediate(Object* object) {
   }
   if (auto* c = dynamic_cast<Component*>(object)) {
     const ObjectId id = c->objectId();
+    auto alive = [&] { return ObjectTable::Get().Find(id) == c; };
     c->destroyState_ = 2;
     if (auto* b = dynamic_cast<Behaviour*>(c)) {
       StopAllCoroutines(*b);
       CancelInvoke(*b, nullptr);
     }
+    // Each hook may free the component (by destroying its object): check after each.
     if (c->enabledCalled_) {
-      c->enabledCalled_ = false;
+      SetEnabledCalled(*c, false);
       Guarded(c, [c] { c->OnDisable(); });
+      if (!alive()) return;
     }
-    if (c->awoken_) Guarded(c, [c] { c->OnDestroy(); });
-    if (ObjectTable::Get().Find(id) != c) return;
+    if (c->awoken_ && !c->destroyCalled_) {
+      c->destroyCalled_ = true;
+      Guarded(c, [c] { c->OnDestroy(); });
+      if (!alive()) return;
+    }
     if (auto* b = dynamic_cast<Behaviour*>(c)) UnlistBehaviour(*b);
     GameObject* owner = c->gameObject_;
     if (owner == nullptr) return;
@@ -748,46 +783,53 @@ void Runtime::DestroyImmediate(Object* object) {
   object->destroyState_ = 0;
 }
 
+void Runtime::MarkTreeBeingFreed(GameObject& root) {
+  root.destroyState_ = 2;
+  for (auto& c : root.components_) c->destroyState_ = 2;
+  for (auto& child : root.children_) MarkTreeBeingFreed(*child);
+}
+
+void Runtime::UnlistTree(GameObject& root) {
+  for (auto& c : root.components_)
+    if (auto* b = dynamic_cast<Behaviour*>(c.get())) UnlistBehaviour(*b);
+  for (auto& child : root.children_) UnlistTree(*child);
+}
+
 void Runtime::TearDownTree(GameObject& root) {
   const ObjectId rootId = root.objectId();
-  std::vector<Component*> tree;
-  CollectTree(root, tree);
-  root.destroyState_ = 2;
-  for (Component* c : tree) c->destroyState_ = 2;
-  std::vector<Component*> ordered = tree;
+  ScratchLease lease(*this);
+  std::vector<Component*>& ordered = lease->components;
+  CollectTree(root, ordered);
+  MarkTreeBeingFreed(root);
   SortByPriority(ordered);
-  const std::vector<Tracked> batch = Track(ordered);
-  for (const Tracked& t : batch) {
+  ScratchLease trackLease(*this);
+  std::vector<Tracked>& batch = trackLease->tracked;
+  Track(ordered, batch);
+  for (std::size_t i = 0; i < batch.size(); ++i) {
+    const Tracked t = batch[i];
     if (!t.alive()) continue;
     if (auto* b = dynamic_cast<Behaviour*>(t.component)) {
       StopAllCoroutines(*b);
       CancelInvoke(*b, nullptr);
     }
     if (t.component->enabledCalled_) {
-      t.component->enabledCalled_ = false;
+      SetEnabledCalled(*t.component, false);
       Guarded(t.component, [c = t.component] { c->OnDisable(); });
     }
   }
-  for (const Tracked& t : batch) {
-    if (!t.alive() || !t.component->awoken_) continue;
+  // A component whose own DestroyImmediate is under way has had OnDisable; its
+  // OnDestroy runs here once, unless it already ran.
+  for (std::size_t i = 0; i < batch.size(); ++i) {
+    const Tracked t = batch[i];
+    if (!t.alive() || !t.component->awoken_ || t.component->destroyCalled_) continue;
+    t.component->destroyCalled_ = true;
     Guarded(t.component, [c = t.component] { c->OnDestroy(); });
   }
-  for (const Tracked& t : batch)
-    if (t.alive())
-      if (auto* b = dynamic_cast<Behaviour*>(t.component)) UnlistBehaviour(*b);
   if (ObjectTable::Get().Find(rootId) != &root) return;
-
-  // Unlink from the parent or the scene, then free the whole tree.
-  std::unique_ptr<GameObject> doomed;
-  auto& siblings = root.parent_ != nullptr ? root.parent_->children_
-                   : root.scene_ != nullptr ? root.scene_->roots_
-                                            : doomedOrphans_;
-  for (auto it = siblings.begin(); it != siblings.end(); ++it)
-    if (it->get() == &root) {
-      doomed = std::move(*it);
-      siblings.erase(it);
-      break;
-    }
+  // Whatever is in the tree now leaves the loop's lists before it is freed
+  // (hooks cannot add to a dying tree, but this keeps the lists sound).
+  UnlistTree(root);
+  std::unique_ptr<GameObject> doomed = GameObject::DetachFromOwner(root);
 }
 
 void Destroy(Object* object, float delaySeconds) { Runtime::Current().Destroy(object, delaySeconds); }
@@ -796,25 +838,24 @@ void DestroyImmediate(Object* object) { Runtime::Current().DestroyImmediate(obje
 // ---------------------------------------------------------------------------
 // Pause and quit
 
+void Runtime::ForEachListedBehaviour(const std::function<void(Behaviour&)>& visit) {
+  // By index over both lists without merging them: a phase may be walking the
+  // main list right now.
+  for (auto* list : {&behaviours_, &pendingBehaviours_})
+    for (std::size_t i = 0; i < list->size(); ++i)
+      if (Behaviour* b = (*list)[i].behaviour; b != nullptr && b->gameObject().activeInHierarchy()) visit(*b);
+}
+
 void Runtime::SetPaused(bool paused) {
   if (paused_ == paused) return;
   paused_ = paused;
   Application::RaisePause(paused);
-  MergePendingBehaviours();
-  for (std::size_t i = 0; i < behaviours_.size(); ++i) {
-    Behaviour* b = behaviours_[i].behaviour;
-    if (b != nullptr && b->gameObject().activeInHierarchy())
-      Guarded(b, [b, paused] { b->OnApplicationPause(paused); });
-  }
+  ForEachListedBehaviour([paused](Behaviour& b) { Guarded(&b, [&b, paused] { b.OnApplicationPause(paused); }); });
 }
 
 void Runtime::SendQuit() {
   Application::RaiseQuitting();
-  MergePendingBehaviours();
-  for (std::size_t i = 0; i < behaviours_.size(); ++i) {
-    Behaviour* b = behaviours_[i].behaviour;
-    if (b != nullptr && b->gameObject().activeInHierarchy()) Guarded(b, [b] { b->OnApplicationQuit(); });
-  }
+  ForEachListedBehaviour([](Behaviour& b) { Guarded(&b, [&b] { b.OnApplicationQuit(); }); });
 }
 
 // ---------------------------------------------------------------------------
@@ -860,7 +901,7 @@ AsyncOperation* Runtime::RequestLoad(const SceneEntry& entry, LoadSceneMode mode
     operations_.push_back(std::make_unique<AsyncOperation>());
     op = operations_.back().get();
   }
-  pendingLoads_.push_back({&entry, mode, op, 0});
+  pendingLoads_.push_back({entry, mode, op, 0});
   return op;
 }
 
@@ -878,7 +919,7 @@ void Runtime::ProcessSceneLoads() {
         continue;
       }
     }
-    auto scene = std::make_unique<Scene>(load.entry->name, load.entry->path, load.entry->buildIndex);
+    auto scene = std::make_unique<Scene>(load.entry.name, load.entry.path, load.entry.buildIndex);
     scene->handle_ = nextSceneHandle_++;
     Scene* raw = scene.get();
     Scene* previousActive = activeScene_;
@@ -896,7 +937,7 @@ void Runtime::ProcessSceneLoads() {
     // The builder runs with the scene dormant, then the whole scene wakes.
     Scene* previousCreation = creationScene_;
     creationScene_ = raw;
-    Guarded(nullptr, [&] { load.entry->builder(*raw); });
+    Guarded(nullptr, [&] { load.entry.builder(*raw); });
     creationScene_ = previousCreation;
     ActivateScene(*raw);
 
@@ -955,7 +996,7 @@ void Runtime::RegisterTemplate(std::string name, std::function<void(GameObject& 
       t.builder = std::move(builder);
       return;
     }
-  templates_.push_back({std::move(name), std::move(builder), nullptr});
+  templates_.push_back({std::move(name), std::move(builder), {}});
 }
 
 bool Runtime::HasTemplate(std::string_view name) const {
@@ -963,15 +1004,18 @@ bool Runtime::HasTemplate(std::string_view name) const {
 }
 
 GameObject* Runtime::Template(std::string_view name) {
-  for (auto& t : templates_) {
-    if (t.name != name) continue;
-    if (t.built != nullptr && ObjectTable::Get().Find(t.built->objectId()) == t.built) return t.built;
+  for (std::size_t i = 0; i < templates_.size(); ++i) {
+    if (templates_[i].name != name) continue;
+    if (GameObject* built = templates_[i].built.get()) return built;
+    // The builder may register templates (growing the list) or replace its own
+    // entry: run a copy, and look the entry up again afterwards.
+    const std::function<void(GameObject&)> builder = templates_[i].builder;
     Scene* previousCreation = creationScene_;
     creationScene_ = templateScene_.get();
-    GameObject* root = GameObject::Create(t.name);
-    Guarded(nullptr, [&] { t.builder(*root); });
+    GameObject* root = GameObject::Create(templates_[i].name);
+    Guarded(nullptr, [&] { builder(*root); });
     creationScene_ = previousCreation;
-    t.built = root;
+    templates_[i].built = root;
     return root;
   }
   return nullptr;
@@ -984,17 +1028,12 @@ void Runtime::KeepAcrossLoads(GameObject& object) {
   }
   Scene* from = object.scene_;
   if (from == nullptr || from == dontDestroyScene_ || from == templateScene_.get()) return;
-  for (auto it = from->roots_.begin(); it != from->roots_.end(); ++it)
-    if (it->get() == &object) {
-      dontDestroyScene_->roots_.push_back(std::move(*it));
-      from->roots_.erase(it);
-      break;
-    }
-  std::function<void(GameObject&)> setScene = [&](GameObject& g) {
-    g.scene_ = dontDestroyScene_;
-    for (auto& c : g.children_) setScene(*c);
-  };
-  setScene(object);
+  std::unique_ptr<GameObject> owned = GameObject::DetachFromOwner(object);
+  if (!owned) return;
+  dontDestroyScene_->roots_.push_back(std::move(owned));
+  object.SetSceneRecursive(dontDestroyScene_);
+  // Kept from a scene that is still being built: it wakes now, in the live scene.
+  Activate(object);
 }
 
 void DontDestroyOnLoad(GameObject* object) {
@@ -1027,16 +1066,19 @@ void CollectForCopy(const GameObject& g, std::vector<const Object*>& out) {
 }
 }  // namespace
 
-std::unique_ptr<GameObject> Runtime::CopyTree(const GameObject& source, GameObject* parent, bool& ok) {
+std::unique_ptr<GameObject> Runtime::CopyTree(const GameObject& source, GameObject* parent) {
   auto copy = std::make_unique<GameObject>(source);
   copy->parent_ = parent;
   for (std::size_t i = 0; i < source.componentCount(); ++i) {
     const Component* original = source.GetComponentAtIndex(i);
     std::unique_ptr<Object> made = original->CloneObject();
     auto* component = dynamic_cast<Component*>(made.get());
-    if (component == nullptr) {
-      Debug::LogError("Instantiate: the component " + original->ToString() + " cannot be copied", original);
-      ok = false;
+    // A type without its own type declaration inherits its base's copy hook
+    // and would be copied as the base: refuse that instead of slicing it.
+    if (component == nullptr || typeid(*component) != typeid(*original)) {
+      Debug::LogError("Instantiate: the component " + original->ToString() +
+                          " cannot be copied (does its type declare PLATFORM_TYPE?)",
+                      original);
       continue;
     }
     made.release();
@@ -1045,7 +1087,7 @@ std::unique_ptr<GameObject> Runtime::CopyTree(const GameObject& source, GameObje
     copy->components_.emplace_back(component);
   }
   for (std::size_t i = 0; i < source.childCount(); ++i)
-    copy->children_.push_back(CopyTree(*source.child(i), copy.get(), ok));
+    copy->children_.push_back(CopyTree(*source.child(i), copy.get()));
   return copy;
 }
 
@@ -1065,10 +1107,9 @@ GameObject* Runtime::InstantiateTree(const GameObject& original, Transform* pare
   const Quaternion worldRotation = original.transform().rotation();
 
   std::unique_ptr<GameObject> copy;
-  bool ok = true;
   {
     CloneMap::Scope scope(map);
-    copy = CopyTree(original, nullptr, ok);
+    copy = CopyTree(original, nullptr);
   }
   // Slots reserved for components that could not be copied stay unused.
   for (const ObjectId id : reserved)
@@ -1077,12 +1118,7 @@ GameObject* Runtime::InstantiateTree(const GameObject& original, Transform* pare
   copy->SetName(original.name() + "(Clone)");
   GameObject* raw = copy.get();
   Scene* scene = parent != nullptr ? parent->gameObject().scene_ : &creationScene();
-  std::function<void(GameObject&)> setScene = [&](GameObject& g) {
-    g.scene_ = scene;
-    g.activeInHierarchy_ = false;
-    for (auto& child : g.children_) setScene(*child);
-  };
-  setScene(*raw);
+  raw->SetSceneRecursive(scene);
   if (parent != nullptr) {
     raw->parent_ = &parent->gameObject();
     parent->gameObject().children_.push_back(std::move(copy));
@@ -1132,7 +1168,7 @@ float Time::deltaTime() {
 }
 float Time::unscaledDeltaTime() {
   const TimeState& t = T();
-  return static_cast<float>(TicksToSeconds(t.inFixedTimeStep ? t.fixedStepTicks : t.unscaledDeltaTicks));
+  return t.inFixedTimeStep ? fixedUnscaledDeltaTime() : static_cast<float>(TicksToSeconds(t.unscaledDeltaTicks));
 }
 float Time::fixedDeltaTime() { return T().fixedDeltaTime; }
 void Time::SetFixedDeltaTime(float seconds) { T().fixedDeltaTime = std::max(0.0001f, seconds); }

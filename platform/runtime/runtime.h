@@ -105,7 +105,7 @@ class Runtime {
   // Lifecycle entry points used by GameObject, Component and the statics.
   void OnComponentAttached(Component& component);
   void OnActiveChanged(GameObject& object);
-  void OnParentChanged(GameObject& object, bool wasActive);
+  void OnParentChanged(GameObject& object) { OnActiveChanged(object); }
   void OnEnabledChanged(Component& component, bool enabled);
   void Destroy(Object* object, float delaySeconds = 0.0f);
   void DestroyImmediate(Object* object);
@@ -162,8 +162,8 @@ class Runtime {
                               const Quaternion* rotation, bool keepWorldPose);
 
   // Logs an exception that escaped a hook, with its component as context.
-  static void ReportException(const std::exception& e, const Object* context);
-  static void ReportUnknownException(const Object* context);
+  static void ReportException(const std::exception& e, Ref<const Object> context);
+  static void ReportUnknownException(Ref<const Object> context);
 
  private:
   friend struct CoroutineClock;
@@ -175,7 +175,7 @@ class Runtime {
     std::uint64_t serial;
   };
   struct PendingLoad {
-    const SceneEntry* entry;
+    SceneEntry entry;  // a copy: registering scenes meanwhile cannot disturb it
     LoadSceneMode mode;
     AsyncOperation* operation;  // nullptr for a synchronous load
     int framesWaited;
@@ -207,17 +207,42 @@ class Runtime {
   void ActivateScene(Scene& scene);
   void UnloadScene(Scene& scene);
   void UnloadSceneContents(Scene& scene);
-  std::unique_ptr<GameObject> CopyTree(const GameObject& source, GameObject* parent, bool& ok);
+  std::unique_ptr<GameObject> CopyTree(const GameObject& source, GameObject* parent);
   void DrainMainThreadQueue();
+
+  // A component paired with its id, so a hook that frees another component of
+  // the batch is noticed before that component is touched.
+  struct Tracked {
+    Component* component;
+    ObjectId id;
+    bool alive() const { return ObjectTable::Get().Find(id) == component; }
+  };
+  struct Scratch;
+  class ScratchLease {
+   public:
+    explicit ScratchLease(Runtime& rt);
+    ~ScratchLease();
+    ScratchLease(const ScratchLease&) = delete;
+    ScratchLease& operator=(const ScratchLease&) = delete;
+    Scratch* operator->() const { return scratch_; }
+
+   private:
+    Runtime& rt_;
+    Scratch* scratch_;
+  };
+  static void Track(const std::vector<Component*>& list, std::vector<Tracked>& out);
 
   // Activation and deactivation of trees.
   void Activate(GameObject& root);
-  void Deactivate(GameObject& root, bool wasActive);
   void RefreshActiveFlags(GameObject& object, bool parentActive, std::vector<Component*>* changed);
   void Awaken(const std::vector<Component*>& components);
   void DisableAll(const std::vector<Component*>& components);
+  void SetEnabledCalled(Component& c, bool on);
   void ListBehaviour(Behaviour& b);
   void UnlistBehaviour(Behaviour& b);
+  void UnlistTree(GameObject& root);
+  void MarkTreeBeingFreed(GameObject& root);
+  void ForEachListedBehaviour(const std::function<void(Behaviour&)>& visit);
   void CollectTree(GameObject& root, std::vector<Component*>& out) const;
   void TearDownTree(GameObject& root);
 
@@ -234,12 +259,11 @@ class Runtime {
   Scene* creationScene_ = nullptr;
   Scene* dontDestroyScene_ = nullptr;
   std::unique_ptr<Scene> dontDestroyOwned_;
-  std::vector<std::unique_ptr<GameObject>> doomedOrphans_;
   std::unique_ptr<Scene> templateScene_;
   struct TemplateEntry {
     std::string name;
     std::function<void(GameObject&)> builder;
-    GameObject* built = nullptr;
+    Ref<GameObject> built;
   };
   std::vector<TemplateEntry> templates_;
   std::vector<SceneEntry> sceneEntries_;
@@ -250,7 +274,9 @@ class Runtime {
   std::vector<Listed> behaviours_;
   std::vector<Listed> pendingBehaviours_;
   bool behavioursHaveHoles_ = false;
-  int unstarted_ = 0;
+  int startable_ = 0;  // listed, enabled (OnEnable ran) and not yet started
+  std::vector<std::unique_ptr<Scratch>> scratch_;
+  std::size_t scratchDepth_ = 0;
 
   std::vector<std::unique_ptr<Routine>> routines_;
   std::uint64_t nextRoutineId_ = 1;
@@ -271,7 +297,6 @@ class Runtime {
   std::int64_t lastRealTicks_ = 0;
   std::uint64_t mainThreadId_ = 0;
   bool paused_ = false;
-  bool tearingDown_ = false;
   Runtime* previous_ = nullptr;
 };
 

@@ -90,6 +90,7 @@ class Component : public Object {
   bool awoken_ = false;
   bool enabledCalled_ = false;  // OnEnable ran and OnDisable has not since
   bool started_ = false;
+  bool destroyCalled_ = false;  // OnDestroy has run
   bool listed_ = false;         // in the runtime's behaviour list
 };
 

@@ -36,6 +36,12 @@ GameObject* GameObject::Create(std::string name, Transform* parent) {
   Runtime& rt = Runtime::Current();
   auto owned = std::make_unique<GameObject>(std::move(name));
   GameObject* g = owned.get();
+  if (parent != nullptr && parent->gameObject().IsBeingFreed()) {
+    Debug::LogError("GameObject.Create: '" + parent->gameObject().name() +
+                        "' is being destroyed; the new object is made a root instead",
+                    parent);
+    parent = nullptr;
+  }
   if (parent != nullptr) {
     GameObject& p = parent->gameObject();
     g->parent_ = &p;
@@ -64,11 +70,34 @@ void GameObject::SetLayer(int layer) {
   layer_ = layer;
 }
 
-void GameObject::Attach(std::unique_ptr<Component> component) {
+bool GameObject::Attach(std::unique_ptr<Component> component) {
+  if (IsBeingFreed()) {
+    Debug::LogError("AddComponent: '" + name() + "' is being destroyed; the component is not added", this);
+    return false;
+  }
   Component* raw = component.get();
   raw->gameObject_ = this;
   components_.push_back(std::move(component));
   if (Runtime* rt = Runtime::CurrentOrNull()) rt->OnComponentAttached(*raw);
+  return true;
+}
+
+std::unique_ptr<GameObject> GameObject::DetachFromOwner(GameObject& object) {
+  std::vector<std::unique_ptr<GameObject>>* siblings =
+      object.parent_ != nullptr ? &object.parent_->children_ : object.scene_ != nullptr ? &object.scene_->roots_ : nullptr;
+  if (siblings == nullptr) return nullptr;
+  for (auto it = siblings->begin(); it != siblings->end(); ++it)
+    if (it->get() == &object) {
+      std::unique_ptr<GameObject> owned = std::move(*it);
+      siblings->erase(it);
+      return owned;
+    }
+  return nullptr;
+}
+
+void GameObject::SetSceneRecursive(Scene* scene) {
+  scene_ = scene;
+  for (auto& child : children_) child->SetSceneRecursive(scene);
 }
 
 GameObject* GameObject::Find(std::string_view nameOrPath) {

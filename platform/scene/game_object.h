@@ -48,12 +48,12 @@ class GameObject final : public Object {
 
   // Adds a component; on an active object its Awake and OnEnable run before this
   // returns. In a template or a scene being built no hook runs until activation.
+  // Refused (logged, nullptr) on an object whose destruction is running.
   template <class T, class... A>
   T* AddComponent(A&&... args) {
     auto owned = std::make_unique<T>(std::forward<A>(args)...);
     T* raw = owned.get();
-    Attach(std::move(owned));
-    return raw;
+    return Attach(std::move(owned)) ? raw : nullptr;
   }
 
   template <class T>
@@ -131,7 +131,12 @@ class GameObject final : public Object {
   friend class Runtime;
   friend class Scene;
 
-  void Attach(std::unique_ptr<Component> component);
+  bool Attach(std::unique_ptr<Component> component);
+  // Takes the object out of its parent's children or its scene's roots.
+  static std::unique_ptr<GameObject> DetachFromOwner(GameObject& object);
+  // Points the object and its subtree at `scene`; their active flags read
+  // inactive until the runtime refreshes them.
+  void SetSceneRecursive(Scene* scene);
 
   template <class T>
   void AppendComponents(std::vector<T*>& out) const {

@@ -69,8 +69,6 @@ ObjectId CloneMap::Map(ObjectId original) const {
   return original;
 }
 
-bool CloneMap::Contains(ObjectId original) const { return !(Map(original) == original); }
-
 const CloneMap* CloneMap::Current() { return t_currentCloneMap; }
 
 CloneMap::Scope::Scope(const CloneMap& map) : previous_(t_currentCloneMap) {

@@ -56,7 +56,6 @@ class CloneMap {
   void Add(ObjectId original, ObjectId copy) { pairs_.push_back({original, copy}); }
   // The copy's id for an original inside the copied tree, or the id unchanged.
   ObjectId Map(ObjectId original) const;
-  bool Contains(ObjectId original) const;
 
   static const CloneMap* Current();
 
@@ -107,6 +106,8 @@ class Object {
   // True once Destroy was requested; the object still reads present until the
   // end of the frame.
   bool IsDestroyRequested() const { return destroyState_ != 0; }
+  // True while the object's destruction runs its hooks or frees it.
+  bool IsBeingFreed() const { return destroyState_ == 2; }
 
   // The object's text form: its name (components add their type).
   virtual std::string ToString() const { return name_; }

@@ -31,6 +31,7 @@ class PersistentEvent {
   PersistentEvent& operator=(const PersistentEvent& other) {
     entries_ = other.entries_;
     runtime_.clear();
+    added_.clear();
     return *this;
   }
 
@@ -58,23 +59,48 @@ class PersistentEvent {
     entries_[static_cast<std::size_t>(index)].callState = state;
   }
 
-  // Run-time listeners (not authored data).
-  void AddListener(std::function<void(Arg)> listener) { runtime_.push_back(std::move(listener)); }
-  void RemoveAllListeners() { runtime_.clear(); }
+  // Run-time listeners (not authored data). Added during an Invoke, a
+  // listener is first called by the next one; removing all during an Invoke
+  // takes effect when it ends.
+  void AddListener(std::function<void(Arg)> listener) {
+    (invoking_ > 0 ? added_ : runtime_).push_back(std::move(listener));
+  }
+  void RemoveAllListeners() {
+    added_.clear();
+    if (invoking_ > 0)
+      clearPending_ = true;
+    else
+      runtime_.clear();
+  }
 
   // Calls the authored entries whose target is present and not Off, then the
-  // run-time listeners.
+  // run-time listeners: those there when the call began.
   void Invoke(Arg arg) const {
-    for (const Entry& e : entries_) {
+    ++invoking_;
+    const std::size_t entryCount = entries_.size();
+    for (std::size_t i = 0; i < entryCount && i < entries_.size(); ++i) {
+      const Entry& e = entries_[i];
       if (e.callState == ListenerCallState::Off || e.invoke == nullptr) continue;
-      if (Object* target = e.target.get()) e.invoke(*target, arg);
+      auto* invoke = e.invoke;
+      if (Object* target = e.target.get()) invoke(*target, arg);
     }
-    for (const auto& listener : runtime_) listener(arg);
+    const std::size_t listenerCount = runtime_.size();
+    for (std::size_t i = 0; i < listenerCount && !clearPending_; ++i) runtime_[i](arg);
+    if (--invoking_ == 0) {
+      auto& self = const_cast<PersistentEvent&>(*this);
+      if (self.clearPending_) self.runtime_.clear();
+      self.clearPending_ = false;
+      for (auto& l : self.added_) self.runtime_.push_back(std::move(l));
+      self.added_.clear();
+    }
   }
 
  private:
   std::vector<Entry> entries_;
   std::vector<std::function<void(Arg)>> runtime_;
+  std::vector<std::function<void(Arg)>> added_;  // added while invoking
+  mutable int invoking_ = 0;
+  bool clearPending_ = false;
 };
 
 }  // namespace platform

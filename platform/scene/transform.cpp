@@ -127,6 +127,10 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
   GameObject& self = gameObject();
   GameObject* target = newParent != nullptr ? &newParent->gameObject() : nullptr;
   if (target == self.parent_) return;
+  if (self.IsBeingFreed() || (target != nullptr && target->IsBeingFreed())) {
+    Debug::LogError("SetParent: an object being destroyed cannot be moved, nor another moved under it", &self);
+    return;
+  }
   for (const Transform* t = newParent; t != nullptr; t = t->parent())
     if (t == this) {
       Debug::LogError("SetParent: an object cannot be moved below itself or its children", &self);
@@ -135,31 +139,16 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
   const Vector3 worldPos = position();
   const Quaternion worldRot = rotation();
   const Vector3 worldScale = lossyScale();
-  const bool wasActive = self.activeInHierarchy();
 
-  auto& from = self.parent_ != nullptr ? self.parent_->children_ : self.scene_->roots_;
-  std::unique_ptr<GameObject> owned;
-  for (auto it = from.begin(); it != from.end(); ++it)
-    if (it->get() == &self) {
-      owned = std::move(*it);
-      from.erase(it);
-      break;
-    }
+  std::unique_ptr<GameObject> owned = GameObject::DetachFromOwner(self);
   if (!owned) return;
-
   Scene* scene = target != nullptr ? target->scene_ : self.scene_;
   self.parent_ = target;
   if (target != nullptr)
     target->children_.push_back(std::move(owned));
   else
     scene->roots_.push_back(std::move(owned));
-  if (scene != self.scene_) {
-    std::function<void(GameObject&)> setScene = [&](GameObject& g) {
-      g.scene_ = scene;
-      for (auto& c : g.children_) setScene(*c);
-    };
-    setScene(self);
-  }
+  if (scene != self.scene_) self.SetSceneRecursive(scene);
 
   if (worldPositionStays) {
     SetPositionAndRotation(worldPos, worldRot);
@@ -168,7 +157,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
   }
   Touch();
   ++hierarchyChanges_;
-  if (Runtime* rt = Runtime::CurrentOrNull()) rt->OnParentChanged(self, wasActive);
+  if (Runtime* rt = Runtime::CurrentOrNull()) rt->OnParentChanged(self);
 }
 
 Transform& Transform::root() const {

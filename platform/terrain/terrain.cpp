@@ -80,23 +80,29 @@ void TerrainData::ResizeAlphamaps(int oldLayers) {
 
 void TerrainData::SetTerrainLayers(std::vector<TerrainLayer*> layers) {
   const int old = alphamapLayers();
-  terrainLayers = std::move(layers);
+  terrainLayers_ = std::move(layers);
   ResizeAlphamaps(old);
 }
 
 std::vector<float> TerrainData::GetAlphamaps(int x, int y, int width, int height) const {
+  std::vector<float> out;
+  int w = 0, h = 0;
+  GetAlphamaps(x, y, width, height, out, w, h);
+  return out;
+}
+
+void TerrainData::GetAlphamaps(int x, int y, int width, int height, std::vector<float>& out, int& w, int& h) const {
   const int layers = alphamapLayers();
   x = std::clamp(x, 0, alphamapResolution_);
   y = std::clamp(y, 0, alphamapResolution_);
-  width = std::clamp(width, 0, alphamapResolution_ - x);
-  height = std::clamp(height, 0, alphamapResolution_ - y);
-  std::vector<float> out(static_cast<std::size_t>(width) * height * layers);
-  for (int row = 0; row < height; ++row)
-    for (int col = 0; col < width; ++col)
+  w = std::clamp(width, 0, alphamapResolution_ - x);
+  h = std::clamp(height, 0, alphamapResolution_ - y);
+  out.resize(static_cast<std::size_t>(w) * h * layers);
+  for (int row = 0; row < h; ++row)
+    for (int col = 0; col < w; ++col)
       for (int l = 0; l < layers; ++l)
-        out[(static_cast<std::size_t>(row) * width + col) * layers + l] =
+        out[(static_cast<std::size_t>(row) * w + col) * layers + l] =
             alphamaps_[(static_cast<std::size_t>(y + row) * alphamapResolution_ + (x + col)) * layers + l];
-  return out;
 }
 
 void TerrainData::SetAlphamaps(int x, int y, int width, int height, const std::vector<float>& weights) {

@@ -54,16 +54,19 @@ class TerrainData : public Asset {
   int alphamapResolution() const { return alphamapResolution_; }
   // Clamped to 16..2048; the weights are reset to all on layer 0.
   void SetAlphamapResolution(int resolution);
-  int alphamapLayers() const { return static_cast<int>(terrainLayers.size()); }
+  int alphamapLayers() const { return static_cast<int>(terrainLayers_.size()); }
   // The weights of a block of cells, [y][x][layer] flattened row-major as
   // ((y * width) + x) * layers + layer; the block is clamped to the map.
   std::vector<float> GetAlphamaps(int x, int y, int width, int height) const;
+  // The same into a caller's buffer (resized, so a reused buffer allocates
+  // only when it grows); returns the cells' width and height through w and h.
+  void GetAlphamaps(int x, int y, int width, int height, std::vector<float>& out, int& w, int& h) const;
   // Writes weights in the same layout; cells outside the map are skipped.
   void SetAlphamaps(int x, int y, int width, int height, const std::vector<float>& weights);
-  // Changes the layers, keeping the weights of the layers that stay.
+  // The layers (shared assets) in paint order; changing them keeps the
+  // weights of the layers that stay and resizes the weight map.
+  const std::vector<TerrainLayer*>& terrainLayers() const { return terrainLayers_; }
   void SetTerrainLayers(std::vector<TerrainLayer*> layers);
-
-  std::vector<TerrainLayer*> terrainLayers;  // shared assets, in paint order
 
  private:
   void ResizeAlphamaps(int oldLayers);
@@ -72,6 +75,7 @@ class TerrainData : public Asset {
   std::vector<float> heights_;        // resolution^2, row-major (z rows, x columns)
   int alphamapResolution_ = 16;
   std::vector<float> alphamaps_;      // resolution^2 * layers
+  std::vector<TerrainLayer*> terrainLayers_;
 };
 
 class Terrain : public Behaviour {

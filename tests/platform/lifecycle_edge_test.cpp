@@ -1,0 +1,197 @@
+// Hooks that change the tree while the runtime is walking it: each case used
+// to free memory the loop still used, skip a call or lose an object.
+#include <stdexcept>
+
+#include <gtest/gtest.h>
+
+#include "platform/app/allocation.h"
+#include "platform/scene/persistent_event.h"
+#include "tests/support/log_capture.h"
+#include "tests/support/runtime_fixture.h"
+
+namespace {
+
+using namespace platform;
+using platform_test::Probe;
+using platform_test::Trace;
+
+class EdgeTest : public platform_test::RuntimeTest {
+ protected:
+  void SetUp() override { Trace().clear(); }
+  static Probe* Add(GameObject* g, const char* label) {
+    Probe* p = g->AddComponent<Probe>(label);
+    p->recordSteps = false;
+    return p;
+  }
+};
+
+// Runs its action in OnDisable or OnDestroy.
+class Hooked : public Behaviour {
+  PLATFORM_TYPE(Hooked, Behaviour, "Tests.Hooked", 0)
+ public:
+  std::function<void(Hooked&)> onDisable, onDestroy, onAwake;
+  void Awake() override {
+    if (onAwake) onAwake(*this);
+  }
+  void OnDisable() override {
+    if (onDisable) onDisable(*this);
+  }
+  void OnDestroy() override {
+    if (onDestroy) onDestroy(*this);
+  }
+};
+
+TEST_F(EdgeTest, ADyingTreeTakesNoNewComponentsChildrenOrParents) {
+  platform_test::LogCapture log;
+  GameObject* outsider = GameObject::Create("Outsider");
+  GameObject* root = GameObject::Create("Root");
+  GameObject* child = GameObject::Create("Child", &root->transform());
+  auto* h = root->AddComponent<Hooked>();
+  Component* added = nullptr;
+  h->onDestroy = [&](Hooked& self) {
+    added = self.gameObject().AddComponent<Probe>("late");
+    outsider->transform().SetParent(&self.transform());
+    GameObject::Create("Orphan", &self.transform());
+  };
+  h->onDisable = [&](Hooked&) { child->transform().SetParent(nullptr); };
+  Ref<GameObject> childRef = child;
+  DestroyImmediate(root);
+  EXPECT_EQ(added, nullptr);
+  EXPECT_FALSE(childRef);                                   // freed with its tree
+  EXPECT_EQ(outsider->transform().parent(), nullptr);       // not pulled into the dying tree
+  EXPECT_NE(GameObject::Find("Orphan"), nullptr);           // made a root instead
+  EXPECT_GE(log.Count(LogKind::Error), 3u);
+  rt().RunFrames(2);  // the loop's lists hold nothing freed (ASan would report it)
+}
+
+TEST_F(EdgeTest, AComponentWhoseOnDisableDestroysItsObject) {
+  GameObject* g = GameObject::Create("G");
+  auto* h = g->AddComponent<Hooked>();
+  int destroys = 0;
+  h->onDisable = [](Hooked& self) { DestroyImmediate(&self.gameObject()); };
+  h->onDestroy = [&destroys](Hooked&) { ++destroys; };
+  Ref<GameObject> ref = g;
+  DestroyImmediate(h);
+  EXPECT_FALSE(ref);
+  EXPECT_EQ(destroys, 1);
+  rt().Frame();
+}
+
+TEST_F(EdgeTest, AnExceptionAfterFreeingItselfIsStillReported) {
+  platform_test::LogCapture log;
+  GameObject* g = GameObject::Create("G");
+  g->SetActive(false);
+  auto* h = g->AddComponent<Hooked>();
+  h->onAwake = [](Hooked& self) {
+    DestroyImmediate(&self);
+    throw std::runtime_error("after free");
+  };
+  g->SetActive(true);
+  EXPECT_EQ(log.Count(LogKind::Exception, "after free"), 1u);
+}
+
+TEST_F(EdgeTest, ScenesRegisteredWhileALoadIsPendingDoNotDisturbIt) {
+  SceneManager::RegisterScene("S0", "Scenes/S0", [](Scene&) { GameObject::Create("FromS0"); });
+  SceneManager::LoadScene("S0");
+  for (int i = 1; i < 50; ++i)
+    SceneManager::RegisterScene("S" + std::to_string(i), "Scenes/S" + std::to_string(i), [](Scene&) {});
+  rt().Frame();
+  EXPECT_EQ(SceneManager::GetActiveScene()->name(), "S0");
+  EXPECT_NE(GameObject::Find("FromS0"), nullptr);
+}
+
+TEST_F(EdgeTest, KeptAcrossLoadsFromABuilderWakes) {
+  SceneManager::RegisterScene("Boot", "Scenes/Boot", [](Scene&) {
+    GameObject* manager = GameObject::Create("Manager");
+    Add(manager, "m");
+    DontDestroyOnLoad(manager);
+  });
+  SceneManager::RegisterScene("Next", "Scenes/Next", [](Scene&) {});
+  SceneManager::LoadScene("Boot");
+  rt().Frame();
+  SceneManager::LoadScene("Next");
+  rt().Frame();
+  EXPECT_EQ(Trace(), (std::vector<std::string>{"m.Awake", "m.OnEnable", "m.Start"}));
+}
+
+TEST_F(EdgeTest, PausingDuringUpdateSkipsNoUpdate) {
+  Probe* a = Add(GameObject::Create("A"), "a");
+  Probe* b = Add(GameObject::Create("B"), "b");
+  Probe* c = Add(GameObject::Create("C"), "c");
+  (void)a;
+  int cUpdates = 0;
+  b->onUpdate = [&](Probe&) {
+    DestroyImmediate(&a->gameObject());
+    rt().SetPaused(true);
+  };
+  c->onUpdate = [&cUpdates](Probe&) { ++cUpdates; };
+  rt().Frame();
+  EXPECT_EQ(cUpdates, 1);
+}
+
+TEST_F(EdgeTest, ReactivatedDuringItsOwnDeactivation) {
+  GameObject* g = GameObject::Create("G");
+  auto* first = g->AddComponent<Hooked>();
+  Probe* second = Add(g, "second");
+  bool once = false;
+  first->onDisable = [&once](Hooked& self) {
+    if (once) return;
+    once = true;
+    self.gameObject().SetActive(true);
+  };
+  Trace().clear();
+  g->SetActive(false);
+  EXPECT_TRUE(g->activeInHierarchy());
+  EXPECT_TRUE(second->isActiveAndEnabled());
+  // The second component never saw OnDisable: it was not turned off.
+  EXPECT_EQ(std::count(Trace().begin(), Trace().end(), "second.OnDisable"), 0);
+  first->onDisable = nullptr;  // the runtime's teardown disables it again
+}
+
+TEST_F(EdgeTest, ListenersAddedOrClearedDuringAnInvoke) {
+  PersistentEvent<int> event;
+  int calls = 0;
+  event.AddListener([&](int) {
+    ++calls;
+    for (int i = 0; i < 8; ++i) event.AddListener([&calls](int) { ++calls; });
+    event.RemoveAllListeners();
+    event.AddListener([&calls](int) { calls += 100; });
+  });
+  event.Invoke(1);
+  EXPECT_EQ(calls, 1);
+  event.Invoke(1);
+  EXPECT_EQ(calls, 101);  // only the listener added after the clear remains
+}
+
+TEST_F(EdgeTest, TogglingAnObjectAllocatesNothingOnceWarm) {
+  GameObject* g = GameObject::Create("G");
+  Add(g, "p");
+  g->SetActive(false);
+  g->SetActive(true);
+  Trace().clear();
+  Trace().reserve(64);
+  AllocationScope scope;
+  for (int i = 0; i < 10; ++i) {
+    g->SetActive(false);
+    g->SetActive(true);
+  }
+  Trace().clear();
+  EXPECT_EQ(scope.bytes(), 0u);
+}
+
+// A derived type that forgot its type declaration would be copied as its base.
+class Undeclared : public Probe {
+ public:
+  int extra = 7;
+};
+
+TEST_F(EdgeTest, ACopyThatWouldSliceIsRefused) {
+  platform_test::LogCapture log;
+  GameObject* g = GameObject::Create("G");
+  g->AddComponent<Undeclared>();
+  GameObject* copy = Instantiate(*g);
+  EXPECT_EQ(copy->GetComponent<Probe>(), nullptr);
+  EXPECT_TRUE(log.Contains(LogKind::Error, "cannot be copied"));
+}
+
+}  // namespace
