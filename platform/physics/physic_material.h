@@ -13,24 +13,29 @@
 // dynamic friction otherwise. A body held on a slope therefore holds up to
 // tan(slope) = static friction, and a sliding body decelerates by the dynamic
 // friction.
+//
+// A material is also an asset: authored ones load by name from
+// resources/<name>.json (type "platform.PhysicMaterial"), so tables such as
+// the ground surfaces can name them.
 
 #include <string>
 
 #include "platform/scene/object.h"
 #include "platform/scene/type_info.h"
+#include "platform/storage/asset.h"
 
 namespace platform {
 
 enum class PhysicMaterialCombine { Average, Minimum, Multiply, Maximum };
 
-class PhysicMaterial : public Object {
-  PLATFORM_TYPE(PhysicMaterial, Object, "platform.PhysicMaterial", 0)
+class PhysicMaterial : public Asset {
+  PLATFORM_TYPE(PhysicMaterial, Asset, "platform.PhysicMaterial", 0)
 
  public:
   static constexpr float kStickSpeed = 0.05f;  // m/s of slip below which static friction applies
 
   PhysicMaterial() = default;
-  explicit PhysicMaterial(std::string name) : Object(std::move(name)) {}
+  explicit PhysicMaterial(std::string name) { SetName(std::move(name)); }
   PhysicMaterial(const PhysicMaterial&) = default;
   PhysicMaterial& operator=(const PhysicMaterial&) = default;
   ~PhysicMaterial() override = default;
@@ -50,6 +55,7 @@ class PhysicMaterial : public Object {
   static float Combine(float a, PhysicMaterialCombine modeA, float b, PhysicMaterialCombine modeB);
 
  private:
+  friend struct FieldList<PhysicMaterial>;
   float dynamicFriction_ = 0.6f;
   float staticFriction_ = 0.6f;
   float bounciness_ = 0.0f;
@@ -58,3 +64,15 @@ class PhysicMaterial : public Object {
 };
 
 }  // namespace platform
+
+// The authored form: the values without their trailing underscore.
+template <>
+struct platform::FieldList<platform::PhysicMaterial> {
+  using Base = platform::Asset;
+  static constexpr auto kFields =
+      std::make_tuple(detail::MakeField("dynamicFriction", &PhysicMaterial::dynamicFriction_),
+                      detail::MakeField("staticFriction", &PhysicMaterial::staticFriction_),
+                      detail::MakeField("bounciness", &PhysicMaterial::bounciness_),
+                      detail::MakeField("frictionCombine", &PhysicMaterial::frictionCombine_),
+                      detail::MakeField("bounceCombine", &PhysicMaterial::bounceCombine_));
+};

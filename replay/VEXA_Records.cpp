@@ -1,0 +1,47 @@
+#include "replay/VEXA_Records.h"
+
+#include <set>
+#include <string>
+
+#include "core/detail/asset_cache.h"
+#include "platform/runtime/runtime.h"
+#include "replay/VEXA_RecordIO.h"
+
+namespace QuorvaneGames {
+
+namespace {
+
+platform::Ref<VEXA_Records> g_instance;
+
+void ResetMerged() { VEXA_Records::diskRecordsMerged = false; }
+
+const bool g_registered = [] {
+  platform::StaticResets::Register(&ResetMerged);
+  return true;
+}();
+
+}  // namespace
+
+VEXA_Records* VEXA_Records::Instance() {
+  (void)g_registered;
+  VEXA_Records* records = detail::LoadCachedAsset(g_instance, "VEXA_Records");
+  if (records != nullptr && !diskRecordsMerged) {
+    diskRecordsMerged = true;
+    records->MergeDiskRecords();
+  }
+  return records;
+}
+
+void VEXA_Records::MergeDiskRecords() {
+  const std::vector<VEXA_Recorder::RecordedClip> loaded = VEXA_RecordIO::LoadAll();
+  if (loaded.empty()) return;
+  std::set<std::string> names;
+  for (const VEXA_Recorder::RecordedClip& clip : records)
+    if (!clip.recordName.empty()) names.insert(clip.recordName);
+  for (const VEXA_Recorder::RecordedClip& clip : loaded) {
+    if (!clip.recordName.empty() && !names.insert(clip.recordName).second) continue;
+    records.push_back(clip);
+  }
+}
+
+}  // namespace QuorvaneGames
