@@ -1,8 +1,12 @@
 #include "platform/jobs/jobs.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <new>
+#include <thread>
+#include <vector>
 
 #include <oneapi/tbb/blocked_range.h>
 #include <oneapi/tbb/parallel_for.h>
@@ -13,6 +17,15 @@
 #include "platform/app/application.h"
 #include "platform/app/debug.h"
 #include "platform/runtime/runtime.h"
+
+// Thread-sanitizer builds cannot see oneTBB's synchronization (the library is
+// not instrumented), so there the same parallel-for runs on a plain pool of
+// threads whose hand-offs the sanitizer does see.
+#if defined(__SANITIZE_THREAD__)
+#define VEXA_JOBS_PLAIN_THREADS 1
+#else
+#define VEXA_JOBS_PLAIN_THREADS 0
+#endif
 
 namespace platform {
 
@@ -31,6 +44,94 @@ struct JobSlot {
   bool usesArena = false;
   alignas(tbb::task_group) unsigned char groupStorage[sizeof(tbb::task_group)];
   tbb::task_group* group = nullptr;  // constructed on first threaded use, reused
+  // Plain-thread pool: the next batch to take and the batches still running.
+  std::atomic<int> nextBegin{0};
+  std::atomic<int> unfinished{0};
+  int helpers = 0;  // pool threads working on it (under the pool's mutex)
+};
+
+// The plain-thread pool: workers take batches of the queued jobs.
+class PlainPool {
+ public:
+  ~PlainPool() { Resize(0); }
+
+  void Resize(int threads) {
+    {
+      std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& t : threads_) t.join();
+    threads_.clear();
+    stop_ = false;
+    for (int i = 0; i < threads; ++i) threads_.emplace_back([this] { Work(); });
+    size_ = threads;
+  }
+  int size() const { return size_; }
+
+  void Submit(JobSlot& job) {
+    job.nextBegin.store(0, std::memory_order_relaxed);
+    job.unfinished.store((job.count + job.batch - 1) / job.batch, std::memory_order_relaxed);
+    {
+      std::lock_guard lock(mutex_);
+      queue_.push_back(&job);
+    }
+    wake_.notify_all();
+  }
+
+  // Helps with the job's batches, then waits for the ones others took.
+  void Wait(JobSlot& job) {
+    while (RunOne(job)) {
+    }
+    std::unique_lock lock(mutex_);
+    done_.wait(lock, [&job] { return job.unfinished.load(std::memory_order_acquire) == 0 && job.helpers == 0; });
+    std::erase(queue_, &job);
+  }
+
+ private:
+  bool RunOne(JobSlot& job) {
+    const int begin = job.nextBegin.fetch_add(job.batch, std::memory_order_acq_rel);
+    if (begin >= job.count) return false;
+    const int end = begin + job.batch < job.count ? begin + job.batch : job.count;
+    job.fn(job.context, begin, end);
+    if (job.unfinished.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+      job.done.store(true, std::memory_order_release);
+      std::lock_guard lock(mutex_);
+      done_.notify_all();
+    }
+    return true;
+  }
+
+  void Work() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      JobSlot* job = nullptr;
+      wake_.wait(lock, [&] {
+        if (stop_) return true;
+        for (JobSlot* j : queue_)
+          if (j->nextBegin.load(std::memory_order_acquire) < j->count) {
+            job = j;
+            return true;
+          }
+        return false;
+      });
+      if (stop_) return;
+      ++job->helpers;
+      lock.unlock();
+      while (RunOne(*job)) {
+      }
+      lock.lock();
+      if (--job->helpers == 0) done_.notify_all();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::condition_variable done_;
+  std::vector<std::thread> threads_;
+  std::vector<JobSlot*> queue_;
+  bool stop_ = false;
+  int size_ = 0;
 };
 
 struct JobSystem {
@@ -38,6 +139,7 @@ struct JobSystem {
   int explicitCount = 0;  // 0: follow the processor count
   int arenaConcurrency = 0;
   std::unique_ptr<tbb::task_arena> arena;
+  PlainPool plain;
   std::uint64_t nextOrder = 1;
   int pending = 0;
 
@@ -88,7 +190,12 @@ JobSlot* Find(std::uint32_t slot, std::uint32_t generation) {
 
 void Finish(JobSlot& s) {
   JobSystem& sys = System();
-  if (s.usesArena) sys.arena->execute([&s] { s.group->wait(); });
+  if (s.usesArena) {
+    if (VEXA_JOBS_PLAIN_THREADS)
+      sys.plain.Wait(s);
+    else
+      sys.arena->execute([&s] { s.group->wait(); });
+  }
   JobCompleteFunction hook = s.onComplete;
   void* context = s.context;
   s.inUse = false;
@@ -147,6 +254,10 @@ JobHandle Jobs::ScheduleParallelFor(int count, int batchSize, JobRangeFunction f
       RunInline(s);
     else
       s.done.store(true, std::memory_order_release);
+  } else if (VEXA_JOBS_PLAIN_THREADS) {
+    if (sys.plain.size() != workers - 1) sys.plain.Resize(workers - 1);
+    s.usesArena = true;
+    sys.plain.Submit(s);
   } else {
     tbb::task_arena& arena = sys.Arena(workers);
     if (s.group == nullptr) s.group = new (s.groupStorage) tbb::task_group();

@@ -316,7 +316,6 @@ void CookShape(ColliderRec& rec, const Vector3& lossyScale) {
       return;
     }
     rec.excluded = false;
-    rec.meshVersion = mesh->version();
     const std::vector<Vector3>& source = mesh->vertices();
     std::vector<Vector3> vertices;
     vertices.reserve(source.size());

@@ -950,6 +950,7 @@ void WorldImpl::PreStep(float dt) {
       TeleportBody(*rec, rec->movePosition, rec->moveRotation, true);
     }
     rec->wasActive = rb.isActive();
+    rec->stepFrom = rb.getWorldTransform().getOrigin();
     if (!rec->wasActive) {
       rec->approachVelocity = Vector3::zero();
       continue;
@@ -986,6 +987,7 @@ void WorldImpl::PostStep() {
     btRigidBody& rb = *rec->rb;
     if (rec->kinematic) rec->approachVelocity = FromBt(rb.getLinearVelocity());
     if (rec->wasActive || rb.isActive()) {
+      if (!rec->kinematic && rb.getCcdMotionThreshold() > 0.0f) ClampContinuousMotion(*rec);
       Vector3 p;
       Quaternion q;
       if (rec->kinematic) {
@@ -1011,6 +1013,42 @@ void WorldImpl::PostStep() {
     UpdateAttachedTriggers(*rec);
   }
   if (clean) poseSerial_ = Transform::poseWriteSerial();
+}
+
+// Bullet sweeps only convex bodies, and ours are compounds: a body in a
+// continuous mode that moved further than its threshold in the step is
+// swept with a sphere of its swept radius from where it started, and stopped
+// where that sphere first meets a collider it may touch. The contact then
+// forms in the next step.
+void WorldImpl::ClampContinuousMotion(BodyRec& rec) {
+  btRigidBody& rb = *rec.rb;
+  const btVector3 to = rb.getWorldTransform().getOrigin();
+  const btVector3 motion = to - rec.stepFrom;
+  const float length = motion.length();
+  if (length <= rb.getCcdMotionThreshold()) return;
+  const Vector3 from = FromBt(rec.stepFrom);
+  const Vector3 direction = FromBt(motion / length);
+  const float radius = rb.getCcdSweptSphereRadius();
+  QueryFilter f;
+  f.hitTriggers = false;
+  ccdCandidates_.clear();
+  queries.GatherCast(from, direction, length, radius, f, ccdCandidates_);
+  float best = length;
+  for (const ColliderRec* c : ccdCandidates_) {
+    if (c->body == &rec) continue;
+    bool allowed = false;
+    for (const ColliderRec* own : rec.solids) allowed = allowed || PairAllowed(*own, *c);
+    if (!allowed) continue;
+    LocalHit h;
+    if (CastShape(*c, c->ShapeWorld(), from, direction, best, radius, h) && h.t > 0.0f && h.t < best) best = h.t;
+  }
+  if (best >= length) return;
+  // The threshold is half the body's smallest size: stop about touching.
+  const float stop = std::max(0.0f, best - (rb.getCcdMotionThreshold() - radius));
+  btTransform clamped = rb.getWorldTransform();
+  clamped.setOrigin(rec.stepFrom + motion * (stop / length));
+  rb.setWorldTransform(clamped);
+  rb.setInterpolationWorldTransform(clamped);
 }
 
 void WorldImpl::SimulateStep(float dt) {

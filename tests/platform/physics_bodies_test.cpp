@@ -3,7 +3,9 @@
 #include <cmath>
 
 #include "platform/math/mathf.h"
+#include "platform/physics/configurable_joint.h"
 #include "platform/physics/physics_world.h"
+#include "platform/physics/wheel_collider.h"
 #include "tests/platform/physics_scene.h"
 
 namespace {
@@ -292,6 +294,69 @@ TEST_F(PhysicsBodies, ColliderChangesApplyAtTheNextSync) {
   Steps(100);
   EXPECT_NEAR(body->position().y, 0.5f, 0.01f);
   EXPECT_EQ(Physics::world().colliderCount(), 2);
+}
+
+TEST_F(PhysicsBodies, ContinuousDetectionStopsAFastBodyTunnelling) {
+  for (CollisionDetectionMode mode : {CollisionDetectionMode::Discrete, CollisionDetectionMode::Continuous}) {
+    Fresh();
+    GameObject* wall = GameObject::Create("Wall");
+    wall->AddComponent<BoxCollider>()->SetSize({0.1f, 10, 10});
+    Rigidbody* bullet = Body(Kind::Sphere, {-5, 0, 0});
+    bullet->transform().SetLocalScale({0.2f, 0.2f, 0.2f});
+    bullet->SetUseGravity(false);
+    bullet->SetCollisionDetectionMode(mode);
+    bullet->SetVelocity({150, 0, 0});
+    Steps(10);
+    if (mode == CollisionDetectionMode::Discrete) {
+      EXPECT_GT(bullet->position().x, 1.0f);  // 3 m per step jumps the 0.1 m wall
+    } else {
+      EXPECT_NEAR(bullet->position().x, -0.15f, 0.01f);  // stopped against the wall's face
+      EXPECT_NEAR(bullet->velocity().x, 0.0f, 0.01f);
+    }
+  }
+}
+
+TEST_F(PhysicsBodies, InstantiatedBodiesSimulateAndGravityIsSettable) {
+  BoxGround();
+  rt().RegisterTemplate("Crate", [](GameObject& root) {
+    root.AddComponent<BoxCollider>();
+    root.AddComponent<Rigidbody>()->SetMass(3.0f);
+  });
+  GameObject* a = Instantiate(*rt().Template("Crate"), Vector3(0, 3, 0), Quaternion::identity());
+  GameObject* b = Instantiate(*rt().Template("Crate"), Vector3(2, 3, 0), Quaternion::identity());
+  Steps(100);
+  EXPECT_NEAR(a->transform().position().y, 0.5f, 0.002f);
+  EXPECT_NEAR(b->GetComponent<Rigidbody>()->position().y, 0.5f, 0.002f);
+  EXPECT_FLOAT_EQ(b->GetComponent<Rigidbody>()->mass(), 3.0f);
+  EXPECT_EQ(Physics::world().bodyCount(), 2);
+
+  EXPECT_TRUE(Physics::gravity().Equals(Vector3(0, -9.81f, 0)));
+  Physics::SetGravity({0, 9.81f, 0});
+  a->GetComponent<Rigidbody>()->WakeUp();
+  Steps(10);
+  EXPECT_GT(a->transform().position().y, 0.6f);
+}
+
+TEST_F(PhysicsBodies, WheelCollidersAndJointsAreDataOnly) {
+  Rigidbody* car = Body(Kind::Box, {0, 5, 0});
+  auto* wheel = car->gameObject().AddComponent<WheelCollider>();
+  wheel->SetRadius(0.34f);
+  wheel->SetSuspensionSpring({40000, 3000, 0.4f});
+  auto* joint = car->gameObject().AddComponent<ConfigurableJoint>();
+  joint->SetXMotion(ConfigurableJointMotion::Locked);
+  EXPECT_TRUE(IsWheelCollider(wheel));
+  EXPECT_FALSE(IsWheelCollider(car->GetComponent<BoxCollider>()));
+  EXPECT_FLOAT_EQ(wheel->sidewaysFriction().extremumSlip, 0.2f);
+  EXPECT_FLOAT_EQ(wheel->suspensionSpring().targetPosition, 0.4f);
+  EXPECT_EQ(joint->xMotion(), ConfigurableJointMotion::Locked);
+  EXPECT_EQ(joint->yMotion(), ConfigurableJointMotion::Free);
+  EXPECT_EQ(joint->breakForce(), Joint::kUnbreakable);
+  Steps(1);
+  // The wheel has no shape: one collider in the world, and casts meet the box.
+  EXPECT_EQ(Physics::world().colliderCount(), 1);
+  RaycastHit hit;
+  ASSERT_TRUE(Physics::Raycast({0, 10, 0}, Vector3::down(), hit));
+  EXPECT_EQ(hit.collider(), car->GetComponent<BoxCollider>());
 }
 
 }  // namespace

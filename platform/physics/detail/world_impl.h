@@ -93,7 +93,6 @@ struct ColliderRec {
   bool shapeDirty = true;   // cook again at the next sync
   bool excluded = false;    // has no usable shape (logged once)
   bool inWorld = false;     // standalone object added to Bullet
-  std::uint64_t meshVersion = 0;
   Ref<PhysicMaterial> material;
 
   ShapeGeometry geom;
@@ -169,6 +168,7 @@ struct BodyRec {
   Quaternion moveRotation;
   // Velocity as the contact solve of the step received it.
   Vector3 approachVelocity;
+  btVector3 stepFrom{0, 0, 0};  // centre of mass when the step began
 
   btTransform BodyWorldFromObject(const Vector3& p, const Quaternion& q) const;
   void ObjectFromBodyWorld(const btTransform& t, Vector3& p, Quaternion& q) const;
@@ -387,6 +387,7 @@ class WorldImpl {
   void PreStep(float dt);
   void PostStep();
   void UpdateAttachedTriggers(BodyRec& rec);
+  void ClampContinuousMotion(BodyRec& rec);
   void WakeTouching(const btCollisionObject* object);
   void SortBodiesByDepth();
 
@@ -398,6 +399,7 @@ class WorldImpl {
   std::uint32_t layerMatrix_[32];  // bit j of row i: layers i and j ignore each other
   std::vector<std::pair<std::uint64_t, std::uint64_t>> ignoredPairs_;  // sorted (low, high)
   std::vector<BodyRec*> bodyOrder_;  // parents before children
+  std::vector<const ColliderRec*> ccdCandidates_;
   int batchesInFlight_ = 0;
 };
 
