@@ -453,6 +453,7 @@ void WorldImpl::IgnorePair(ColliderRec* a, std::uint64_t serialA, ColliderRec* b
       MarkFilter(*rec->body);
     else {
       rec->placed = false;
+      rec->refilter = true;
       structureDirty_ = true;
     }
   }
@@ -513,7 +514,10 @@ void WorldImpl::Sync() {
     for (BodyRec* body : bodyOrder_)
       if (body->inWorld) InsertBody(*body);
     for (auto& c : colliderRecs)
-      if (c->inWorld) PlaceStandalone(*c);
+      if (c->inWorld) {
+        c->refilter = true;
+        PlaceStandalone(*c);
+      }
   }
   colliders = static_cast<int>(colliderRecs.size());
   bodies = static_cast<int>(bodyRecs.size());
@@ -806,12 +810,20 @@ void WorldImpl::InsertBody(BodyRec& rec) {
 
 void WorldImpl::PlaceStandalone(ColliderRec& rec) {
   CheckChange("a collider moved");
-  if (rec.inWorld) {
+  rec.placed = true;
+  int flags = btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK;
+  if (rec.trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+  flags |= rec.body != nullptr ? btCollisionObject::CF_KINEMATIC_OBJECT : btCollisionObject::CF_STATIC_OBJECT;
+  // A plain move keeps the object in the broadphase and its pairs; a new
+  // shape, kind or filter puts it back in, so the pair filter is asked again.
+  const bool moveOnly = rec.inWorld && !rec.refilter && rec.shape && !rec.excluded &&
+                        rec.object->getCollisionShape() == rec.shape.get() && rec.object->getCollisionFlags() == flags;
+  rec.refilter = false;
+  if (rec.inWorld && !moveOnly) {
     WakeTouching(rec.object.get());
     dynamics->removeCollisionObject(rec.object.get());
     rec.inWorld = false;
   }
-  rec.placed = true;
   if (!rec.shape || rec.excluded) return;
   if (!rec.object) {
     rec.object = std::make_unique<btCollisionObject>();
@@ -819,11 +831,6 @@ void WorldImpl::PlaceStandalone(ColliderRec& rec) {
     rec.object->setUserIndex(kObjectIsCollider);
   }
   btCollisionObject& o = *rec.object;
-  o.setCollisionShape(rec.shape.get());
-  int flags = btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK;
-  if (rec.trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
-  flags |= rec.body != nullptr ? btCollisionObject::CF_KINEMATIC_OBJECT : btCollisionObject::CF_STATIC_OBJECT;
-  o.setCollisionFlags(flags);
   if (rec.body != nullptr) {
     rec.local = rec.body->frame.inverse() * InObject(rec);
     o.setWorldTransform(rec.body->rb->getWorldTransform() * rec.local);
@@ -833,9 +840,15 @@ void WorldImpl::PlaceStandalone(ColliderRec& rec) {
     o.setWorldTransform(rec.local);
     o.forceActivationState(ISLAND_SLEEPING);
   }
+  if (moveOnly) {
+    dynamics->updateSingleAabb(&o);
+    WakeTouching(&o);
+    return;
+  }
+  o.setCollisionShape(rec.shape.get());
+  o.setCollisionFlags(flags);
   dynamics->addCollisionObject(&o, btBroadphaseProxy::StaticFilter, btBroadphaseProxy::AllFilter);
   rec.inWorld = true;
-  WakeTouching(&o);
 }
 
 void WorldImpl::DetachCompound(BodyRec& rec) {
@@ -918,6 +931,7 @@ void WorldImpl::CheckLayers() {
       MarkFilter(*c->body);
     else {
       c->placed = false;
+      c->refilter = true;
       structureDirty_ = true;
     }
   }

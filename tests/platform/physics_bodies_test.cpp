@@ -296,6 +296,19 @@ TEST_F(PhysicsBodies, ColliderChangesApplyAtTheNextSync) {
   EXPECT_EQ(Physics::world().colliderCount(), 2);
 }
 
+TEST_F(PhysicsBodies, MovingAStaticColliderWakesWhatRestsOnIt) {
+  GameObject* floor = BoxGround();
+  Rigidbody* box = Body(Kind::Box, {0, 0.5f, 0});
+  Steps(150);
+  ASSERT_TRUE(box->IsSleeping());
+  floor->transform().SetPosition(floor->transform().position() + Vector3(0, -1, 0));
+  Steps(60);
+  EXPECT_NEAR(box->position().y, -0.5f, 0.01f);
+  RaycastHit hit;
+  ASSERT_TRUE(Physics::Raycast({3, 5, 0}, Vector3::down(), hit));
+  EXPECT_NEAR(hit.point.y, -1.0f, 1e-5f);
+}
+
 TEST_F(PhysicsBodies, ContinuousDetectionStopsAFastBodyTunnelling) {
   for (CollisionDetectionMode mode : {CollisionDetectionMode::Discrete, CollisionDetectionMode::Continuous}) {
     Fresh();

@@ -93,6 +93,7 @@ struct ColliderRec {
   bool shapeDirty = true;   // cook again at the next sync
   bool excluded = false;    // has no usable shape (logged once)
   bool inWorld = false;     // standalone object added to Bullet
+  bool refilter = false;    // put back into the broadphase at its next placement
   Ref<PhysicMaterial> material;
 
   ShapeGeometry geom;
