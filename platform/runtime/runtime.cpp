@@ -224,11 +224,13 @@ void Runtime::ReportUnknownException(Ref<const Object> context) {
 // ---------------------------------------------------------------------------
 // The loop
 
+// Services are walked by index: one made on first use inside another
+// service's hook is appended without disturbing the walk.
 void Runtime::Frame() {
   Debug::DeliverPending();
   AllocationCounter::BeginFrame();
   ProcessSceneLoads();
-  for (auto& s : services_) s->BeginFrame();
+  for (std::size_t i = 0; i < services_.size(); ++i) services_[i]->BeginFrame();
 
   ComputeFrameTime();
   for (;;) {
@@ -236,18 +238,18 @@ void Runtime::Frame() {
     if (time_.fixedTimeTicks + time_.fixedStepTicks > time_.timeTicks) break;
     FixedStep();
   }
-  for (auto& s : services_) s->AfterFixedSteps();
+  for (std::size_t i = 0; i < services_.size(); ++i) services_[i]->AfterFixedSteps();
 
   DrainMainThreadQueue();
   RunPhase(Phase::Update);
   RunRoutines(RoutinePass::Update);
   RunInvokes();
   RunPhase(Phase::LateUpdate);
-  for (auto& s : services_) s->Render();
+  for (std::size_t i = 0; i < services_.size(); ++i) services_[i]->Render();
   ++time_.renderedFrameCount;
   RunRoutines(RoutinePass::EndOfFrame);
   ProcessDestroys();
-  for (auto& s : services_) s->EndFrame();
+  for (std::size_t i = 0; i < services_.size(); ++i) services_[i]->EndFrame();
   AllocationCounter::EndFrame();
 }
 
@@ -291,8 +293,8 @@ void Runtime::FixedStep() {
   time_.inFixedTimeStep = true;
   RunPhase(Phase::FixedUpdate);
   const float step = static_cast<float>(TicksToSeconds(time_.fixedStepTicks));
-  for (auto& s : services_) s->SimulateStep(step);
-  for (auto& s : services_) s->AfterSimulateStep();
+  for (std::size_t i = 0; i < services_.size(); ++i) services_[i]->SimulateStep(step);
+  for (std::size_t i = 0; i < services_.size(); ++i) services_[i]->AfterSimulateStep();
   RunRoutines(RoutinePass::Fixed);
   time_.inFixedTimeStep = false;
 }

@@ -6,7 +6,7 @@
 // freed is skipped, so no call reaches freed memory. A copied Event is empty.
 
 #include <array>
-#include <atomic>
+#include <mutex>
 #include <cstring>
 #include <memory>
 #include <type_traits>
@@ -45,7 +45,7 @@ class Event {
 
   // Calls every handler subscribed when the raise starts, in subscription order.
   void Invoke(Args... args) const {
-    std::shared_ptr<const std::vector<Handler>> list = list_.load(std::memory_order_acquire);
+    const std::shared_ptr<const std::vector<Handler>> list = Load();
     if (!list) return;
     for (const Handler& h : *list) {
       if (h.isObject && ObjectTable::Get().Find(h.object) == nullptr) continue;
@@ -55,11 +55,14 @@ class Event {
   void operator()(Args... args) const { Invoke(args...); }
 
   int Count() const {
-    auto list = list_.load(std::memory_order_acquire);
+    const auto list = Load();
     return list ? static_cast<int>(list->size()) : 0;
   }
   bool HasListeners() const { return Count() > 0; }
-  void Clear() { list_.store(nullptr, std::memory_order_release); }
+  void Clear() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    list_.reset();
+  }
 
  private:
   using MethodBytes = std::array<unsigned char, 16>;
@@ -108,19 +111,31 @@ class Event {
         return;
       }
   }
+  std::shared_ptr<const std::vector<Handler>> Load() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return list_;
+  }
   template <class Edit>
   void Update(Edit edit) {
-    auto current = list_.load(std::memory_order_acquire);
+    // Builds the new list outside the lock, then swaps it in if nobody else
+    // swapped meanwhile (otherwise rebuilds from the newer list).
+    auto current = Load();
     for (;;) {
       auto next = current ? std::make_shared<std::vector<Handler>>(*current) : std::make_shared<std::vector<Handler>>();
       edit(*next);
       std::shared_ptr<const std::vector<Handler>> replacement =
           next->empty() ? nullptr : std::shared_ptr<const std::vector<Handler>>(std::move(next));
-      if (list_.compare_exchange_weak(current, replacement, std::memory_order_acq_rel)) return;
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (list_ == current) {
+        list_ = std::move(replacement);
+        return;
+      }
+      current = list_;
     }
   }
 
-  std::atomic<std::shared_ptr<const std::vector<Handler>>> list_;
+  mutable std::mutex mutex_;
+  std::shared_ptr<const std::vector<Handler>> list_;
 };
 
 }  // namespace platform
