@@ -1,7 +1,8 @@
 #pragma once
 // Input-action assets: named action maps of named actions with their
 // bindings, loaded by name like every asset (Resources::Load<
-// InputActionAsset>("VEXA_InputActions")), and their binding overrides as
+// InputActionAsset>("Input/VEXA_InputActions"), which the registry asset
+// "VEXA_InputActions" names), and their binding overrides as
 // JSON.
 //
 // File format (resources/<name>.json):

@@ -8,8 +8,10 @@
 #include "core/VEXA_DemoScenes.h"
 #include "core/VEXA_DemoVehicles.h"
 #include "core/VEXA_GroundMaterials.h"
+#include "core/VEXA_InputActions.h"
 #include "core/VEXA_RuntimeSettings.h"
 #include "platform/app/application.h"
+#include "platform/input/input_action_asset.h"
 #include "replay/VEXA_Records.h"
 #include "tests/core/core_test_support.h"
 
@@ -90,6 +92,18 @@ TEST_F(RegistriesTest, RecordsMergeTheDiskTakesOnceWithoutRepeatingNames) {
   for (const auto& clip : records->records) names.insert(clip.recordName);
   EXPECT_EQ(names, (std::multiset<std::string>{"Lap", "Drift", "", ""}));
   EXPECT_EQ(VEXA_Records::Instance()->records.size(), 4u);  // merged once
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ShippedResourcesTest, TheInputActionsRegistryNamesTheActionAsset) {
+  platform::Runtime rt;
+  QuorvaneGames::VEXA_InputActions* registry = QuorvaneGames::VEXA_InputActions::Instance();
+  ASSERT_NE(registry, nullptr);
+  ASSERT_NE(registry->inputActions, nullptr);
+  EXPECT_NE(registry->inputActions->FindActionMap("Vehicle"), nullptr);
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ using platform_test::CallbackLog;
 using platform_test::InputTest;
 using platform_test::LogCapture;
 
-InputActionAsset* Shipped() { return Resources::Load<InputActionAsset>("VEXA_InputActions"); }
+InputActionAsset* Shipped() { return Resources::Load<InputActionAsset>("Input/VEXA_InputActions"); }
 
 TEST_F(InputTest, TheShippedAssetHasEveryMapAndAction) {
   LogCapture logs;
