@@ -626,44 +626,48 @@ void Runtime::SetEnabledCalled(Component& c, bool on) {
   if (c.listed_ && !c.started_) startable_ += on ? 1 : -1;
 }
 
-void Runtime::Awaken(const std::vector<Component*>& components) {
+template <class F>
+void Runtime::ForEachStillAlive(const std::vector<Component*>& components, F&& visit) {
   ScratchLease lease(*this);
   std::vector<Tracked>& batch = lease->tracked;
   Track(components, batch);
-  for (std::size_t i = 0; i < batch.size(); ++i) {
-    const Tracked t = batch[i];
-    if (!t.alive()) continue;
+  for (std::size_t i = 0; i < batch.size(); ++i)
+    if (batch[i].alive()) visit(batch[i]);
+}
+
+void Runtime::Awaken(const std::vector<Component*>& components) {
+  ForEachStillAlive(components, [this](const Tracked& t) {
     Component* c = t.component;
-    if (!c->gameObject_->activeInHierarchy_ || c->destroyState_ == 2) continue;
+    if (!c->gameObject_->activeInHierarchy_ || c->destroyState_ == 2) return;
     if (!c->awoken_) {
       c->awoken_ = true;
       if (auto* b = dynamic_cast<Behaviour*>(c)) ListBehaviour(*b);
       Guarded(c, [c] { c->Awake(); });
-      if (!t.alive()) continue;
+      if (!t.alive()) return;
     }
     if (c->enabledFlag_ && !c->enabledCalled_ && c->gameObject_->activeInHierarchy_) {
       SetEnabledCalled(*c, true);
       Guarded(c, [c] { c->OnEnable(); });
     }
-  }
+  });
 }
 
-void Runtime::DisableAll(const std::vector<Component*>& components) {
-  ScratchLease lease(*this);
-  std::vector<Tracked>& batch = lease->tracked;
-  Track(components, batch);
-  for (std::size_t i = 0; i < batch.size(); ++i) {
-    const Tracked t = batch[i];
-    if (!t.alive()) continue;
+// Turns components off: routines stop, OnDisable runs for those that had
+// OnEnable. `reactivatedSkip`: leave alone components whose object a hook made
+// active again (a plain deactivation); a teardown turns everything off.
+void Runtime::TurnOff(const std::vector<Component*>& components, bool reactivatedSkip) {
+  ForEachStillAlive(components, [this, reactivatedSkip](const Tracked& t) {
     Component* c = t.component;
-    // A hook earlier in the batch may have made the object active again.
-    if (c->gameObject_->activeInHierarchy_) continue;
-    if (auto* b = dynamic_cast<Behaviour*>(c)) StopAllCoroutines(*b);
+    if (reactivatedSkip && c->gameObject_->activeInHierarchy_) return;
+    if (auto* b = dynamic_cast<Behaviour*>(c)) {
+      StopAllCoroutines(*b);
+      if (!reactivatedSkip) CancelInvoke(*b, nullptr);
+    }
     if (c->enabledCalled_) {
       SetEnabledCalled(*c, false);
       Guarded(c, [c] { c->OnDisable(); });
     }
-  }
+  });
 }
 
 void Runtime::Activate(GameObject& root) {
@@ -677,7 +681,7 @@ void Runtime::Activate(GameObject& root) {
   if (root.activeInHierarchy_)
     Awaken(changed);
   else
-    DisableAll(changed);
+    TurnOff(changed, true);
 }
 
 void Runtime::OnActiveChanged(GameObject& object) { Activate(object); }
@@ -804,29 +808,14 @@ void Runtime::TearDownTree(GameObject& root) {
   CollectTree(root, ordered);
   MarkTreeBeingFreed(root);
   SortByPriority(ordered);
-  ScratchLease trackLease(*this);
-  std::vector<Tracked>& batch = trackLease->tracked;
-  Track(ordered, batch);
-  for (std::size_t i = 0; i < batch.size(); ++i) {
-    const Tracked t = batch[i];
-    if (!t.alive()) continue;
-    if (auto* b = dynamic_cast<Behaviour*>(t.component)) {
-      StopAllCoroutines(*b);
-      CancelInvoke(*b, nullptr);
-    }
-    if (t.component->enabledCalled_) {
-      SetEnabledCalled(*t.component, false);
-      Guarded(t.component, [c = t.component] { c->OnDisable(); });
-    }
-  }
+  TurnOff(ordered, false);
   // A component whose own DestroyImmediate is under way has had OnDisable; its
   // OnDestroy runs here once, unless it already ran.
-  for (std::size_t i = 0; i < batch.size(); ++i) {
-    const Tracked t = batch[i];
-    if (!t.alive() || !t.component->awoken_ || t.component->destroyCalled_) continue;
+  ForEachStillAlive(ordered, [](const Tracked& t) {
+    if (!t.component->awoken_ || t.component->destroyCalled_) return;
     t.component->destroyCalled_ = true;
     Guarded(t.component, [c = t.component] { c->OnDestroy(); });
-  }
+  });
   if (ObjectTable::Get().Find(rootId) != &root) return;
   // Whatever is in the tree now leaves the loop's lists before it is freed
   // (hooks cannot add to a dying tree, but this keeps the lists sound).

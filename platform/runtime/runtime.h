@@ -236,7 +236,9 @@ class Runtime {
   void Activate(GameObject& root);
   void RefreshActiveFlags(GameObject& object, bool parentActive, std::vector<Component*>* changed);
   void Awaken(const std::vector<Component*>& components);
-  void DisableAll(const std::vector<Component*>& components);
+  void TurnOff(const std::vector<Component*>& components, bool reactivatedSkip);
+  template <class F>
+  void ForEachStillAlive(const std::vector<Component*>& components, F&& visit);
   void SetEnabledCalled(Component& c, bool on);
   void ListBehaviour(Behaviour& b);
   void UnlistBehaviour(Behaviour& b);
