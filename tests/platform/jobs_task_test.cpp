@@ -4,6 +4,7 @@
 #include <chrono>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -67,6 +68,35 @@ TEST_F(TaskTest, SemaphoreNeverRunsMoreThanItsCount) {
   EXPECT_EQ(most.load(), 2);
   for (const auto& t : tasks) EXPECT_TRUE(t.IsCompletedSuccessfully());
   EXPECT_EQ(gate.waiting(), 0);
+}
+
+// Tasks queued behind the semaphore wait without a thread: with two holding
+// its slots and eight queued, plain tasks still get the pool's other threads.
+TEST_F(TaskTest, SemaphoreWaitersHoldNoThread) {
+  if (std::thread::hardware_concurrency() < 3) GTEST_SKIP() << "the pool needs a third thread";
+  AsyncSemaphore gate(2);
+  std::atomic<bool> release{false};
+  std::atomic<int> started{0};
+  std::vector<Task<void>> held;
+  for (int i = 0; i < 10; ++i)
+    held.push_back(gate.Run([&](CancellationToken) {
+      ++started;
+      while (!release) std::this_thread::yield();
+    }));
+  while (started < 2) std::this_thread::yield();
+  EXPECT_EQ(gate.running(), 2);
+  EXPECT_EQ(gate.waiting(), 8);
+  std::vector<Task<int>> others;
+  for (int i = 0; i < 16; ++i) others.push_back(RunTask([i](CancellationToken) { return i; }));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  for (const auto& t : others)
+    while (!t.IsCompleted() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+  for (std::size_t i = 0; i < others.size(); ++i) EXPECT_EQ(others[i].result(), static_cast<int>(i));
+  EXPECT_EQ(started.load(), 2);
+  release = true;
+  WaitForAllTasks();
+  EXPECT_EQ(started.load(), 10);
+  for (const auto& t : held) EXPECT_TRUE(t.IsCompletedSuccessfully());
 }
 
 class Awaiter : public Behaviour {

@@ -1,6 +1,8 @@
 // Parallel-for jobs: every index runs once, inline with one worker, threaded
 // with several, and a handle stays pending until completed.
 #include <atomic>
+#include <chrono>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -77,6 +79,121 @@ TEST_F(JobsTest, CompletionHookRunsOnceAndSchedulingAllocatesNothing) {
   EXPECT_EQ(scope.count(), 0u);
   EXPECT_EQ(counter.completions, 4);
   EXPECT_EQ(Jobs::pendingCount(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace platform;
+
+class JobChainTest : public platform_test::RuntimeTest {};
+
+// A single job fills a buffer slowly, a parallel-for after it doubles every
+// entry, a single job after that sums them: each stage sees all of the one
+// before, whatever the worker count, and completing the last handle runs
+// every completion hook, dependencies first.
+struct Chain {
+  std::vector<int> values = std::vector<int>(4096, 0);
+  long long sum = 0;
+  std::vector<char> hooks;
+  static void Fill(void* self) {
+    auto& c = *static_cast<Chain*>(self);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    for (std::size_t i = 0; i < c.values.size(); ++i) c.values[i] = static_cast<int>(i);
+  }
+  static void Double(void* self, int begin, int end) {
+    auto& c = *static_cast<Chain*>(self);
+    for (int i = begin; i < end; ++i) c.values[static_cast<std::size_t>(i)] *= 2;
+  }
+  static void Sum(void* self) {
+    auto& c = *static_cast<Chain*>(self);
+    for (int v : c.values) c.sum += v;
+  }
+  static void HookA(void* self) { static_cast<Chain*>(self)->hooks.push_back('A'); }
+  static void HookB(void* self) { static_cast<Chain*>(self)->hooks.push_back('B'); }
+  static void HookC(void* self) { static_cast<Chain*>(self)->hooks.push_back('C'); }
+};
+
+TEST_F(JobChainTest, DependentJobsStartAfterTheirDependencyAndCompleteInOrder) {
+  for (int workers : {1, 2, 8}) {
+    SCOPED_TRACE(workers);
+    Jobs::SetWorkerCount(workers);
+    Chain chain;
+    JobHandle a = Jobs::Schedule(&Chain::Fill, &chain, {}, &Chain::HookA);
+    JobHandle b = Jobs::ScheduleParallelFor(4096, 256, &Chain::Double, &chain, &Chain::HookB, a);
+    JobHandle c = Jobs::Schedule(&Chain::Sum, &chain, b, &Chain::HookC);
+    Jobs::ScheduleBatchedJobs();
+    c.Complete();
+    EXPECT_FALSE(a.IsPending());
+    EXPECT_FALSE(b.IsPending());
+    EXPECT_EQ(chain.sum, 4095LL * 4096LL);  // 2 * (0 + ... + 4095)
+    EXPECT_EQ(std::string(chain.hooks.begin(), chain.hooks.end()), "ABC");
+    EXPECT_EQ(Jobs::pendingCount(), 0);
+  }
+}
+
+TEST_F(JobChainTest, CombinedDependenciesWaitForEveryJob) {
+  Jobs::SetWorkerCount(4);
+  // With several workers a single job runs beside the caller: Schedule
+  // returns while it still waits for the release below.
+  std::atomic<bool> release{false};
+  bool sawRelease = false;
+  auto gated = [&] {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!release.load() && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+    sawRelease = release.load();
+  };
+  JobHandle g = Jobs::Schedule(gated);
+  release = true;
+  g.Complete();
+  EXPECT_TRUE(sawRelease);
+
+  std::atomic<int> finished{0};
+  int seenByLast = -1;
+  auto slow = [&finished] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    finished.fetch_add(1);
+  };
+  auto last = [&] { seenByLast = finished.load(); };
+  JobHandle x = Jobs::Schedule(slow);
+  JobHandle y = Jobs::Schedule(slow);
+  JobHandle z = Jobs::Schedule(slow);
+  JobHandle all = Jobs::CombineDependencies({x, y, JobHandle{}, z});
+  JobHandle after = Jobs::Schedule(last, all);
+  after.Complete();
+  EXPECT_EQ(seenByLast, 3);
+  EXPECT_FALSE(x.IsPending());
+  EXPECT_FALSE(all.IsPending());
+  // A dependency that already finished, or a released one, holds nothing up.
+  JobHandle done = Jobs::Schedule(slow);
+  done.Complete();
+  bool ran = false;
+  auto flag = [&ran] { ran = true; };
+  JobHandle free = Jobs::Schedule(flag, done);
+  free.Complete();
+  EXPECT_TRUE(ran);
+  EXPECT_EQ(Jobs::pendingCount(), 0);
+}
+
+struct Noop {
+  static void One(void*) {}
+  static void Range(void*, int, int) {}
+};
+
+TEST_F(JobChainTest, SchedulingChainsAllocatesNothing) {
+  Jobs::SetWorkerCount(4);
+  int context = 0;
+  auto round = [&context] {
+    JobHandle a = Jobs::Schedule(&Noop::One, &context);
+    JobHandle b = Jobs::ScheduleParallelFor(1024, 64, &Noop::Range, &context, nullptr, a);
+    JobHandle c = Jobs::CombineDependencies({a, b});
+    Jobs::Schedule(&Noop::One, &context, c).Complete();
+  };
+  for (int warm = 0; warm < 3; ++warm) round();
+  AllocationScope scope;
+  for (int i = 0; i < 10; ++i) round();
+  EXPECT_EQ(scope.count(), 0u);
 }
 
 }  // namespace
