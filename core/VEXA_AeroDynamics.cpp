@@ -4,4 +4,6 @@ namespace QuorvaneGames {
 
 void VEXA_AeroDynamics::Reload() {}
 
+void VEXA_AeroDynamics::RecomputeInertia() {}
+
 }  // namespace QuorvaneGames

@@ -3,6 +3,7 @@
 // inertia override.
 
 #include "core/VEXA_Component.h"
+#include "platform/math/vector3.h"
 
 namespace QuorvaneGames {
 
@@ -12,6 +13,15 @@ class VEXA_AeroDynamics : public VEXA_Component {
  public:
   VEXA_AeroDynamics() = default;
   VEXA_AeroDynamics(const VEXA_AeroDynamics&) = default;
+
+  enum class InertiaTensorMode { Multiplier = 0, AbsoluteOverride = 1 };
+
+  bool overrideInertiaTensor = false;  // override the automatically computed inertia tensor
+  InertiaTensorMode inertiaTensorMode = InertiaTensorMode::Multiplier;
+  platform::Vector3 inertiaTensorScale{1.0f, 1.0f, 1.0f};  // per-axis multiplier (pitch, yaw, roll)
+
+  // Re-applies the inertia set-up.
+  void RecomputeInertia();
 
   // Reloads the runtime state (on enable and disable).
   void Reload();

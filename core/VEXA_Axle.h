@@ -23,6 +23,18 @@ class VEXA_Axle : public VEXA_Component {
   bool isBrake = false;      // the brake acts on the wheels
   bool isHandbrake = false;  // the handbrake acts on the wheels
 
+  float antirollForce = 500.0f;        // >= 0, anti-roll stiffness of this axle
+  float handbrakeMultiplier = 1.0f;    // 0..1, handbrake torque as a share of maxBrakeTorque
+  float throttleInput = 0.0f;          // 0..1, driver requests copied from the vehicle
+  float brakeInput = 0.0f;             // 0..1
+  float handbrakeInput = 0.0f;         // 0..1
+  float steerAngle = 0.0f;             // degrees, current steering angle of the axle
+  float steerSpeed = 1.0f;             // 0.01..5, steering slew speed (1 = 150 degrees per second)
+  bool isGrounded = false;             // at least one live wheel touches the ground
+  float maxBrakeTorque = 5000.0f;      // N·m >= 0, total brake torque of the axle at full brake
+  float maxSteerAngle = 40.0f;         // degrees 0..50, steering angle at full steering input
+  float producedBrakeTorqueNM = 0.0f;  // N·m >= 0, total brake torque of the axle
+
   // Reloads the runtime state (on enable and disable).
   void Reload();
 

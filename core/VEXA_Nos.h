@@ -12,6 +12,8 @@ class VEXA_Nos : public VEXA_Component {
   VEXA_Nos() = default;
   VEXA_Nos(const VEXA_Nos&) = default;
 
+  bool nosInUse = false;  // the boost fires
+
   // Reloads the runtime state (on enable and disable).
   void Reload();
 

@@ -3,10 +3,11 @@
 // target, chase target); an add-on of the vehicle.
 
 #include "core/VEXA_Component.h"
+#include "core/detail/module_contracts.h"
 
 namespace QuorvaneGames {
 
-class VEXA_AI : public VEXA_Component {
+class VEXA_AI : public VEXA_Component, public detail::AIContract {
   PLATFORM_TYPE(VEXA_AI, VEXA_Component, "QuorvaneGames.VEXA_AI", -11)
 
  public:
@@ -15,6 +16,8 @@ class VEXA_AI : public VEXA_Component {
 
   // Reloads the runtime state (on enable and disable).
   void Reload();
+  // Takes a behaviour preset into the settings it restores when disabled.
+  void ApplyBehaviorToSavedDefaults(const VEXA_Settings::BehaviorType& behavior) override;
 
  protected:
   void ReloadOnEnableDisable() override { Reload(); }

@@ -3,10 +3,15 @@
 // replay lock and cruise control.
 
 #include "core/VEXA_Component.h"
+#include "core/detail/module_contracts.h"
 
 namespace QuorvaneGames {
 
-class VEXA_Input : public VEXA_Component {
+// The processed inputs and the settings the root and the behaviour presets
+// use (throttleInput .. nosInput, steeringCurve, steeringLimiter,
+// steeringLimiterMultiplier, counterSteering, counterSteerFactor,
+// applyBrakeOnDisable, applyHandBrakeOnDisable) are fields of its contract.
+class VEXA_Input : public VEXA_Component, public detail::InputStageContract {
   PLATFORM_TYPE(VEXA_Input, VEXA_Component, "QuorvaneGames.VEXA_Input", 0)
 
  public:
@@ -14,7 +19,7 @@ class VEXA_Input : public VEXA_Component {
   VEXA_Input(const VEXA_Input&) = default;
 
   // Puts the processed inputs back to rest (on enable and disable).
-  void ResetInputs();
+  void ResetInputs() override;
 
  protected:
   void ReloadOnEnableDisable() override { ResetInputs(); }

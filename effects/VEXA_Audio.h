@@ -3,6 +3,7 @@
 // mixer into a host game's mixer and set the category volumes.
 
 #include "core/VEXA_Component.h"
+#include "core/detail/module_contracts.h"
 #include "effects/VEXA_AudioCategory.h"
 #include "platform/math/vector3.h"
 
@@ -13,7 +14,7 @@ class Collision;
 
 namespace QuorvaneGames {
 
-class VEXA_Audio : public VEXA_Component {
+class VEXA_Audio : public VEXA_Component, public detail::AudioContract {
   PLATFORM_TYPE(VEXA_Audio, VEXA_Component, "QuorvaneGames.VEXA_Audio", 0)
 
  public:
@@ -24,11 +25,11 @@ class VEXA_Audio : public VEXA_Component {
   int priorityBias = 0;                             // 0, or -32 for the player vehicle
 
   // A crash sound at the contact point for a live contact or a recorded impact.
-  void OnCollision(const platform::Collision& collision);
-  void OnCollisionRaw(platform::Vector3 worldPoint, float impulseMagnitude);
+  void OnCollision(const platform::Collision& collision) override;
+  void OnCollisionRaw(platform::Vector3 worldPoint, float impulseMagnitude) override;
   // The deflate and inflate sounds of a wheel.
-  void DeflateWheel();
-  void InflateWheel();
+  void DeflateWheel() override;
+  void InflateWheel() override;
 
   // The group a sound of the category plays through: the settings' group of
   // the category, else the vehicle's group (also when there are no settings).

@@ -6,13 +6,16 @@
 #include <vector>
 
 #include "core/VEXA_Component.h"
+#include "core/detail/module_contracts.h"
 #include "platform/scene/ref.h"
 
 namespace QuorvaneGames {
 
 class VEXA_Light;
 
-class VEXA_Lights : public VEXA_Component {
+// Its switches (lowBeamHeadlights, highBeamHeadlights, indicatorsLeft,
+// indicatorsRight, indicatorsAll) are fields of its contract.
+class VEXA_Lights : public VEXA_Component, public detail::LightsContract {
   PLATFORM_TYPE(VEXA_Lights, VEXA_Component, "QuorvaneGames.VEXA_Lights", -5)
 
  public:
@@ -20,11 +23,6 @@ class VEXA_Lights : public VEXA_Component {
   VEXA_Lights(const VEXA_Lights&) = default;
 
   std::vector<platform::Ref<VEXA_Light>> lights;  // every lamp of the vehicle
-  bool lowBeamHeadlights = false;   // low beams and tail lights on
-  bool highBeamHeadlights = false;  // high beams on
-  bool indicatorsLeft = false;      // left indicators blink
-  bool indicatorsRight = false;     // right indicators blink
-  bool indicatorsAll = false;       // hazard lights
 
   // Appends the lamp unless the list already holds it.
   void RegisterLight(VEXA_Light* newLight);

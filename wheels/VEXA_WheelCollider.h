@@ -5,12 +5,15 @@
 // step's results.
 
 #include "core/VEXA_Component.h"
+#include "core/detail/module_contracts.h"
 #include "platform/math/quaternion.h"
 #include "platform/math/vector3.h"
 
 namespace QuorvaneGames {
 
-class VEXA_WheelCollider : public VEXA_Component {
+// driftMode, solverDrive, BaseSuspensionSpring and BaseSuspensionDamper are
+// fields of its contract.
+class VEXA_WheelCollider : public VEXA_Component, public detail::WheelContract {
   PLATFORM_TYPE(VEXA_WheelCollider, VEXA_Component, "QuorvaneGames.VEXA_WheelCollider", 0)
 
  public:
@@ -29,6 +32,22 @@ class VEXA_WheelCollider : public VEXA_Component {
   void Deflate(float duration);
   // Adds brake torque for this physics step, N·m >= 0.
   void AddBrakeTorque(float torque);
+
+  // Takes part in the solver.
+  bool IsLive() const override;
+  // Signed wheel speed, RPM.
+  float Rpm() const override;
+  // m.
+  float Radius() const override;
+  // Filtered signed forward slip.
+  float ForwardSlip() const override;
+  // Build a friction curve with the four values and stiffness 0 and set it.
+  void SetFrictionCurvesForward(float extremumSlip, float extremumValue, float asymptoteSlip,
+                                float asymptoteValue) override;
+  void SetFrictionCurvesSideways(float extremumSlip, float extremumValue, float asymptoteSlip,
+                                 float asymptoteValue) override;
+  // Writes spring (N/m) and damper (N·s/m) in one step.
+  void SetSuspensionForces(float spring, float damper) override;
 
   // Reloads the runtime state (on enable and disable).
   void Reload();

@@ -164,6 +164,7 @@ TEST_F(ComponentBasesTest, FrontAndRearAxleByWheelPosition) {
 }
 
 TEST_F(ComponentBasesTest, AxlesAndAddOnsNeedTheirContainer) {
+  WriteSettings("");  // the vehicle reads its behaviour preset when enabled
   Define([](GameObject& root) {
     Module<VEXA_Axle>(root, "Axle");
     Module<VEXA_Nos>(root, "Nos");
@@ -214,7 +215,7 @@ TEST_F(ComponentBasesTest, ALaterModuleReplacesTheCachedOne) {
   VEXA_CarController& car = Spawn();
   ASSERT_TRUE(car.Engine());
   EXPECT_EQ(car.Engine()->gameObject().name(), "Second");  // registered last
-  car.SetEngine({});
+  car.SetEngine(platform::Ref<VEXA_Engine>());
   EXPECT_EQ(car.Engine()->gameObject().name(), "First");  // resolution prefers the direct child
 }
 

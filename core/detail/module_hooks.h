@@ -1,0 +1,34 @@
+#pragma once
+// The type-level operations core calls on the folders above it: making their
+// components and their static operations. Each of those folders installs its
+// entries from one registration file when the program loads (see its
+// CMakeLists.txt, which keeps that file linked); an entry of a folder that is
+// not linked stays empty and core skips the call.
+
+namespace platform {
+class Component;
+class GameObject;
+}  // namespace platform
+
+namespace QuorvaneGames::detail {
+
+struct ModuleHooks {
+  // wheels: adds a VEXA_WheelSolver to the object.
+  platform::Component* (*addWheelSolver)(platform::GameObject& object) = nullptr;
+  // effects: adds a VEXA_AudioTimeScale to the object.
+  platform::Component* (*addAudioTimeScale)(platform::GameObject& object) = nullptr;
+  // replay: VEXA_ReplayDirector::IsActive.
+  bool (*replayActive)() = nullptr;
+  // drivers: VEXA_RebindSaveLoad::Load and Save.
+  void (*loadInputRebinds)() = nullptr;
+  void (*saveInputRebinds)() = nullptr;
+};
+
+// The process-wide table (constant-initialised, so registration files may
+// write it during static initialisation).
+ModuleHooks& Hooks();
+
+// Whether a replay plays back (false without the replay folder).
+bool ReplayActive();
+
+}  // namespace QuorvaneGames::detail

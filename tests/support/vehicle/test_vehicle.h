@@ -1,0 +1,47 @@
+#pragma once
+// The shared test vehicle: a template registered by name whose root carries a
+// rigid body, a box collider and the vehicle root, with the modules of a car
+// as children (engine, clutch, gearbox and a differential wired in a torque
+// chain, an axle manager with a front and a rear axle, input stage,
+// stability, aerodynamics, damage, particles, audio, lights and the add-on
+// container) and four wheel objects. Suites of later folders extend it
+// through the options and the `extra` step.
+
+#include <functional>
+#include <string>
+
+#include "platform/math/quaternion.h"
+#include "platform/math/vector3.h"
+#include "platform/scene/game_object.h"
+
+namespace QuorvaneGames {
+class VEXA_CarController;
+}
+
+namespace vehicle_test {
+
+struct TestVehicleOptions {
+  float mass = 1500.0f;                        // kg
+  platform::Vector3 bodySize{1.8f, 1.0f, 4.0f}; // m, the box collider
+  bool useGravity = true;
+  bool wireTorqueChain = true;                 // engine → clutch → gearbox → differential
+  // Modules left out, so a suite can add its own kind in `extra`.
+  bool damage = true;
+  bool particles = true;
+  bool audio = true;
+};
+
+// Registers (or re-registers) the template `name` with the current runtime.
+// `extra` runs last on the template's root.
+void RegisterTestVehicle(const std::string& name = "TestVehicle", TestVehicleOptions options = {},
+                         std::function<void(platform::GameObject& root)> extra = {});
+
+// A woken copy of the template at the pose.
+QuorvaneGames::VEXA_CarController* SpawnTestVehicle(const std::string& name = "TestVehicle",
+                                                    platform::Vector3 position = {},
+                                                    platform::Quaternion rotation = platform::Quaternion::identity());
+
+// Names of the parts below the root.
+inline constexpr const char* kWheelNames[4] = {"Wheel_FL", "Wheel_FR", "Wheel_RL", "Wheel_RR"};
+
+}  // namespace vehicle_test
