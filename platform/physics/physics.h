@@ -7,8 +7,8 @@
 // primitive_colliders.h, mesh_collider.h) and their PhysicMaterial; contact
 // and trigger callbacks with Collision records (collision.h); the layer
 // collision matrix and per-pair ignoring; the queries below; batched ray and
-// sphere casts on worker threads (cast_commands.h); data-only WheelCollider
-// and ConfigurableJoint components.
+// sphere casts on worker threads (cast_commands.h); joints
+// (configurable_joint.h, fixed_joint.h); the data-only WheelCollider.
 //
 // Queries: main thread only (an assertion otherwise). Each syncs moved
 // Transforms first, so an object moved this frame is hit where it is now.

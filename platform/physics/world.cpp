@@ -12,6 +12,7 @@
 #include "platform/app/debug.h"
 #include "platform/math/mathf.h"
 #include "platform/physics/collider.h"
+#include "platform/physics/detail/joint_set.h"
 #include "platform/physics/detail/world_impl.h"
 #include "platform/physics/mesh_collider.h"
 #include "platform/physics/physic_material.h"
@@ -241,6 +242,7 @@ WorldImpl::WorldImpl(PhysicsWorld& world) : owner(world) {
   info.m_solverMode |= SOLVER_USE_2_FRICTION_DIRECTIONS;
   info.m_restitutionVelocityThreshold = 2.0f;  // m/s: slower impacts do not bounce
   emptyShape = std::make_unique<btEmptyShape>();
+  joints = std::make_unique<JointSet>(*this);
   std::fill(std::begin(layerMatrix_), std::end(layerMatrix_), 0u);
   bodyRecs.reserve(64);
   colliderRecs.reserve(256);
@@ -250,6 +252,7 @@ WorldImpl::WorldImpl(PhysicsWorld& world) : owner(world) {
 WorldImpl::~WorldImpl() {
   Jobs::CompleteAll();
   contacts.Clear();
+  joints->Clear();  // constraints go before the bodies they hold
   for (auto& c : colliderRecs) {
     if (c->collider != nullptr) c->collider->rec_.get() = nullptr;
     RemoveFromBullet(*c);
@@ -265,6 +268,8 @@ WorldImpl::~WorldImpl() {
 
 // ---------------------------------------------------------------------------
 // Registration
+
+BodyRec* WorldImpl::BodyOf(const Rigidbody& body) { return body.rec_.get(); }
 
 BodyRec* WorldImpl::AddBody(Rigidbody& body) {
   CheckChange("adding a Rigidbody");
@@ -500,7 +505,10 @@ void WorldImpl::Sync() {
   const bool structure = structureDirty_;
   const bool hierarchy = Transform::hierarchySerial() != hierarchySerial_;
   structureDirty_ = false;
-  if (structure) ApplyRemovals();
+  if (structure) {
+    joints->BeforeRemovals();
+    ApplyRemovals();
+  }
   if (structure || hierarchy) ResolveAttachments();
   if (bodiesUnsorted_) SortBodiesByDepth();
   SyncPoses(structure || hierarchy);
@@ -519,6 +527,7 @@ void WorldImpl::Sync() {
         PlaceStandalone(*c);
       }
   }
+  joints->Sync();
   colliders = static_cast<int>(colliderRecs.size());
   bodies = static_cast<int>(bodyRecs.size());
   poseSerial_ = Transform::poseWriteSerial();
@@ -804,6 +813,7 @@ void WorldImpl::InsertBody(BodyRec& rec) {
   }
   dynamics->addRigidBody(rec.rb.get(), btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
   rec.inWorld = true;
+  ++rec.insertSerial;
   // New pairs need a step to be found again: an awake body finds them.
   if (!rec.kinematic) rec.rb->activate(true);
 }
@@ -864,6 +874,7 @@ void WorldImpl::RemoveFromBullet(BodyRec& rec) {
   WakeTouching(rec.rb.get());
   dynamics->removeRigidBody(rec.rb.get());
   rec.inWorld = false;
+  ++rec.insertSerial;
 }
 
 void WorldImpl::RemoveFromBullet(ColliderRec& rec) {
@@ -1070,14 +1081,19 @@ void WorldImpl::SimulateStep(float dt) {
   CheckChange("a physics step");
   CheckLayers();
   Sync();
+  joints->ApplyDrives(dt);
   PreStep(dt);
   dynamics->stepSimulation(dt, 0, dt);
   PostStep();
+  joints->AfterStep();
   contacts.Gather(*dispatcher, contactOffset);
   ++steps;
 }
 
-void WorldImpl::DispatchContacts() { contacts.Dispatch(); }
+void WorldImpl::DispatchContacts() {
+  joints->DispatchBreaks();
+  contacts.Dispatch();
+}
 
 void WorldImpl::BeginFrame() {
   // Interpolated bodies show a blended pose between frames; the fixed steps

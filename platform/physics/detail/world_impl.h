@@ -40,6 +40,7 @@ namespace platform::detail {
 
 class WorldImpl;
 struct BodyRec;
+class JointSet;
 
 inline btVector3 ToBt(const Vector3& v) { return {v.x, v.y, v.z}; }
 inline Vector3 FromBt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
@@ -126,6 +127,7 @@ struct BodyRec {
   std::uint64_t serial = 0;
   bool removed = false;
   bool inWorld = false;
+  std::uint32_t insertSerial = 0;  // bumped whenever the body enters or leaves Bullet
   bool compoundDirty = true;
   bool filterDirty = false;
   int depth = 0;
@@ -301,6 +303,8 @@ class WorldImpl {
   WorldImpl& operator=(const WorldImpl&) = delete;
 
   static WorldImpl& Of(Collider&);  // the current world
+  // The record of a Rigidbody in the world, or nullptr when it has none.
+  static BodyRec* BodyOf(const Rigidbody& body);
 
   // Registration.
   BodyRec* AddBody(Rigidbody& body);
@@ -369,6 +373,7 @@ class WorldImpl {
   std::vector<std::unique_ptr<ColliderRec>> colliderRecs;  // in creation order
   QueryEngine queries{*this};
   ContactDispatcher contacts{*this};
+  std::unique_ptr<JointSet> joints;  // joints.cpp
   std::vector<const ColliderRec*> singleCandidates;  // scratch of the main-thread queries
 
  private:
