@@ -75,6 +75,64 @@ class VEXA_SceneManager : public VEXA_Singleton<VEXA_SceneManager> {
   platform::Transient<std::unordered_map<platform::Ref<platform::Rigidbody>, platform::RigidbodyInterpolation>>
       pendingInterpolation;
 
+  // The worker-thread permission: the platform allows it and the settings want it.
+  static bool CanUseMultithreading();
+  static void ResetMultithreading();
+
+  void RegisterPlayer(VEXA_CarController* playerVehicle);
+  void RegisterPlayer(VEXA_CarController* playerVehicle, bool isControllable);
+  void RegisterPlayer(VEXA_CarController* playerVehicle, bool isControllable, bool engineState);
+  void DeRegisterPlayer();
+
+  // Behaviour presets and the mobile controller, on the runtime settings copy.
+  void SetBehavior(int behaviorIndex);
+  void ClearBehavior();
+  void SetMobileController(VEXA_Settings::MobileController mobileController);
+  // Next view of the player camera.
+  void ChangeCamera();
+
+  // Moves a vehicle (and a trailer hitched to it) to a pose; the pose-only
+  // form moves the player vehicle. resetVelocity stops the bodies.
+  void Transport(platform::Vector3 position, platform::Quaternion rotation);
+  void Transport(VEXA_CarController* vehicle, platform::Vector3 position, platform::Quaternion rotation);
+  void Transport(VEXA_CarController* vehicle, platform::Vector3 position, platform::Quaternion rotation,
+                 bool resetVelocity);
+
+  // The cache entry of the terrain whose collider is groundCollider; none
+  // before the cache is built.
+  const Terrains* GetTerrain(const platform::Collider* groundCollider);
+  // Builds the terrain cache (started at the manager's start).
+  platform::Coroutine GetAllTerrains();
+
+  // Bus handlers.
+  void VEXA_Events_OnVEXASpawned(VEXA_CarController* vehicle);
+  void VEXA_Events_OnVEXAAISpawned(VEXA_CarController* vehicle);
+  void VEXA_Events_OnVEXAPlayerDestroyed(VEXA_CarController* vehicle);
+  void VEXA_Events_OnVEXAAIDestroyed(VEXA_CarController* vehicle);
+  void VEXA_Events_OnVEXACameraSpawned(VEXA_Camera* camera);
+  void VEXA_Events_OnVEXAUISpawned(VEXA_UIManager* canvas);
+  void VEXA_Events_OnVEXAUIDestroyed(VEXA_UIManager* canvas);
+
+ protected:
+  void Awake() override;
+  void Start() override;
+  void Update() override;
+  void OnDisable() override;
+  void OnDestroy() override;
+
+ private:
+  // Retargets the player camera at the player vehicle unless a replay plays.
+  void TargetPlayerCamera();
+  void AdoptCamera(platform::Component* camera);
+  bool Listed(const VEXA_CarController* vehicle) const;
+  void RemoveVehicle(VEXA_CarController* vehicle);
+  void TeleportBody(platform::Rigidbody* body, platform::Vector3 position, platform::Quaternion rotation,
+                    bool resetVelocity);
+  platform::Coroutine RestoreInterpolationAfterStep(platform::Ref<platform::Rigidbody> body);
+  void RestoreInterpolationNow(const platform::Ref<platform::Rigidbody>& body);
+  std::unique_ptr<Terrains> MakeEntry(platform::Terrain* terrain) const;
+  void CheckPostProcessing();
+  void Subscribe(bool on);
 };
 
 }  // namespace QuorvaneGames

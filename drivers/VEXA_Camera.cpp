@@ -13,6 +13,8 @@ void VEXA_Camera::RemoveTarget() {
   cameraTarget.playerVehicle.Reset();
 }
 
+VEXA_CarController* VEXA_Camera::TargetVehicle() const { return cameraTarget.playerVehicle.get(); }
+
 void VEXA_Camera::ResetHoodMotion() {}
 
 void VEXA_Camera::ChangeCamera() {}

@@ -38,7 +38,7 @@ class VEXA_Camera : public VEXA_GenericComponent, public detail::PlayerCameraCon
   void ChangeCamera() override;
   // A shake from outside (exhaust pops, replayed impacts), intensity 0..1.
   void TriggerCollisionShake(float intensity) override;
-  VEXA_CarController* TargetVehicle() const override { return cameraTarget.playerVehicle.get(); }
+  VEXA_CarController* TargetVehicle() const override;
 };
 
 }  // namespace QuorvaneGames

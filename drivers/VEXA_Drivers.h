@@ -1,11 +1,14 @@
 #pragma once
 // Drivers and cameras: the input record and the input manager with its input
 // events, the touch-control aggregate, the vehicle's input stage, the AI
-// driver and the vehicle's exterior cameras.
+// driver, the player camera, the vehicle's exterior cameras and the stored
+// rebindings.
 
 #include "drivers/VEXA_AI.h"
+#include "drivers/VEXA_Camera.h"
 #include "drivers/VEXA_Exterior_Cameras.h"
 #include "drivers/VEXA_Input.h"
 #include "drivers/VEXA_InputManager.h"
 #include "drivers/VEXA_Inputs.h"
 #include "drivers/VEXA_MobileInputs.h"
+#include "drivers/VEXA_RebindSaveLoad.h"

@@ -10,6 +10,11 @@ class Component;
 class GameObject;
 }  // namespace platform
 
+namespace QuorvaneGames {
+class VEXA_Camera;
+class VEXA_UIManager;
+}  // namespace QuorvaneGames
+
 namespace QuorvaneGames::detail {
 
 struct ModuleHooks {
@@ -22,6 +27,10 @@ struct ModuleHooks {
   // drivers: VEXA_RebindSaveLoad::Load and Save.
   void (*loadInputRebinds)() = nullptr;
   void (*saveInputRebinds)() = nullptr;
+  // drivers and ui: the component a camera or canvas announced on the bus is
+  // (the bus hands them over by their own types, which core cannot convert).
+  platform::Component* (*cameraComponent)(VEXA_Camera* camera) = nullptr;
+  platform::Component* (*canvasComponent)(VEXA_UIManager* canvas) = nullptr;
 };
 
 // The process-wide table (constant-initialised, so registration files may

@@ -194,6 +194,13 @@ void Rigidbody::SetRotation(const Quaternion& q) {
     transform().SetRotation(q);
 }
 
+void Rigidbody::Teleport(const Vector3& p, const Quaternion& q) {
+  if (detail::BodyRec* rec = rec_.get())
+    rec->world->TeleportBody(*rec, p, q.normalized(), true);
+  else
+    transform().SetPositionAndRotation(p, q);
+}
+
 void Rigidbody::MovePosition(const Vector3& p) {
   detail::BodyRec* rec = rec_.get();
   if (rec == nullptr) {

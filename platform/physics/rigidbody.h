@@ -120,6 +120,9 @@ class Rigidbody final : public Component {
   void SetPosition(const Vector3& p);
   Quaternion rotation() const;
   void SetRotation(const Quaternion& q);
+  // Places the body at the pose at once and writes it to its object's
+  // transform in the same call (velocities are left as they are).
+  void Teleport(const Vector3& p, const Quaternion& q);
   // Kinematic: moves to the pose during the next step (pushing what is in the
   // way). Dynamic: the body is placed there at the next step.
   void MovePosition(const Vector3& p);

@@ -11,9 +11,11 @@
 #include "damage/VEXA_DamageMechanics.h"
 #include "damage/VEXA_DeformationSolver.h"
 #include "drivers/VEXA_AI.h"
+#include "drivers/VEXA_Camera.h"
 #include "drivers/VEXA_Exterior_Cameras.h"
 #include "drivers/VEXA_Input.h"
 #include "effects/VEXA_Audio.h"
+#include "effects/VEXA_AudioTimeScale.h"
 #include "effects/VEXA_BodyTilt.h"
 #include "effects/VEXA_Exhausts.h"
 #include "effects/VEXA_Light.h"
@@ -24,6 +26,7 @@
 #include "effects/VEXA_WheelBlur.h"
 #include "replay/VEXA_Recorder.h"
 #include "ui/VEXA_Customizer.h"
+#include "ui/VEXA_UIManager.h"
 #include "wheels/VEXA_WheelCollider.h"
 #include "wheels/VEXA_WheelSolver.h"
 
@@ -54,6 +57,9 @@ TEST(ModuleTypeNames, MatchTheDeclaredTypes) {
       {detail::kBodyTiltType, VEXA_BodyTilt::StaticType().fullName},
       {detail::kRecorderType, VEXA_Recorder::StaticType().fullName},
       {detail::kCustomizerType, VEXA_Customizer::StaticType().fullName},
+      {detail::kAudioTimeScaleType, VEXA_AudioTimeScale::StaticType().fullName},
+      {detail::kCameraType, VEXA_Camera::StaticType().fullName},
+      {detail::kUIManagerType, VEXA_UIManager::StaticType().fullName},
   };
   for (const auto& [used, declared] : names) EXPECT_EQ(used, declared);
 }
