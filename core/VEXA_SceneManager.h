@@ -49,7 +49,7 @@ class VEXA_SceneManager : public VEXA_Singleton<VEXA_SceneManager> {
     int alphamapHeight = 0;                                  // px
     std::vector<float> mSplatmapData;                        // weights laid out ((y * width) + x) * layers + layer
     float mNumTextures = 0.0f;                               // paint layers; 0 when the size is 0
-    platform::Ref<platform::Collider> colliderComponent;     // the terrain's collider, matched against ground hits
+    platform::Ref<platform::Collider> colliderComponent;     // the collider on the terrain's object, matched against ground hits
 
     // The weight of a layer at splat-map cell (x, y).
     float Splat(int y, int x, int layer) const;
