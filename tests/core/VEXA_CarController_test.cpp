@@ -231,6 +231,43 @@ TEST_F(CarControllerTest, AppliedHandbrakeHonoursTheDeadBandAndPark) {
   }
 }
 
+// Driven-wheel averages: only live wheels of the rear (driven) axle count;
+// a slip of 0.1 to 0.15 pulls the wheel speed fully to the body speed.
+TEST_F(CarControllerTest, DrivenWheelAveragesAndTheirTelemetry) {
+  vehicle_test::TestVehicleOptions options;
+  options.useGravity = false;
+  options.makeWheel = [](GameObject& g) { return g.AddComponent<core_test::ScriptedWheel>(); };
+  RegisterTestVehicle("Scripted", options);
+  VEXA_CarController* car = SpawnTestVehicle("Scripted");
+  auto wheel = [&](int i) {
+    return car->transform().Find(vehicle_test::kWheelNames[i])->gameObject().GetComponent<core_test::ScriptedWheel>();
+  };
+  wheel(0)->rpm = 1000.0f;  // front: not driven
+  wheel(2)->rpm = 300.0f;
+  wheel(3)->rpm = -500.0f;
+  wheel(3)->live = false;   // does not count
+  const float kmh = 300.0f * 0.35f * 2.0f * 3.14159265f * 60.0f / 1000.0f;
+  EXPECT_NEAR(car->GetAverageDrivenWheelSpeed(), kmh, 1e-3f);
+  EXPECT_NEAR(car->GetAverageDrivenWheelRPMSigned(), 300.0f, 1e-4f);
+  EXPECT_NEAR(car->GetAverageDrivenWheelEngineRPM(2.0f), 300.0f * 3.73f * 2.0f, 1e-2f);
+  EXPECT_EQ(car->GetAverageDrivenWheelEngineRPM(0.0f), 0.0f);
+  EXPECT_EQ(car->GetAverageDrivenWheelTargetSpeed(0.0f, 2.0f), 0.0f);
+  EXPECT_NEAR(car->GetFinalDriveRatio(), 3.73f, 1e-6f);
+
+  const std::pair<float, float> slips[] = {{0.05f, 0.0f}, {0.12f, 0.12f}, {-0.3f, -0.3f}};
+  for (const auto& [slip, read] : slips) {
+    wheel(2)->forwardSlip = slip;
+    EXPECT_FLOAT_EQ(car->GetAverageWheelSlip(car->PoweredAxles()), read) << slip;
+  }
+  wheel(2)->forwardSlip = 0.12f;
+  car->Rigid()->SetVelocity({0.0f, 0.0f, 5.0f});
+  Steps(1);
+  EXPECT_NEAR(car->wheelRPM2Speed, car->speed, 1e-4f);
+  wheel(2)->forwardSlip = 0.3f;
+  Steps(1);
+  EXPECT_NEAR(car->wheelRPM2Speed, kmh, 1e-3f);
+}
+
 TEST_F(CarControllerTest, BrokenTorqueLinksAreReportedAtStart) {
   platform_test::LogCapture log;
   RegisterTestVehicle();

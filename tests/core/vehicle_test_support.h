@@ -11,6 +11,7 @@
 #include "drivers/VEXA_Camera.h"
 #include "effects/VEXA_Audio.h"
 #include "effects/VEXA_Particles.h"
+#include "wheels/VEXA_WheelCollider.h"
 #include "platform/runtime/time.h"
 #include "tests/core/core_test_support.h"
 #include "tests/support/vehicle/test_vehicle.h"
@@ -49,6 +50,18 @@ class RecordingAudio : public QuorvaneGames::VEXA_Audio {
  public:
   void OnCollision(const platform::Collision&) override { Calls().push_back("audio.OnCollision"); }
   void OnCollisionRaw(platform::Vector3, float) override { Calls().push_back("audio.OnCollisionRaw"); }
+};
+
+// A wheel whose solver readouts the test sets.
+class ScriptedWheel : public QuorvaneGames::VEXA_WheelCollider {
+  PLATFORM_TYPE(ScriptedWheel, QuorvaneGames::VEXA_WheelCollider, "Tests.ScriptedWheel", 0)
+ public:
+  bool live = true;
+  float rpm = 0.0f, radius = 0.35f, forwardSlip = 0.0f;
+  bool IsLive() const override { return live; }
+  float Rpm() const override { return rpm; }
+  float Radius() const override { return radius; }
+  float ForwardSlip() const override { return forwardSlip; }
 };
 
 // A player camera that records the shakes it is asked for.

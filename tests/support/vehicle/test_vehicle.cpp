@@ -56,7 +56,8 @@ void Build(GameObject& root, const TestVehicleOptions& options) {
   const platform::Vector3 at[4] = {{-x, -0.3f, z}, {x, -0.3f, z}, {-x, -0.3f, -z}, {x, -0.3f, -z}};
   VEXA_WheelCollider* wheels[4];
   for (int i = 0; i < 4; ++i) {
-    wheels[i] = Module<VEXA_WheelCollider>(root, kWheelNames[i]);
+    GameObject* wheel = GameObject::Create(kWheelNames[i], &root.transform());
+    wheels[i] = options.makeWheel ? options.makeWheel(*wheel) : wheel->AddComponent<VEXA_WheelCollider>();
     wheels[i]->transform().SetLocalPosition(at[i]);
   }
 

@@ -16,6 +16,7 @@
 
 namespace QuorvaneGames {
 class VEXA_CarController;
+class VEXA_WheelCollider;
 }
 
 namespace vehicle_test {
@@ -29,6 +30,8 @@ struct TestVehicleOptions {
   bool damage = true;
   bool particles = true;
   bool audio = true;
+  // Adds the wheel component to each wheel object (a VEXA_WheelCollider when empty).
+  std::function<QuorvaneGames::VEXA_WheelCollider*(platform::GameObject& wheel)> makeWheel;
 };
 
 // Registers (or re-registers) the template `name` with the current runtime.
