@@ -9,6 +9,7 @@
 #include "platform/math/mathf.h"
 #include "platform/physics/configurable_joint.h"
 #include "platform/physics/detail/joint_set.h"
+#include "platform/physics/detail/forces.h"
 #include "platform/physics/fixed_joint.h"
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigidbody.h"
@@ -173,24 +174,7 @@ void ClearFeedback(btJointFeedback& f) {
 
 bool Dynamic(const BodyRec* rec) { return rec != nullptr && rec->inWorld && !rec->kinematic && rec->body != nullptr; }
 
-// Adds a force at a world point (and a pure torque) to a body's accumulators.
-void Push(BodyRec* rec, const btVector3& force, const btVector3& at, const btVector3& torque) {
-  if (!Dynamic(rec) || !rec->rb->isActive()) return;
-  const btVector3 com = rec->rb->getCenterOfMassPosition();
-  rec->force += FromBt(force);
-  rec->torque += FromBt((at - com).cross(force) + torque);
-  rec->accumulated = true;
-}
 
-// The force of a spring k and damper d on a 1-D mass m at offset x and speed
-// v from its target, over a step dt. Stiffness and damping are held to what
-// the step integrates stably (at most m / dt² and m / dt), so a stiff drive
-// on a light body does not blow up.
-float Spring(float k, float d, float m, float dt, float x, float v) {
-  const float ks = std::min(k, m / (dt * dt));
-  const float kd = std::min(d, m / dt);
-  return -ks * x - kd * v;
-}
 
 }  // namespace
 
@@ -442,24 +426,24 @@ void JointSet::Drive(JointRec& rec, float dt) {
     const JointDrive& d = a.drive;
     if (d.positionSpring > 0.0f || d.positionDamper > 0.0f) {
       // spring * (target - x) + damper * (target speed - v)
-      const float drive = Spring(d.positionSpring, d.positionDamper, m, dt, x - a.target, v - a.targetVelocity);
+      const float drive = StableSpringForce(d.positionSpring, d.positionDamper, m, dt, x - a.target, v - a.targetVelocity);
       f += std::clamp(drive, -d.maximumForce, d.maximumForce);
     }
     if (a.motion == ConfigurableJointMotion::Limited && a.soft.spring > 0.0f) {
       const float over = x > a.hi ? x - a.hi : (x < a.lo ? x - a.lo : 0.0f);
       if (over != 0.0f) {
-        const float back = Spring(a.soft.spring, a.soft.damper, m, dt, over, v);
+        const float back = StableSpringForce(a.soft.spring, a.soft.damper, m, dt, over, v);
         f += over > 0.0f ? std::min(back, 0.0f) : std::max(back, 0.0f);
       }
     }
     if (f == 0.0f) continue;
     const btVector3 zero(0, 0, 0);
     if (angular) {
-      Push(own, zero, tb.getOrigin(), n * f);
-      Push(connected, zero, ta.getOrigin(), n * -f);
+      PushBody(own, zero, tb.getOrigin(), n * f);
+      PushBody(connected, zero, ta.getOrigin(), n * -f);
     } else {
-      Push(own, n * f, tb.getOrigin(), zero);
-      Push(connected, n * -f, ta.getOrigin(), zero);
+      PushBody(own, n * f, tb.getOrigin(), zero);
+      PushBody(connected, n * -f, ta.getOrigin(), zero);
     }
   }
 }

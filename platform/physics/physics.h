@@ -8,7 +8,7 @@
 // and trigger callbacks with Collision records (collision.h); the layer
 // collision matrix and per-pair ignoring; the queries below; batched ray and
 // sphere casts on worker threads (cast_commands.h); joints
-// (configurable_joint.h, fixed_joint.h); the data-only WheelCollider.
+// (configurable_joint.h, fixed_joint.h); ray-cast wheels (wheel_collider.h).
 //
 // Queries: main thread only (an assertion otherwise). Each syncs moved
 // Transforms first, so an object moved this frame is hit where it is now.

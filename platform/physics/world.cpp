@@ -13,6 +13,7 @@
 #include "platform/math/mathf.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/detail/joint_set.h"
+#include "platform/physics/detail/wheel_set.h"
 #include "platform/physics/detail/world_impl.h"
 #include "platform/physics/mesh_collider.h"
 #include "platform/physics/physic_material.h"
@@ -243,6 +244,7 @@ WorldImpl::WorldImpl(PhysicsWorld& world) : owner(world) {
   info.m_restitutionVelocityThreshold = 2.0f;  // m/s: slower impacts do not bounce
   emptyShape = std::make_unique<btEmptyShape>();
   joints = std::make_unique<JointSet>(*this);
+  wheels = std::make_unique<WheelSet>(*this);
   std::fill(std::begin(layerMatrix_), std::end(layerMatrix_), 0u);
   bodyRecs.reserve(64);
   colliderRecs.reserve(256);
@@ -253,6 +255,7 @@ WorldImpl::~WorldImpl() {
   Jobs::CompleteAll();
   contacts.Clear();
   joints->Clear();  // constraints go before the bodies they hold
+  wheels->Clear();
   for (auto& c : colliderRecs) {
     if (c->collider != nullptr) c->collider->rec_.get() = nullptr;
     RemoveFromBullet(*c);
@@ -1082,6 +1085,7 @@ void WorldImpl::SimulateStep(float dt) {
   CheckLayers();
   Sync();
   joints->ApplyDrives(dt);
+  wheels->Step(dt);
   PreStep(dt);
   dynamics->stepSimulation(dt, 0, dt);
   PostStep();

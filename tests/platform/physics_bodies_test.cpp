@@ -350,7 +350,7 @@ TEST_F(PhysicsBodies, InstantiatedBodiesSimulateAndGravityIsSettable) {
   EXPECT_GT(a->transform().position().y, 0.6f);
 }
 
-TEST_F(PhysicsBodies, WheelCollidersAndJointsAreDataOnly) {
+TEST_F(PhysicsBodies, WheelCollidersHaveNoShapeAndJointsKeepTheirSetUp) {
   Rigidbody* car = Body(Kind::Box, {0, 5, 0});
   auto* wheel = car->gameObject().AddComponent<WheelCollider>();
   wheel->SetRadius(0.34f);

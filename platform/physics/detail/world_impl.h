@@ -41,6 +41,7 @@ namespace platform::detail {
 class WorldImpl;
 struct BodyRec;
 class JointSet;
+class WheelSet;
 
 inline btVector3 ToBt(const Vector3& v) { return {v.x, v.y, v.z}; }
 inline Vector3 FromBt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
@@ -374,6 +375,7 @@ class WorldImpl {
   QueryEngine queries{*this};
   ContactDispatcher contacts{*this};
   std::unique_ptr<JointSet> joints;  // joints.cpp
+  std::unique_ptr<WheelSet> wheels;  // wheels.cpp
   std::vector<const ColliderRec*> singleCandidates;  // scratch of the main-thread queries
 
  private:
