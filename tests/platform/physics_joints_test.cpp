@@ -9,6 +9,7 @@
 #include "platform/physics/fixed_joint.h"
 #include "platform/physics/physics_world.h"
 #include "tests/platform/physics_scene.h"
+#include "tests/support/log_capture.h"
 
 namespace {
 
@@ -217,6 +218,13 @@ TEST_F(PhysicsJoints, JointFollowsItsBodiesComingAndGoing) {
   Steps(25);
   EXPECT_LT(weight->position().y, -2.0f);
   EXPECT_TRUE(joint->connectedBody() == nullptr);
+
+  // A joint on an object without a body says so once and does nothing.
+  platform_test::LogCapture log;
+  GameObject* loose = GameObject::Create("Loose");
+  loose->AddComponent<FixedJoint>()->SetConnectedBody(weight);
+  Steps(5);
+  EXPECT_EQ(log.Count(LogKind::Error, "needs a Rigidbody"), 1u);
 }
 
 }  // namespace
