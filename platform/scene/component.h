@@ -179,3 +179,8 @@ struct BehaviourAccess {
 };
 
 }  // namespace platform
+
+// The component lookups forward to the object; their definitions live with
+// GameObject, so every user of a component sees them (a call compiled without
+// them would need an instantiation some other file happens to emit).
+#include "platform/scene/game_object.h"
