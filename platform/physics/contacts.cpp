@@ -231,7 +231,7 @@ void ContactDispatcher::SendSide(const PairReport& report, bool second) {
   for (const Ref<Behaviour>& ref : receivers_) {
     Behaviour* b = ref.get();
     if (b == nullptr || Gone(report.a.get()) || Gone(report.b.get())) continue;
-    try {
+    BehaviourAccess::Guarded(*b, [&] {
       if (report.trigger) {
         switch (report.kind) {
           case ReportKind::Enter: BehaviourAccess::TriggerEnter(*b, *other); break;
@@ -245,11 +245,7 @@ void ContactDispatcher::SendSide(const PairReport& report, bool second) {
           case ReportKind::Exit: BehaviourAccess::CollisionExit(*b, collision); break;
         }
       }
-    } catch (const std::exception& e) {
-      Runtime::ReportException(e, b);
-    } catch (...) {
-      Runtime::ReportUnknownException(b);
-    }
+    });
   }
 }
 

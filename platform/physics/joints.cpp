@@ -482,13 +482,8 @@ void JointSet::DispatchBreaks() {
       for (const Ref<Behaviour>& ref : receivers_) {
         Behaviour* b = ref.get();
         if (b == nullptr) continue;
-        try {
-          BehaviourAccess::JointBreak(*b, breaks_[i].force);
-        } catch (const std::exception& e) {
-          Runtime::ReportException(e, b);
-        } catch (...) {
-          Runtime::ReportUnknownException(b);
-        }
+        const float force = breaks_[i].force;
+        BehaviourAccess::Guarded(*b, [b, force] { BehaviourAccess::JointBreak(*b, force); });
       }
     }
     if (Joint* still = breaks_[i].joint.get(); still != nullptr && !still->IsDestroyRequested())

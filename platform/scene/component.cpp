@@ -65,4 +65,10 @@ bool Behaviour::IsInvokingKey(const MethodId& key, bool byKey) const {
   return Runtime::Current().IsInvoking(*this, byKey ? &key : nullptr);
 }
 
+void BehaviourAccess::ReportException(const std::exception& e, Ref<const Object> context) {
+  Runtime::ReportException(e, context);
+}
+
+void BehaviourAccess::ReportUnknownException(Ref<const Object> context) { Runtime::ReportUnknownException(context); }
+
 }  // namespace platform

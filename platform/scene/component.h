@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <functional>
 #include <string>
 #include <vector>
@@ -176,6 +177,25 @@ struct BehaviourAccess {
   static void TriggerStay(Behaviour& b, Collider& c) { b.OnTriggerStay(c); }
   static void TriggerExit(Behaviour& b, Collider& c) { b.OnTriggerExit(c); }
   static void JointBreak(Behaviour& b, float force) { b.OnJointBreak(force); }
+
+  // Runs a callback on `b`; an exception escaping it is logged with `b` as
+  // context. The context is taken before the call, since the callback may
+  // destroy its own behaviour.
+  template <class F>
+  static void Guarded(Behaviour& b, F&& call) {
+    const Ref<const Object> context(&b);
+    try {
+      call();
+    } catch (const std::exception& e) {
+      ReportException(e, context);
+    } catch (...) {
+      ReportUnknownException(context);
+    }
+  }
+
+ private:
+  static void ReportException(const std::exception& e, Ref<const Object> context);
+  static void ReportUnknownException(Ref<const Object> context);
 };
 
 }  // namespace platform
