@@ -1,59 +1,335 @@
 #pragma once
-// VEXA_WheelCollider: the per-wheel component: takes drive, brake, steering and
-// assist-cut
-// requests, keeps versioned settings and data, and publishes the last solver
-// step's results.
+// VEXA_WheelCollider: the per-wheel vehicle module. It owns the wheel's
+// authored settings and data in a versioned form (older wheels keep their
+// values in the host's own wheel collider until the first write), takes the
+// per-step drive, brake and steering requests of the drivetrain and the
+// assists and turns them into the inputs of the next solver step, and shows
+// the solver's published result through its readouts, its effects (skid
+// marks, tire temperature, skid sound) and the wheel model's pose. The wheel
+// does no physics itself: the shared wheel solver steps it and writes
+// `published`.
+
+#include <functional>
+#include <vector>
 
 #include "core/VEXA_Component.h"
 #include "core/detail/module_contracts.h"
 #include "platform/math/quaternion.h"
 #include "platform/math/vector3.h"
+#include "platform/physics/wheel_collider.h"
+#include "platform/runtime/coroutine.h"
+#include "platform/scene/ref.h"
+#include "platform/scene/transient.h"
+#include "wheels/VEXA_WheelAlignment.h"
+#include "wheels/VEXA_WheelConversion.h"
+#include "wheels/VEXA_WheelRecords.h"
+
+namespace platform {
+class AudioClip;
+class AudioSource;
+class GameObject;
+class Transform;
+}  // namespace platform
 
 namespace QuorvaneGames {
 
-// driftMode, solverDrive, BaseSuspensionSpring and BaseSuspensionDamper are
-// fields of its contract.
+class VEXA_Axle;
+class VEXA_GroundMaterials;
+class VEXA_SkidmarksManager;
+
+// Contract fields (connectedAxle, driftMode, the drift multipliers,
+// solverDrive, BaseSuspensionSpring/Damper, absBrakeFraction,
+// tcsDriveFraction, isGrounded, motorTorque) live in detail::WheelContract.
 class VEXA_WheelCollider : public VEXA_Component, public detail::WheelContract {
   PLATFORM_TYPE(VEXA_WheelCollider, VEXA_Component, "QuorvaneGames.VEXA_WheelCollider", 0)
 
  public:
-  VEXA_WheelCollider() = default;
+  // The optional friction hook of game code: sees the wheel and the two curves
+  // about to be handed to the solver and may edit them.
+  using FrictionModifier = std::function<void(VEXA_WheelCollider&, VEXA_WheelFriction&, VEXA_WheelFriction&)>;
+
+  static constexpr float WHEEL_TEMPERATURE_INCREASE_RATE = 25.0f;  // °C per s per unit of slip
+  static constexpr float WHEEL_TEMPERATURE_DECREASE_RATE = 4.0f;   // °C per s
+  static constexpr float MIN_WHEEL_TEMPERATURE = 20.0f;            // °C
+  static constexpr float MAX_WHEEL_TEMPERATURE = 125.0f;           // °C
+  static constexpr float WHEEL_MASS_DIVIDER = 25.0f;               // body mass ÷ this = wheel mass
+  static constexpr float WHEEL_FORCE_APP_POINT_DISTANCE = 0.1f;    // m
+  static constexpr float WHEEL_SUSPENSION_DISTANCE = 0.2f;         // m
+  static constexpr float WHEEL_SPRING_VALUE = 50000.0f;            // N/m
+  static constexpr float WHEEL_DAMPER_VALUE = 3500.0f;             // N·s/m
+  static constexpr float FORWARD_FRICTION_EXTREMUM_SLIP = 0.4f;
+  static constexpr float SIDEWAYS_FRICTION_EXTREMUM_SLIP = 0.35f;
+  static constexpr float MIN_TORQUE_THRESHOLD = 5.0f;              // N·m, smaller brake torques are dropped
+  static constexpr float SPEED_THRESHOLD_CHECK = 0.01f;            // RPM below which the road speed reads 0
+  static constexpr float CIRCUMFERENCE_MULTIPLIER = 0.06f;         // rpm × circumference (m) × this = km/h
+  static constexpr float RPM_TO_DEGREES_MULTIPLIER = 6.0f;         // rpm × this = degrees per second
+  static constexpr float FRICTION_COMPARISON_EPSILON = 0.0001f;
+  static constexpr float GEAR_SPEED_TOLERANCE = 1.02f;
+  static constexpr float AUDIO_SOURCE_CREATION_DELAY = 0.02f;      // s
+  static constexpr float SKID_VOLUME_THRESHOLD = 0.02f;
+  static constexpr float MIN_AUDIO_VOLUME_TO_STOP = 0.05f;
+  static constexpr float SKID_VOLUME_SLIP_RANGE_FALLBACK = 0.4f;
+  static constexpr float SKID_PITCH_MIN = 0.7f;
+  static constexpr float SKID_AUDIO_MIN_DISTANCE = 8.0f;           // m
+  static constexpr float SKID_AUDIO_MAX_DISTANCE = 50.0f;          // m
+  static constexpr float LegacyFeedbackTorqueNm = 500.0f;          // N·m per unit of feedback intensity
+  static constexpr int CurrentWheelDataVersion = 1;
+
+  VEXA_WheelCollider();
   VEXA_WheelCollider(const VEXA_WheelCollider&) = default;
 
-  // Written by the damage component each time it applies a damaged wheel pose.
-  platform::Vector3 visualDamageOffset;  // m, offset of the wheel model in the wheel's parent's space
-  platform::Quaternion visualDamageRotation = platform::Quaternion::identity();  // model rotation in the parent's frame
-  float damageWobble = 0.0f;             // degrees of wobble of the model as it turns
-  // Written by damage mechanics.
-  float damageSteerBias = 0.0f;          // degrees of steering misalignment
-  float deflationWobble = 0.0f;          // degrees of wobble of a flat tire's model
+  VEXA_WheelSettings wheelSettings = VEXA_WheelSettings::Default();  // own settings (used at version 1)
+  int wheelSettingsVersion = 0;       // 0 host collider holds them, 1 own copy
+  platform::WheelHit wheelHit;        // the last step's contact as read by GetGroundHit
+  bool alignWheels = true;            // the model follows the wheel every frame
+  VEXA_WheelData wheelData;           // authored data (used at version 1)
+  int wheelDataVersion = 0;           // ≤ 0 derived from the curves, 1 authored
+  bool solverDriven = false;          // a solver has bound this wheel
+  bool storageInitialized = false;    // the live flag was captured from the older storage
+  bool solverLive = true;             // the wheel takes part in the simulation
+  float solverBrake = 0.0f;           // N·m for the next solver step, ≥ 0
+  float solverSteerDeg = 0.0f;        // degrees for the next solver step
+  float solverMuLongitudinal = 1.0f;  // longitudinal friction factor, ≥ 0
+  float solverMuLateral = 1.0f;       // lateral friction factor, ≥ 0
+  bool solverResetRequested = false;  // the solver zeroes this wheel's state next step
+  int settingsRevision = 0;           // raised on every write of settings or data
+  VEXA_WheelPublished published;      // result of the last solver step
+  float publishedPeakGripLongitudinal = 0.0f;  // baked peak × longitudinal factor
+  float publishedPeakGripLateral = 0.0f;       // baked peak × lateral factor
+  float publishedPeakSlipLateral = 0.0f;       // baked lateral peak slip, a tangent
+  bool isSkidding = false;            // total slip at or above the surface's slip limit
+  int groundIndex = 0;                // ground-materials entry under the wheel, ≥ 0
+  float brakeTorque = 0.0f;           // N·m requested this step
+  float steerInput = 0.0f;            // unused, stays 0
+  float handbrakeInput = 0.0f;        // 0..1 this step
+  float engineBrakeTorqueNm = 0.0f;   // N·m of engine braking at the wheel this step, ≥ 0
+  platform::Ref<platform::Transform> wheelModel;  // the visible wheel; the pivot after start
+  float wheelRPM2Speed = 0.0f;        // km/h, rolling speed, signed
+  float _filteredRpm = 0.0f;          // state of WheelRPM
+  float width = 0.25f;                // m, skid-mark and bounds width, ≥ 0.1
+  float wheelRotation = 0.0f;         // degrees of visual spin, -360..360
+  float camber = 0.0f;                // degrees, -10..10
+  float caster = 0.0f;                // degrees, -10..10
+  bool physicalAlignment = true;      // camber, caster, toe and camber gain act in the solver
+  float toe = 0.0f;                   // degrees, -10..10, positive toe-in
+  float camberGain = 50.0f;           // degrees per m of compression from rest, -100..100
+  float camberStiffness = 1.5f;       // camber thrust per unit load and radian, 0..5
+  float offset = 0.0f;                // m, sideways model offset, positive inward
+  float grip = 1.0f;                  // surface grip multiplier, 0..2
+  float totalWheelTemp = 20.0f;       // °C, 20..125
+  mutable float _filteredForwardSlip = 0.0f;   // state of ForwardSlip
+  mutable int _forwardSlipLastFrame = -1;      // frame of its last advance
+  mutable float _filteredSidewaysSlip = 0.0f;  // state of SidewaysSlip
+  mutable int _sidewaysSlipLastFrame = -1;     // frame of its last advance
+  bool replaySlipOverride = false;    // the replay feeds recorded slips
+  float replayForwardSlip = 0.0f;     // recorded slips used while the override is on
+  float replaySidewaysSlip = 0.0f;
+  std::vector<platform::Ref<platform::GameObject>> detachedDebris;  // free wheel copies made by detaching
+  float bumpForce = 0.0f;             // N, change of the contact force since the previous step
+  float oldForce = 0.0f;              // N, the previous step's contact force
+  bool drawSkid = true;               // the wheel leaves skid marks
+  int lastSkidmark = -1;              // last skid-mark segment, -1 none
+  int lastSkidmarkGroundIndex = -1;   // surface of that segment
+  float cutTractionESP = 0.0f;        // 0..1 this step
+  float cutTractionTCS = 0.0f;        // 0..1 this step
+  float cutBrakeABS = 0.0f;           // 0..1 this step
+  platform::Ref<platform::AudioSource> skidAudioSource;  // the skid sound
+  platform::AudioClip* skidClip = nullptr;               // clip of the current surface (shared asset)
+  int skidPitchSurfaceIndex = -1;     // surface the pitch filter is primed for
+  float filteredSkidPitchSlip = 0.0f; // pitch filter state
+  float skidVolume = 0.0f;            // current surface's skid volume, 0..1
+  bool deflated = false;              // the tire is flat
+  float deflatedRadiusMultiplier = 0.8f;     // flat radius share, 0..1
+  float deflatedStiffnessMultiplier = 0.25f; // grip share left when flat, 0..1
+  float damageSteerBias = 0.0f;       // degrees of steering misalignment from damage
+  float deflationT = 0.0f;            // 0 inflated .. 1 flat
+  float deflationWobble = 0.0f;       // degrees of wobble of a flat wheel's model
+  float damageWobble = 0.0f;          // degrees of wobble of a damaged wheel's model
+  platform::Vector3 visualDamageOffset;  // m, model offset in the wheel's parent's space
+  platform::Quaternion visualDamageRotation = platform::Quaternion::identity();  // in the parent's frame
+  float defRadius = -1.0f;            // m, radius before deflation, -1 none
+  float wheelbase = 2.55f;            // m, ≥ 0.01, for Ackermann steering
+  float trackWidth = 1.5f;            // m, ≥ 0.01, for Ackermann steering
+  platform::Ref<VEXA_GroundMaterials> cachedGroundMaterials;    // the stored surface table
+  platform::Ref<VEXA_SkidmarksManager> cachedSkidmarksManager;  // the scene's skid-mark manager
+  bool toeErrorApplied = false;       // a damage steer bias acts on a non-steering wheel
+  int groundIndexOverride = -1;       // forced surface entry, -1 off
+  platform::Transient<FrictionModifier> frictionModifier;  // game code's hook, none by default
+  VEXA_WheelFriction baseForwardFriction;   // the last curves handed to the solver
+  VEXA_WheelFriction baseSidewaysFriction;
+  bool baseFrictionCaptured = false;  // the two curves above are valid
 
-  // Deflates the tire over `duration` seconds.
-  void Deflate(float duration);
-  // Adds brake torque for this physics step, N·m >= 0.
-  void AddBrakeTorque(float torque);
+  // ---- Settings storage ----
+  // The effective settings: the own copy, or the host collider's at version 0.
+  VEXA_WheelSettings WheelSettings() const;
+  void SetWheelSettings(const VEXA_WheelSettings& settings);
+  void PrepareSettingsForWrite();
+  int WheelSettingsVersion() const { return wheelSettingsVersion; }
+  void BumpSettingsRevision() { ++settingsRevision; }
+  void RefreshWheelSettings() { ++settingsRevision; }
 
-  // Takes part in the solver.
-  bool IsLive() const override;
-  // Signed wheel speed, RPM.
-  float Rpm() const override;
-  // m.
   float Radius() const override;
-  // Filtered signed forward slip.
-  float ForwardSlip() const override;
-  // Build a friction curve with the four values and stiffness 0 and set it.
+  void SetRadius(float value);
+  float WheelMass() const;
+  void SetWheelMass(float value);
+  platform::Vector3 Center() const;
+  void SetCenter(platform::Vector3 value);
+  platform::Vector3 EngineCenter() const { return Center(); }
+  float WheelDampingRate() const;
+  void SetWheelDampingRate(float value);
+  float SuspensionSpring() const;
+  void SetSuspensionSpring(float value);
+  float SuspensionDamper() const;
+  void SetSuspensionDamper(float value);
+  float SuspensionTargetPosition() const;
+  void SetSuspensionTargetPosition(float value);
+  float SuspensionDistance() const;
+  void SetSuspensionDistance(float value);
+  float ForceAppPointDistance() const;
+  void SetForceAppPointDistance(float value);
+  VEXA_WheelFriction ForwardFriction() const;
+  void SetForwardFriction(const VEXA_WheelFriction& curve);
+  VEXA_WheelFriction SidewaysFriction() const;
+  void SetSidewaysFriction(const VEXA_WheelFriction& curve);
+  VEXA_WheelFriction EngineForwardFriction() const { return ForwardFriction(); }
+  VEXA_WheelFriction EngineSidewaysFriction() const { return SidewaysFriction(); }
+  void SetEngineForwardFriction(const VEXA_WheelFriction& curve) { SetForwardFriction(curve); }
+  void SetEngineSidewaysFriction(const VEXA_WheelFriction& curve) { SetSidewaysFriction(curve); }
   void SetFrictionCurvesForward(float extremumSlip, float extremumValue, float asymptoteSlip,
                                 float asymptoteValue) override;
   void SetFrictionCurvesSideways(float extremumSlip, float extremumValue, float asymptoteSlip,
                                  float asymptoteValue) override;
-  // Writes spring (N/m) and damper (N·s/m) in one step.
+  void SetSuspension(float spring, float damper, float distance);
   void SetSuspensionForces(float spring, float damper) override;
+  // The radius the tire is fitted with: the remembered one while deflated.
+  float FittedRadius() const;
+  void SetFittedRadius(float value);
+  bool IsLive() const override;
+  void SetIsLive(bool value);
+  [[deprecated("The wheel solver selects substeps automatically. V4.1 removes it.")]]
+  void ConfigureSubsteps(float speedThreshold, int stepsBelowThreshold, int stepsAboveThreshold);
+
+  // ---- Wheel data storage ----
+  const VEXA_WheelData& WheelData() const { return wheelData; }
+  int WheelDataVersion() const { return wheelDataVersion; }
+  VEXA_WheelData EffectiveWheelData() const;
+  void SetWheelData(const VEXA_WheelData& data);
+  VEXA_ConversionFlags MigrateWheelData(bool force);
+  VEXA_LegacyWheelData ReadLegacyTireData() const;
+  VEXA_LegacyWheelData ReadLegacyData() const;
+  float LegacyWheelMass() const;
+
+  // ---- Readouts of the last solver step ----
+  bool IsGrounded() const override { return published.grounded; }
+  bool IsWallContact() const { return published.wallContact; }
+  bool IsBottomed() const { return published.bottomed; }
+  platform::Vector3 HubPosition() const;
+  platform::Vector3 ContactPoint() const;
+  platform::Vector3 ContactNormal() const { return published.contactNormal; }
+  platform::Collider* ContactCollider() const;
+  float SuspensionForceN() const override { return published.suspensionForce; }
+  float SuspensionTravel01() const { return published.compression01; }
+  float NormalLoadN() const { return published.normalLoad; }
+  float LongitudinalForceN() const { return published.longitudinalForce; }
+  float LateralForceN() const { return published.lateralForce; }
+  float NormalizedSlip() const { return published.normalizedSlip; }
+  float SlipRatio() const { return published.slipRatio; }
+  float SlipAngleDeg() const { return published.slipAngleDeg; }
+  float Rpm() const override;
+  float AppliedMotorTorque() const { return published.appliedDrive; }
+  void SetAppliedMotorTorque(float value) { solverDrive = value; }
+  float AppliedBrakeTorque() const { return published.appliedBrake; }
+  void SetAppliedBrakeTorque(float value) { solverBrake = value; }
+  float PeakGripLongitudinal() const { return publishedPeakGripLongitudinal; }
+  float PeakGripLateral() const { return publishedPeakGripLateral; }
+  float SteerAngleDeg() const { return solverSteerDeg; }
+  float AbsCut() const { return cutBrakeABS; }
+  void ResetWheelState() override;
+
+  // ---- Requests (ignored while not live) ----
+  void AddMotorTorque(float torque) override;
+  void AddBrakeTorque(float torque) override;
+  void AddHandbrakeTorque(float torque) override;
+  void AddEngineBrakeTorque(float nmAtWheel) override;
+  [[deprecated("Use AddEngineBrakeTorque(float nmAtWheel) instead.")]]
+  void AddNegativeFeedback(float intensity);
+  float negativeFeedbackIntensity() const;
+  void SetNegativeFeedbackIntensity(float value);
+  void CutTractionESP(float cut) override { cutTractionESP = cut; }
+  void CutTractionTCS(float cut) override { cutTractionTCS = cut; }
+  void CutBrakeABS(float cut) override { cutBrakeABS = cut; }
+  void ApplySteering(float steeringAngle) override;
+
+  // Direct solver inputs.
+  void ApplyMotorToBackend(float torque) { solverDrive = torque; }
+  void ApplyBrakeToBackend(float torque) { solverBrake = torque; }
+  void ApplySteerToBackend(float degrees) { solverSteerDeg = degrees; }
+  void ApplyFrictionToBackend(const VEXA_WheelFriction& forward, const VEXA_WheelFriction& sideways);
+
+  // ---- Filtered readouts and slip signals ----
+  bool GetGroundHit(platform::WheelHit& hit) const override;
+  float WheelRPM() override;
+  float ForwardSlip() const override;
+  float SidewaysSlip() const override;
+  float wheelSlipAmountForward() const { return ForwardSlip(); }
+  float wheelSlipAmountSideways() const { return SidewaysSlip(); }
+  float TotalSlip() const override;
+  float totalSlip() const { return TotalSlip(); }
+  float LongitudinalPeakUnits() const;
+  float LateralPeakUnits() const;
+  float AbsSlipSignal(bool yawControlBrake) const override;
+  float TcsSlipSignal(bool drivingSlip) const override;
+  VEXA_WheelFriction BaseForwardFriction() const;
+  VEXA_WheelFriction BaseSidewaysFriction() const;
+
+  // ---- Effects, damage hooks and visual pose ----
+  void SkidMarks();
+  void WheelTemp();
+  void Audio();
+  void CreateAudioSource();
+  void Deflate();
+  void Deflate(float duration);
+  void Inflate();
+  void DetachWheel();
+  void OnRepair();
+  int PruneDetachedDebris();
+  void GetWheelPose(platform::Vector3& position, platform::Quaternion& rotation) const;
+  platform::Quaternion GetAlignmentRotation() const;
+  VEXA_WheelAlignmentInput GetAlignmentInput() const;
+  platform::Quaternion ApplyDamageWobble(platform::Quaternion rotation) const;
+  platform::Vector3 ClosestPointOnWheelBounds(platform::Vector3 position) const;
+  void AlignWheel();
 
   // Reloads the runtime state (on enable and disable).
   void Reload();
 
+  // The host wheel collider on this object that holds a version-0 wheel's
+  // settings, or nullptr.
+  platform::WheelCollider* HostWheelCollider() const;
+
  protected:
+  void Awake() override;
+  void Start() override;
+  void OnEnable() override;
+  void FixedUpdate() override;
+  void Update() override;
   void ReloadOnEnableDisable() override { Reload(); }
+
+ private:
+  // Storage initialisation when the wheel wakes during play.
+  void InitializeWheelSettings();
+  // Per-step parts of the pass.
+  void MotorTorque();
+  bool CheckOvertorque() const;
+  void GroundMaterial();
+  void Frictions();
+  void WheelAlign();
+  platform::Coroutine DeflateRoutine(float duration);
+  void WriteRadius(float radius);
+  bool IsLeftSide() const;
+  const VEXA_GroundMaterials* Surfaces() const;
+
+  platform::Transient<platform::CoroutineHandle> deflateRoutine_;
 };
 
 }  // namespace QuorvaneGames

@@ -11,6 +11,8 @@
 #include "core/VEXA_Settings.h"
 #include "platform/math/animation_curve.h"
 #include "platform/math/vector3.h"
+#include "platform/physics/wheel_collider.h"
+#include "platform/scene/ref.h"
 #include "platform/scene/component.h"
 
 namespace platform {
@@ -19,6 +21,7 @@ class Collision;
 
 namespace QuorvaneGames {
 
+class VEXA_Axle;
 class VEXA_CarController;
 
 namespace detail {
@@ -144,7 +147,8 @@ class AIContract {
   virtual void ApplyBehaviorToSavedDefaults(const VEXA_Settings::BehaviorType& behavior) = 0;
 };
 
-// One wheel (wheels): what the root averages and what presets and transport write.
+// One wheel (wheels): what the root averages, what presets and transport
+// write, the requests of the drivetrain and the assists and the readouts they use.
 class WheelContract {
  public:
   WheelContract() = default;
@@ -152,19 +156,54 @@ class WheelContract {
   WheelContract& operator=(const WheelContract&) = default;
   virtual ~WheelContract() = default;
 
-  bool driftMode = false;             // the stability component's drift system scales this wheel's grip
+  platform::Ref<VEXA_Axle> connectedAxle;     // the axle owning the wheel; each axle sets it for its two wheels
+  bool driftMode = false;                     // the stability component's drift system scales this wheel's grip
+  float driftForwardStiffnessMultiplier = 1.0f;   // drift grip factor, longitudinal, > 0
+  float driftSidewaysStiffnessMultiplier = 1.0f;  // drift grip factor, lateral, > 0
   float solverDrive = 0.0f;           // N·m of drive torque for the next solver step
   float BaseSuspensionSpring = 0.0f;  // N/m, the spring rate captured when the wheel wakes
   float BaseSuspensionDamper = 0.0f;  // N·s/m, the damper rate captured when the wheel wakes
+  float absBrakeFraction = 1.0f;      // ABS state kept for the assists, 0..1
+  float tcsDriveFraction = 1.0f;      // TCS state kept for the assists, 0..1
+  bool isGrounded = false;            // grounded as of this step's surface pass
+  float motorTorque = 0.0f;           // N·m of drive requested this step, signed
 
   // Takes part in the solver.
   virtual bool IsLive() const = 0;
-  // Signed wheel speed, RPM.
+  // Signed wheel speed, RPM, of the last solver step.
   virtual float Rpm() const = 0;
-  // m.
+  // m, local.
   virtual float Radius() const = 0;
-  // Filtered signed forward slip.
+  // Filtered signed forward slip (advances once per frame).
   virtual float ForwardSlip() const = 0;
+  // Filtered signed sideways slip (advances once per frame).
+  virtual float SidewaysSlip() const = 0;
+  // |ForwardSlip| + |SidewaysSlip|.
+  virtual float TotalSlip() const = 0;
+  // Filtered wheel RPM; every read advances the filter.
+  virtual float WheelRPM() = 0;
+  // The last step had ground contact.
+  virtual bool IsGrounded() const = 0;
+  // N, axial suspension force of the last step.
+  virtual float SuspensionForceN() const = 0;
+  // Fills the ground hit of the last step; returns whether it was grounded.
+  virtual bool GetGroundHit(platform::WheelHit& hit) const = 0;
+  // Slip signals of the assists, in peak units.
+  virtual float AbsSlipSignal(bool yawControlBrake) const = 0;
+  virtual float TcsSlipSignal(bool drivingSlip) const = 0;
+
+  // Requests for this physics step (ignored while not live).
+  virtual void AddMotorTorque(float torque) = 0;       // N·m, signed
+  virtual void AddBrakeTorque(float torque) = 0;       // N·m
+  virtual void AddHandbrakeTorque(float torque) = 0;   // N·m
+  virtual void AddEngineBrakeTorque(float nmAtWheel) = 0;  // N·m at the wheel, > 0
+  virtual void ApplySteering(float steeringAngle) = 0;     // degrees, the axle's angle
+  virtual void CutTractionESP(float cut) = 0;  // 0..1
+  virtual void CutTractionTCS(float cut) = 0;  // 0..1
+  virtual void CutBrakeABS(float cut) = 0;     // 0..1
+  // The solver zeroes the wheel's state in its next step; assist states back to 1.
+  virtual void ResetWheelState() = 0;
+
   virtual void SetFrictionCurvesForward(float extremumSlip, float extremumValue, float asymptoteSlip,
                                         float asymptoteValue) = 0;
   virtual void SetFrictionCurvesSideways(float extremumSlip, float extremumValue, float asymptoteSlip,
