@@ -1,0 +1,41 @@
+#include "drivers/VEXA_HoodCamera.h"
+
+#include <string>
+
+#include "core/VEXA_CarController.h"
+#include "platform/app/debug.h"
+#include "platform/physics/configurable_joint.h"
+#include "platform/physics/rigidbody.h"
+#include "platform/runtime/runtime.h"
+#include "platform/scene/game_object.h"
+#include "platform/scene/transform.h"
+
+namespace QuorvaneGames {
+
+void VEXA_HoodCamera::Start() {
+  VEXA_Component::Start();
+  auto* joint = GetComponent<platform::ConfigurableJoint>();
+  if (joint == nullptr || joint->connectedBody() != nullptr) return;
+  VEXA_CarController* vehicle = GetComponentInParent<VEXA_CarController>(true);
+  if (vehicle != nullptr) {
+    joint->SetConnectedBody(vehicle->Rigid().get());
+    return;
+  }
+  platform::Debug::LogError("Hood camera on " + transform().root().gameObject().name() +
+                                " has a ConfigurableJoint with no connected body. Removing joint and rigidbody.",
+                            this);
+  platform::Destroy(joint);
+  if (auto* body = GetComponent<platform::Rigidbody>()) platform::Destroy(body);
+}
+
+void VEXA_HoodCamera::FixShake() {
+  if (gameObject().activeInHierarchy()) StartCoroutine(FixShakeDelayed());
+}
+
+platform::Coroutine VEXA_HoodCamera::FixShakeDelayed() {
+  if (GetComponent<platform::Rigidbody>() == nullptr) co_return;
+  co_await platform::WaitForFixedUpdate{};
+  if (auto* body = GetComponent<platform::Rigidbody>()) body->SetInterpolation(platform::RigidbodyInterpolation::None);
+}
+
+}  // namespace QuorvaneGames

@@ -1,0 +1,179 @@
+#include "drivers/VEXA_Camera.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "drivers/VEXA_CrashCamera.h"
+#include "drivers/VEXA_HoodCamera.h"
+#include "platform/app/allocation.h"
+#include "platform/runtime/time.h"
+#include "tests/drivers/camera_test_support.h"
+#include "tests/support/log_capture.h"
+
+namespace drivers_test {
+namespace {
+
+using QuorvaneGames::VEXA_CrashCamera;
+using platform::Vector3;
+
+TEST_F(CameraTest, CycleVisitsOnlyEnabledViewsAndNeverTheTrailerView) {
+  Follow();
+  camera->useTopCameraMode = true;
+  camera->useHoodCameraMode = camera->useWheelCameraMode = true;  // no mounts on this vehicle
+  camera->useFixedCameraMode = camera->useCinematicCameraMode = true;  // no scene cameras either
+  std::vector<Mode> seen;
+  for (int i = 0; i < 6; ++i) {
+    camera->ChangeCamera();
+    seen.push_back(camera->cameraMode);
+  }
+  EXPECT_EQ(seen, (std::vector<Mode>{Mode::TOP, Mode::TPS, Mode::TOP, Mode::TPS, Mode::TOP, Mode::TPS}));
+}
+
+TEST_F(CameraTest, CycleDoesNothingDuringACrashShot) {
+  Follow();
+  camera->useTopCameraMode = true;
+  VEXA_CrashCamera::IsActive = true;
+  camera->ChangeCamera();
+  VEXA_CrashCamera::IsActive = false;
+  EXPECT_EQ(camera->cameraMode, Mode::TPS);
+  EXPECT_EQ(camera->cameraSwitchCount, 0);
+}
+
+TEST_F(CameraTest, RefusedModeRequestsWarnWordForWordAndKeepTheMode) {
+  Follow();
+  const struct {
+    Mode mode;
+    const char* warning;
+  } cases[] = {
+      {Mode::CRASH, "VEXA: ChangeCamera(CRASH) ignored - crash mode is entered by VEXA_CrashCamera. Use "
+                    "VEXA.TriggerCrashCam() instead."},
+      {Mode::REPLAY, "VEXA: ChangeCamera(REPLAY) ignored - replay mode is entered by VEXA_ReplayDirector. Use "
+                     "VEXA.StartReplay() instead."},
+      {Mode::FPS, "VEXA: ChangeCamera(FPS) ignored - the active vehicle has no Hood Camera. Add one via Tools > "
+                  "Quorvane Games > VEXA > Vehicle Setup, or use TPS."},
+      {Mode::WHEEL, "VEXA: ChangeCamera(WHEEL) ignored - the active vehicle has no Wheel Camera. Add one via Tools > "
+                    "Quorvane Games > VEXA > Vehicle Setup, or use TPS."},
+      {Mode::FIXED, "VEXA: the requested camera mode has no active camera system in this scene."},
+      {Mode::CINEMATIC, "VEXA: the requested camera mode has no active camera system in this scene."},
+  };
+  for (const auto& c : cases) {
+    platform_test::LogCapture log;
+    camera->ChangeCamera(c.mode);
+    EXPECT_EQ(camera->cameraMode, Mode::TPS);
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_EQ(log.lines()[0].kind, platform::LogKind::Warning);
+    EXPECT_EQ(log.lines()[0].text, c.warning);
+  }
+  camera->ChangeCamera(Mode::TOP);
+  EXPECT_EQ(camera->cameraMode, Mode::TOP);
+}
+
+TEST_F(CameraTest, HoodViewWithoutAHoodCameraFallsBackAtTheNextLatePass) {
+  Follow();
+  camera->cameraSwitchCount = 3;
+  camera->cameraMode = Mode::FPS;
+  rt().Frame();
+  EXPECT_EQ(camera->cameraMode, Mode::TPS);
+  EXPECT_EQ(camera->cameraSwitchCount, 0);
+}
+
+TEST_F(CameraTest, HoodViewSitsOnTheMountAndCyclesIn) {
+  platform::GameObject* mount = platform::GameObject::Create("Hood", &vehicle->transform());
+  mount->transform().SetLocalPosition({0.0f, 0.8f, 0.5f});
+  mount->AddComponent<QuorvaneGames::VEXA_HoodCamera>();
+  Follow();
+  camera->ChangeCamera();
+  EXPECT_EQ(camera->cameraMode, Mode::FPS);
+  rt().Frame();
+  EXPECT_EQ(camera->lastCameraMode, Mode::FPS);
+  EXPECT_LT((Root().position() - mount->transform().position()).magnitude(), 1e-4f);
+  EXPECT_FLOAT_EQ(camera->targetFieldOfView, camera->hoodCameraFOV);
+}
+
+TEST_F(CameraTest, FieldOfViewStaysWithinLimits) {
+  Follow();
+  struct Case {
+    float target, kick;
+  };
+  for (const Case c : {Case{500.0f, 0.0f}, Case{-50.0f, 0.0f}, Case{60.0f, 1000.0f}}) {
+    camera->TPSMinimumFOV = camera->TPSMaximumFOV = c.target;
+    camera->collisionFOVKickStrength = c.kick;
+    for (int i = 0; i < 30; ++i) {
+      camera->collisionFOVKickDecay = 1.0f;
+      rt().Frame();
+      EXPECT_GE(Render().fieldOfView(), 5.0f);
+      EXPECT_LE(Render().fieldOfView(), 179.0f);
+    }
+  }
+}
+
+TEST_F(CameraTest, FrozenTimeMovesTheCameraOnlyInTheForcedLatePass) {
+  Follow();
+  rt().RunFrames(5);
+  platform::Time::SetTimeScale(0.0f);
+  vehicle->transform().SetPosition({0.0f, 1.0f, 30.0f});
+  const Vector3 before = Root().position();
+  rt().RunFrames(3);
+  EXPECT_EQ(Root().position(), before);
+
+  camera->forceUpdateWhileFrozen = true;
+  rt().Frame();
+  const Vector3 forced = Root().position();
+  EXPECT_GT(forced.z, before.z + 20.0f);
+  EXPECT_FALSE(camera->forceUpdateWhileFrozen);
+
+  vehicle->transform().SetPosition({0.0f, 1.0f, 60.0f});
+  rt().RunFrames(3);
+  EXPECT_EQ(Root().position(), forced);
+}
+
+TEST_F(CameraTest, StartRotationOpensTheLookAroundOnlyOnce) {
+  camera->TPSStartRotation = {10.0f, 30.0f, 0.0f};
+  camera->ResetCamera();
+  EXPECT_FLOAT_EQ(camera->orbitX, 30.0f);
+  EXPECT_FLOAT_EQ(camera->orbitY, 10.0f);
+  camera->ResetCamera();
+  EXPECT_FLOAT_EQ(camera->orbitX, 0.0f);
+  EXPECT_FLOAT_EQ(camera->orbitY, 0.0f);
+}
+
+TEST_F(CameraTest, ChaseViewSitsBehindAndAboveTheVehicle) {
+  Follow();
+  rt().RunFrames(60);
+  const Vector3 car = vehicle->transform().position();
+  const Vector3 at = Root().position();
+  EXPECT_LT(at.z, car.z - 4.0f);
+  EXPECT_GT(at.y, car.y + 0.5f);
+  // The render camera looks at the car: it sits near the middle of the view.
+  const Vector3 viewport = Render().WorldToViewportPoint(car);
+  EXPECT_NEAR(viewport.x, 0.5f, 0.1f);
+  EXPECT_GT(viewport.z, 0.0f);
+}
+
+TEST_F(CameraTest, SuspendAndResumeRestoreThePose) {
+  Follow();
+  rt().RunFrames(10);
+  const Vector3 pose = Root().position();
+  camera->SuspendControl();
+  EXPECT_TRUE(camera->IsSuspended());
+  EXPECT_FALSE(camera->enabled());
+  Root().SetPosition({100.0f, 0.0f, 0.0f});
+  camera->ResumeControl(true);
+  EXPECT_FALSE(camera->IsSuspended());
+  EXPECT_TRUE(camera->enabled());
+  EXPECT_EQ(Root().position(), pose);
+}
+
+TEST_F(CameraTest, FollowingAllocatesNothingPerFrame) {
+  Follow();
+  camera->TPSDynamic = true;
+  rt().RunFrames(10);
+  platform::AllocationScope scope;
+  rt().RunFrames(20);
+  EXPECT_EQ(scope.count(), 0u);
+}
+
+}  // namespace
+}  // namespace drivers_test
