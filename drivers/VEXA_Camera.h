@@ -311,6 +311,9 @@ class VEXA_Camera : public VEXA_GenericComponent, public detail::PlayerCameraCon
   // TPS2 steps 2..7 (rotation and offset smoothing); `blendDrift` adds the
   // drift heading.
   void ChaseRotation(bool blendDrift);
+  // TPS2 steps 8..11 from a focus point: position, occlusion, lean, final
+  // rotation, shake and speed FOV.
+  void FinishChase(platform::Vector3 focus);
   void PlaceFPS();
   void PlaceWheel();
   void PlaceFixed();

@@ -210,29 +210,9 @@ void VEXA_Camera::PlaceTPS2() {
     ChangeCamera(CameraMode::TRUCKTRAILER);
     return;
   }
-  platform::Transform& root = transform();
-  root.SetRotation(TPSLastRotation);
+  transform().SetRotation(TPSLastRotation);
   ChaseRotation(true);
-
-  const Quaternion targetRotation = GetPlayerRotation();
-  Vector3 position = GetPlayerPosition() + targetRotation * _TPSOffset - root.forward() * (TPSDistance + zoomScroll) +
-                     Vector3::up() * TPSHeight;
-  float addPitch = 0.0f;
-  if (TPSDynamic) {
-    position -= targetRotation * (acceleration_Smoothed * 2.0f);
-    addPitch = -6.0f * acceleration_Smoothed.z;
-  }
-  root.SetPosition(position);
-
-  if (useOcclusion) {
-    occluded = OcclusionPoint();
-    if (NonZero(occluded)) root.SetPosition(occluded);
-  }
-  TPSLastRotation = root.rotation();
-  TPSTiltAngle = Mathf::Clamp(LocalVelocity(vehicle).x, -10.0f, 10.0f) * 0.04f * TPSTiltMaximum * TPSTiltMultiplier;
-  ApplyFinalRotation(addPitch);
-  SpeedShake();
-  SpeedFOV();
+  FinishChase(GetPlayerPosition());
 }
 
 void VEXA_Camera::PlaceTruckTrailer() {
@@ -243,12 +223,15 @@ void VEXA_Camera::PlaceTruckTrailer() {
     ChangeCamera(CameraMode::TPS);
     return;
   }
-  platform::Transform& root = transform();
-  root.SetRotation(TPSLastRotation);
+  transform().SetRotation(TPSLastRotation);
   ChaseRotation(false);
+  FinishChase((vehicle.transform().position() + trailer->CenterPosition()) * 0.5f);
+}
 
+void VEXA_Camera::FinishChase(Vector3 focus) {
+  VEXA_CarController& vehicle = *ActiveVehicle();
+  platform::Transform& root = transform();
   const Quaternion targetRotation = GetPlayerRotation();
-  const Vector3 focus = (vehicle.transform().position() + trailer->CenterPosition()) * 0.5f;
   Vector3 position =
       focus + targetRotation * _TPSOffset - root.forward() * (TPSDistance + zoomScroll) + Vector3::up() * TPSHeight;
   float addPitch = 0.0f;
