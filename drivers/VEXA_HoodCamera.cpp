@@ -12,8 +12,19 @@
 
 namespace QuorvaneGames {
 
+void VEXA_HoodCamera::Awake() {
+  VEXA_Component::Awake();
+  // Without a vehicle the module base has disabled this component, so its
+  // start never comes: the joint that has nothing to hang from goes now.
+  if (!enabled()) CheckJoint();
+}
+
 void VEXA_HoodCamera::Start() {
   VEXA_Component::Start();
+  CheckJoint();
+}
+
+void VEXA_HoodCamera::CheckJoint() {
   auto* joint = GetComponent<platform::ConfigurableJoint>();
   if (joint == nullptr || joint->connectedBody() != nullptr) return;
   VEXA_CarController* vehicle = GetComponentInParent<VEXA_CarController>(true);

@@ -24,9 +24,13 @@ class VEXA_HoodCamera : public VEXA_Component {
   void FixShake();
 
  protected:
+  void Awake() override;
   void Start() override;
 
  private:
+  // Connects a joint without a body to the vehicle above, or removes it
+  // (and the mount's body) when there is none.
+  void CheckJoint();
   platform::Coroutine FixShakeDelayed();
 };
 

@@ -18,6 +18,7 @@
 #include "platform/render/procedural_mesh.h"
 #include "platform/render/renderer.h"
 #include "platform/scene/game_object.h"
+#include "drivers/VEXA_HoodCamera.h"
 #include "tests/support/runtime_fixture.h"
 
 namespace drivers_test {

@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include "platform/audio/audio_low_pass_filter.h"
+#include "platform/physics/primitive_colliders.h"
+#include "platform/runtime/time.h"
+#include "tests/drivers/camera_test_support.h"
+
+namespace drivers_test {
+namespace {
+
+using platform::Vector3;
+
+TEST_F(CameraTest, ImpactsBelow500NsMoveNothingAndStrongerOnesStartTheCooldown) {
+  Follow();
+  const struct {
+    float impulse;         // N·s along the camera's view
+    float pitchVelocity;   // degrees/s added
+    float cooldown;        // s
+  } cases[] = {
+      {499.0f, 0.0f, 0.0f},
+      {500.0f, 200.0f * 500.0f / 20000.0f, 0.4f},
+      {20000.0f, 200.0f, 0.4f},
+      {80000.0f, 200.0f, 0.4f},  // full strength is the most
+  };
+  for (const auto& c : cases) {
+    camera->ResetCamera();
+    camera->ApplyImpact(vehicle, Root().forward() * c.impulse);
+    EXPECT_NEAR(camera->collisionRotVelocity.x, c.pitchVelocity, 1e-3f) << c.impulse;
+    EXPECT_FLOAT_EQ(camera->collisionCooldown, c.cooldown) << c.impulse;
+  }
+  // A push along the view only pitches; a sideways one yaws and rolls the other way.
+  EXPECT_NEAR(camera->collisionRotVelocity.y, 0.0f, 1e-3f);
+  EXPECT_NEAR(camera->collisionRotVelocity.z, 0.0f, 1e-3f);
+  camera->ResetCamera();
+  camera->ApplyImpact(vehicle, Root().right() * 20000.0f);
+  EXPECT_NEAR(camera->collisionRotVelocity.x, 0.0f, 1e-3f);
+  EXPECT_NEAR(camera->collisionRotVelocity.y, 96.0f, 1e-3f);
+  EXPECT_NEAR(camera->collisionRotVelocity.z, -240.0f, 1e-3f);
+  // Within the cooldown a second impact counts for nothing.
+  camera->ApplyImpact(vehicle, Root().right() * 20000.0f);
+  EXPECT_NEAR(camera->collisionRotVelocity.y, 96.0f, 1e-3f);
+}
+
+TEST_F(CameraTest, SpringOffsetsThePivotAndSettlesBack) {
+  Follow();
+  rt().RunFrames(5);
+  camera->ApplyImpact(vehicle, Root().forward() * 20000.0f);
+  rt().RunFrames(3);
+  platform::Transform& pivot = camera->pivot.get()->transform();
+  EXPECT_GT(pivot.localPosition().magnitude(), 0.01f);
+  rt().RunFrames(240);
+  EXPECT_LT(pivot.localPosition().magnitude(), 1e-3f);
+  EXPECT_FLOAT_EQ(camera->collisionCooldown, 0.0f);
+}
+
+TEST_F(CameraTest, WallBetweenCameraAndCarPutsTheCameraJustInFrontOfIt) {
+  struct Case {
+    bool trigger;
+    bool expectMoved;
+  };
+  for (const Case c : {Case{false, true}, Case{true, false}}) {
+    platform::GameObject* wall = platform::GameObject::Create("Wall");
+    wall->transform().SetPosition({0.0f, 1.0f, -3.0f});
+    auto* collider = wall->AddComponent<platform::BoxCollider>();
+    collider->SetSize({10.0f, 10.0f, 0.2f});
+    collider->SetIsTrigger(c.trigger);
+    Follow();
+    camera->TPSShake = false;
+    rt().RunFrames(30);
+    if (c.expectMoved) {
+      // The near face is at z = -2.9; the camera keeps 0.2 m from it toward the car.
+      EXPECT_NEAR(Root().position().z, -2.7f, 0.02f);
+    } else {
+      EXPECT_LT(Root().position().z, -5.0f);
+    }
+    platform::DestroyImmediate(wall);
+  }
+}
+
+TEST_F(CameraTest, FramingWithDurationZeroSetsTheFinalValuesAtOnce) {
+  camera->TPSAutoFocus = false;
+  camera->SetTarget(vehicle);
+  camera->StartAutoFocus(camera->AutoFocus(0.0f));
+  // Largest half-extent 2.25 m: distance 2.25 x 2.65 x 1.05, height 2.25 x 0.6 x 1.1.
+  EXPECT_NEAR(camera->TPSDistance, 2.25f * 2.65f * 1.05f, 1e-3f);
+  EXPECT_NEAR(camera->TPSHeight, 2.25f * 0.66f, 1e-3f);
+  EXPECT_GE(camera->TPSPitch, 0.0f);
+}
+
+TEST_F(CameraTest, FramingEasesInOverItsDuration) {
+  camera->TPSAutoFocus = false;
+  camera->SetTarget(vehicle);
+  const float start = camera->TPSDistance;
+  camera->StartAutoFocus(camera->AutoFocus(1.0f));
+  rt().RunFrames(30);
+  const float final = 2.25f * 2.65f * 1.05f;
+  EXPECT_LT(camera->TPSDistance, start);
+  EXPECT_GT(camera->TPSDistance, final);
+  rt().RunFrames(40);
+  EXPECT_NEAR(camera->TPSDistance, final, 1e-3f);
+}
+
+TEST_F(CameraTest, MuffleOpensAgainAndSwitchesOffOnlyAbove21500Hz) {
+  platform::GameObject* mount = platform::GameObject::Create("Hood", &vehicle->transform());
+  mount->AddComponent<QuorvaneGames::VEXA_HoodCamera>();
+  Follow();
+  camera->useInteriorAudioMuffle = true;
+  camera->ChangeCamera(Mode::FPS);
+  rt().RunFrames(60);
+  platform::AudioLowPassFilter* filter = camera->interiorLowPassFilter.get();
+  ASSERT_NE(filter, nullptr);
+  EXPECT_TRUE(filter->enabled());
+  EXPECT_LT(filter->cutoffFrequency(), 2300.0f);
+
+  camera->ChangeCamera(Mode::TPS);
+  bool sawOpening = false;
+  for (int i = 0; i < 120 && filter->enabled(); ++i) {
+    rt().Frame();
+    if (filter->enabled()) {
+      EXPECT_LT(filter->cutoffFrequency(), 21500.0f);
+      sawOpening = true;
+    }
+  }
+  EXPECT_TRUE(sawOpening);
+  EXPECT_FALSE(filter->enabled());
+  EXPECT_FLOAT_EQ(filter->cutoffFrequency(), 22000.0f);
+}
+
+}  // namespace
+}  // namespace drivers_test
