@@ -237,7 +237,10 @@ TEST_F(CarControllerTest, DrivenWheelAveragesAndTheirTelemetry) {
   vehicle_test::TestVehicleOptions options;
   options.useGravity = false;
   options.makeWheel = [](GameObject& g) { return g.AddComponent<core_test::ScriptedWheel>(); };
-  RegisterTestVehicle("Scripted", options);
+  // The authored final drive stays: the engine does not derive it from a top speed.
+  RegisterTestVehicle("Scripted", options, [](GameObject& root) {
+    root.GetComponentInChildren<VEXA_Engine>(true)->autoCalculateDifferentialRatio = false;
+  });
   VEXA_CarController* car = SpawnTestVehicle("Scripted");
   auto wheel = [&](int i) {
     return car->transform().Find(vehicle_test::kWheelNames[i])->gameObject().GetComponent<core_test::ScriptedWheel>();

@@ -1,0 +1,256 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "core/VEXA_Engine.h"
+#include "platform/runtime/time.h"
+#include "tests/core/drivetrain_test_support.h"
+#include "tests/support/log_capture.h"
+
+namespace {
+
+using namespace QuorvaneGames;
+using Gearbox = VEXA_Gearbox;
+
+class EngineTest : public drivetrain_test::DrivetrainTest {
+ protected:
+  // A manual gearbox held in first gear with the clutch released, so the
+  // engine is coupled to the driven wheels.
+  void InFirstGear() {
+    gearbox().transmissionType = Gearbox::TransmissionType::Manual;
+    clutch().OverrideInput(0.0f);
+  }
+};
+
+// The idle controller adds full throttle at 0.9 x idle, none from 1.1 x idle.
+TEST_F(EngineTest, IdleInputRampsBetweenNinetyAndHundredTenPercentOfIdle) {
+  Spawn();
+  const struct {
+    float share, idle;
+  } cases[] = {{0.5f, 1.0f}, {0.9f, 1.0f}, {1.0f, 0.5f}, {1.1f, 0.0f}, {1.5f, 0.0f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.share);
+    EachStep([&] {
+      engine().engineRPM = c.share * engine().minEngineRPM;
+      car_->throttleInput_P = 0.0f;
+    });
+    Steps(1);
+    EXPECT_NEAR(engine().idleInput, c.idle, 1e-5f);
+    EXPECT_NEAR(engine().fuelInput, c.idle, 1e-5f);
+  }
+}
+
+// Held at the redline with full throttle, the limiter cuts the fuel for the
+// first 30 % of every period of 1 / 15 s.
+TEST_F(EngineTest, RevLimiterCutsOnItsCadence) {
+  const float dt = 0.015f;  // keeps every step clear of a window edge
+  platform::Time::SetFixedDeltaTime(dt);
+  platform::Time::SetCaptureDeltaTime(dt);
+  Spawn();
+  EachStep([&] {
+    engine().engineRPM = engine().maxEngineRPM;
+    car_->throttleInput_P = 1.0f;
+  });
+  Steps(1);  // the first step of the copy may fall on the old step length
+  const double startTimer = engine().revLimiterTimer;
+  for (int k = 1; k <= 30; ++k) {
+    Steps(1);
+    const double atLimit = startTimer + k * static_cast<double>(dt);
+    const double phase = atLimit * 15.0 - std::floor(atLimit * 15.0);
+    const bool cut = phase < 0.3;
+    EXPECT_EQ(engine().cutFuel, cut) << k;
+    EXPECT_EQ(engine().fuelInput, cut ? 0.0f : 1.0f) << k;
+  }
+}
+
+// With the wheels driving the engine past the redline in gear, the cut is
+// continuous and its timer stays at zero.
+TEST_F(EngineTest, WheelsBeyondTheRedlineCutFuelContinuously) {
+  Spawn();
+  InFirstGear();
+  Steps(1);
+  DrivenWheelRPM(1.05f * engine().maxEngineRPM / (4.35f * differential().finalDriveRatio));
+  EachStep([&] { car_->throttleInput_P = 1.0f; });
+  for (int i = 0; i < 20; ++i) {
+    Steps(1);
+    EXPECT_TRUE(engine().cutFuel) << i;
+    EXPECT_EQ(engine().fuelInput, 0.0f) << i;
+    EXPECT_EQ(engine().revLimiterTimer, 0.0f) << i;
+  }
+}
+
+// One-step factors: Multiply counts for one torque calculation only; the
+// lowest fuel cap of a step wins and the next step is uncapped.
+TEST_F(EngineTest, MultiplierAndFuelCapLastOneStep) {
+  Spawn();
+  engine().replayOverrideKeepsInputs = true;  // fuel is still computed while the RPM is pinned
+  engine().OverrideRPM(3000.0f);
+  int step = 0;
+  EachStep([&] {
+    car_->throttleInput_P = step < 3 ? 0.5f : 1.0f;
+    if (step == 1) {
+      engine().Multiply(2.5f);
+      engine().Multiply(1.0f);
+    }
+    if (step == 3) {
+      engine().LimitFuel(0.3f);
+      engine().LimitFuel(0.5f);
+    }
+    ++step;
+  });
+  std::vector<float> torque, fuel;
+  for (int i = 0; i < 5; ++i) {
+    Steps(1);
+    torque.push_back(engine().producedTorqueAsNM);
+    fuel.push_back(engine().fuelInput);
+  }
+  ASSERT_GT(torque[0], 0.0f);
+  EXPECT_FLOAT_EQ(torque[1], 2.5f * torque[0]);
+  EXPECT_FLOAT_EQ(torque[2], torque[0]);
+  EXPECT_FLOAT_EQ(engine().multiplier, 1.0f);
+  EXPECT_FLOAT_EQ(fuel[3], 0.3f);
+  EXPECT_FLOAT_EQ(fuel[4], 1.0f);
+  EXPECT_FLOAT_EQ(engine().fuelLimit, 1.0f);
+}
+
+// Whatever turbo, valve timing and multipliers give, the torque stays within
+// 1.8 x the peak torque.
+TEST_F(EngineTest, TorqueStaysWithinItsBound) {
+  Spawn();
+  VEXA_Engine& e = engine();
+  e.turboCharged = true;
+  e.turboChargerCoEfficient = 2.0f;
+  e.enableVVT = true;
+  e.vvtTorqueMultiplier = 1.3f;
+  e.replayOverrideKeepsInputs = true;
+  e.OverrideRPM(4000.0f);
+  const struct {
+    float multiplier, expected;
+  } cases[] = {{10.0f, 1.8f}, {-10.0f, -1.8f}, {1.0f, 0.0f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.multiplier);
+    EachStep([&] {
+      car_->throttleInput_P = 1.0f;
+      e.SetTorqueMultiplier(c.multiplier);
+    });
+    Steps(30);
+    EXPECT_LE(std::fabs(e.producedTorqueAsNM), 1.8f * e.maximumTorqueAsNM + 1e-3f);
+    if (c.expected != 0.0f) {
+      EXPECT_FLOAT_EQ(e.producedTorqueAsNM, c.expected * e.maximumTorqueAsNM);
+    }
+  }
+}
+
+// Starting takes exactly one second of game time; a second start during it
+// changes nothing, and a stop during it leaves the engine stopped.
+TEST_F(EngineTest, StartTakesOneSecondAndAStopCancelsIt) {
+  Spawn();
+  VEXA_Engine& e = engine();
+  e.StopEngine();
+  Steps(1);
+  const float begin = platform::Time::time();
+  e.StartEngine();
+  EXPECT_TRUE(e.engineStarting);
+  EXPECT_FALSE(e.engineRunning);
+  float end = -1.0f;
+  for (int i = 0; i < 80 && end < 0.0f; ++i) {
+    Steps(1);
+    if (i == 20) e.StartEngine();
+    if (!e.engineStarting) end = platform::Time::time();
+  }
+  EXPECT_NEAR(end - begin, 1.0f, 1e-4f);
+  EXPECT_TRUE(e.engineRunning);
+
+  e.StopEngine();
+  e.StartEngine();
+  Steps(25);
+  e.StopEngine();
+  Steps(60);
+  EXPECT_FALSE(e.engineRunning);
+  EXPECT_FALSE(e.engineStarting);
+}
+
+// A stopped engine takes no fuel, makes no torque and no engine braking, and
+// its speed decays to zero.
+TEST_F(EngineTest, AStoppedEngineIsInert) {
+  Spawn();
+  InFirstGear();
+  engine().StopEngine();
+  EachStep([&] {
+    car_->throttleInput_P = 1.0f;
+    wheel(2).engineBrake = wheel(3).engineBrake = 0.0f;
+  });
+  Steps(100);
+  EXPECT_EQ(engine().fuelInput, 0.0f);
+  EXPECT_EQ(engine().idleInput, 0.0f);
+  EXPECT_EQ(engine().producedTorqueAsNM, 0.0f);
+  EXPECT_EQ(wheel(2).engineBrake, 0.0f);
+  EXPECT_NEAR(engine().engineRPM, 0.0f, 1e-3f);
+}
+
+// Engine braking at 5000 RPM in first gear: (5000 - 1050) / (7000 - 1050) of
+// 0.15 x 200 N·m, times the gear and the final drive, shared by the two
+// driven wheels; nothing with the clutch at 0.9, in neutral, at the throttle
+// cutoff or below the start RPM; the full over-rev factor when the wheels ask
+// 1.8 x the redline.
+TEST_F(EngineTest, EngineBrakingGoesStraightToThePoweredWheels) {
+  Spawn();
+  InFirstGear();
+  const float finalDrive = differential().finalDriveRatio;
+  const float base = 4.35f * (3950.0f / 5950.0f) * 0.15f * 200.0f / 2.0f * finalDrive;
+  const float overRevWheelRPM = 1.8f * 7000.0f / (4.35f * finalDrive);
+  const struct {
+    const char* name;
+    float clutch, throttle, rpm, wheelRPM;
+    bool neutral;
+    float expected;
+  } cases[] = {
+      {"coupled", 0.0f, 0.0f, 5000.0f, 0.0f, false, base},
+      {"half cutoff", 0.0f, 0.025f, 5000.0f, 0.0f, false, 0.5f * base},
+      {"over-rev", 0.0f, 0.0f, 5000.0f, overRevWheelRPM, false, 2.5f * base},
+      {"clutch 0.9", 0.9f, 0.0f, 5000.0f, 0.0f, false, 0.0f},
+      {"at cutoff", 0.0f, 0.05f, 5000.0f, 0.0f, false, 0.0f},
+      {"below start", 0.0f, 0.0f, 1000.0f, 0.0f, false, 0.0f},
+      {"neutral", 0.0f, 0.0f, 5000.0f, 0.0f, true, 0.0f},  // last: neutral stays after the flag
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    clutch().OverrideInput(c.clutch);
+    gearbox().forceToNGear = c.neutral;
+    DrivenWheelRPM(c.wheelRPM);
+    engine().OverrideRPM(c.rpm);
+    EachStep([&] {
+      car_->throttleInput_P = c.throttle;
+      wheel(2).engineBrake = wheel(3).engineBrake = 0.0f;
+    });
+    Steps(2);  // the gearbox's state of the first step is read in the second
+    EXPECT_NEAR(wheel(2).engineBrake, c.expected, 1e-4f * c.expected + 1e-3f);
+    EXPECT_NEAR(wheel(3).engineBrake, c.expected, 1e-4f * c.expected + 1e-3f);
+    EXPECT_EQ(wheel(0).engineBrake, 0.0f);
+  }
+}
+
+// The final drive follows the wanted top speed: set at wake, changed in the
+// next frame after a change, logged once per engine.
+TEST_F(EngineTest, FinalDriveFollowsTheWantedTopSpeed) {
+  WriteSettings(R"("verboseLog": true)");
+  platform_test::LogCapture log;
+  Spawn();
+  const float circumference = 2.0f * 3.14159265f * 0.35f;
+  const auto expected = [&](float topSpeed) { return circumference * (7000.0f / 0.85f) * 0.06f / topSpeed; };
+  EXPECT_NEAR(differential().finalDriveRatio, expected(240.0f), 1e-3f);
+
+  engine().maximumSpeed = 200.0f;
+  Steps(1);
+  EXPECT_NEAR(differential().finalDriveRatio, expected(200.0f), 1e-3f);
+  engine().maximumSpeed = 300.0f;
+  Steps(1);
+  EXPECT_NEAR(differential().finalDriveRatio, expected(300.0f), 1e-3f);
+  EXPECT_EQ(log.Count(platform::LogKind::Log, "[VEXA] autoCalculateDifferentialRatio on '"), 1u);
+
+  engine().RetrieveMaximumSpeed();
+  EXPECT_NEAR(engine().maximumSpeed, 300.0f, 1e-2f);
+}
+
+}  // namespace
