@@ -4,7 +4,10 @@
 // time and draws only when a screenshot is asked for.
 //
 //   vexa-demo [--headless] [--seconds N] [--screenshot PATH] [--scene NAME]
-//             [--data-dir DIR] [--resources-dir DIR] [--list-scenes] [--help]
+//             [--hold KEY]... [--data-dir DIR] [--resources-dir DIR] [--list-scenes] [--help]
+//
+// In a window the keyboard, the mouse and game controllers reach the scene
+// through the input actions.
 
 #include <charconv>
 #include <cstdint>
@@ -16,8 +19,13 @@
 #include <string_view>
 #include <vector>
 
+#include "apps/vexa-demo/demo_content.h"
+#include "apps/vexa-demo/drive_scene.h"
 #include "platform/app/application.h"
 #include "platform/app/debug.h"
+#include "platform/input/devices.h"
+#include "platform/input/input_system.h"
+#include "platform/input/sdl/sdl_input.h"
 #include "platform/render/camera.h"
 #include "platform/render/gl/gl_renderer.h"
 #include "platform/render/gl/window.h"
@@ -37,7 +45,8 @@ struct Options {
   bool listScenes = false;
   double seconds = -1.0;  // < 0: not given
   std::string screenshot;
-  std::string scene = "Empty";
+  std::string scene = "Drive";
+  std::vector<std::string> holdKeys;  // keyboard keys held for the whole run
   std::string dataDir;
   std::string resourcesDir;
 };
@@ -49,7 +58,8 @@ void PrintUsage() {
       "  --seconds N          how long to run the scene, in seconds of frame time (default: 5 headless,\n"
       "                       until the window closes otherwise)\n"
       "  --screenshot PATH    save a PNG of the last frame (drawn offscreen when headless)\n"
-      "  --scene NAME         the scene to run (default Empty; --list-scenes shows them)\n"
+      "  --scene NAME         the scene to run (default Drive; --list-scenes shows them)\n"
+      "  --hold KEY           hold a keyboard key (w, space, ...) for the whole run; may be repeated\n"
       "  --data-dir DIR       the persistent data folder (else VEXA_DATA_DIR, else the user's data folder)\n"
       "  --resources-dir DIR  where named assets are read from (else VEXA_RESOURCES_DIR, else the built-in folder)\n"
       "  --list-scenes        print the registered scenes and exit\n"
@@ -94,6 +104,10 @@ bool Parse(int argc, char** argv, Options& o) {
       const char* v = value("--scene");
       if (v == nullptr) return false;
       o.scene = v;
+    } else if (arg == "--hold") {
+      const char* v = value("--hold");
+      if (v == nullptr) return false;
+      o.holdKeys.emplace_back(v);
     } else if (arg == "--data-dir") {
       const char* v = value("--data-dir");
       if (v == nullptr) return false;
@@ -120,37 +134,10 @@ bool HasDisplay() {
   return (x != nullptr && *x != '\0') || (wayland != nullptr && *wayland != '\0');
 }
 
-// Meshes and materials of the demo scenes; they outlive every scene load.
-struct DemoContent {
-  std::unique_ptr<platform::Mesh> box = platform::ProceduralMesh::Box();
-  std::unique_ptr<platform::Mesh> ground = platform::ProceduralMesh::Plane({200.0f, 200.0f}, 20);
-  std::vector<std::unique_ptr<platform::Material>> materials;
-
-  platform::Material* Paint(platform::Color color) {
-    materials.push_back(std::make_unique<platform::Material>());
-    materials.back()->color = color;
-    return materials.back().get();
-  }
-};
-
-platform::GameObject* AddShape(const char* name, platform::Mesh* mesh, platform::Material* material,
-                               platform::Vector3 position, platform::Vector3 euler, platform::Vector3 scale) {
-  auto* go = platform::GameObject::Create(name);
-  go->transform().SetPositionAndRotation(position, platform::Quaternion::Euler(euler));
-  go->transform().SetLocalScale(scale);
-  go->AddComponent<platform::MeshFilter>()->SetSharedMesh(mesh);
-  go->AddComponent<platform::MeshRenderer>()->SetSharedMaterial(material);
-  return go;
-}
-
 // "Empty": a ground plane, a few boxes and a ramp under a sun, seen by the main camera.
-void BuildEmptyScene(DemoContent& content) {
+void BuildEmptyScene(demo_app::DemoContent& content) {
   const platform::Color sky(0.53f, 0.70f, 0.90f);
-  platform::RenderSettings::SetAmbientLight(platform::Color(0.30f, 0.32f, 0.36f));
-  platform::RenderSettings::SetFog(true);
-  platform::RenderSettings::SetFogMode(platform::FogMode::ExponentialSquared);
-  platform::RenderSettings::SetFogDensity(0.012f);
-  platform::RenderSettings::SetFogColor(sky);
+  demo_app::AddSkyAndSun(sky);
 
   auto* cameraObject = platform::GameObject::Create("Main Camera");
   cameraObject->SetTag("MainCamera");
@@ -160,12 +147,7 @@ void BuildEmptyScene(DemoContent& content) {
   camera->SetClearFlags(platform::CameraClearFlags::SolidColor);
   camera->SetBackgroundColor(sky);
 
-  auto* sun = platform::GameObject::Create("Sun");
-  sun->transform().SetRotation(platform::Quaternion::Euler(45.0f, 25.0f, 0.0f));
-  auto* light = sun->AddComponent<platform::Light>();
-  light->SetType(platform::LightType::Directional);
-  light->SetColor(platform::Color(1.0f, 0.96f, 0.88f));
-
+  using demo_app::AddShape;
   platform::Mesh* box = content.box.get();
   AddShape("Ground", content.ground.get(), content.Paint({0.36f, 0.45f, 0.32f}), {}, {}, platform::Vector3::one());
   AddShape("Crate", box, content.Paint({0.80f, 0.22f, 0.16f}), {-2.5f, 0.5f, 0.0f}, {0.0f, 20.0f, 0.0f},
@@ -178,9 +160,27 @@ void BuildEmptyScene(DemoContent& content) {
   platform::Debug::Log("Scene 'Empty': a ground plane, three crates and a ramp under a sun, seen by the main camera.");
 }
 
-void RegisterScenes(DemoContent& content) {
+void RegisterScenes(demo_app::DemoContent& content) {
+  platform::SceneManager::RegisterScene("Drive", "Scenes/Drive",
+                                        [&content](platform::Scene&) { demo_app::BuildDriveScene(content); });
   platform::SceneManager::RegisterScene("Empty", "Scenes/Empty",
                                         [&content](platform::Scene&) { BuildEmptyScene(content); });
+}
+
+// Holds the named keyboard keys ("w", "space") from the first frame on.
+bool HoldKeys(const std::vector<std::string>& keys) {
+  platform::InputSystem& input = platform::InputSystem::Current();
+  platform::Keyboard* keyboard = input.GetCurrent<platform::Keyboard>();
+  if (keyboard == nullptr) keyboard = &input.AddDevice<platform::Keyboard>();
+  for (const std::string& key : keys) {
+    platform::InputControl* control = keyboard->TryGetChildControl(key);
+    if (control == nullptr) {
+      std::fprintf(stderr, "vexa-demo: --hold: the keyboard has no key '%s'\n", key.c_str());
+      return false;
+    }
+    input.Press(*control);
+  }
+  return true;
 }
 
 }  // namespace
@@ -209,7 +209,7 @@ int main(int argc, char** argv) {
   platform::Runtime runtime(runtimeOptions);
   if (!options.resourcesDir.empty()) platform::ResourceStore::Current()->SetRoot(options.resourcesDir);
 
-  DemoContent content;
+  demo_app::DemoContent content;
   RegisterScenes(content);
   if (options.listScenes) {
     for (const auto& entry : runtime.sceneEntries())
@@ -223,6 +223,7 @@ int main(int argc, char** argv) {
 
   // The window first: it pumps the events the later services listen to.
   platform::GlRenderer* renderer = nullptr;
+  std::unique_ptr<platform::SdlInput> sdlInput;
   if (draws) {
     platform::WindowOptions windowOptions;
     windowOptions.title = "VEXA - " + options.scene;
@@ -230,6 +231,14 @@ int main(int argc, char** argv) {
     auto& window = runtime.AddService<platform::Window>(windowOptions);
     if (window.Open()) {
       renderer = &runtime.AddService<platform::GlRenderer>(window);
+      if (!options.headless) {
+        // Keyboard, mouse and controllers of the window feed the input system.
+        sdlInput = std::make_unique<platform::SdlInput>(platform::InputSystem::Current());
+        sdlInput->SetWindowSize(window.drawableWidth(), window.drawableHeight());
+        sdlInput->StartControllers();
+        platform::SdlInput* feed = sdlInput.get();
+        window.AddEventListener(feed, [feed](const SDL_Event& event) { feed->HandleEvent(event); });
+      }
       std::printf("vexa-demo: drawing with %s\n", window.contextDescription().c_str());
     } else if (!options.headless) {
       std::fprintf(stderr, "vexa-demo: no window could be opened; --headless runs without one\n");
@@ -243,6 +252,7 @@ int main(int argc, char** argv) {
   else
     std::printf("vexa-demo: scene '%s', %.3f s, %s, data folder %s\n", options.scene.c_str(), options.seconds,
                 options.headless ? "headless" : "in a window", dataFolder.string().c_str());
+  if (!HoldKeys(options.holdKeys)) return 2;
   platform::SceneManager::LoadScene(options.scene);
   const auto& t = runtime.time();
   const std::int64_t end = options.seconds < 0.0 ? INT64_MAX : platform::SecondsToTicks(options.seconds);

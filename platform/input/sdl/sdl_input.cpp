@@ -106,6 +106,12 @@ SdlInput::SdlInput(InputSystem& input, SdlInputOptions options)
 
 SdlInput::~SdlInput() {
   for (Connected& c : connected_) Close(c);
+  if (controllersStarted_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER | SDL_INIT_JOYSTICK);
+}
+
+bool SdlInput::StartControllers() {
+  if (!controllersStarted_) controllersStarted_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER | SDL_INIT_JOYSTICK) == 0;
+  return controllersStarted_;
 }
 
 void SdlInput::SetWindowSize(int width, int height) {

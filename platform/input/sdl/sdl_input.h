@@ -77,6 +77,10 @@ class SdlInput {
   bool HandleEvent(const SDL_Event& event);
   // Opens the accelerometers SDL knows (SDL_INIT_SENSOR must be on).
   void OpenSensors();
+  // Starts SDL's game controller and joystick handling (stopped again by the
+  // destructor), so controllers present now or plugged in later arrive as
+  // device events; false when SDL cannot start it.
+  bool StartControllers();
 
   // The devices behind SDL instance ids; HandleEvent makes them when SDL
   // reports a device and opens it. They are public so a feed can also be set
@@ -125,6 +129,7 @@ class SdlInput {
   std::vector<Connected> connected_;
   std::vector<std::pair<std::int64_t, int>> fingers_;  // SDL finger id to our finger id
   int nextFinger_ = 1;
+  bool controllersStarted_ = false;
 };
 
 }  // namespace platform

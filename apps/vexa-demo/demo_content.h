@@ -1,0 +1,33 @@
+#pragma once
+// Meshes and materials of the demo scenes (they outlive every scene load),
+// and a helper that places a drawn shape.
+
+#include <memory>
+#include <vector>
+
+#include "platform/math/color.h"
+#include "platform/math/vector3.h"
+#include "platform/render/material.h"
+#include "platform/render/mesh.h"
+#include "platform/render/procedural_mesh.h"
+#include "platform/scene/game_object.h"
+
+namespace demo_app {
+
+struct DemoContent {
+  std::unique_ptr<platform::Mesh> box = platform::ProceduralMesh::Box();
+  std::unique_ptr<platform::Mesh> ground = platform::ProceduralMesh::Plane({400.0f, 400.0f}, 40);
+  std::vector<std::unique_ptr<platform::Material>> materials;
+
+  // A new material of one colour, owned here.
+  platform::Material* Paint(platform::Color color);
+};
+
+// A shape drawn with the mesh and material at the pose (Euler angles in degrees).
+platform::GameObject* AddShape(const char* name, platform::Mesh* mesh, platform::Material* material,
+                               platform::Vector3 position, platform::Vector3 euler, platform::Vector3 scale);
+
+// Fog and ambient light of an outdoor scene under a sky of this colour, and a sun.
+void AddSkyAndSun(platform::Color sky);
+
+}  // namespace demo_app

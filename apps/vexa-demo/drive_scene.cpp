@@ -1,0 +1,102 @@
+#include "apps/vexa-demo/drive_scene.h"
+
+#include "core/VEXA_SceneManager.h"
+#include "drivers/VEXA_Camera.h"
+#include "drivers/VEXA_CinematicCamera.h"
+#include "drivers/VEXA_FixedCamera.h"
+#include "platform/app/debug.h"
+#include "platform/input/devices.h"
+#include "platform/physics/primitive_colliders.h"
+#include "platform/physics/rigidbody.h"
+#include "platform/render/camera.h"
+#include "platform/render/camera_pipeline_data.h"
+
+namespace demo_app {
+
+// Stands in for an on-screen drag panel: while the right mouse button is
+// held, moving the mouse drags the player camera's look-around.
+class MouseDragLook : public platform::Behaviour {
+  PLATFORM_TYPE(MouseDragLook, platform::Behaviour, "Demo.MouseDragLook", 10)
+
+ public:
+  MouseDragLook() = default;
+  MouseDragLook(const MouseDragLook&) = default;
+
+ protected:
+  void Update() override {
+    platform::Mouse* mouse = platform::Mouse::current();
+    auto* camera = GetComponent<QuorvaneGames::VEXA_Camera>();
+    if (mouse != nullptr && camera != nullptr && mouse->rightButton().isPressed())
+      camera->OnDrag(mouse->delta().ReadVector2());
+  }
+};
+
+namespace {
+
+using platform::Color;
+using platform::GameObject;
+using platform::Vector3;
+
+const Color kSky(0.53f, 0.70f, 0.90f);
+
+// A drawn box with a collider of its size; with a mass it is pushed around.
+GameObject* AddBox(DemoContent& content, const char* name, Color color, Vector3 position, Vector3 euler, Vector3 size,
+                   float mass = 0.0f) {
+  GameObject* box = AddShape(name, content.box.get(), content.Paint(color), position, euler, size);
+  box->AddComponent<platform::BoxCollider>();
+  if (mass > 0.0f) box->AddComponent<platform::Rigidbody>()->SetMass(mass);
+  return box;
+}
+
+void AddPlayerCamera() {
+  GameObject* rig = GameObject::Create("VEXA_Camera");
+  rig->transform().SetPosition({0.0f, 3.0f, -8.0f});
+  GameObject* render = GameObject::Create("Main Camera", &rig->transform());
+  render->SetTag("MainCamera");
+  auto* camera = render->AddComponent<platform::Camera>();
+  camera->SetClearFlags(platform::CameraClearFlags::SolidColor);
+  camera->SetBackgroundColor(kSky);
+  camera->SetFarClipPlane(600.0f);
+  render->AddComponent<platform::CameraPipelineData>();
+  rig->AddComponent<QuorvaneGames::VEXA_Camera>();
+  rig->AddComponent<MouseDragLook>();
+}
+
+}  // namespace
+
+void BuildDriveScene(DemoContent& content) {
+  AddSkyAndSun(kSky);
+
+  GameObject* ground = AddShape("Ground", content.ground.get(), content.Paint({0.36f, 0.45f, 0.32f}), {}, {},
+                                Vector3::one());
+  auto* groundCollider = ground->AddComponent<platform::BoxCollider>();
+  groundCollider->SetSize({400.0f, 1.0f, 400.0f});
+  groundCollider->SetCenter({0.0f, -0.5f, 0.0f});
+
+  // Crates to hit, in a loose line along the road ahead.
+  const Color crate(0.80f, 0.22f, 0.16f);
+  const Color gold(0.95f, 0.75f, 0.20f);
+  AddBox(content, "Crate", crate, {-3.0f, 0.5f, 30.0f}, {0.0f, 20.0f, 0.0f}, Vector3::one(), 40.0f);
+  AddBox(content, "Crate (1)", gold, {2.5f, 0.75f, 45.0f}, {0.0f, -35.0f, 0.0f}, {1.5f, 1.5f, 1.5f}, 80.0f);
+  AddBox(content, "Crate (2)", crate, {-1.0f, 0.5f, 60.0f}, {}, Vector3::one(), 40.0f);
+  AddBox(content, "Crate (3)", gold, {0.0f, 1.5f, 60.0f}, {0.0f, 45.0f, 0.0f}, Vector3::one(), 40.0f);
+  AddBox(content, "Wall", {0.20f, 0.45f, 0.85f}, {25.0f, 1.0f, 20.0f}, {0.0f, 90.0f, 0.0f}, {12.0f, 2.0f, 1.0f});
+
+  // Ramps: a gentle one straight ahead and a steeper one to the left.
+  const Color concrete(0.60f, 0.60f, 0.62f);
+  AddBox(content, "Ramp", concrete, {0.0f, 0.6f, 90.0f}, {-10.0f, 0.0f, 0.0f}, {6.0f, 0.4f, 10.0f});
+  AddBox(content, "Ramp (1)", concrete, {-30.0f, 1.0f, 40.0f}, {-18.0f, 0.0f, 0.0f}, {5.0f, 0.4f, 8.0f});
+
+  // The roadside camera stands beside the start; the cinematic rig finds its place itself.
+  GameObject* roadside = GameObject::Create("VEXA_FixedCamera");
+  roadside->transform().SetPosition({8.0f, 2.5f, 15.0f});
+  roadside->AddComponent<QuorvaneGames::VEXA_FixedCamera>();
+  GameObject* cinematic = GameObject::Create("VEXA_CinematicCamera");
+  cinematic->AddComponent<QuorvaneGames::VEXA_CinematicCamera>();
+
+  GameObject::Create("VEXA_SceneManager")->AddComponent<QuorvaneGames::VEXA_SceneManager>();
+  AddPlayerCamera();
+  platform::Debug::Log("Scene 'Drive': ground, crates, a wall and two ramps; the player camera follows the player vehicle.");
+}
+
+}  // namespace demo_app
