@@ -537,8 +537,7 @@ void VEXA_Engine::Torque() {
                        (1.0f - 0.3f * knockFactor) * boost * feedback * multiplier *
                        Clamp01(damageTorqueMultiplier);
   const float bound = 1.8f * std::fabs(maximumTorqueAsNM);
-  // A non-number (from a non-number multiplier) hands on nothing.
-  producedTorqueAsNM = std::isnan(torque) ? 0.0f : std::clamp(torque, -bound, bound);
+  producedTorqueAsNM = std::clamp(torque, -bound, bound);
   multiplier = 1.0f;
 }
 

@@ -253,4 +253,84 @@ TEST_F(EngineTest, FinalDriveFollowsTheWantedTopSpeed) {
   EXPECT_NEAR(engine().maximumSpeed, 300.0f, 1e-2f);
 }
 
+// Launch control holds its RPM at a standstill with the cut cadence of the
+// rev limiter; it needs the throttle, a standstill and a launch RPM reached.
+TEST_F(EngineTest, LaunchControlCutsAtItsRPMAtAStandstill) {
+  Spawn();
+  engine().launchControlEnabled = true;
+  engine().revLimiterCutFrequency = 12.0f;  // a period of 4 1/6 steps: cut in the first, not the second
+  const struct {
+    float rpm, kmh;
+    bool active, firstCut;
+  } cases[] = {{4600.0f, 0.0f, true, true}, {4400.0f, 0.0f, true, false}, {4600.0f, 10.0f, false, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.rpm << " " << c.kmh);
+    EachStep([&] {
+      engine().engineRPM = c.rpm;
+      car_->speed = c.kmh;
+      car_->throttleInput_P = 1.0f;
+    });
+    Steps(1);
+    EXPECT_EQ(engine().launchControlActive, c.active);
+    EXPECT_EQ(engine().cutFuel, c.firstCut);
+    EXPECT_EQ(engine().fuelInput, c.firstCut ? 0.0f : 1.0f);
+    Steps(1);
+    EXPECT_FALSE(engine().cutFuel);
+    if (!c.firstCut) {
+      EXPECT_EQ(engine().launchControlTimer, 0.0f);
+    }
+    engine().launchControlTimer = 0.0f;
+  }
+}
+
+// Rolling backwards in a forward gear fades the drive torque out between 50
+// and 500 wheel RPM.
+TEST_F(EngineTest, RollingBackwardsInGearFadesTheTorque) {
+  Spawn();
+  InFirstGear();
+  engine().engineRevLimiter = false;
+  engine().replayOverrideKeepsInputs = true;
+  engine().OverrideRPM(2000.0f);
+  EachStep([&] { car_->throttleInput_P = 1.0f; });
+  Steps(2);
+  DrivenWheelRPM(1e-3f);
+  Steps(1);
+  const float full = engine().producedTorqueAsNM;
+  ASSERT_GT(full, 0.0f);
+  // At -40 RPM only the over-speed fade acts: the engine runs faster than 1.2
+  // x the speed the wheels impose.
+  const float slowImposed = 40.0f * 4.35f * differential().finalDriveRatio;
+  const struct {
+    float wheelRPM, share;
+  } cases[] = {{-40.0f, 1.0f - 0.5f * (2000.0f - slowImposed) / 2000.0f},
+               {-250.0f, 0.5f},
+               {-500.0f, 0.0f},
+               {-800.0f, 0.0f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.wheelRPM);
+    DrivenWheelRPM(c.wheelRPM);
+    Steps(1);
+    EXPECT_NEAR(engine().producedTorqueAsNM, c.share * full, 1e-3f * full);
+  }
+}
+
+// In gear with the clutch released the wheels hold the engine near the speed
+// they impose; with the clutch pressed it falls back to idle.
+TEST_F(EngineTest, EngagedWheelsPullTheEngineSpeed) {
+  Spawn();
+  InFirstGear();
+  Steps(1);
+  const float imposed = 200.0f * 4.35f * differential().finalDriveRatio;
+  const struct {
+    float clutch, expected;
+  } cases[] = {{0.0f, imposed}, {1.0f, 800.0f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.clutch);
+    clutch().OverrideInput(c.clutch);
+    DrivenWheelRPM(200.0f);
+    Steps(500);
+    EXPECT_NEAR(engine().engineRPM, c.expected, 100.0f);
+  }
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 #include "core/VEXA_Axle.h"
 #include "core/VEXA_Axles.h"
 #include "core/VEXA_Gearbox.h"
+#include "platform/app/allocation.h"
 #include "tests/core/drivetrain_test_support.h"
 
 namespace {
@@ -12,6 +13,25 @@ namespace {
 using namespace QuorvaneGames;
 using Gearbox = VEXA_Gearbox;
 using GearState = VEXA_Gearbox::GearState;
+
+// Brackets the engine, clutch and gearbox steps: the first runs before the
+// engine, the second after the gearbox (same priority, added later).
+struct AllocationTally {
+  platform::AllocationScope scope;
+  std::uint64_t count = 0;
+};
+class ChainBegin : public platform::Behaviour {
+  PLATFORM_TYPE(ChainBegin, platform::Behaviour, "Tests.ChainBegin", -8)
+ public:
+  AllocationTally* tally = nullptr;
+  void FixedUpdate() override { tally->scope.Restart(); }
+};
+class ChainEnd : public platform::Behaviour {
+  PLATFORM_TYPE(ChainEnd, platform::Behaviour, "Tests.ChainEnd", -5)
+ public:
+  AllocationTally* tally = nullptr;
+  void FixedUpdate() override { tally->count += tally->scope.count(); }
+};
 
 class GearboxTest : public drivetrain_test::DrivetrainTest {
  protected:
@@ -151,6 +171,141 @@ TEST_F(GearboxTest, TorqueChainSharesAmongActiveDifferentials) {
     for (int i = 0; i < c.active; ++i)
       EXPECT_EQ(differentials[static_cast<std::size_t>(i)]->receivedTorqueAsNM, gearbox().output.NM);
   }
+}
+
+// Driving in gear, the engine, clutch and gearbox allocate nothing per step.
+TEST_F(GearboxTest, TheChainAllocatesNothingPerStep) {
+  Spawn();
+  Driving();
+  DrivenWheelRPM(200.0f);
+  AllocationTally tally;
+  car_->gameObject().AddComponent<ChainBegin>()->tally = &tally;
+  car_->gameObject().AddComponent<ChainEnd>()->tally = &tally;
+  Steps(5);
+  tally.count = 0;
+  Steps(50);
+  EXPECT_GT(gearbox().producedTorqueAsNM, 0.0f);
+  EXPECT_EQ(tally.count, 0u);
+}
+
+// An automatic upshift needs the engine at the upshift RPM and both the
+// wheels' and the body's speed at 0.8 of first gear's target speed: spinning
+// wheels alone do not shift.
+TEST_F(GearboxTest, AutomaticUpshiftNeedsRPMAndBothSpeeds) {
+  Spawn();
+  const struct {
+    float rpm, wheelSpeed, bodySpeed;
+    bool shifts;
+  } cases[] = {{6000.0f, 45.0f, 45.0f, true},
+               {5000.0f, 45.0f, 45.0f, false},
+               {6000.0f, 45.0f, 10.0f, false},
+               {6000.0f, 10.0f, 45.0f, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.rpm << " " << c.wheelSpeed << " " << c.bodySpeed);
+    gearbox().Reload();
+    EachStep([&] {
+      car_->engineRPM = c.rpm;
+      car_->wheelRPM2Speed = c.wheelSpeed;
+      car_->speed = c.bodySpeed;
+    });
+    Steps(1);
+    ASSERT_GT(0.8f * gearbox().TargetSpeeds()[0], 35.0f);
+    ASSERT_LT(0.8f * gearbox().TargetSpeeds()[0], 45.0f);
+    EXPECT_EQ(gearbox().shiftingNow, c.shifts);
+    if (c.shifts) {
+      EXPECT_EQ(gearbox().TargetGear(), 1);
+    }
+  }
+}
+
+// With the shift timer, automatic shifts start about 1.2 s apart (0.2 s of
+// shift, then about 1 s of wait); without it the next follows at once.
+TEST_F(GearboxTest, ShiftTimerSpacesAutomaticShifts) {
+  Spawn();
+  for (const bool timer : {true, false}) {
+    SCOPED_TRACE(timer);
+    gearbox().Reload();
+    gearbox().dontShiftTimer = timer;
+    EachStep([&] {
+      car_->engineRPM = 6000.0f;
+      car_->wheelRPM2Speed = car_->speed = 500.0f;
+    });
+    std::vector<float> starts;
+    bool was = false;
+    for (int i = 0; i < 150; ++i) {
+      Steps(1);
+      if (gearbox().shiftingNow && !was) starts.push_back(platform::Time::time());
+      was = gearbox().shiftingNow;
+    }
+    ASSERT_GE(starts.size(), 2u);
+    const float gap = starts[1] - starts[0];
+    if (timer) {
+      EXPECT_GT(gap, 1.1f);
+      EXPECT_LT(gap, 1.3f);
+    } else {
+      EXPECT_LT(gap, 0.3f);
+    }
+  }
+}
+
+// At walking pace with the automatic clutch, the gearbox drops to the gear the
+// wheels still turn the engine below the upshift RPM in.
+TEST_F(GearboxTest, LowSpeedDownshiftWithTheAutomaticClutch) {
+  Spawn();
+  const struct {
+    float kmh, wheelRPM;
+    bool downshifts;
+  } cases[] = {{5.0f, 100.0f, true}, {5.0f, 300.0f, false}, {15.0f, 100.0f, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.kmh << " " << c.wheelRPM);
+    gearbox().Reload();
+    gearbox().OverrideGear(3, 1.0f, GearState::InForwardGear);
+    gearbox().DisableOverride();
+    DrivenWheelRPM(c.wheelRPM);
+    EachStep([&] {
+      car_->engineRPM = 3000.0f;  // above the downshift RPM
+      car_->speed = car_->wheelRPM2Speed = c.kmh;
+    });
+    Steps(1);
+    EXPECT_EQ(gearbox().shiftingNow, c.downshifts);
+    if (c.downshifts) {
+      EXPECT_EQ(gearbox().TargetGear(), 0);
+    }
+  }
+}
+
+// The shift throttle: a downshift blips towards the wheel-imposed RPM; early
+// in an upshift the throttle is held at 0.5 x the entry throttle, then
+// released.
+TEST_F(GearboxTest, ShiftThrottleBlipsDownshiftsAndHoldsUpshifts) {
+  Spawn();
+  gearbox().transmissionType = Gearbox::TransmissionType::Manual;
+  gearbox().revMatchOnShift = true;
+  DrivenWheelRPM(300.0f);
+  float throttle = -1.0f;
+  EXPECT_FALSE(gearbox().TryGetShiftThrottle(2000.0f, 0.2f, throttle));
+  EXPECT_EQ(throttle, 0.0f);
+
+  gearbox().OverrideGear(2, 1.0f, GearState::InForwardGear);
+  gearbox().DisableOverride();
+  gearbox().ShiftDown();
+  ASSERT_TRUE(gearbox().TryGetShiftThrottle(2000.0f, 0.2f, throttle));
+  EXPECT_FLOAT_EQ(throttle, 1.0f);
+  gearbox().revMatchStrength = 0.5f;
+  ASSERT_TRUE(gearbox().TryGetShiftThrottle(2000.0f, 0.2f, throttle));
+  EXPECT_FLOAT_EQ(throttle, 0.6f);
+  gearbox().revMatchStrength = 1.0f;
+  Steps(15);
+
+  DrivenWheelRPM(100.0f);
+  car_->engineRPM = 5000.0f;
+  car_->throttleInput_P = 0.8f;
+  gearbox().ShiftUp();
+  ASSERT_TRUE(gearbox().TryGetShiftThrottle(5000.0f, 0.0f, throttle));
+  EXPECT_FLOAT_EQ(throttle, 0.4f);
+  Steps(5);  // past 0.45 of the shift
+  ASSERT_TRUE(gearbox().TryGetShiftThrottle(5000.0f, 0.0f, throttle));
+  EXPECT_EQ(throttle, 0.0f);
 }
 
 }  // namespace
