@@ -175,6 +175,8 @@ class VEXA_Engine : public VEXA_Component {
   void CheckAndCreateNMCurve();
   // Reloads the runtime state (on enable and disable).
   void Reload();
+  // The authoring tool's reset: takes the top speed from the final drives.
+  void Reset() { RetrieveMaximumSpeed(); }
 
  protected:
   void Awake() override;

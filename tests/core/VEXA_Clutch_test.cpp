@@ -90,4 +90,24 @@ TEST_F(ClutchTest, HandsOnTheUnclutchedShareOfTheEngineTorque) {
   }
 }
 
+// The manual clutch follows the driver's pedal, pressed fully while the
+// handbrake is pulled to 0.75 or more.
+TEST_F(ClutchTest, ManualClutchFollowsThePedal) {
+  Spawn();
+  clutch().automaticClutch = false;
+  const struct {
+    float pedal, handbrake, expected;
+  } cases[] = {{0.4f, 0.0f, 0.4f}, {1.5f, 0.0f, 1.0f}, {0.0f, 0.8f, 1.0f}, {0.0f, 0.7f, 0.0f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.pedal << " " << c.handbrake);
+    EachStep([&] {
+      car_->clutchInput_P = c.pedal;
+      car_->handbrakeInput_P = c.handbrake;
+      car_->handbrakeInput_V = 0.0f;
+    });
+    Steps(1);
+    EXPECT_FLOAT_EQ(clutch().clutchInput, c.expected);
+  }
+}
+
 }  // namespace

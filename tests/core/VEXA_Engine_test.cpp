@@ -333,4 +333,42 @@ TEST_F(EngineTest, EngagedWheelsPullTheEngineSpeed) {
   }
 }
 
+// The turbo builds boost with fuel and RPM; lifting the throttle with boost
+// above the blow-off pressure blows off for one step.
+TEST_F(EngineTest, TurboBuildsBoostAndBlowsOffOnALift) {
+  Spawn();
+  VEXA_Engine& e = engine();
+  e.turboCharged = true;
+  e.replayOverrideKeepsInputs = true;
+  e.OverrideRPM(5000.0f);
+  float throttle = 1.0f;
+  EachStep([&] { car_->throttleInput_P = throttle; });
+  Steps(100);
+  const float r = (5000.0f - 1.5f * 750.0f) / (0.8f * 7000.0f - 1.5f * 750.0f);
+  EXPECT_NEAR(e.turboChargePsi, std::pow(r, 1.5f) * 12.0f, 1e-3f);
+  EXPECT_FALSE(e.turboBlowOut);
+  throttle = 0.0f;
+  Steps(1);
+  EXPECT_TRUE(e.turboBlowOut);
+  Steps(1);
+  EXPECT_FALSE(e.turboBlowOut);
+}
+
+// A reload during the start delay ends it: the engine stays stopped.
+TEST_F(EngineTest, AReloadDuringTheStartDelayLeavesTheEngineStopped) {
+  Spawn();
+  VEXA_Engine& e = engine();
+  e.StopEngine();
+  e.StartEngine();
+  Steps(10);
+  e.SetEnabled(false);
+  e.SetEnabled(true);
+  Steps(100);
+  EXPECT_FALSE(e.engineStarting);
+  EXPECT_FALSE(e.engineRunning);
+  e.StartEngine();
+  Steps(51);
+  EXPECT_TRUE(e.engineRunning);
+}
+
 }  // namespace

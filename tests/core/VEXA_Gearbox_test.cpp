@@ -308,4 +308,61 @@ TEST_F(GearboxTest, ShiftThrottleBlipsDownshiftsAndHoldsUpshifts) {
   EXPECT_EQ(throttle, 0.0f);
 }
 
+// Manual shift requests from a gear state: where each one ends 0.3 s later.
+TEST_F(GearboxTest, ShiftRequestsAndWhereTheyEnd) {
+  Spawn();
+  gearbox().transmissionType = Gearbox::TransmissionType::Manual;
+  enum class Request { Up, Down, Reverse, ToN };
+  const struct {
+    const char* name;
+    int gear;
+    GearState from;
+    Request request;
+    float kmh;
+    int endGear;
+    GearState end;
+  } cases[] = {
+      {"up", 2, GearState::InForwardGear, Request::Up, 0.0f, 3, GearState::InForwardGear},
+      {"up at the top", 5, GearState::InForwardGear, Request::Up, 0.0f, 5, GearState::InForwardGear},
+      {"up from reverse", 0, GearState::InReverseGear, Request::Up, 0.0f, 0, GearState::InForwardGear},
+      {"down", 3, GearState::InForwardGear, Request::Down, 0.0f, 2, GearState::InForwardGear},
+      {"down from first", 0, GearState::InForwardGear, Request::Down, 0.0f, 0, GearState::InReverseGear},
+      {"down from first, fast", 0, GearState::InForwardGear, Request::Down, 30.0f, 0, GearState::InForwardGear},
+      {"to neutral", 2, GearState::InForwardGear, Request::ToN, 0.0f, 2, GearState::Neutral},
+      {"out of neutral", 2, GearState::Neutral, Request::ToN, 0.0f, 2, GearState::InForwardGear},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    gearbox().Reload();
+    gearbox().OverrideGear(c.gear, 1.0f, c.from);
+    gearbox().DisableOverride();
+    EachStep([&] { car_->speed = c.kmh; });
+    Steps(1);
+    switch (c.request) {
+      case Request::Up: gearbox().ShiftUp(); break;
+      case Request::Down: gearbox().ShiftDown(); break;
+      case Request::Reverse: gearbox().ShiftReverse(); break;
+      case Request::ToN: gearbox().ShiftToN(); break;
+    }
+    Steps(15);
+    EXPECT_EQ(gearbox().currentGear, c.endGear);
+    EXPECT_EQ(gearbox().currentGearState.gearState, c.end);
+  }
+}
+
+// Disabling the gearbox mid-shift abandons the shift: it never completes.
+TEST_F(GearboxTest, AReloadAbandonsARunningShift) {
+  Spawn();
+  gearbox().transmissionType = Gearbox::TransmissionType::Manual;
+  gearbox().ShiftUp();
+  Steps(3);
+  ASSERT_TRUE(gearbox().shiftingNow);
+  gearbox().SetEnabled(false);
+  gearbox().SetEnabled(true);
+  EXPECT_FALSE(gearbox().shiftingNow);
+  Steps(20);
+  EXPECT_EQ(gearbox().currentGear, 0);
+  EXPECT_FALSE(gearbox().shiftingNow);
+}
+
 }  // namespace
