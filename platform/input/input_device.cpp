@@ -23,15 +23,15 @@ InputDevice::InputDevice(const InputDeviceLayout& layout)
     : name_(layout.name), layout_(layout.name), kind_(layout.kind), enabled_(layout.enabledByDefault) {
   // Controls with their own state first; those sharing another control's
   // state once every control exists.
-  for (const InputControlSpec& spec : layout.controls)
-    if (spec.source.empty() && !spec.anyKey)
-      AddControl(spec, spec.name, spec.type, nullptr, spec.displayName.empty() ? spec.name : spec.displayName, true);
+  for (const InputControlEntry& entry : layout.controls)
+    if (entry.source.empty() && !entry.anyKey)
+      AddControl(entry, entry.name, entry.type, nullptr, entry.displayName.empty() ? entry.name : entry.displayName, true);
   LinkSources(layout);
 }
 
 InputDevice::~InputDevice() = default;
 
-InputControl* InputDevice::AddControl(const InputControlSpec& spec, std::string_view name, InputControlType type,
+InputControl* InputDevice::AddControl(const InputControlEntry& entry, std::string_view name, InputControlType type,
                                       InputControl* parent, std::string displayName, bool ownState) {
   auto owned = std::unique_ptr<InputControl>(new InputControl());
   InputControl* c = owned.get();
@@ -40,9 +40,9 @@ InputControl* InputDevice::AddControl(const InputControlSpec& spec, std::string_
   c->name_ = std::string(name);
   c->localPath_ = parent != nullptr ? parent->localPath_ + "/" + c->name_ : c->name_;
   c->displayName_ = parent != nullptr ? parent->displayName_ + "/" + displayName : std::move(displayName);
-  if (parent == nullptr) c->aliases_ = spec.aliases;
+  if (parent == nullptr) c->aliases_ = entry.aliases;
   c->type_ = type;
-  c->noisy_ = spec.noisy;
+  c->noisy_ = entry.noisy;
   c->device_ = this;
   c->parent_ = parent;
   if (parent != nullptr) parent->children_.push_back(c);
@@ -51,7 +51,7 @@ InputControl* InputDevice::AddControl(const InputControlSpec& spec, std::string_
   auto slots = [&](int count) {
     const int first = static_cast<int>(state_.size());
     state_.resize(state_.size() + static_cast<std::size_t>(count), 0.0f);
-    if (spec.resetEachFrame)
+    if (entry.resetEachFrame)
       for (int i = 0; i < count; ++i) resetSlots_.push_back(first + i);
     c->firstSlot_ = first;
     c->endSlot_ = first + count;
@@ -60,7 +60,7 @@ InputControl* InputDevice::AddControl(const InputControlSpec& spec, std::string_
   // A child computed from slots its parent already owns.
   auto derived = [&](const char* childName, const char* childDisplay, InputControlType childType,
                      InputControl::Eval eval, int a, int b) {
-    InputControl* child = AddControl(spec, childName, childType, c, childDisplay, false);
+    InputControl* child = AddControl(entry, childName, childType, c, childDisplay, false);
     child->eval_ = eval;
     child->a_ = a;
     child->b_ = b;
@@ -121,7 +121,7 @@ InputControl* InputDevice::AddControl(const InputControlSpec& spec, std::string_
     }
     case InputControlType::Touch: {
       const int first = static_cast<int>(state_.size());
-      InputControlSpec part;
+      InputControlEntry part;
       part.name = "press";
       InputControl* press = AddControl(part, "press", InputControlType::Button, c, "Press", true);
       part.noisy = true;
@@ -147,21 +147,21 @@ void InputDevice::LinkSources(const InputDeviceLayout& layout) {
       firstKey = std::min(firstKey, c->firstSlot_);
       endKey = std::max(endKey, c->endSlot_);
     }
-  for (const InputControlSpec& spec : layout.controls) {
-    if (spec.source.empty() && !spec.anyKey) continue;
-    const std::string display = spec.displayName.empty() ? spec.name : spec.displayName;
-    if (spec.anyKey) {
-      InputControl* any = AddControl(spec, spec.name, InputControlType::Button, nullptr, display, false);
+  for (const InputControlEntry& entry : layout.controls) {
+    if (entry.source.empty() && !entry.anyKey) continue;
+    const std::string display = entry.displayName.empty() ? entry.name : entry.displayName;
+    if (entry.anyKey) {
+      InputControl* any = AddControl(entry, entry.name, InputControlType::Button, nullptr, display, false);
       any->eval_ = InputControl::Eval::AnyOf;
       any->synthetic_ = true;
       any->firstSlot_ = firstKey <= endKey ? firstKey : 0;
       any->endSlot_ = firstKey <= endKey ? endKey : 0;
       continue;
     }
-    const InputControl* source = TryGetChildControl(spec.source);
+    const InputControl* source = TryGetChildControl(entry.source);
     PLATFORM_ASSERT(source != nullptr, "a layout control shares the state of a control the layout lacks");
     if (source == nullptr) continue;
-    InputControl* c = AddControl(spec, spec.name, spec.type, nullptr, display, false);
+    InputControl* c = AddControl(entry, entry.name, entry.type, nullptr, display, false);
     c->source_ = source;
     c->eval_ = source->eval_;
     c->a_ = source->a_;

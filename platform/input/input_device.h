@@ -48,7 +48,7 @@ std::string_view DeviceKindName(InputDeviceKind kind);
 
 // One control of a layout as authored. Stick, Dpad, Vector2, Vector3 and Touch
 // entries make their children themselves.
-struct InputControlSpec {
+struct InputControlEntry {
   std::string name;                  // "leftStick"; letters, digits and '_'
   InputControlType type = InputControlType::Button;
   std::string displayName;           // "Left Stick"; empty: the name
@@ -64,7 +64,7 @@ struct InputDeviceLayout {
   std::string base;  // "Gamepad"; empty for a root layout
   InputDeviceKind kind = InputDeviceKind::Other;
   bool enabledByDefault = true;  // false for sensors
-  std::vector<InputControlSpec> controls;  // the whole list, base entries merged in
+  std::vector<InputControlEntry> controls;  // the whole list, base entries merged in
 };
 
 class InputLayouts {
@@ -120,10 +120,10 @@ class InputDevice {
   friend class InputSystem;
   friend class InputControl;
 
-  // Builds a control of one spec (and its children) below `parent`; with
+  // Builds a control of one entry (and its children) below `parent`; with
   // ownState it gets state slots of its own, else the caller points it at
   // existing ones.
-  InputControl* AddControl(const InputControlSpec& spec, std::string_view name, InputControlType type,
+  InputControl* AddControl(const InputControlEntry& entry, std::string_view name, InputControlType type,
                            InputControl* parent, std::string displayName, bool ownState);
   void LinkSources(const InputDeviceLayout& layout);
   // Writes `count` slots from `first` (adding when `add`); true when a value changed.

@@ -46,27 +46,27 @@ constexpr KeyName kKeys[] = {
 };
 static_assert(std::size(kKeys) == static_cast<std::size_t>(Key::Count), "one name per key");
 
-InputControlSpec Spec(std::string name, T type, std::string display = {}) {
-  InputControlSpec s;
+InputControlEntry Entry(std::string name, T type, std::string display = {}) {
+  InputControlEntry s;
   s.name = std::move(name);
   s.type = type;
   s.displayName = std::move(display);
   return s;
 }
 
-InputControlSpec Renamed(std::string name, T type, std::string display, std::vector<std::string> aliases) {
-  InputControlSpec s = Spec(std::move(name), type, std::move(display));
+InputControlEntry Renamed(std::string name, T type, std::string display, std::vector<std::string> aliases) {
+  InputControlEntry s = Entry(std::move(name), type, std::move(display));
   s.aliases = std::move(aliases);
   return s;
 }
 
-InputControlSpec Shared(std::string name, T type, std::string display, std::string source) {
-  InputControlSpec s = Spec(std::move(name), type, std::move(display));
+InputControlEntry Shared(std::string name, T type, std::string display, std::string source) {
+  InputControlEntry s = Entry(std::move(name), type, std::move(display));
   s.source = std::move(source);
   return s;
 }
 
-InputControlSpec Noisy(InputControlSpec s, bool resetEachFrame) {
+InputControlEntry Noisy(InputControlEntry s, bool resetEachFrame) {
   s.noisy = true;
   s.resetEachFrame = resetEachFrame;
   return s;
@@ -74,19 +74,19 @@ InputControlSpec Noisy(InputControlSpec s, bool resetEachFrame) {
 
 // Merges a derived layout's own entries into its base's list: an entry
 // replaces the base entry of the same name where that one stood, others follow.
-InputDeviceLayout Derive(const InputDeviceLayout& base, std::string name, std::vector<InputControlSpec> own) {
+InputDeviceLayout Derive(const InputDeviceLayout& base, std::string name, std::vector<InputControlEntry> own) {
   InputDeviceLayout out = base;
   out.name = std::move(name);
   out.base = base.name;
-  for (InputControlSpec& spec : own) {
+  for (InputControlEntry& entry : own) {
     bool replaced = false;
-    for (InputControlSpec& existing : out.controls)
-      if (input_detail::EqualsIgnoreCase(existing.name, spec.name)) {
-        existing = std::move(spec);
+    for (InputControlEntry& existing : out.controls)
+      if (input_detail::EqualsIgnoreCase(existing.name, entry.name)) {
+        existing = std::move(entry);
         replaced = true;
         break;
       }
-    if (!replaced) out.controls.push_back(std::move(spec));
+    if (!replaced) out.controls.push_back(std::move(entry));
   }
   return out;
 }
@@ -95,27 +95,27 @@ std::vector<InputDeviceLayout> MakeLayouts() {
   std::vector<InputDeviceLayout> all;
 
   InputDeviceLayout keyboard{"Keyboard", "", InputDeviceKind::Keyboard, true, {}};
-  for (const KeyName& k : kKeys) keyboard.controls.push_back(Spec(k.name, T::Key, k.display));
-  InputControlSpec any = Spec("anyKey", T::Button, "Any Key");
+  for (const KeyName& k : kKeys) keyboard.controls.push_back(Entry(k.name, T::Key, k.display));
+  InputControlEntry any = Entry("anyKey", T::Button, "Any Key");
   any.anyKey = true;
   keyboard.controls.push_back(any);
   all.push_back(keyboard);
 
   InputDeviceLayout pointer{"Pointer", "", InputDeviceKind::Pointer, true, {}};
-  pointer.controls = {Noisy(Spec("position", T::Vector2, "Position"), false),
-                      Noisy(Spec("delta", T::Vector2, "Delta"), true), Spec("press", T::Button, "Press")};
+  pointer.controls = {Noisy(Entry("position", T::Vector2, "Position"), false),
+                      Noisy(Entry("delta", T::Vector2, "Delta"), true), Entry("press", T::Button, "Press")};
   all.push_back(pointer);
 
-  InputControlSpec scroll = Spec("scroll", T::Vector2, "Scroll Wheel");
+  InputControlEntry scroll = Entry("scroll", T::Vector2, "Scroll Wheel");
   scroll.resetEachFrame = true;
   all.push_back(Derive(pointer, "Mouse",
-                       {Shared("press", T::Button, "Press", "leftButton"), Spec("leftButton", T::Button, "Left Button"),
-                        Spec("rightButton", T::Button, "Right Button"), Spec("middleButton", T::Button, "Middle Button"),
-                        Spec("forwardButton", T::Button, "Forward"), Spec("backButton", T::Button, "Back"), scroll}));
+                       {Shared("press", T::Button, "Press", "leftButton"), Entry("leftButton", T::Button, "Left Button"),
+                        Entry("rightButton", T::Button, "Right Button"), Entry("middleButton", T::Button, "Middle Button"),
+                        Entry("forwardButton", T::Button, "Forward"), Entry("backButton", T::Button, "Back"), scroll}));
 
-  std::vector<InputControlSpec> touches;
+  std::vector<InputControlEntry> touches;
   for (int i = 0; i < Touchscreen::kMaxTouches; ++i)
-    touches.push_back(Spec("touch" + std::to_string(i), T::Touch, "Touch #" + std::to_string(i)));
+    touches.push_back(Entry("touch" + std::to_string(i), T::Touch, "Touch #" + std::to_string(i)));
   touches.push_back(Noisy(Shared("position", T::Vector2, "Position", "touch0/position"), false));
   touches.push_back(Noisy(Shared("delta", T::Vector2, "Delta", "touch0/delta"), false));
   touches.push_back(Shared("press", T::Button, "Press", "touch0/press"));
@@ -123,14 +123,14 @@ std::vector<InputDeviceLayout> MakeLayouts() {
 
   InputDeviceLayout gamepad{"Gamepad", "", InputDeviceKind::Gamepad, true, {}};
   gamepad.controls = {
-      Spec("buttonSouth", T::Button, "A"),          Spec("buttonEast", T::Button, "B"),
-      Spec("buttonWest", T::Button, "X"),           Spec("buttonNorth", T::Button, "Y"),
-      Spec("leftShoulder", T::Button, "Left Shoulder"), Spec("rightShoulder", T::Button, "Right Shoulder"),
-      Spec("leftTrigger", T::Button, "Left Trigger"), Spec("rightTrigger", T::Button, "Right Trigger"),
-      Spec("start", T::Button, "Start"),            Spec("select", T::Button, "Select"),
-      Spec("leftStickPress", T::Button, "Left Stick Press"), Spec("rightStickPress", T::Button, "Right Stick Press"),
-      Spec("leftStick", T::Stick, "Left Stick"),    Spec("rightStick", T::Stick, "Right Stick"),
-      Spec("dpad", T::Dpad, "D-Pad"),
+      Entry("buttonSouth", T::Button, "A"),          Entry("buttonEast", T::Button, "B"),
+      Entry("buttonWest", T::Button, "X"),           Entry("buttonNorth", T::Button, "Y"),
+      Entry("leftShoulder", T::Button, "Left Shoulder"), Entry("rightShoulder", T::Button, "Right Shoulder"),
+      Entry("leftTrigger", T::Button, "Left Trigger"), Entry("rightTrigger", T::Button, "Right Trigger"),
+      Entry("start", T::Button, "Start"),            Entry("select", T::Button, "Select"),
+      Entry("leftStickPress", T::Button, "Left Stick Press"), Entry("rightStickPress", T::Button, "Right Stick Press"),
+      Entry("leftStick", T::Stick, "Left Stick"),    Entry("rightStick", T::Stick, "Right Stick"),
+      Entry("dpad", T::Dpad, "D-Pad"),
   };
   all.push_back(gamepad);
   all.push_back(Derive(gamepad, "DualSenseGamepadHID",
@@ -148,31 +148,31 @@ std::vector<InputDeviceLayout> MakeLayouts() {
                         Renamed("rightStickPress", T::Button, "R3", {"R3"}),
                         Shared("leftTriggerButton", T::Button, "L2 Button", "leftTrigger"),
                         Shared("rightTriggerButton", T::Button, "R2 Button", "rightTrigger"),
-                        Spec("touchpadButton", T::Button, "Touchpad Press"), Spec("systemButton", T::Button, "PS"),
-                        Spec("micButton", T::Button, "Mic Mute")}));
+                        Entry("touchpadButton", T::Button, "Touchpad Press"), Entry("systemButton", T::Button, "PS"),
+                        Entry("micButton", T::Button, "Mic Mute")}));
 
   InputDeviceLayout joystick{"Joystick", "", InputDeviceKind::Other, true, {}};
-  joystick.controls = {Spec("stick", T::Stick, "Stick"), Spec("trigger", T::Button, "Trigger")};
+  joystick.controls = {Entry("stick", T::Stick, "Stick"), Entry("trigger", T::Button, "Trigger")};
   for (int i = 2; i <= 8; ++i)
-    joystick.controls.push_back(Spec("button" + std::to_string(i), T::Button, "Button " + std::to_string(i)));
+    joystick.controls.push_back(Entry("button" + std::to_string(i), T::Button, "Button " + std::to_string(i)));
   all.push_back(joystick);
 
   InputDeviceLayout wheel{"SteeringWheel", "", InputDeviceKind::Other, true, {}};
-  wheel.controls = {Spec("steer", T::Axis, "Steering"),   Spec("throttle", T::Axis, "Throttle"),
-                    Spec("brake", T::Axis, "Brake"),      Spec("clutch", T::Axis, "Clutch"),
-                    Spec("shiftUp", T::Button, "Shift Up"), Spec("shiftDown", T::Button, "Shift Down")};
+  wheel.controls = {Entry("steer", T::Axis, "Steering"),   Entry("throttle", T::Axis, "Throttle"),
+                    Entry("brake", T::Axis, "Brake"),      Entry("clutch", T::Axis, "Clutch"),
+                    Entry("shiftUp", T::Button, "Shift Up"), Entry("shiftDown", T::Button, "Shift Down")};
   for (int i = 1; i <= 12; ++i)
-    wheel.controls.push_back(Spec("button" + std::to_string(i), T::Button, "Button " + std::to_string(i)));
+    wheel.controls.push_back(Entry("button" + std::to_string(i), T::Button, "Button " + std::to_string(i)));
   all.push_back(wheel);
 
   InputDeviceLayout shifter{"HShifter", "", InputDeviceKind::Other, true, {}};
   for (int i = 1; i <= HShifter::kForwardGates; ++i)
-    shifter.controls.push_back(Spec("gear" + std::to_string(i), T::Button, "Gear " + std::to_string(i)));
-  shifter.controls.push_back(Spec("reverse", T::Button, "Reverse"));
+    shifter.controls.push_back(Entry("gear" + std::to_string(i), T::Button, "Gear " + std::to_string(i)));
+  shifter.controls.push_back(Entry("reverse", T::Button, "Reverse"));
   all.push_back(shifter);
 
   InputDeviceLayout accelerometer{"Accelerometer", "", InputDeviceKind::Other, false, {}};
-  accelerometer.controls = {Noisy(Spec("acceleration", T::Vector3, "Acceleration"), false)};
+  accelerometer.controls = {Noisy(Entry("acceleration", T::Vector3, "Acceleration"), false)};
   all.push_back(accelerometer);
   return all;
 }
@@ -182,11 +182,11 @@ const std::vector<InputDeviceLayout>& Layouts() {
   return layouts;
 }
 
-const InputControlSpec* FindSpec(const InputDeviceLayout& layout, std::string_view name) {
-  for (const InputControlSpec& spec : layout.controls) {
-    if (input_detail::EqualsIgnoreCase(spec.name, name)) return &spec;
-    for (const std::string& alias : spec.aliases)
-      if (input_detail::EqualsIgnoreCase(alias, name)) return &spec;
+const InputControlEntry* FindSpec(const InputDeviceLayout& layout, std::string_view name) {
+  for (const InputControlEntry& entry : layout.controls) {
+    if (input_detail::EqualsIgnoreCase(entry.name, name)) return &entry;
+    for (const std::string& alias : entry.aliases)
+      if (input_detail::EqualsIgnoreCase(alias, name)) return &entry;
   }
   return nullptr;
 }
@@ -228,12 +228,12 @@ std::string InputLayouts::ControlDisplayName(std::string_view layoutName, std::s
   const InputDeviceLayout* layout = Find(layoutName);
   if (layout == nullptr) return {};
   const std::size_t slash = localPath.find('/');
-  const InputControlSpec* spec = FindSpec(*layout, localPath.substr(0, slash));
-  if (spec == nullptr) return {};
-  std::string display = spec->displayName.empty() ? spec->name : spec->displayName;
+  const InputControlEntry* entry = FindSpec(*layout, localPath.substr(0, slash));
+  if (entry == nullptr) return {};
+  std::string display = entry->displayName.empty() ? entry->name : entry->displayName;
   std::string_view rest = slash == std::string_view::npos ? std::string_view() : localPath.substr(slash + 1);
   // Touch children nest one level deeper than the other kinds ("touch0/position/x").
-  InputControlType type = spec->type;
+  InputControlType type = entry->type;
   while (!rest.empty()) {
     const std::size_t next = rest.find('/');
     const std::string_view part = rest.substr(0, next);
