@@ -1,11 +1,9 @@
 #pragma once
-// The shared test vehicle: a template registered by name whose root carries a
-// rigid body, a box collider and the vehicle root, with the modules of a car
-// as children (engine, clutch, gearbox and a differential wired in a torque
-// chain, an axle manager with a front and a rear axle, input stage,
-// stability, aerodynamics, damage, particles, audio, lights and the add-on
-// container) and four wheel objects. Suites of later folders extend it
-// through the options and the `extra` step.
+// The shared test vehicle: the demo car (VEXA_DemoCar: body, engine, clutch,
+// gearbox and differential in a torque chain, front and rear axle, input
+// stage, four wheels with their models) plus stability, aerodynamics, damage,
+// particles, audio, lights and the add-on container, registered by name.
+// Suites of later folders extend it through the options and the `extra` step.
 
 #include <functional>
 #include <string>
@@ -22,8 +20,8 @@ class VEXA_WheelCollider;
 namespace vehicle_test {
 
 struct TestVehicleOptions {
-  float mass = 1500.0f;                        // kg
-  platform::Vector3 bodySize{1.8f, 1.0f, 4.0f}; // m, the box collider
+  float mass = 1200.0f;                        // kg
+  platform::Vector3 bodySize{1.8f, 0.7f, 4.2f}; // m, the box collider
   bool useGravity = true;
   bool wireTorqueChain = true;                 // engine → clutch → gearbox → differential
   // Modules left out, so a suite can add its own kind in `extra`.
@@ -45,6 +43,6 @@ QuorvaneGames::VEXA_CarController* SpawnTestVehicle(const std::string& name = "T
                                                     platform::Quaternion rotation = platform::Quaternion::identity());
 
 // Names of the parts below the root.
-inline constexpr const char* kWheelNames[4] = {"Wheel_FL", "Wheel_FR", "Wheel_RL", "Wheel_RR"};
+inline constexpr const char* kWheelNames[4] = {"Wheel_FL", "Wheel_FR", "Wheel_RL", "Wheel_RR"};  // as VEXA_DemoCar
 
 }  // namespace vehicle_test

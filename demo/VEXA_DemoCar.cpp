@@ -1,0 +1,121 @@
+#include "demo/VEXA_DemoCar.h"
+
+#include "core/VEXA_Axle.h"
+#include "core/VEXA_Axles.h"
+#include "core/VEXA_CarController.h"
+#include "core/VEXA_Clutch.h"
+#include "core/VEXA_Differential.h"
+#include "core/VEXA_Engine.h"
+#include "core/VEXA_Gearbox.h"
+#include "drivers/VEXA_Input.h"
+#include "platform/physics/primitive_colliders.h"
+#include "platform/physics/rigidbody.h"
+#include "platform/runtime/runtime.h"
+#include "platform/storage/resources.h"
+#include "wheels/VEXA_WheelCollider.h"
+#include "wheels/VEXA_WheelConversion.h"
+
+namespace QuorvaneGames {
+
+using platform::GameObject;
+using platform::Vector3;
+
+namespace {
+
+template <class T>
+T* Module(GameObject& parent, const char* name) {
+  return GameObject::Create(name, &parent.transform())->AddComponent<T>();
+}
+
+// Road-car tire and suspension data, authored (version 1) against the wheel's own curves.
+void AuthorWheel(VEXA_WheelCollider& wheel, const VEXA_DemoCarOptions& options) {
+  VEXA_WheelSettings settings = VEXA_WheelSettings::Default();
+  settings.radius = options.wheelRadius;
+  settings.mass = options.wheelMass;
+  wheel.SetWheelSettings(settings);
+  VEXA_WheelData data;
+  data.springProgression = VEXA_SuspensionConstants::DefaultSpringProgression;
+  data.damperReboundRatio = VEXA_SuspensionConstants::DefaultDamperReboundRatio;
+  data.bumpStopZone = VEXA_SuspensionConstants::DefaultBumpStopZone;
+  data.droopStopZone = VEXA_SuspensionConstants::DefaultDroopStopZone;
+  data.sprungMassOverride = 0.0f;
+  data.contactPatchWidth = VEXA_WheelContactConstants::DefaultContactPatchWidth;
+  data.maxStepHeight = VEXA_WheelContactConstants::DefaultMaxStepHeight;
+  data.tire = VEXA_TireAuthoring::RoadCar();
+  data.tireSource = VEXA_WheelConversion::SourceOf(wheel.ReadLegacyTireData());
+  wheel.SetWheelData(data);
+  wheel.wheelbase = options.wheelbase;
+  wheel.trackWidth = options.track;
+}
+
+}  // namespace
+
+void VEXA_DemoCar::Build(GameObject& root, const VEXA_DemoCarOptions& options) {
+  auto* body = root.AddComponent<platform::Rigidbody>();
+  body->SetMass(options.mass);
+  body->SetUseGravity(options.useGravity);
+  auto* box = root.AddComponent<platform::BoxCollider>();
+  box->SetSize(options.bodySize);
+  box->SetCenter(options.bodyCenter);
+  // Engine and cabin sit low: the centre of mass is well below the box's middle.
+  body->SetCenterOfMass({0.0f, options.wheelHeight + 0.1f, 0.0f});
+  root.AddComponent<VEXA_CarController>();
+
+  auto* engine = Module<VEXA_Engine>(root, "Engine");
+  auto* clutch = Module<VEXA_Clutch>(root, "Clutch");
+  auto* gearbox = Module<VEXA_Gearbox>(root, "Gearbox");
+  auto* differential = Module<VEXA_Differential>(root, "Differential");
+  if (options.wireTorqueChain) {
+    engine->outputEvent.AddPersistentListener<&VEXA_Clutch::ReceiveOutput>(clutch, "ReceiveOutput");
+    clutch->outputEvent.AddPersistentListener<&VEXA_Gearbox::ReceiveOutput>(gearbox, "ReceiveOutput");
+    gearbox->outputEvent.AddPersistentListener<&VEXA_Differential::ReceiveOutput>(differential, "ReceiveOutput");
+  }
+
+  // Wheels: front ones ahead of the centre (positive local z), left ones at negative x.
+  const float x = options.track * 0.5f;
+  const float z = options.wheelbase * 0.5f;
+  const float y = options.wheelHeight;
+  const Vector3 at[4] = {{-x, y, z}, {x, y, z}, {-x, y, -z}, {x, y, -z}};
+  VEXA_WheelCollider* wheels[4];
+  for (int i = 0; i < 4; ++i) {
+    GameObject* wheelObject = GameObject::Create(WheelNames[i], &root.transform());
+    wheelObject->transform().SetLocalPosition(at[i]);
+    GameObject* model = GameObject::Create("Model", &wheelObject->transform());
+    wheels[i] = options.makeWheel ? options.makeWheel(*wheelObject) : wheelObject->AddComponent<VEXA_WheelCollider>();
+    wheels[i]->wheelModel = &model->transform();
+    AuthorWheel(*wheels[i], options);
+  }
+
+  auto* axles = Module<VEXA_Axles>(root, "Axles");
+  auto* front = Module<VEXA_Axle>(axles->gameObject(), "FrontAxle");
+  auto* rear = Module<VEXA_Axle>(axles->gameObject(), "RearAxle");
+  front->leftWheelCollider = wheels[0];
+  front->rightWheelCollider = wheels[1];
+  front->isSteer = true;
+  front->isBrake = true;
+  rear->leftWheelCollider = wheels[2];
+  rear->rightWheelCollider = wheels[3];
+  rear->isPower = true;
+  rear->isBrake = true;
+  rear->isHandbrake = true;
+  axles->Axles = {front, rear};
+  differential->connectedAxle = rear;
+
+  Module<VEXA_Input>(root, "Inputs");
+}
+
+void VEXA_DemoCar::Register(const std::string& name, VEXA_DemoCarOptions options,
+                            std::function<void(GameObject& root)> extra) {
+  platform::Runtime::Current().RegisterTemplate(name, [options, extra](GameObject& root) {
+    Build(root, options);
+    if (extra) extra(root);
+  });
+}
+
+VEXA_CarController* VEXA_DemoCar::Spawn(const std::string& name, Vector3 position, platform::Quaternion rotation) {
+  GameObject* source = platform::Resources::LoadTemplate(name);
+  if (source == nullptr) return nullptr;
+  return platform::Instantiate(*source, position, rotation)->GetComponent<VEXA_CarController>();
+}
+
+}  // namespace QuorvaneGames

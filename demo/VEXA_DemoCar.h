@@ -1,0 +1,51 @@
+#pragma once
+// The demo car: a 1200 kg rear-driven car built as a vehicle template. Its
+// root carries the rigid body, a box collider and the vehicle root; below it
+// sit the engine, clutch and gearbox wired to a rear differential, the axle
+// manager with a steered front and a driven rear axle, the input stage and
+// four wheels, each with its model. Tests, benchmarks and the demo spawn it.
+
+#include <functional>
+#include <string>
+
+#include "platform/math/quaternion.h"
+#include "platform/math/vector3.h"
+#include "platform/scene/game_object.h"
+
+namespace QuorvaneGames {
+
+class VEXA_CarController;
+class VEXA_WheelCollider;
+
+struct VEXA_DemoCarOptions {
+  float mass = 1200.0f;                          // kg
+  platform::Vector3 bodySize{1.8f, 0.7f, 4.2f};    // m, the box collider
+  platform::Vector3 bodyCenter{0.0f, 0.5f, 0.0f};  // m, box centre above the root, clear of the wheel probes
+  float wheelRadius = 0.33f;                     // m
+  float wheelMass = 20.0f;                       // kg
+  float wheelbase = 2.6f;                        // m between the axles
+  float track = 1.55f;                           // m between left and right wheels
+  float wheelHeight = 0.0f;                      // m, height of the wheel mounts above the root
+  bool useGravity = true;
+  bool wireTorqueChain = true;                   // engine → clutch → gearbox → differential
+  // Adds the wheel component to each wheel object (a VEXA_WheelCollider when empty).
+  std::function<VEXA_WheelCollider*(platform::GameObject& wheel)> makeWheel;
+};
+
+struct VEXA_DemoCar {
+  static constexpr const char* TemplateName = "VEXA_DemoCar";
+  // Names of the wheel objects below the root: front left, front right, rear left, rear right.
+  static constexpr const char* WheelNames[4] = {"Wheel_FL", "Wheel_FR", "Wheel_RL", "Wheel_RR"};
+
+  // Builds the car on a (dormant) template root.
+  static void Build(platform::GameObject& root, const VEXA_DemoCarOptions& options = {});
+  // Registers (or re-registers) the template `name` with the current runtime;
+  // `extra` runs last on the template's root.
+  static void Register(const std::string& name = TemplateName, VEXA_DemoCarOptions options = {},
+                       std::function<void(platform::GameObject& root)> extra = {});
+  // A woken copy of the template `name` at the pose, or nullptr without the template.
+  static VEXA_CarController* Spawn(const std::string& name = TemplateName, platform::Vector3 position = {},
+                                   platform::Quaternion rotation = platform::Quaternion::identity());
+};
+
+}  // namespace QuorvaneGames

@@ -1,0 +1,274 @@
+// The wheel solver on whole vehicles: rest on the suspension, binding and the
+// registry of the solver world, own-collider probes, teleports, live flags,
+// the execution marks and the allocation-free step.
+#include <cmath>
+#include <cstdint>
+
+#include <gtest/gtest.h>
+
+#include "core/VEXA_Axle.h"
+#include "core/VEXA_Axles.h"
+#include "platform/app/allocation.h"
+#include "platform/runtime/runtime.h"
+#include "tests/support/log_capture.h"
+#include "tests/wheels/solver_test_support.h"
+
+namespace QuorvaneGames {
+namespace {
+
+using platform::GameObject;
+using platform::Vector3;
+using solvertest::RestHeight;
+using solvertest::SolverTest;
+
+constexpr float kGravity = 9.81f;
+
+float SummedSuspensionForce(VEXA_CarController* car) {
+  float sum = 0.0f;
+  for (int i = 0; i < 4; ++i) sum += SolverTest::Wheel(car, i)->SuspensionForceN();
+  return sum;
+}
+
+TEST_F(SolverTest, DroppedCarComesToRestOnItsPreloadedSuspension) {
+  Ground();
+  VEXA_CarController* car = Car({0.0f, RestHeight() + 0.3f, 0.0f});
+  platform::Rigidbody* body = car->Rigid().get();
+  Steps(150);  // 3 s
+  EXPECT_LT(body->velocity().magnitude(), 0.05f);
+  EXPECT_NEAR(SummedSuspensionForce(car), body->mass() * kGravity, 0.02f * body->mass() * kGravity);
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(VEXA_DemoCar::WheelNames[i]);
+    VEXA_WheelCollider* wheel = Wheel(car, i);
+    EXPECT_TRUE(wheel->IsGrounded());
+    EXPECT_NEAR(wheel->SuspensionTravel01(), VEXA_WheelSettingsDefaults::TargetPosition, 0.03f);
+  }
+  EXPECT_NEAR(body->position().y, RestHeight(), 0.01f);
+}
+
+// A car whose axles carry `pairs` full axles and, when `single`, one more with a right wheel only.
+void AddAxles(GameObject& root, int pairs, bool single) {
+  auto* axles = root.GetComponentInChildren<VEXA_Axles>(true);
+  int made = 0;
+  auto wheel = [&root, &made]() {
+    GameObject* g = GameObject::Create("ExtraWheel" + std::to_string(made++), &root.transform());
+    g->transform().SetLocalPosition({0.0f, 0.0f, -1.0f - 0.1f * static_cast<float>(made)});
+    auto* w = g->AddComponent<VEXA_WheelCollider>();
+    w->wheelModel = &GameObject::Create("Model", &g->transform())->transform();
+    return w;
+  };
+  for (int i = 0; i < pairs + (single ? 1 : 0); ++i) {
+    auto* axle = GameObject::Create("ExtraAxle", &axles->transform())->AddComponent<VEXA_Axle>();
+    if (i < pairs) axle->leftWheelCollider = wheel();
+    axle->rightWheelCollider = wheel();
+    axles->Axles.push_back(axle);
+  }
+}
+
+TEST_F(SolverTest, WheelCountOutsideOneToEightDisablesTheSolver) {
+  struct Case {
+    const char* name;
+    std::function<void(GameObject&)> extra;
+  };
+  const Case cases[] = {
+      {"Nine", [](GameObject& root) { AddAxles(root, 2, true); }},
+      {"None",
+       [](GameObject& root) {
+         for (VEXA_Axle* axle : root.GetComponentsInChildren<VEXA_Axle>(true))
+           axle->leftWheelCollider = axle->rightWheelCollider = nullptr;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform_test::LogCapture log;
+    VEXA_DemoCar::Register(c.name, {}, c.extra);
+    VEXA_CarController* car = VEXA_DemoCar::Spawn(c.name);
+    Steps(1);  // the vehicle root adds its solver at start
+    ASSERT_NE(Solver(car), nullptr);
+    EXPECT_FALSE(Solver(car)->enabled());
+    EXPECT_EQ(log.Count(platform::LogKind::Error, std::string("[VEXA_WheelSolver] ") + c.name +
+                                                      "(Clone): requires 1 to 8 wheels."),
+              1u);
+    EXPECT_EQ(VEXA_WheelSolverWorld::Count(), 0);
+  }
+}
+
+TEST_F(SolverTest, SingleWheelAxlesShiftTheOrderAndPairOnlyWithinAnAxle) {
+  VEXA_DemoCar::Register("Eight", {}, [](GameObject& root) { AddAxles(root, 1, true); AddAxles(root, 0, true); });
+  VEXA_CarController* car = VEXA_DemoCar::Spawn("Eight");
+  Steps(1);
+  VEXA_WheelSolver* solver = Solver(car);
+  ASSERT_TRUE(solver->enabled());
+  ASSERT_EQ(solver->WheelCount(), 8);
+  // 0-1 front, 2-3 rear, 4-5 the full extra axle, 6 and 7 alone on one axle each.
+  EXPECT_EQ(solver->wheelAxles[5], solver->wheelAxles[4]);
+  EXPECT_NE(solver->wheelAxles[7], solver->wheelAxles[6]);
+  EXPECT_GT(solver->AntiRoll(4, 0.2f), 0.0f);
+  EXPECT_EQ(solver->AntiRoll(6, 0.2f), 0.0f);  // its neighbour comes from another axle
+  EXPECT_GT(solver->AntiRoll(7, 0.2f), 0.0f);  // an odd wheel keeps its own axle's share
+}
+
+TEST_F(SolverTest, VersionZeroWheelDataWarnsOncePerComponent) {
+  platform_test::LogCapture log;
+  VEXA_DemoCar::Register("Old", {}, [](GameObject& root) {
+    root.transform().Find(VEXA_DemoCar::WheelNames[2])->gameObject().GetComponent<VEXA_WheelCollider>()
+        ->wheelDataVersion = 0;
+  });
+  VEXA_DemoCar::Spawn("Old");
+  Car({10.0f, 0.0f, 0.0f});  // the rebuild binds the first car again
+  Steps(2);
+  EXPECT_EQ(log.Count(platform::LogKind::Warning, "wheel data version 0, converted in memory (runtime fallback)"), 1u);
+}
+
+TEST_F(SolverTest, RegistryLaysVehiclesEndToEndAndKeepsStatesAcrossRebuilds) {
+  Ground();
+  VEXA_DemoCar::Register("TwoWheeler", {}, [](GameObject& root) {
+    auto* rear = root.transform().Find("Axles/RearAxle")->gameObject().GetComponent<VEXA_Axle>();
+    rear->leftWheelCollider = rear->rightWheelCollider = nullptr;
+  });
+  VEXA_CarController* four = Car({0.0f, RestHeight(), 0.0f});
+  VEXA_CarController* two = VEXA_DemoCar::Spawn("TwoWheeler", {8.0f, RestHeight(), 0.0f});
+  Steps(1);
+  ASSERT_EQ(VEXA_WheelSolverWorld::Count(), 2);
+  EXPECT_EQ(Solver(four)->FirstWheel(), 0);
+  EXPECT_EQ(Solver(two)->FirstWheel(), 4);
+  EXPECT_EQ(VEXA_WheelSolverWorld::Data().slots[1].firstSample, 28);
+  VEXA_WheelSolverWorld::Register(Solver(two));  // again: nothing
+  EXPECT_EQ(VEXA_WheelSolverWorld::Count(), 2);
+
+  Steps(10);
+  const VEXA_WheelState before = VEXA_WheelSolverWorld::GetState(Solver(two), 1);
+  EXPECT_GT(before.suspension.lastCompression, 0.0f);
+  const std::size_t bytes = VEXA_WheelSolverWorld::AllocatedNativeBytes();
+
+  platform::DestroyImmediate(&four->gameObject());
+  const VEXA_WheelState after = VEXA_WheelSolverWorld::GetState(Solver(two), 1);
+  EXPECT_EQ(Solver(two)->FirstWheel(), 0);
+  EXPECT_EQ(after.omega, before.omega);
+  EXPECT_EQ(after.suspension.lastCompression, before.suspension.lastCompression);
+  EXPECT_EQ(after.contact.filteredNormal.y, before.contact.filteredNormal.y);
+  EXPECT_LT(VEXA_WheelSolverWorld::AllocatedNativeBytes(), bytes);
+
+  VEXA_WheelSolver* last = Solver(two);
+  last->SetEnabled(false);  // the last vehicle leaves: every buffer is freed
+  EXPECT_EQ(VEXA_WheelSolverWorld::Count(), 0);
+  EXPECT_EQ(VEXA_WheelSolverWorld::AllocatedNativeBytes(), 0u);
+  EXPECT_EQ(last->FirstWheel(), -1);
+  VEXA_WheelSolverWorld::Unregister(last);  // not registered: nothing
+  VEXA_WheelSolverWorld::Clear();
+  VEXA_WheelSolverWorld::DisposeAll();
+  EXPECT_EQ(VEXA_WheelSolverWorld::AllocatedNativeBytes(), 0u);
+  last->SetEnabled(true);
+  EXPECT_EQ(last->FirstWheel(), 0);
+  EXPECT_EQ(VEXA_WheelSolverWorld::GetState(last, 1).omega, 0.0f);  // unbound vehicles start at rest
+}
+
+TEST_F(SolverTest, TeleportResetsEveryWheelOnce) {
+  Ground();
+  VEXA_CarController* car = Car({0.0f, RestHeight(), 0.0f});
+  car->Rigid()->SetVelocity({0.0f, 0.0f, 5.0f});
+  Steps(20);
+  ASSERT_GT(std::fabs(VEXA_WheelSolverWorld::GetState(Solver(car), 0).omega), 1.0f);
+  platform::Rigidbody* body = car->Rigid().get();
+  body->Teleport(body->position() + Vector3{5.0f, 0.0f, 0.0f}, body->rotation());
+  Steps(1);
+  EXPECT_TRUE(Solver(car)->TeleportDetectedLastStep);
+  EXPECT_EQ(Solver(car)->TeleportResets, 1);
+  Steps(5);
+  EXPECT_EQ(Solver(car)->TeleportResets, 1);
+  EXPECT_FALSE(Solver(car)->TeleportDetectedLastStep);
+}
+
+// Plates of the car's own body under the front wheels sit inside every front
+// probe's sweep; the probes must see the ground beyond them.
+TEST_F(SolverTest, ProbesLookPastTheCarsOwnColliders) {
+  platform::BoxCollider* ground = Ground();
+  VEXA_DemoCar::Register("Plated", {}, [](GameObject& root) {
+    for (int i = 0; i < 2; ++i) {
+      GameObject* plate = GameObject::Create("Plate", &root.transform());
+      plate->transform().SetPosition(
+          root.transform().Find(VEXA_DemoCar::WheelNames[i])->position() + Vector3{0.0f, -0.12f, 0.0f});
+      plate->AddComponent<platform::BoxCollider>()->SetSize({0.5f, 0.02f, 0.9f});
+    }
+  });
+  VEXA_CarController* car = VEXA_DemoCar::Spawn("Plated", {0.0f, RestHeight() + 0.1f, 0.0f});
+  Steps(100);
+  for (int i = 0; i < 2; ++i) {
+    VEXA_WheelCollider* wheel = Wheel(car, i);
+    ASSERT_TRUE(wheel->IsGrounded());
+    EXPECT_EQ(wheel->published.contactCollider.get(), ground);
+    EXPECT_NEAR(wheel->SuspensionTravel01(), VEXA_WheelSettingsDefaults::TargetPosition, 0.05f);
+  }
+}
+
+TEST_F(SolverTest, AWheelThatIsNotLiveTakesNoPart) {
+  Ground();
+  VEXA_CarController* car = Car({0.0f, RestHeight(), 0.0f});
+  Wheel(car, 3)->solverLive = false;
+  Steps(30);
+  const VEXA_WheelCollider* dead = Wheel(car, 3);
+  EXPECT_FALSE(dead->IsGrounded());
+  EXPECT_EQ(dead->SuspensionForceN(), 0.0f);
+  EXPECT_FALSE(VEXA_WheelSolverWorld::GetInput(3).grounded);
+  EXPECT_EQ(VEXA_WheelSolverWorld::GetInput(3).driveTorque, 0.0f);
+  EXPECT_TRUE(Wheel(car, 2)->IsGrounded());
+}
+
+TEST_F(SolverTest, ChangedRevisionConvertsExactlyThatWheelAgain) {
+  Ground();
+  VEXA_CarController* car = Car({0.0f, RestHeight(), 0.0f});
+  Steps(2);
+  VEXA_WheelCollider* wheel = Wheel(car, 1);
+  VEXA_WheelSettings settings = wheel->WheelSettings();
+  settings.spring = 80000.0f;
+  wheel->SetWheelSettings(settings);
+  Steps(1);
+  EXPECT_EQ(VEXA_WheelSolverWorld::GetSuspension(1).spring, 80000.0f);
+  EXPECT_EQ(VEXA_WheelSolverWorld::GetSuspension(0).spring, VEXA_WheelSettingsDefaults::Spring);
+  EXPECT_EQ(Solver(car)->revisions[1], wheel->settingsRevision);
+}
+
+// Measures what the main thread allocates from the wheels' pass to the end of
+// the solver's step, which runs between these two probes.
+std::uint64_t g_solverAllocations = 0;
+platform::AllocationScope* g_scope = nullptr;
+
+class ScopeStart : public platform::Behaviour {
+  PLATFORM_TYPE(ScopeStart, platform::Behaviour, "Tests.SolverScopeStart", 0)
+ public:
+  void FixedUpdate() override {
+    if (g_scope != nullptr) g_scope->Restart();
+  }
+};
+
+class ScopeEnd : public platform::Behaviour {
+  PLATFORM_TYPE(ScopeEnd, platform::Behaviour, "Tests.SolverScopeEnd", 2)
+ public:
+  void FixedUpdate() override {
+    if (g_scope != nullptr) g_solverAllocations += g_scope->count();
+  }
+};
+
+TEST_F(SolverTest, StepsAllocateNothingAndRunCompiledOncePerPhysicsStep) {
+  Ground();
+  Car({0.0f, RestHeight() + 0.2f, 0.0f})->Rigid()->SetVelocity({0.0f, 0.0f, 8.0f});
+  Car({6.0f, RestHeight() + 0.2f, 0.0f});
+  GameObject* probes = GameObject::Create("Probes");
+  probes->AddComponent<ScopeStart>();
+  probes->AddComponent<ScopeEnd>();
+  Steps(5);  // warm up: buffers, pools and caches sized
+  const int steps = VEXA_WheelSolverWorld::StepCount;
+  platform::AllocationScope scope;
+  g_scope = &scope;
+  g_solverAllocations = 0;
+  Steps(50);
+  g_scope = nullptr;
+  EXPECT_EQ(g_solverAllocations, 0u);
+  EXPECT_EQ(VEXA_WheelSolverWorld::StepCount, steps + 50);  // two vehicles, one step each
+  EXPECT_TRUE(VEXA_WheelSolverWorld::LastStepRanCompiled);
+  EXPECT_FALSE(VEXA_WheelSolverWorld::LastStepRanManaged);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(VEXA_WheelSolverWorld::Data().executionMarks[static_cast<std::size_t>(i)], 1);
+  EXPECT_GT(VEXA_WheelSolverWorld::LastStepMilliseconds, 0.0);
+}
+
+}  // namespace
+}  // namespace QuorvaneGames
