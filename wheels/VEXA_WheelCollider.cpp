@@ -49,8 +49,32 @@ void VEXA_WheelCollider::SetWheelData(const VEXA_WheelData& data) {
   ++settingsRevision;
 }
 VEXA_ConversionFlags VEXA_WheelCollider::MigrateWheelData(bool) { return VEXA_ConversionFlags::None; }
-VEXA_LegacyWheelData VEXA_WheelCollider::ReadLegacyTireData() const { return {}; }
-VEXA_LegacyWheelData VEXA_WheelCollider::ReadLegacyData() const { return {}; }
+VEXA_LegacyWheelData VEXA_WheelCollider::ReadLegacyTireData() const {
+  const VEXA_WheelSettings s = WheelSettings();
+  VEXA_LegacyWheelData d;
+  d.fwdExtremumSlip = s.forwardFriction.extremumSlip;
+  d.fwdExtremumValue = s.forwardFriction.extremumValue;
+  d.fwdAsymptoteSlip = s.forwardFriction.asymptoteSlip;
+  d.fwdAsymptoteValue = s.forwardFriction.asymptoteValue;
+  d.sideExtremumSlip = s.sidewaysFriction.extremumSlip;
+  d.sideExtremumValue = s.sidewaysFriction.extremumValue;
+  d.sideAsymptoteSlip = s.sidewaysFriction.asymptoteSlip;
+  d.sideAsymptoteValue = s.sidewaysFriction.asymptoteValue;
+  return d;
+}
+VEXA_LegacyWheelData VEXA_WheelCollider::ReadLegacyData() const {
+  const VEXA_WheelSettings s = WheelSettings();
+  VEXA_LegacyWheelData d = ReadLegacyTireData();
+  d.radius = s.radius;
+  d.suspensionDistance = s.suspensionDistance;
+  d.targetPosition = s.targetPosition;
+  d.spring = s.spring;
+  d.damper = s.damper;
+  d.forceAppPointDistance = s.forceAppPointDistance;
+  d.lossyScaleY = transform().lossyScale().y;
+  d.wheelMass = LegacyWheelMass();
+  return d;
+}
 float VEXA_WheelCollider::LegacyWheelMass() const { return WheelMass(); }
 platform::Vector3 VEXA_WheelCollider::HubPosition() const { return published.hub; }
 platform::Vector3 VEXA_WheelCollider::ContactPoint() const { return published.contactPoint; }
