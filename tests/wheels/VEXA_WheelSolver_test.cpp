@@ -255,7 +255,7 @@ TEST_F(SolverTest, StepsAllocateNothingAndRunCompiledOncePerPhysicsStep) {
   GameObject* probes = GameObject::Create("Probes");
   probes->AddComponent<ScopeStart>();
   probes->AddComponent<ScopeEnd>();
-  Steps(5);  // warm up: buffers, pools and caches sized
+  Steps(30);  // warm up: the cars land, the host's query scratch grows to its working size
   const int steps = VEXA_WheelSolverWorld::StepCount;
   platform::AllocationScope scope;
   g_scope = &scope;
