@@ -371,4 +371,27 @@ TEST_F(EngineTest, AReloadDuringTheStartDelayLeavesTheEngineStopped) {
   EXPECT_TRUE(e.engineRunning);
 }
 
+// At start the torque curve is rebuilt through five keys from idle, peak and
+// maximum RPM, and holds its end values outside them; an authored curve
+// stays when the rebuild is off.
+TEST_F(EngineTest, TorqueCurveIsBuiltFromIdlePeakAndMaximumRPM) {
+  Spawn();
+  Steps(1);
+  const platform::AnimationCurve& curve = engine().NMCurve;
+  ASSERT_EQ(curve.length(), 5);
+  const struct {
+    float rpm, fraction;
+  } points[] = {{750.0f, 0.38f}, {2537.5f, 0.82f}, {4000.0f, 1.0f}, {5350.0f, 0.82f},
+                {7000.0f, 0.5f}, {0.0f, 0.38f},    {9000.0f, 0.5f}};
+  for (const auto& p : points) EXPECT_NEAR(curve.Evaluate(p.rpm), p.fraction, 1e-5f) << p.rpm;
+  for (int i = 0; i < curve.length(); ++i) EXPECT_EQ(curve[i].inTangent, curve[i].outTangent) << i;
+
+  Spawn();  // not started yet
+  engine().autoCreateNMCurve = false;
+  engine().NMCurve = platform::AnimationCurve{{0.0f, 0.5f}, {8000.0f, 0.5f}};
+  Steps(1);
+  EXPECT_EQ(engine().NMCurve.length(), 2);
+  EXPECT_FLOAT_EQ(engine().NMCurve.Evaluate(4000.0f), 0.5f);
+}
+
 }  // namespace
