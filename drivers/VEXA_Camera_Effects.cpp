@@ -194,6 +194,8 @@ platform::Coroutine VEXA_Camera::AutoFocus(float duration) {
 
 platform::Coroutine VEXA_Camera::AutoFocus(platform::Transform& target, float duration) {
   const float extent = VEXA_GetBounds::MaxBoundsExtent(target);
+  // A body that draws nothing has no size to frame: the chase keeps its distance.
+  if (!(extent > 0.0f)) return Nothing();
   const platform::Bounds bounds = VEXA_GetBounds::GetBounds(target);
   const Vector3 follow = calculateCenterPosition ? bounds.center() : target.position();
   const float height = Mathf::Max(extent * 0.6f * 1.1f, (bounds.max().y - follow.y) + 0.75f);
@@ -202,6 +204,7 @@ platform::Coroutine VEXA_Camera::AutoFocus(platform::Transform& target, float du
 
 platform::Coroutine VEXA_Camera::AutoFocus(platform::Transform& vehicle, platform::Transform& trailer, float duration) {
   const float extent = VEXA_GetBounds::MaxBoundsExtent(vehicle) + VEXA_GetBounds::MaxBoundsExtent(trailer);
+  if (!(extent > 0.0f)) return Nothing();
   platform::Bounds bounds = VEXA_GetBounds::GetBounds(vehicle);
   const platform::Bounds trailerBounds = VEXA_GetBounds::GetBounds(trailer);
   bounds.Encapsulate(trailerBounds);

@@ -87,6 +87,16 @@ TEST_F(CameraTest, FramingWithDurationZeroSetsTheFinalValuesAtOnce) {
   EXPECT_GE(camera->TPSPitch, 0.0f);
 }
 
+TEST_F(CameraTest, FramingLeavesTheChaseAloneForABodyThatDrawsNothing) {
+  platform::GameObject* bare = platform::GameObject::Create("Bare");
+  bare->AddComponent<platform::Rigidbody>()->SetUseGravity(false);
+  camera->TPSAutoFocus = false;
+  camera->SetTarget(bare->AddComponent<QuorvaneGames::VEXA_CarController>());
+  camera->StartAutoFocus(camera->AutoFocus(0.0f));
+  EXPECT_FLOAT_EQ(camera->TPSDistance, 6.5f);
+  EXPECT_FLOAT_EQ(camera->TPSHeight, 1.5f);
+}
+
 TEST_F(CameraTest, FramingEasesInOverItsDuration) {
   camera->TPSAutoFocus = false;
   camera->SetTarget(vehicle);

@@ -152,6 +152,32 @@ TEST_F(CameraTest, ChaseViewSitsBehindAndAboveTheVehicle) {
   EXPECT_GT(viewport.z, 0.0f);
 }
 
+TEST_F(CameraTest, ViewsFrameBySpeed) {
+  Follow();
+  camera->useTopCameraMode = true;
+  const struct {
+    Mode mode;
+    float kmh;
+    float lookAhead;  // m, TOP only
+    float framing;    // the FOV target, or the TOP framing size
+  } cases[] = {
+      {Mode::TOP, 50.0f, 5.0f, 15.0f},
+      {Mode::TOP, 150.0f, 10.0f, 20.0f},
+      {Mode::TPS, 130.0f, 0.0f, 50.0f},
+      {Mode::TPS, 400.0f, 0.0f, 60.0f},
+  };
+  for (const auto& c : cases) {
+    camera->ChangeCamera(c.mode);
+    vehicle->GetComponent<platform::Rigidbody>()->SetVelocity({0.0f, 0.0f, c.kmh / 3.6f});
+    rt().RunFrames(3);
+    EXPECT_NEAR(vehicle->absoluteSpeed(), c.kmh, 0.01f);
+    if (c.mode == Mode::TOP) {
+      EXPECT_NEAR(camera->topCameraDistanceOffset, c.lookAhead, 1e-3f);
+    }
+    EXPECT_NEAR(camera->targetFieldOfView, c.framing, 1e-3f) << c.kmh;
+  }
+}
+
 TEST_F(CameraTest, SuspendAndResumeRestoreThePose) {
   Follow();
   rt().RunFrames(10);
