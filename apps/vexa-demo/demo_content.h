@@ -17,6 +17,7 @@ namespace demo_app {
 struct DemoContent {
   std::unique_ptr<platform::Mesh> box = platform::ProceduralMesh::Box();
   std::unique_ptr<platform::Mesh> ground = platform::ProceduralMesh::Plane({400.0f, 400.0f}, 40);
+  std::unique_ptr<platform::Mesh> cylinder = platform::ProceduralMesh::Cylinder(0.5f, 1.0f, 24);  // axis along y
   std::vector<std::unique_ptr<platform::Material>> materials;
 
   // A new material of one colour, owned here.

@@ -1,6 +1,9 @@
 #include "apps/vexa-demo/drive_scene.h"
 
 #include "core/VEXA_SceneManager.h"
+#include "demo/VEXA_DemoCar.h"
+#include "drivers/VEXA_HoodCamera.h"
+#include "drivers/VEXA_WheelCamera.h"
 #include "drivers/VEXA_Camera.h"
 #include "drivers/VEXA_CinematicCamera.h"
 #include "drivers/VEXA_FixedCamera.h"
@@ -46,6 +49,37 @@ GameObject* AddBox(DemoContent& content, const char* name, Color color, Vector3 
   box->AddComponent<platform::BoxCollider>();
   if (mass > 0.0f) box->AddComponent<platform::Rigidbody>()->SetMass(mass);
   return box;
+}
+
+// The demo car's bodywork, wheels and camera mounts, added to its template.
+void DressCar(DemoContent& content, GameObject& root) {
+  const QuorvaneGames::VEXA_DemoCarOptions size;
+  platform::Material* paint = content.Paint({0.85f, 0.12f, 0.10f});
+  platform::Material* glass = content.Paint({0.15f, 0.18f, 0.22f});
+  platform::Material* tire = content.Paint({0.08f, 0.08f, 0.08f});
+  auto part = [&](const char* name, platform::Mesh* mesh, platform::Material* material, Vector3 local, Vector3 scale,
+                  platform::Transform& parent, Vector3 euler = {}) {
+    GameObject* shape = AddShape(name, mesh, material, {}, {}, scale);
+    shape->transform().SetParent(&parent, false);
+    shape->transform().SetLocalPositionAndRotation(local, platform::Quaternion::Euler(euler));
+    return shape;
+  };
+  part("Body", content.box.get(), paint, size.bodyCenter, size.bodySize, root.transform());
+  part("Cabin", content.box.get(), glass, size.bodyCenter + Vector3(0.0f, 0.55f, -0.3f),
+       {size.bodySize.x * 0.85f, 0.45f, size.bodySize.z * 0.45f}, root.transform());
+  for (const char* name : QuorvaneGames::VEXA_DemoCar::WheelNames) {
+    platform::Transform* model = root.transform().Find(std::string(name) + "/Model");
+    if (model == nullptr) continue;
+    part("Tire", content.cylinder.get(), tire, {}, {size.wheelRadius * 2.0f, 0.25f, size.wheelRadius * 2.0f}, *model,
+         {0.0f, 0.0f, 90.0f});
+  }
+  // Camera mounts: above the bonnet looking ahead, and low beside the front left wheel.
+  GameObject* hood = GameObject::Create("HoodCamera", &root.transform());
+  hood->transform().SetLocalPosition({0.0f, size.bodyCenter.y + 0.75f, 0.4f});
+  hood->AddComponent<QuorvaneGames::VEXA_HoodCamera>();
+  GameObject* wheel = GameObject::Create("WheelCamera", &root.transform());
+  wheel->transform().SetLocalPositionAndRotation({-1.25f, 0.25f, -0.2f}, platform::Quaternion::Euler(0.0f, 8.0f, 0.0f));
+  wheel->AddComponent<QuorvaneGames::VEXA_WheelCamera>();
 }
 
 void AddPlayerCamera() {
@@ -94,9 +128,13 @@ void BuildDriveScene(DemoContent& content) {
   GameObject* cinematic = GameObject::Create("VEXA_CinematicCamera");
   cinematic->AddComponent<QuorvaneGames::VEXA_CinematicCamera>();
 
+  QuorvaneGames::VEXA_DemoCar::Register(QuorvaneGames::VEXA_DemoCar::TemplateName, {},
+                                        [&content](GameObject& root) { DressCar(content, root); });
+  QuorvaneGames::VEXA_DemoCar::Spawn(QuorvaneGames::VEXA_DemoCar::TemplateName, {0.0f, 0.5f, 0.0f});
+
   GameObject::Create("VEXA_SceneManager")->AddComponent<QuorvaneGames::VEXA_SceneManager>();
   AddPlayerCamera();
-  platform::Debug::Log("Scene 'Drive': ground, crates, a wall and two ramps; the player camera follows the player vehicle.");
+  platform::Debug::Log("Scene 'Drive': ground, crates, a wall and two ramps; the demo car is the player vehicle, followed by the player camera.");
 }
 
 }  // namespace demo_app
