@@ -42,6 +42,19 @@ bool InCutWindow(float timer, float frequency) {
   return std::fmod(timer, period) < 0.3f * period;
 }
 
+// Mean radius of the axle's wheels (m), live or not: the engine wakes before
+// its wheels join the solver, and the top speed is a matter of their size.
+float AuthoredWheelRadius(const VEXA_Axle& axle) {
+  float sum = 0.0f;
+  int count = 0;
+  for (const auto* side : {&axle.leftWheelCollider, &axle.rightWheelCollider})
+    if (const auto* wheel = detail::As<detail::WheelContract>(detail::ComponentOf(*side))) {
+      sum += wheel->Radius();
+      ++count;
+    }
+  return count > 0 ? sum / static_cast<float>(count) : 0.0f;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -177,7 +190,7 @@ float VEXA_Engine::TopGearAndDifferentials(float& meanCircumference) {
   });
   if (list.empty()) return 0.0f;
   for (const VEXA_Differential* differential : list)
-    meanCircumference += kTwoPi * car->GetAverageWheelRadius(differential->connectedAxle.get());
+    meanCircumference += kTwoPi * AuthoredWheelRadius(*differential->connectedAxle);
   meanCircumference /= static_cast<float>(list.size());
   return gearbox->LastForwardGearRatio();
 }

@@ -394,4 +394,14 @@ TEST_F(EngineTest, TorqueCurveIsBuiltFromIdlePeakAndMaximumRPM) {
   EXPECT_FLOAT_EQ(engine().NMCurve.Evaluate(4000.0f), 0.5f);
 }
 
+// The engine wakes before its wheels join the solver: the final drive is
+// derived from their authored size all the same.
+TEST_F(EngineTest, FinalDriveIsDerivedBeforeTheWheelsAreLive) {
+  Spawn([](platform::GameObject& root) {
+    for (const char* name : vehicle_test::kWheelNames)
+      root.transform().Find(name)->gameObject().GetComponent<drivetrain_test::BrakeRecordingWheel>()->live = false;
+  });
+  EXPECT_NEAR(differential().finalDriveRatio, 2.0f * 3.14159265f * 0.35f * (7000.0f / 0.85f) * 0.06f / 240.0f, 1e-3f);
+}
+
 }  // namespace
