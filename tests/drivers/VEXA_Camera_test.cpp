@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include "core/VEXA_SceneManager.h"
 #include "drivers/VEXA_CrashCamera.h"
 #include "drivers/VEXA_HoodCamera.h"
 #include "platform/app/allocation.h"
+#include "platform/input/devices.h"
+#include "platform/input/input_system.h"
 #include "platform/runtime/time.h"
 #include "tests/drivers/camera_test_support.h"
 #include "tests/support/log_capture.h"
@@ -29,6 +32,30 @@ TEST_F(CameraTest, CycleVisitsOnlyEnabledViewsAndNeverTheTrailerView) {
     seen.push_back(camera->cameraMode);
   }
   EXPECT_EQ(seen, (std::vector<Mode>{Mode::TOP, Mode::TPS, Mode::TOP, Mode::TPS, Mode::TOP, Mode::TPS}));
+}
+
+TEST_F(CameraTest, SceneManagerPointsTheAnnouncedCameraAtThePlayerVehicle) {
+  platform::GameObject::Create("Scene Manager")->AddComponent<QuorvaneGames::VEXA_SceneManager>();
+  rt().RunFrames(2);
+  EXPECT_EQ(camera->TargetVehicle(), vehicle);
+}
+
+TEST_F(CameraTest, CameraKeysChangeTheViewAndLookBack) {
+  Follow();
+  camera->useTopCameraMode = true;
+  platform::InputSystem& input = platform::InputSystem::Current();
+  auto& keyboard = input.AddDevice<platform::Keyboard>();
+  rt().Frame();  // the input manager starts with the camera's first frame
+  input.Press(*keyboard.TryGetChildControl("c"));
+  input.Press(*keyboard.TryGetChildControl("b"));
+  rt().Frame();
+  EXPECT_EQ(camera->cameraMode, Mode::TOP);
+  EXPECT_TRUE(camera->lookBackNow);
+  input.Release(*keyboard.TryGetChildControl("c"));
+  input.Release(*keyboard.TryGetChildControl("b"));
+  rt().Frame();
+  EXPECT_EQ(camera->cameraMode, Mode::TOP);
+  EXPECT_FALSE(camera->lookBackNow);
 }
 
 TEST_F(CameraTest, CycleDoesNothingDuringACrashShot) {
