@@ -41,6 +41,25 @@ TEST_F(CameraTest, ImpactsBelow500NsMoveNothingAndStrongerOnesStartTheCooldown) 
   EXPECT_NEAR(camera->collisionRotVelocity.y, 96.0f, 1e-3f);
 }
 
+TEST_F(CameraTest, AHardHitOnTheFollowedCarKicksTheSpring) {
+  Follow();
+  rt().RunFrames(2);
+  platform::GameObject* ram = platform::GameObject::Create("Ram");
+  ram->transform().SetPosition({6.0f, 1.0f, 0.0f});
+  ram->AddComponent<platform::BoxCollider>()->SetSize({1.0f, 1.0f, 1.0f});
+  auto* body = ram->AddComponent<platform::Rigidbody>();
+  body->SetUseGravity(false);
+  body->SetMass(2000.0f);
+  body->SetVelocity({-15.0f, 0.0f, 0.0f});
+  bool kicked = false;
+  for (int i = 0; i < 60 && !kicked; ++i) {
+    rt().Frame();
+    kicked = camera->collisionCooldown > 0.0f;
+  }
+  EXPECT_TRUE(kicked);
+  EXPECT_GT(camera->collisionRumbleDecay, 0.0f);
+}
+
 TEST_F(CameraTest, SpringOffsetsThePivotAndSettlesBack) {
   Follow();
   rt().RunFrames(5);
