@@ -11,6 +11,7 @@
 #include <btBulletDynamicsCommon.h>
 #include <BulletDynamics/Vehicle/btRaycastVehicle.h>
 
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <memory>
@@ -156,17 +157,19 @@ struct BulletScene {
   std::vector<std::unique_ptr<btRaycastVehicle>> vehicles;
 };
 
-// One scene of each kind at a time, rebuilt when N changes.
-std::unique_ptr<OurScene> g_ours;
-std::unique_ptr<BulletScene> g_bullet;
+// One scene of each kind at a time, rebuilt when N changes. The last pair is
+// left to the process's end: a runtime must not be torn down by static
+// destructors after the host's own statics are gone.
+OurScene* g_ours = nullptr;
+BulletScene* g_bullet = nullptr;
 int g_count = 0;
 
 void Prepare(int n) {
   if (g_count == n) return;
-  g_ours.reset();
-  g_bullet.reset();
-  g_ours = std::make_unique<OurScene>(n);
-  g_bullet = std::make_unique<BulletScene>(n);
+  delete g_ours;
+  delete g_bullet;
+  g_ours = new OurScene(n);
+  g_bullet = new BulletScene(n);
   g_count = n;
 }
 
@@ -179,11 +182,13 @@ void BM_WheelSolverVsBullet(benchmark::State& state) {
   Prepare(n);
   Jobs::SetWorkerCount(static_cast<int>(state.range(1)));
   double solver = 0.0, step = 0.0, bullet = 0.0;
+  std::array<double, 4> stages{};
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();
     g_ours->runtime->RunFrames(1);
     step += MicrosecondsSince(start);
     solver += VEXA_WheelSolverWorld::LastStepMilliseconds * 1000.0;
+    for (std::size_t i = 0; i < stages.size(); ++i) stages[i] += VEXA_WheelSolverWorld::LastStageMilliseconds[i] * 1000.0;
     start = std::chrono::steady_clock::now();
     g_bullet->world->stepSimulation(kStep, 0);
     bullet += MicrosecondsSince(start);
@@ -195,6 +200,8 @@ void BM_WheelSolverVsBullet(benchmark::State& state) {
   state.counters["solver/bullet"] = solver / bullet;
   state.counters["step/bullet"] = step / bullet;
   state.counters["workers"] = Jobs::workerCount();
+  const char* names[4] = {"prepare_us/veh", "probe_us/veh", "solve_us/veh", "apply_us/veh"};
+  for (std::size_t i = 0; i < stages.size(); ++i) state.counters[names[i]] = stages[i] / steps;
 }
 BENCHMARK(BM_WheelSolverVsBullet)
     ->ArgNames({"cars", "workers"})
