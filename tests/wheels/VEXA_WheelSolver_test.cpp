@@ -200,6 +200,25 @@ TEST_F(SolverTest, ProbesLookPastTheCarsOwnColliders) {
   }
 }
 
+// Held with its wheel mounts 0.2 m above the ground, every sphere starts
+// inside the ground and is invalid; the ray from the mount still finds it
+// within a radius.
+TEST_F(SolverTest, AWheelWithoutAValidSampleGroundsThroughTheFallbackRay) {
+  platform::BoxCollider* ground = Ground();
+  VEXA_CarController* car = Car({0.0f, 0.2f, 0.0f});
+  car->Rigid()->SetIsKinematic(true);
+  Steps(3);
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(VEXA_DemoCar::WheelNames[i]);
+    const VEXA_ContactResult contact = VEXA_WheelSolverWorld::GetContact(Solver(car), i);
+    EXPECT_TRUE(contact.grounded);
+    EXPECT_TRUE(contact.bottomed);
+    EXPECT_EQ(contact.winningSample, -1);
+    EXPECT_NEAR(contact.point.y, 0.0f, 1e-4f);
+    EXPECT_EQ(Wheel(car, i)->published.contactCollider.get(), ground);
+  }
+}
+
 TEST_F(SolverTest, AWheelThatIsNotLiveTakesNoPart) {
   Ground();
   VEXA_CarController* car = Car({0.0f, RestHeight(), 0.0f});
