@@ -8,6 +8,7 @@
 
 #include "core/VEXA_Axle.h"
 #include "core/VEXA_Axles.h"
+#include "core/VEXA_DemoVehicles.h"
 #include "platform/app/allocation.h"
 #include "platform/runtime/runtime.h"
 #include "tests/support/log_capture.h"
@@ -287,6 +288,21 @@ TEST_F(SolverTest, StepsAllocateNothingAndRunCompiledOncePerPhysicsStep) {
   EXPECT_FALSE(VEXA_WheelSolverWorld::LastStepRanManaged);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(VEXA_WheelSolverWorld::Data().executionMarks[static_cast<std::size_t>(i)], 1);
   EXPECT_GT(VEXA_WheelSolverWorld::LastStepMilliseconds, 0.0);
+}
+
+// The shipped demo-vehicle list offers the demo car, 1200 kg on four wheels.
+class ShippedDemoVehicles : public platform_test::RuntimeTest {};
+
+TEST_F(ShippedDemoVehicles, ListTheDemoCarTemplate) {
+  VEXA_DemoCar::Register();
+  const VEXA_DemoVehicles* list = VEXA_DemoVehicles::Instance();
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->vehicles.size(), 1u);
+  EXPECT_EQ(list->vehicles[0].name(), VEXA_DemoCar::TemplateName);
+  GameObject* car = list->vehicles[0].get();
+  ASSERT_NE(car, nullptr);
+  EXPECT_EQ(car->GetComponent<platform::Rigidbody>()->mass(), 1200.0f);
+  EXPECT_EQ(car->GetComponentsInChildren<VEXA_WheelCollider>(true).size(), 4u);
 }
 
 }  // namespace
