@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include "core/VEXA_OtherAddons.h"
 #include "core/VEXA_SceneManager.h"
+#include "core/VEXA_TrailerAttacher.h"
+#include "core/VEXA_TrailerController.h"
 #include "drivers/VEXA_CrashCamera.h"
 #include "drivers/VEXA_HoodCamera.h"
 #include "platform/app/allocation.h"
@@ -203,6 +206,37 @@ TEST_F(CameraTest, ViewsFrameBySpeed) {
     }
     EXPECT_NEAR(camera->targetFieldOfView, c.framing, 1e-3f) << c.kmh;
   }
+}
+
+TEST_F(CameraTest, HitchingATrailerSwitchesToTheTrailerViewAndUnhitchingBack) {
+  platform::GameObject* addOns = platform::GameObject::Create("AddOns", &vehicle->transform());
+  addOns->AddComponent<QuorvaneGames::VEXA_OtherAddons>();
+  auto* hitch = platform::GameObject::Create("Hitch", &addOns->transform())
+                    ->AddComponent<QuorvaneGames::VEXA_TrailerAttacher>();
+  platform::GameObject* trailerObject = platform::GameObject::Create("Trailer");
+  trailerObject->transform().SetPosition({0.0f, 1.0f, -7.0f});
+  auto* trailer = trailerObject->AddComponent<QuorvaneGames::VEXA_TrailerController>();
+  trailer->manualSetCameraDistanceAndHeight = true;
+  Follow();
+  rt().Frame();
+  ASSERT_EQ(camera->cameraMode, Mode::TPS);
+
+  hitch->attachedTrailer = platform::Ref<QuorvaneGames::VEXA_TrailerController>(trailer);
+  trailer->attached = true;
+  rt().Frame();
+  EXPECT_EQ(camera->cameraMode, Mode::TRUCKTRAILER);
+  EXPECT_EQ(camera->lastCameraMode, Mode::TRUCKTRAILER);
+  EXPECT_FLOAT_EQ(camera->TPSDistance, 20.0f);
+  EXPECT_FLOAT_EQ(camera->TPSHeight, 6.0f);
+  // The cycle never lands on the trailer view by itself.
+  camera->ChangeCamera();
+  EXPECT_EQ(camera->cameraMode, Mode::TPS);
+  camera->ChangeCamera(Mode::TRUCKTRAILER);
+
+  trailer->attached = false;
+  rt().Frame();
+  EXPECT_EQ(camera->cameraMode, Mode::TPS);
+  EXPECT_EQ(camera->TargetVehicle(), vehicle);
 }
 
 TEST_F(CameraTest, SuspendAndResumeRestoreThePose) {
