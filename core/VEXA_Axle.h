@@ -34,6 +34,7 @@ class VEXA_Axle : public VEXA_Component {
   float maxBrakeTorque = 5000.0f;      // N·m >= 0, total brake torque of the axle at full brake
   float maxSteerAngle = 40.0f;         // degrees 0..50, steering angle at full steering input
   float producedBrakeTorqueNM = 0.0f;  // N·m >= 0, total brake torque of the axle
+  float tractionHelpedSidewaysStiffness = 1.0f;  // sideways grip factor of the wheels, written by the traction helper
 
   // Reloads the runtime state (on enable and disable).
   void Reload();

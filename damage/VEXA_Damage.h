@@ -29,7 +29,7 @@ class VEXA_Damage : public VEXA_Component, public detail::DamageContract {
   void ApplyImpact(platform::Vector3 worldPoint, platform::Vector3 worldNormal, float rawImpulseMagnitude,
                    bool bypassFilter, int otherLayer) override;
   // Counts one more damage event and marks the vehicle as not repaired.
-  void MarkDamaged();
+  void MarkDamaged() override;
   // Reloads the runtime state (on enable and disable).
   void Reload();
 

@@ -21,7 +21,7 @@ class VEXA_Audio : public VEXA_Component, public detail::AudioContract {
   VEXA_Audio() = default;
   VEXA_Audio(const VEXA_Audio&) = default;
 
-  platform::AudioMixerGroup* audioMixer = nullptr;  // the vehicle's own group; none: not routed by the vehicle
+  // audioMixer (the vehicle's own group) is a field of the contract.
   int priorityBias = 0;                             // 0, or -32 for the player vehicle
 
   // A crash sound at the contact point for a live contact or a recorded impact.
@@ -35,7 +35,7 @@ class VEXA_Audio : public VEXA_Component, public detail::AudioContract {
   // the category, else the vehicle's group (also when there are no settings).
   static platform::AudioMixerGroup* GroupFor(platform::AudioMixerGroup* vehicleGroup, VEXA_AudioCategory category);
   // basePriority plus the bias, clamped to 0..256.
-  int EffectivePriority(int basePriority) const;
+  int EffectivePriority(int basePriority) const override;
 
   // Routes the system mixer's output into a group of the host game's mixer,
   // remembering the previous output group the first time. False (with a

@@ -2,6 +2,7 @@
 // VEXA_TireDeformation: the vehicle's visual tire deformation.
 
 #include "core/VEXA_Component.h"
+#include "core/detail/module_contracts.h"
 
 namespace platform {
 class GameObject;
@@ -9,7 +10,7 @@ class GameObject;
 
 namespace QuorvaneGames {
 
-class VEXA_TireDeformation : public VEXA_Component {
+class VEXA_TireDeformation : public VEXA_Component, public detail::TireDeformationContract {
   PLATFORM_TYPE(VEXA_TireDeformation, VEXA_Component, "QuorvaneGames.VEXA_TireDeformation", 100)
 
  public:
@@ -18,7 +19,7 @@ class VEXA_TireDeformation : public VEXA_Component {
 
   // Puts the undeformed tire meshes back on a cloned wheel object; nothing
   // for none.
-  void PrepareDetachedWheel(platform::GameObject* detachedWheel);
+  void PrepareDetachedWheel(platform::GameObject* detachedWheel) override;
 };
 
 }  // namespace QuorvaneGames

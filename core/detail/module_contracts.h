@@ -16,7 +16,9 @@
 #include "platform/scene/component.h"
 
 namespace platform {
+class AudioMixerGroup;
 class Collision;
+class GameObject;
 }  // namespace platform
 
 namespace QuorvaneGames {
@@ -73,6 +75,8 @@ class DamageContract {
   // Applies damage for an impact (impulse in N·s).
   virtual void ApplyImpact(platform::Vector3 worldPoint, platform::Vector3 worldNormal, float rawImpulseMagnitude,
                            bool bypassFilter, int otherLayer) = 0;
+  // Counts one more damage event and marks the vehicle as not repaired.
+  virtual void MarkDamaged() = 0;
 };
 
 // The consequences of damage (damage): what decides whether the engine may start.
@@ -114,10 +118,41 @@ class AudioContract {
   AudioContract& operator=(const AudioContract&) = default;
   virtual ~AudioContract() = default;
 
+  platform::AudioMixerGroup* audioMixer = nullptr;  // the vehicle's own group; none: not routed by the vehicle
+
   virtual void OnCollision(const platform::Collision& collision) = 0;
   virtual void OnCollisionRaw(platform::Vector3 worldPoint, float impulseMagnitude) = 0;
   virtual void DeflateWheel() = 0;
   virtual void InflateWheel() = 0;
+  // basePriority plus the vehicle's priority bias, clamped to 0..256.
+  virtual int EffectivePriority(int basePriority) const = 0;
+};
+
+// The scene's skid-mark manager (effects).
+class SkidmarksContract {
+ public:
+  SkidmarksContract() = default;
+  SkidmarksContract(const SkidmarksContract&) = default;
+  SkidmarksContract& operator=(const SkidmarksContract&) = default;
+  virtual ~SkidmarksContract() = default;
+
+  // Adds one segment on the skid-mark layer of surface groundIndex, joined to
+  // segment lastIndex (-1 starts a strip); the new index, or -1 when the
+  // surface has no layer.
+  virtual int AddSkidMark(platform::Vector3 position, platform::Vector3 normal, float intensity, float width,
+                          int lastIndex, int groundIndex) = 0;
+};
+
+// The vehicle's visual tire deformation (effects).
+class TireDeformationContract {
+ public:
+  TireDeformationContract() = default;
+  TireDeformationContract(const TireDeformationContract&) = default;
+  TireDeformationContract& operator=(const TireDeformationContract&) = default;
+  virtual ~TireDeformationContract() = default;
+
+  // Puts the undeformed tire meshes back on a cloned wheel object; nothing for none.
+  virtual void PrepareDetachedWheel(platform::GameObject* detachedWheel) = 0;
 };
 
 // The vehicle's lamp set (effects): the switches the root mirrors each step.

@@ -5,7 +5,12 @@
 // CMakeLists.txt, which keeps that file linked); an entry of a folder that is
 // not linked stays empty and core skips the call.
 
+#include <string>
+
 namespace platform {
+class AudioClip;
+class AudioMixerGroup;
+class AudioSource;
 class Component;
 class GameObject;
 }  // namespace platform
@@ -22,6 +27,15 @@ struct ModuleHooks {
   platform::Component* (*addWheelSolver)(platform::GameObject& object) = nullptr;
   // effects: adds a VEXA_AudioTimeScale to the object.
   platform::Component* (*addAudioTimeScale)(platform::GameObject& object) = nullptr;
+  // effects: the scene's skid-mark manager, made by the first request.
+  platform::Component* (*skidmarksManager)() = nullptr;
+  // effects: VEXA_AudioSource::NewAudioSource (a group of none plays unrouted).
+  platform::AudioSource* (*newAudioSource)(platform::AudioMixerGroup* group, platform::GameObject& owner,
+                                           const std::string& name, float minDistance, float maxDistance,
+                                           float volume, platform::AudioClip* clip, bool loop, bool playNow,
+                                           bool destroyAfterFinished, int priority) = nullptr;
+  // effects: VEXA_Audio::GroupFor with the category's number.
+  platform::AudioMixerGroup* (*audioGroupFor)(platform::AudioMixerGroup* vehicleGroup, int category) = nullptr;
   // replay: VEXA_ReplayDirector::IsActive.
   bool (*replayActive)() = nullptr;
   // drivers: VEXA_RebindSaveLoad::Load and Save.

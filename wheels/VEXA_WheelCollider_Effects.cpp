@@ -1,0 +1,404 @@
+// What the wheel does to the world around it: skid marks, tire temperature
+// and the skid sound inside its per-step pass; deflation, detachment and
+// repair for damage and game code; and the per-frame pose of the wheel model.
+
+#include <cmath>
+
+#include "core/VEXA_CarController.h"
+#include "core/VEXA_GetBounds.h"
+#include "core/VEXA_GroundMaterials.h"
+#include "core/VEXA_Settings.h"
+#include "core/detail/module_contracts.h"
+#include "core/detail/module_hooks.h"
+#include "core/detail/type_lookup.h"
+#include "platform/audio/audio_source.h"
+#include "platform/math/mathf.h"
+#include "platform/math/random.h"
+#include "platform/physics/mesh_collider.h"
+#include "platform/physics/rigidbody.h"
+#include "platform/render/mesh_filter.h"
+#include "platform/runtime/runtime.h"
+#include "platform/runtime/time.h"
+#include "platform/scene/game_object.h"
+#include "platform/scene/layers.h"
+#include "platform/scene/transform.h"
+#include "wheels/VEXA_WheelCollider.h"
+#include "wheels/VEXA_WheelSolverMath.h"
+
+namespace QuorvaneGames {
+
+namespace {
+
+constexpr float kDegToRad = 0.017453292f;
+constexpr float kPi = 3.1415927f;
+
+// A component of the object or its direct children that is a T, or nullptr.
+template <class T>
+T* FindContract(platform::GameObject& object) {
+  for (platform::Component* c : object.GetComponents<platform::Component>())
+    if (T* found = detail::As<T>(c)) return found;
+  const platform::Transform& t = object.transform();
+  for (int i = 0; i < t.childCount(); ++i)
+    for (platform::Component* c : t.GetChild(i)->gameObject().GetComponents<platform::Component>())
+      if (T* found = detail::As<T>(c)) return found;
+  return nullptr;
+}
+
+// Moves `value` toward `target` by the share k.
+float Toward(float value, float target, float k) { return value + (target - value) * k; }
+
+}  // namespace
+
+// ---- Per-step effects ----
+
+void VEXA_WheelCollider::SkidMarks() {
+  const VEXA_GroundMaterials* table = Surfaces();
+  if (!drawSkid || table == nullptr || groundIndex < 0 || groundIndex >= static_cast<int>(table->frictions.size()))
+    return;
+  const auto& s = table->frictions[static_cast<std::size_t>(groundIndex)];
+  VEXA_CarController* vehicle = CarController();
+  platform::Rigidbody* body = vehicle != nullptr ? vehicle->Rigid().get() : nullptr;
+  const platform::Vector3 velocity = body != nullptr ? body->velocity() : platform::Vector3::zero();
+  const float slip = TotalSlip();
+  const platform::Vector3 p = wheelHit.point + velocity * platform::Time::fixedDeltaTime();
+  const bool draw = slip > s.slip && velocity.magnitude() > 0.1f && isGrounded &&
+                    wheelHit.normal.sqrMagnitude() >= 1e-10f && wheelHit.point.sqrMagnitude() >= 1e-10f &&
+                    p.sqrMagnitude() >= 1e-10f && p.magnitude() >= 0.1f;
+  if (!draw) {
+    lastSkidmark = -1;
+    return;
+  }
+  if (groundIndex != lastSkidmarkGroundIndex) {
+    lastSkidmarkGroundIndex = groundIndex;
+    lastSkidmark = -1;
+  }
+  if (auto* marks = detail::As<detail::SkidmarksContract>(detail::ComponentOf(cachedSkidmarksManager)))
+    lastSkidmark = marks->AddSkidMark(p, wheelHit.normal, slip - s.slip, width, lastSkidmark, groundIndex);
+}
+
+void VEXA_WheelCollider::WheelTemp() {
+  const float dt = platform::Time::fixedDeltaTime();
+  float t = totalWheelTemp;
+  if (isSkidding) t += dt * WHEEL_TEMPERATURE_INCREASE_RATE * (std::fabs(ForwardSlip()) + std::fabs(SidewaysSlip()));
+  t -= dt * WHEEL_TEMPERATURE_DECREASE_RATE;
+  totalWheelTemp = platform::Mathf::Clamp(t, MIN_WHEEL_TEMPERATURE, MAX_WHEEL_TEMPERATURE);
+}
+
+void VEXA_WheelCollider::Audio() {
+  const VEXA_GroundMaterials* table = Surfaces();
+  if (table == nullptr || groundIndex < 0 || groundIndex >= static_cast<int>(table->frictions.size())) return;
+  const float dt = platform::Time::fixedDeltaTime();
+  const float k = platform::Mathf::Clamp01(dt * 10.0f);
+  if (platform::AudioSource* sound = skidAudioSource.get()) {
+    const auto& s = table->frictions[static_cast<std::size_t>(groundIndex)];
+    const float slip = TotalSlip();
+    auto fade = [&] {
+      skidPitchSurfaceIndex = -1;
+      sound->volume = Toward(sound->volume, 0.0f, k);
+      sound->pitch = Toward(sound->pitch, 1.0f, k);
+      if (sound->volume < SKID_VOLUME_THRESHOLD) sound->volume = 0.0f;
+    };
+    if (slip <= s.slip) {
+      fade();
+      if (sound->volume <= MIN_AUDIO_VOLUME_TO_STOP && sound->isPlaying()) sound->Stop();
+    } else {
+      skidClip = s.groundSound;
+      skidVolume = s.volume;
+      if (sound->clip != skidClip) {
+        sound->clip = skidClip;
+        skidPitchSurfaceIndex = -1;
+      }
+      if (!sound->isPlaying()) {
+        skidPitchSurfaceIndex = -1;
+        if (sound->isActiveAndEnabled()) sound->Play();
+      }
+      VEXA_CarController* vehicle = CarController();
+      const platform::Rigidbody* body = vehicle != nullptr ? vehicle->Rigid().get() : nullptr;
+      const float speed = body != nullptr ? body->velocity().magnitude() : 0.0f;
+      if (speed <= 0.1f) {
+        fade();
+      } else {
+        const float range = s.volumeSlipRange > 0.0f ? s.volumeSlipRange : SKID_VOLUME_SLIP_RANGE_FALLBACK;
+        const float x = (slip - s.slip) / range;
+        const float e = platform::Mathf::Clamp01(x);
+        float pitch = 0.0f;
+        if (!s.dynamicSkidPitch) {
+          pitch = SKID_PITCH_MIN + (1.0f - SKID_PITCH_MIN) * e;
+          skidPitchSurfaceIndex = -1;
+        } else {
+          const float lo = platform::Mathf::Clamp(std::fmin(s.minimumSkidPitch, s.maximumSkidPitch), 0.1f, 3.0f);
+          const float hi = platform::Mathf::Clamp(std::fmax(s.minimumSkidPitch, s.maximumSkidPitch), 0.1f, 3.0f);
+          const float y = std::fmin(x, 2.0f);
+          if (groundIndex != skidPitchSurfaceIndex) {
+            filteredSkidPitchSlip = y;
+            skidPitchSurfaceIndex = groundIndex;
+          }
+          const float c = platform::Mathf::Clamp(s.maximumSkidPitchChange, 0.0f, 0.5f);
+          const float d = y - filteredSkidPitchSlip;
+          const float o = platform::Mathf::Clamp(d * std::fmax(0.0f, s.skidPitchResponse), -c, c);
+          filteredSkidPitchSlip += d * platform::Mathf::Clamp01(dt * 6.0f);
+          pitch = platform::Mathf::Clamp(o + lo + (hi - lo) * e, std::fmax(0.1f, lo - c * 2.0f / 3.0f),
+                                         std::fmin(3.0f, hi + c));
+        }
+        const float volume = e * skidVolume;
+        sound->volume = Toward(sound->volume, volume, k);
+        sound->pitch = Toward(sound->pitch, pitch, k);
+        if (volume <= 0.0f && sound->volume < SKID_VOLUME_THRESHOLD) sound->volume = 0.0f;
+      }
+    }
+  }
+  bumpForce = wheelHit.force - oldForce;
+  oldForce = wheelHit.force;
+}
+
+void VEXA_WheelCollider::CreateAudioSource() {
+  if (skidAudioSource) return;
+  VEXA_CarController* vehicle = CarController();
+  auto make = detail::Hooks().newAudioSource;
+  if (vehicle == nullptr || make == nullptr) return;
+  detail::AudioContract* audio = detail::As<detail::AudioContract>(detail::ComponentOf(vehicle->Audio()));
+  const int priority = audio != nullptr ? audio->EffectivePriority(160) : 160;
+  platform::AudioMixerGroup* group = nullptr;
+  if (audio != nullptr && audio->audioMixer != nullptr && detail::Hooks().audioGroupFor != nullptr)
+    group = detail::Hooks().audioGroupFor(audio->audioMixer, 1);
+  platform::AudioSource* sound = make(group, vehicle->gameObject(), "Skid Sound AudioSource", SKID_AUDIO_MIN_DISTANCE,
+                                      SKID_AUDIO_MAX_DISTANCE, 0.0f, nullptr, true, true, false, priority);
+  if (sound == nullptr) return;
+  skidAudioSource = platform::Ref<platform::AudioSource>(sound);
+  if (platform::Component* audioComponent = detail::ComponentOf(vehicle->Audio())) {
+    platform::Transform& holder = audioComponent->transform();
+    sound->transform().SetParent(holder.childCount() > 0 ? holder.GetChild(0) : &holder, true);
+  }
+}
+
+// ---- Deflation ----
+
+void VEXA_WheelCollider::Deflate() {
+  if (!IsLive() || deflated) return;
+  deflated = true;
+  deflationT = 1.0f;
+  if (defRadius == -1.0f) defRadius = WheelSettings().radius;
+  WriteRadius(defRadius * deflatedRadiusMultiplier);
+  VEXA_CarController* vehicle = CarController();
+  if (vehicle == nullptr) return;
+  if (platform::Rigidbody* body = vehicle->Rigid().get()) {
+    const float kick = 25.0f * platform::Random::Range(-1.0f, 1.0f);
+    body->AddForceAtPosition(transform().right() * kick, transform().position(), platform::ForceMode::Acceleration);
+    vehicle->OnWheelDeflated();
+  }
+  if (auto* damage = detail::As<detail::DamageContract>(detail::ComponentOf(vehicle->Damage()))) damage->MarkDamaged();
+}
+
+void VEXA_WheelCollider::Deflate(float duration) {
+  if (!IsLive() || deflated) return;
+  if (duration <= 0.0f) {
+    Deflate();
+    return;
+  }
+  deflateRoutine_.get() = StartCoroutine(DeflateRoutine(duration));
+}
+
+platform::Coroutine VEXA_WheelCollider::DeflateRoutine(float duration) {
+  deflated = true;
+  deflationT = 0.0f;
+  if (defRadius == -1.0f) defRadius = WheelSettings().radius;
+  if (VEXA_CarController* vehicle = CarController()) {
+    vehicle->OnWheelDeflated();
+    if (auto* damage = detail::As<detail::DamageContract>(detail::ComponentOf(vehicle->Damage())))
+      damage->MarkDamaged();
+  }
+  float t = 0.0f;
+  while (t < duration && deflated && IsLive()) {
+    t += platform::Time::deltaTime();
+    const float a = platform::Mathf::Clamp01(t / duration);
+    deflationT = a;
+    WriteRadius(defRadius + (defRadius * deflatedRadiusMultiplier - defRadius) * a);
+    co_await platform::NextFrame{};
+  }
+  if (deflated && IsLive()) {
+    deflationT = 1.0f;
+    WriteRadius(defRadius * deflatedRadiusMultiplier);
+  }
+}
+
+void VEXA_WheelCollider::Inflate() {
+  if (!IsLive() || !deflated) return;
+  deflated = false;
+  deflationT = 0.0f;
+  if (defRadius != -1.0f) WriteRadius(defRadius);
+  defRadius = -1.0f;
+  if (VEXA_CarController* vehicle = CarController()) vehicle->OnWheelInflated();
+}
+
+// ---- Detachment and repair ----
+
+int VEXA_WheelCollider::PruneDetachedDebris() {
+  std::erase_if(detachedDebris, [](const platform::Ref<platform::GameObject>& debris) { return !debris; });
+  return static_cast<int>(detachedDebris.size());
+}
+
+void VEXA_WheelCollider::DetachWheel() {
+  platform::Transform* model = wheelModel.get();
+  if (!IsLive() || model == nullptr || !model->gameObject().activeSelf()) return;
+  platform::GameObject* clone =
+      platform::Instantiate(model->gameObject(), model->position(), model->rotation(), nullptr);
+  if (clone == nullptr) return;
+  if (VEXA_CarController* vehicle = CarController()) {
+    if (auto* deformation = FindContract<detail::TireDeformationContract>(vehicle->gameObject()))
+      deformation->PrepareDetachedWheel(clone);
+  }
+  clone->SetActive(true);
+  if (clone->GetComponent<platform::Rigidbody>() == nullptr) clone->AddComponent<platform::Rigidbody>();
+  PruneDetachedDebris();
+  detachedDebris.push_back(platform::Ref<platform::GameObject>(clone));
+
+  platform::GameObject* holder = platform::GameObject::Create("MeshCollider", &clone->transform());
+  holder->transform().SetLocalPositionAndRotation(platform::Vector3::zero(), platform::Quaternion::identity());
+  holder->transform().SetPosition(VEXA_GetBounds::GetBoundsCenter(clone->transform()));
+  auto* collider = holder->AddComponent<platform::MeshCollider>();
+  if (platform::MeshFilter* biggest = VEXA_GetBounds::GetBiggestMesh(clone->transform())) {
+    collider->SetSharedMesh(biggest->sharedMesh());
+    collider->SetConvex(true);
+  }
+  if (const VEXA_Settings* stored = VEXA_Settings::Instance()) {
+    const int layer = platform::LayerMask::NameToLayer(stored->VEXADetachablePartLayer);
+    if (layer >= 0) {
+      std::vector<platform::Transform*> parts = holder->GetComponentsInChildren<platform::Transform>(true);
+      for (platform::Transform* part : parts) part->gameObject().SetLayer(layer);
+    }
+  }
+
+  PrepareSettingsForWrite();
+  storageInitialized = true;
+  solverLive = false;
+  model->gameObject().SetActive(false);
+  solverResetRequested = true;
+  absBrakeFraction = 1.0f;
+  tcsDriveFraction = 1.0f;
+}
+
+void VEXA_WheelCollider::OnRepair() {
+  if (IsLive()) return;
+  PrepareSettingsForWrite();
+  storageInitialized = true;
+  solverLive = true;
+  solverResetRequested = true;
+  absBrakeFraction = 1.0f;
+  tcsDriveFraction = 1.0f;
+  if (platform::Transform* model = wheelModel.get()) model->gameObject().SetActive(true);
+  Inflate();
+}
+
+// ---- Visual pose ----
+
+VEXA_WheelAlignmentInput VEXA_WheelCollider::GetAlignmentInput() const {
+  VEXA_WheelAlignmentInput input;
+  input.enabled = physicalAlignment;
+  input.camberDeg = camber;
+  input.casterDeg = caster;
+  input.toeDeg = toe;
+  input.camberGain = camberGain;
+  input.camberStiffness = camberStiffness;
+  input.side = IsLeftSide() ? -1.0f : 1.0f;
+  return input;
+}
+
+platform::Quaternion VEXA_WheelCollider::GetAlignmentRotation() const {
+  const platform::Quaternion world = transform().rotation();
+  if (published.hasAlignment) return world * published.alignmentRotationLocal;
+  const VEXA_WheelAlignmentInput input = GetAlignmentInput();
+  const VEXA_WheelSettings s = WheelSettings();
+  const float c = VEXA_WheelAlignment::CamberAtCompression(camber, camberGain, 0.0f,
+                                                           s.suspensionDistance * s.targetPosition);
+  const float steer = VEXA_WheelAlignment::ToeSteer(solverSteerDeg * kDegToRad, toe, input.side);
+  platform::Vector3 f;
+  platform::Vector3 r;
+  VEXA_WheelAlignment::Axes(f, r, platform::Vector3::up(), platform::Vector3::forward(), steer, input.side * c,
+                            caster);
+  return world * platform::Quaternion::LookRotation(f, platform::Vector3::Cross(f, r));
+}
+
+void VEXA_WheelCollider::GetWheelPose(platform::Vector3& position, platform::Quaternion& rotation) const {
+  position = transform().TransformPoint(published.hubLocal);
+  const platform::Quaternion base =
+      physicalAlignment ? GetAlignmentRotation()
+                        : transform().rotation() * platform::Quaternion::AngleAxis(solverSteerDeg, platform::Vector3::up());
+  rotation = base * platform::Quaternion::AngleAxis(published.spinAngleDeg, platform::Vector3::right());
+}
+
+platform::Quaternion VEXA_WheelCollider::ApplyDamageWobble(platform::Quaternion rotation) const {
+  if (platform::Quaternion::Dot(visualDamageRotation, platform::Quaternion::identity()) <= 0.999999f) {
+    const platform::Transform* parent = transform().parent();
+    const platform::Quaternion p = parent != nullptr ? parent->rotation() : platform::Quaternion::identity();
+    rotation = p * visualDamageRotation * platform::Quaternion::Inverse(p) * rotation;
+  }
+  if (damageWobble > 0.0f)
+    rotation = platform::Quaternion::AngleAxis(damageWobble * std::sin(wheelRotation * kPi / 180.0f),
+                                               transform().forward()) *
+               rotation;
+  return rotation;
+}
+
+platform::Vector3 VEXA_WheelCollider::ClosestPointOnWheelBounds(platform::Vector3 position) const {
+  return VEXA_WheelSolverMath::ClosestPointOnWheelBounds(position, published.hub, transform().rotation(),
+                                                         solverSteerDeg,
+                                                         WheelSettings().radius * std::fabs(transform().lossyScale().y),
+                                                         width);
+}
+
+void VEXA_WheelCollider::AlignWheel() {
+  platform::Transform* model = wheelModel.get();
+  if (!IsLive() || model == nullptr) return;
+  const float travel = platform::Mathf::Clamp(WheelSettings().suspensionDistance, 0.001f, 1.0f);
+  const platform::Vector3 target = VEXA_GetBounds::GetBoundsCenter(*model) + transform().up() * travel * 0.5f;
+  if ((target - transform().position()).magnitude() >= 0.001f) transform().SetPosition(target);
+  const float scaleY = transform().lossyScale().y;
+  if (scaleY == 0.0f || std::isnan(scaleY)) return;
+  const float extent = VEXA_GetBounds::MaxBoundsExtent(*model) / std::fabs(scaleY);
+  if (std::fabs(WheelSettings().radius - extent) >= 0.0005f) WriteRadius(extent);
+}
+
+void VEXA_WheelCollider::Update() {
+  if (alignWheels) WheelAlign();
+}
+
+void VEXA_WheelCollider::WheelAlign() {
+  platform::Transform* model = wheelModel.get();
+  if (model == nullptr) return;
+  const bool live = IsLive();
+  if (model->gameObject().activeSelf() != live) model->gameObject().SetActive(live);
+  if (!live) return;
+
+  platform::Vector3 position;
+  platform::Quaternion pose;
+  GetWheelPose(position, pose);
+  const platform::Transform* parent = transform().parent();
+  position += parent != nullptr ? parent->TransformVector(visualDamageOffset) : visualDamageOffset;
+
+  float spin = wheelRotation + WheelRPM() * RPM_TO_DEGREES_MULTIPLIER * platform::Time::deltaTime();
+  spin = std::fmod(spin, 360.0f);
+  wheelRotation = std::isfinite(spin) ? spin : 0.0f;
+
+  const platform::Vector3 right = transform().right();
+  const platform::Vector3 forward = transform().forward();
+  platform::Quaternion rotation;
+  if (physicalAlignment) {
+    rotation = GetAlignmentRotation() * platform::Quaternion::AngleAxis(wheelRotation, platform::Vector3::right());
+  } else {
+    const float steer = std::isfinite(solverSteerDeg) ? solverSteerDeg : 0.0f;
+    rotation = transform().rotation() * platform::Quaternion::AngleAxis(steer, platform::Vector3::up()) *
+               platform::Quaternion::AngleAxis(wheelRotation, platform::Vector3::right());
+  }
+  const bool left = IsLeftSide();
+  const float side = left ? -1.0f : 1.0f;
+  position += right * (left ? offset : -offset);
+  if (!physicalAlignment) rotation = platform::Quaternion::AngleAxis(side * camber, forward) * rotation;
+  if (deflationWobble > 0.0f && deflated)
+    rotation = platform::Quaternion::AngleAxis(deflationT * deflationWobble * std::sin(wheelRotation * kPi / 180.0f),
+                                               forward) *
+               rotation;
+  if (!physicalAlignment) rotation = platform::Quaternion::AngleAxis(side * caster, right) * rotation;
+  model->SetPositionAndRotation(position, ApplyDamageWobble(rotation));
+}
+
+}  // namespace QuorvaneGames
