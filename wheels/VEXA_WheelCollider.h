@@ -328,6 +328,7 @@ class VEXA_WheelCollider : public VEXA_Component, public detail::WheelContract {
   void WriteRadius(float radius);
   bool IsLeftSide() const;
   const VEXA_GroundMaterials* Surfaces() const;
+  float AdvanceSlip(float& stored, int& lastFrame, float replay, float hit) const;
 
   platform::Transient<platform::CoroutineHandle> deflateRoutine_;
 };

@@ -117,21 +117,21 @@ float VEXA_WheelCollider::WheelRPM() {
 }
 
 float VEXA_WheelCollider::ForwardSlip() const {
-  const int frame = static_cast<int>(platform::Time::frameCount());
-  if (frame == _forwardSlipLastFrame) return _filteredForwardSlip;
-  _forwardSlipLastFrame = frame;
-  const float target = replaySlipOverride ? replayForwardSlip : (isGrounded ? wheelHit.forwardSlip : 0.0f);
-  _filteredForwardSlip += (target - _filteredForwardSlip) * FilterShare(platform::Time::deltaTime());
-  return _filteredForwardSlip;
+  return AdvanceSlip(_filteredForwardSlip, _forwardSlipLastFrame, replayForwardSlip, wheelHit.forwardSlip);
 }
 
 float VEXA_WheelCollider::SidewaysSlip() const {
+  return AdvanceSlip(_filteredSidewaysSlip, _sidewaysSlipLastFrame, replaySidewaysSlip, wheelHit.sidewaysSlip);
+}
+
+// Moves a filtered slip toward the replayed, touching or zero slip, at most once per frame.
+float VEXA_WheelCollider::AdvanceSlip(float& stored, int& lastFrame, float replay, float hit) const {
   const int frame = static_cast<int>(platform::Time::frameCount());
-  if (frame == _sidewaysSlipLastFrame) return _filteredSidewaysSlip;
-  _sidewaysSlipLastFrame = frame;
-  const float target = replaySlipOverride ? replaySidewaysSlip : (isGrounded ? wheelHit.sidewaysSlip : 0.0f);
-  _filteredSidewaysSlip += (target - _filteredSidewaysSlip) * FilterShare(platform::Time::deltaTime());
-  return _filteredSidewaysSlip;
+  if (frame == lastFrame) return stored;
+  lastFrame = frame;
+  const float target = replaySlipOverride ? replay : (isGrounded ? hit : 0.0f);
+  stored += (target - stored) * FilterShare(platform::Time::deltaTime());
+  return stored;
 }
 
 float VEXA_WheelCollider::TotalSlip() const { return std::fabs(ForwardSlip()) + std::fabs(SidewaysSlip()); }
