@@ -97,8 +97,9 @@ TEST_F(SolverTest, TwentyCarsDriveBitIdenticallyOnOneWorkerAndOnAll) {
   EXPECT_GT(platform::Jobs::workerCount(), 1);
   EXPECT_EQ(FirstDifference(one, all, kCars), -1);
   EXPECT_EQ(FirstDifference(all, again, kCars), -1);
-  // The cars did move: they drove off their spawn points.
-  EXPECT_GT(std::fabs(one[one.size() - 13 * kCars + 2] - one[2]), 10.0f);
+  // The cars did move: they drove off their spawn points (on the ground plane).
+  const std::size_t last = one.size() - 13 * kCars;
+  EXPECT_GT(std::hypot(one[last] - one[0], one[last + 2] - one[2]), 10.0f);
 }
 
 }  // namespace
