@@ -44,6 +44,12 @@ T* FindContract(platform::GameObject& object) {
   return nullptr;
 }
 
+void SetLayerRecursively(platform::GameObject& object, int layer) {
+  object.SetLayer(layer);
+  const platform::Transform& t = object.transform();
+  for (int i = 0; i < t.childCount(); ++i) SetLayerRecursively(t.GetChild(i)->gameObject(), layer);
+}
+
 // Moves `value` toward `target` by the share k.
 float Toward(float value, float target, float k) { return value + (target - value) * k; }
 
@@ -262,10 +268,7 @@ void VEXA_WheelCollider::DetachWheel() {
   }
   if (const VEXA_Settings* stored = VEXA_Settings::Instance()) {
     const int layer = platform::LayerMask::NameToLayer(stored->VEXADetachablePartLayer);
-    if (layer >= 0) {
-      std::vector<platform::Transform*> parts = holder->GetComponentsInChildren<platform::Transform>(true);
-      for (platform::Transform* part : parts) part->gameObject().SetLayer(layer);
-    }
+    if (layer >= 0) SetLayerRecursively(*holder, layer);
   }
 
   PrepareSettingsForWrite();

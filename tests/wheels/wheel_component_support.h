@@ -39,6 +39,7 @@ class WheelComponentTest : public core_test::CoreTest {
   WheelComponentTest() {
     platform::Time::SetFixedDeltaTime(0.02f);
     platform::Time::SetCaptureDeltaTime(0.02f);
+    WriteSettings("");  // the stored settings with their defaults
     root_ = platform::GameObject::Create("Car");
     body_ = root_->AddComponent<platform::Rigidbody>();
     body_->SetUseGravity(false);
