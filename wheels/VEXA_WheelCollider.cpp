@@ -317,6 +317,19 @@ void VEXA_WheelCollider::Start() {
 
 void VEXA_WheelCollider::OnEnable() { VEXA_Component::OnEnable(); }
 
+void VEXA_WheelCollider::Reset() {
+  if (HostWheelCollider() != nullptr) return;
+  SetWheelSettings(VEXA_WheelSettings::Default());
+  const VEXA_Settings* stored = VEXA_Settings::Instance();
+  if (stored != nullptr && stored->useFixedWheelColliders) {
+    if (const auto* vehicle = GetComponentInParent<VEXA_CarController>(true)) {
+      if (const auto* body = vehicle->gameObject().GetComponent<platform::Rigidbody>())
+        SetWheelMass(body->mass() / WHEEL_MASS_DIVIDER);
+    }
+  }
+  MigrateWheelData(true);
+}
+
 void VEXA_WheelCollider::Reload() {
   wheelRotation = 0.0f;
   cutTractionESP = 0.0f;

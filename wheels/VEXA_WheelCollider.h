@@ -303,6 +303,13 @@ class VEXA_WheelCollider : public VEXA_Component, public detail::WheelContract {
   // Reloads the runtime state (on enable and disable).
   void Reload();
 
+  // Authoring hooks (the loop never calls them). Reset: a wheel added to an
+  // object without a host wheel collider starts from the default settings
+  // (mass from the vehicle's body when fixed wheel masses are configured) and
+  // migrated data. OnValidate: an edit raises the revision.
+  void Reset();
+  void OnValidate() { ++settingsRevision; }
+
   // The host wheel collider on this object that holds a version-0 wheel's
   // settings, or nullptr.
   platform::WheelCollider* HostWheelCollider() const;

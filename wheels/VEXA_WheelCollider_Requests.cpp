@@ -70,13 +70,16 @@ void VEXA_WheelCollider::ApplySteering(float steeringAngle) {
   if (!IsLive()) return;
   float angle = 0.0f;
   if (steeringAngle != 0.0f) {
-    const float L = wheelbase;
-    const float W = trackWidth;
+    const float L = std::fmax(wheelbase, 0.01f);
+    const float W = std::fmax(trackWidth, 0.01f);
     const float R = L / std::tan(std::fabs(steeringAngle) * kDegToRad);
     const bool left = IsLeftSide();
-    // The inner wheel turns on the tighter circle.
-    const float inner = std::atan(L / (R - W * 0.5f)) * kRadToDeg;
-    const float outer = std::atan(L / (R + W * 0.5f)) * kRadToDeg;
+    // Each wheel points square to the line from it to the turning centre; the
+    // inner wheel turns on the tighter circle. atan2 keeps a centre that lies
+    // at or inside the inner wheel's track (very large angles on a short,
+    // wide axle) finite.
+    const float inner = std::atan2(L, R - W * 0.5f) * kRadToDeg;
+    const float outer = std::atan2(L, R + W * 0.5f) * kRadToDeg;
     if (steeringAngle > 0.0f)
       angle = left ? outer : inner;
     else

@@ -135,6 +135,15 @@ TEST_F(WheelComponentTest, WheelDataMigratesOnlyWhenForcedOrMissing) {
   EXPECT_NE(wheel->wheelData.tire.peakGripLateral, 1.3f);
 }
 
+TEST_F(WheelComponentTest, ResetStartsFromTheDefaultsWithTheVehiclesWheelMass) {
+  PassWheel* wheel = AddWheel("Wheel_FL", {-0.8f, 0.0f, 1.2f});
+  wheel->SetRadius(0.2f);
+  wheel->Reset();
+  EXPECT_FLOAT_EQ(wheel->Radius(), VEXA_WheelSettings::Default().radius);
+  EXPECT_FLOAT_EQ(wheel->WheelMass(), 1500.0f / 25.0f);
+  EXPECT_EQ(wheel->WheelDataVersion(), 1);
+}
+
 // ---- Requests ----
 
 struct DriveCase {
@@ -241,6 +250,14 @@ TEST_F(WheelComponentTest, AckermannTurnsTheInnerWheelMore) {
   right->ApplySteering(-20.0f);
   EXPECT_NEAR(left->solverSteerDeg, -22.18f, 0.01f);
   EXPECT_NEAR(right->solverSteerDeg, -18.20f, 0.01f);
+  // A turning centre inside the inner wheel's track stays finite: the inner
+  // wheel turns past square.
+  left->wheelbase = right->wheelbase = 1.0f;
+  left->trackWidth = right->trackWidth = 2.0f;
+  right->ApplySteering(45.0f);
+  EXPECT_NEAR(right->solverSteerDeg, 90.0f, 1e-3f);
+  right->ApplySteering(60.0f);
+  EXPECT_GT(right->solverSteerDeg, 90.0f);
   left->damageSteerBias = 1.5f;
   left->ApplySteering(0.0f);
   EXPECT_FLOAT_EQ(left->solverSteerDeg, 1.5f);
