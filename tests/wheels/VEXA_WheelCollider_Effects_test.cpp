@@ -278,6 +278,26 @@ TEST_F(WheelEffectsTest, TheModelFollowsTheSolvedHubAndSpinsWithTheWheel) {
   EXPECT_NEAR(std::atan2(-axle.z, axle.x) * 57.29578f, 10.0f, 0.01f);
 }
 
+// Damage tilts the model in the frame of the wheel's parent and wobbles it
+// about the wheel's forward axis as it turns.
+TEST_F(WheelEffectsTest, DamageTiltActsInTheParentsFrameAndWobbleFollowsTheSpin) {
+  using platform::Quaternion;
+  PassWheel* wheel = AddWheel("Wheel_FL", {-0.8f, 0.0f, 1.2f});
+  root_->transform().SetRotation(Quaternion::AngleAxis(90.0f, Vector3::up()));  // parent forward = world right
+  const Quaternion tilt = Quaternion::AngleAxis(10.0f, Vector3::forward());
+  wheel->visualDamageRotation = tilt;
+  const Quaternion tilted = wheel->ApplyDamageWobble(Quaternion::identity());
+  EXPECT_LT(Quaternion::Angle(tilted, Quaternion::AngleAxis(10.0f, Vector3::right())), 0.01f);
+
+  wheel->visualDamageRotation = Quaternion::identity();
+  wheel->damageWobble = 4.0f;
+  wheel->wheelRotation = 90.0f;
+  const Quaternion wobbled = wheel->ApplyDamageWobble(Quaternion::identity());
+  EXPECT_LT(Quaternion::Angle(wobbled, Quaternion::AngleAxis(4.0f, wheel->transform().forward())), 0.01f);
+  wheel->wheelRotation = 0.0f;
+  EXPECT_LT(Quaternion::Angle(wheel->ApplyDamageWobble(Quaternion::identity()), Quaternion::identity()), 0.01f);
+}
+
 // The wheel's per-step pass and per-frame pose run for every wheel: no heap.
 TEST_F(WheelEffectsTest, ThePassAndThePoseAllocateNothing) {
   PassWheel* wheel = AddWheel("Wheel_FL", {-0.8f, 0.0f, 1.2f});
