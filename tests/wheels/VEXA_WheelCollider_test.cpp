@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "core/VEXA_SceneManager.h"
+#include "effects/VEXA_SkidmarksManager.h"
+#include "platform/scene/layers.h"
 #include "platform/physics/physic_material.h"
 #include "platform/physics/primitive_colliders.h"
 #include "platform/physics/wheel_collider.h"
@@ -36,7 +38,10 @@ TEST_F(WheelComponentTest, AWheelWithoutAModelLogsAndDisablesItself) {
 }
 
 TEST_F(WheelComponentTest, StartPutsTheModelUnderAPivotAtItsBoundsCentre) {
+  platform::LayerMask::SetLayerName(10, "VEXA_WheelCollider");
   PassWheel* wheel = AddWheel("Wheel_FL", {-0.8f, -0.3f, 1.2f});
+  EXPECT_EQ(wheel->gameObject().layer(), 10);
+  EXPECT_NE(wheel->cachedSkidmarksManager.get(), nullptr);  // the first wheel made the scene's manager
   platform::Transform* model = wheel->wheelModel.get();
   const Vector3 modelPosition = model->position();
   rt().RunFrames(1);
