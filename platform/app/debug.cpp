@@ -145,6 +145,8 @@ void Emit(LogKind kind, std::string_view text, Ref<const Object>&& context) {
   }
 }
 
+}  // namespace
+
 std::string Demangled(const char* mangled) {
   int status = 0;
   char* name = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
@@ -153,8 +155,6 @@ std::string Demangled(const char* mangled) {
   std::free(name);
   return out;
 }
-
-}  // namespace
 
 std::string_view LogKindName(LogKind kind) {
   switch (kind) {

@@ -31,6 +31,10 @@ struct LogLine {
   Ref<const Object> context;      // the object the line is about; absent once it is freed
 };
 
+// A C++ type name from its mangled form ("N5probe6ScriptE" -> "probe::Script");
+// the mangled text when it cannot be read.
+std::string Demangled(const char* mangled);
+
 class Debug {
  public:
   using Callback = std::function<void(const LogLine&)>;
