@@ -32,6 +32,7 @@ class VEXA_Axle : public VEXA_Component {
   float steerSpeed = 1.0f;             // 0.01..5, steering slew speed (1 = 150 degrees per second)
   bool isGrounded = false;             // at least one live wheel touches the ground
   float maxBrakeTorque = 5000.0f;      // N·m >= 0, total brake torque of the axle at full brake
+  float steerMultiplier = 1.0f;        // -1..1, scale of the steering angle (negative steers the other way)
   float maxSteerAngle = 40.0f;         // degrees 0..50, steering angle at full steering input
   float producedBrakeTorqueNM = 0.0f;  // N·m >= 0, total brake torque of the axle
   float tractionHelpedSidewaysStiffness = 1.0f;  // sideways grip factor of the wheels, written by the traction helper
