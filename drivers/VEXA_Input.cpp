@@ -269,14 +269,7 @@ void VEXA_Input::BeginReplayLock() {
 void VEXA_Input::SetReplayInputs(std::shared_ptr<VEXA_Inputs> record) {
   if (!replayLocked) return;
   inputs = std::move(record);
-  if (const VEXA_Inputs* raw = inputs.get()) {
-    throttleInput = raw->throttleInput;
-    brakeInput = raw->brakeInput;
-    steerInput = raw->steerInput;
-    handbrakeInput = raw->handbrakeInput;
-    clutchInput = raw->clutchInput;
-    nosInput = raw->nosInput;
-  }
+  if (const VEXA_Inputs* raw = inputs.get()) TakeRaw(*raw);
 }
 
 void VEXA_Input::EndReplayLock() {
@@ -366,16 +359,20 @@ void VEXA_Input::Update() {
   HillHold();
 }
 
+void VEXA_Input::TakeRaw(const VEXA_Inputs& raw) {
+  throttleInput = raw.throttleInput;
+  brakeInput = raw.brakeInput;
+  steerInput = raw.steerInput;
+  handbrakeInput = raw.handbrakeInput;
+  clutchInput = raw.clutchInput;
+  nosInput = raw.nosInput;
+}
+
 void VEXA_Input::ApplyDeadzones() {
   const VEXA_Inputs* raw = inputs.get();
   if (raw == nullptr) return;
   if (replayLocked) {
-    throttleInput = raw->throttleInput;
-    brakeInput = raw->brakeInput;
-    steerInput = raw->steerInput;
-    clutchInput = raw->clutchInput;
-    handbrakeInput = raw->handbrakeInput;
-    nosInput = raw->nosInput;
+    TakeRaw(*raw);
     return;
   }
   throttleInput = Deadzone(raw->throttleInput, throttleDeadzone);

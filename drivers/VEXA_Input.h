@@ -215,6 +215,8 @@ class VEXA_Input : public VEXA_Component, public detail::InputStageContract {
   // A handle's Set for generation `generation`; false when stale.
   bool SetControlled(int generation, std::shared_ptr<VEXA_Inputs> record);
 
+  // The six raw axes, unchanged, as the processed values (replay playback).
+  void TakeRaw(const VEXA_Inputs& raw);
   void ApplyDeadzones();
   void VehicleSideAids();
   float GripSteerLimit(float steer);

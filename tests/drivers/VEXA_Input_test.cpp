@@ -393,6 +393,12 @@ TEST_F(InputStageTest, HillHoldKeepsAStoppedCarOnASlope) {
   telemetry.grounded = true;
   Frame();
   ASSERT_TRUE(stage().hillHoldActive);
+  telemetry.speed = 1.5f;
+  Frame();
+  EXPECT_FALSE(stage().hillHoldActive);
+  telemetry.speed = 0.0f;
+  Frame();
+  ASSERT_TRUE(stage().hillHoldActive);
   stage().hillStartAssist = false;
   Frame();
   EXPECT_FALSE(stage().hillHoldActive);
