@@ -213,17 +213,58 @@ TEST_F(InputStageTest, ThrottleIsCutWhileShifting) {
 // ---------------------------------------------------------------------------
 // Steering aids
 
-// The test vehicle on wheels whose liveness and grip readouts the test sets.
+// A wheel whose sideways slip the test sets as well.
+class SlidingWheel : public core_test::ScriptedWheel {
+  PLATFORM_TYPE(SlidingWheel, core_test::ScriptedWheel, "Tests.SlidingWheel", 0)
+ public:
+  float sidewaysSlip = 0.0f;
+  float SidewaysSlip() const override { return sidewaysSlip; }
+};
+
+// The test vehicle on wheels whose liveness, slip and grip readouts the test sets.
 class InputStageWheelTest : public InputStageTest {
  protected:
   InputStageWheelTest() {
-    options_.makeWheel = [](GameObject& wheel) { return wheel.AddComponent<core_test::ScriptedWheel>(); };
+    options_.makeWheel = [](GameObject& wheel) { return wheel.AddComponent<SlidingWheel>(); };
   }
-  core_test::ScriptedWheel& Wheel(int index) {
+  SlidingWheel& Wheel(int index) {
     const VEXA_Axle& axle = index < 2 ? *car().FrontAxle() : *car().RearAxle();
-    return static_cast<core_test::ScriptedWheel&>(index % 2 == 0 ? *axle.leftWheelCollider : *axle.rightWheelCollider);
+    return static_cast<SlidingWheel&>(index % 2 == 0 ? *axle.leftWheelCollider : *axle.rightWheelCollider);
   }
 };
+
+TEST_F(InputStageWheelTest, CounterSteeringSteersIntoASlideOfTheFrontWheels) {
+  stage().gripSteeringLimit = false;
+  stage().steeringCurve = platform::AnimationCurve::Constant(0.0f, 400.0f, 1.0f);
+  stage().steeringDeadzone = 0.0f;
+  stage().counterSteerFactor = 0.5f;
+  telemetry.speed = 40.0f;
+  telemetry.shifting = false;
+  struct Case {
+    float steer, slipLeft, slipRight, expected;
+  };
+  const Case cases[] = {
+      {0.0f, 0.4f, 0.2f, 0.15f},     // mean slip 0.3 × 0.5
+      {0.5f, -0.4f, -0.4f, 0.4f},    // 0.5 - 0.2 × (1 - 0.5)
+      {1.0f, -0.8f, -0.8f, 1.0f},    // full lock stays full lock
+      {-1.0f, 0.8f, 0.8f, -1.0f},
+      {0.0f, 3.0f, 3.0f, 1.0f},      // the correction is at most 1
+      {0.01f, 0.01f, 0.01f, 0.0f},   // below 0.02 after the correction: centred
+      {-0.025f, 0.02f, 0.02f, 0.0f},
+  };
+  auto record = Drive(Record(0.0f), true);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.steer) + " with " + std::to_string(c.slipLeft));
+    record->steerInput = c.steer;
+    Wheel(0).sidewaysSlip = c.slipLeft;
+    Wheel(1).sidewaysSlip = c.slipRight;
+    Frame();
+    EXPECT_NEAR(stage().steerInput, c.expected, 1e-6f);
+  }
+  stage().counterSteering = false;
+  Frame();
+  EXPECT_FLOAT_EQ(stage().steerInput, -0.025f);
+}
 
 TEST_F(InputStageWheelTest, TheGripLimitKeepsTheSteeringWithinTheFrontTiresGrip) {
   VEXA_Axle& front = *car().FrontAxle();
