@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -219,13 +220,17 @@ TEST_F(CarControllerTest, AppliedHandbrakeHonoursTheDeadBandAndPark) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.request << " " << c.multiplier << " " << c.parked);
     VEXA_CarController* car = SpawnTestVehicle();
-    car->Inputs()->handbrakeInput = c.request;
+    VEXA_Input& input = *car->Inputs();
+    input.handbrakeDeadzone = 0.0f;
+    input.OverrideInputs(std::make_shared<VEXA_Inputs>(0.0f, 0.0f, 0.0f, c.request, 0.0f, 0.0f, platform::Vector2::zero()));
     car->AxleManager()->Axles[1]->handbrakeMultiplier = c.multiplier;
     if (c.parked) {
       car->Gearbox()->transmissionType = VEXA_Gearbox::TransmissionType::Automatic_DNRP;
       car->Gearbox()->automaticGearSelector = VEXA_Gearbox::SemiAutomaticDNRPGear::P;
     }
-    Steps(2);  // the first step asks, the second samples what was asked
+    // The input stage processes the record in the first frame; the next step
+    // asks, the one after samples what was asked.
+    Steps(3);
     EXPECT_FLOAT_EQ(car->handbrakeInput_V, c.expected);
     platform::Destroy(&car->gameObject());
   }
