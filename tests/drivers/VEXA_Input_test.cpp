@@ -268,6 +268,11 @@ TEST_F(InputStageWheelTest, CounterSteeringSteersIntoASlideOfTheFrontWheels) {
 
 TEST_F(InputStageWheelTest, TheGripLimitKeepsTheSteeringWithinTheFrontTiresGrip) {
   VEXA_Axle& front = *car().FrontAxle();
+  // A 2.8 m wheelbase and 40° of full lock.
+  for (int i = 0; i < 4; ++i)
+    Wheel(i).transform().SetLocalPosition({i % 2 == 0 ? -0.8f : 0.8f, -0.3f, i < 2 ? 1.4f : -1.4f});
+  front.maxSteerAngle = 40.0f;
+  front.steerMultiplier = -1.0f;  // steering the other way keeps the same lock
   stage().counterSteering = false;
   stage().steeringCurve = platform::AnimationCurve::Constant(0.0f, 400.0f, 1.0f);
   stage().steeringDeadzone = 0.0f;
@@ -279,7 +284,7 @@ TEST_F(InputStageWheelTest, TheGripLimitKeepsTheSteeringWithinTheFrontTiresGrip)
   telemetry.shifting = false;
   Drive(Record(0.0f, 0.0f, 1.0f), true);
 
-  // 72 km/h on a 2.8 m wheelbase: atan(L μ g / v²) plus the 1° margin, out of 40°.
+  // 72 km/h: atan(L μ g / v²) plus the 1° margin, out of 40°.
   const float gravity = 9.81f;
   auto limit = [&](float mu, float kmh) {
     const float v = kmh / 3.6f;
