@@ -632,4 +632,37 @@ TEST_F(InputStageVerboseTest, WritesDuringAReplayLockTakeEffectWhenItEnds) {
   EXPECT_EQ(stage().inputs, script);
 }
 
+// ---------------------------------------------------------------------------
+// Authoring reset
+
+TEST_F(InputStageTest, TheAuthoringResetFallsBackToTheBuiltInCurve) {
+  stage().steeringCurve = platform::AnimationCurve::Constant(0.0f, 10.0f, 0.5f);
+  stage().Reset();  // no stored settings
+  const platform::AnimationCurve& curve = stage().steeringCurve;
+  ASSERT_EQ(curve.length(), 3);
+  EXPECT_FLOAT_EQ(curve[0].outTangent, -0.0135f);
+  EXPECT_FLOAT_EQ(curve[1].inTangent, -0.0015f);
+  EXPECT_FLOAT_EQ(curve[1].outTangent, -0.001f);
+  EXPECT_FLOAT_EQ(curve.Evaluate(100.0f), 0.2f);
+  EXPECT_FLOAT_EQ(curve.Evaluate(200.0f), 0.15f);
+}
+
+class InputStageSettingsCurveTest : public InputStageTest {
+ protected:
+  InputStageSettingsCurveTest() {
+    WriteSettings(R"("defaultSteeringCurve": {"keys": [{"time": 0, "value": 1, "inTangent": 0, "outTangent": 0},
+                                                        {"time": 60, "value": 0.4, "inTangent": 0, "outTangent": 0},
+                                                        {"time": 120, "value": 0.3, "inTangent": 0, "outTangent": 0}],
+                                               "postWrapMode": 2})");
+  }
+};
+
+TEST_F(InputStageSettingsCurveTest, TheAuthoringResetCopiesTheStoredDefaultCurve) {
+  stage().Reset();
+  const platform::AnimationCurve& curve = stage().steeringCurve;
+  ASSERT_EQ(curve.length(), 3);
+  EXPECT_FLOAT_EQ(curve.Evaluate(60.0f), 0.4f);
+  EXPECT_EQ(curve.postWrapMode(), platform::WrapMode::Loop);
+}
+
 }  // namespace
