@@ -18,6 +18,7 @@
 #include "platform/runtime/runtime.h"
 #include "platform/scene/game_object.h"
 #include "tests/core/vehicle_test_support.h"
+#include "tests/drivers/input_manager_support.h"
 #include "tests/support/log_capture.h"
 
 namespace {
@@ -663,6 +664,34 @@ TEST_F(InputStageSettingsCurveTest, TheAuthoringResetCopiesTheStoredDefaultCurve
   ASSERT_EQ(curve.length(), 3);
   EXPECT_FLOAT_EQ(curve.Evaluate(60.0f), 0.4f);
   EXPECT_EQ(curve.postWrapMode(), platform::WrapMode::Loop);
+}
+
+// ---------------------------------------------------------------------------
+// From the device to the vehicle root
+
+using InputStageFromDevicesTest = drivers_test::InputManagerTest;
+
+TEST_F(InputStageFromDevicesTest, AGamepadDrivesThePlayerVehicleThroughItsInputStage) {
+  Manager();
+  vehicle_test::TestVehicleOptions options;
+  options.useGravity = false;
+  vehicle_test::RegisterTestVehicle("TestVehicle", options);
+  VEXA_CarController* car = vehicle_test::SpawnTestVehicle("TestVehicle");
+  platform::InputDevice* pad = input().TryAddDevice("Gamepad");
+  input().QueueValue(At(*pad, "rightTrigger"), 0.8f);
+  input().QueueValue(At(*pad, "leftStick/x"), -0.525f);
+  rt().RunFrames(2);  // sampled and processed in one frame, handed to the root in the next step
+  const VEXA_Input& stage = *car->Inputs();
+  EXPECT_EQ(stage.inputs, Manager().GetInputs());
+  EXPECT_NEAR(stage.throttleInput, VEXA_Input::Deadzone(0.8f, 0.05f), 1e-6f);
+  EXPECT_NEAR(stage.steerInput, -0.5f, 1e-6f);
+  EXPECT_FLOAT_EQ(car->throttleInput_P, stage.throttleInput);
+  EXPECT_FLOAT_EQ(car->steerInput_P, stage.steerInput);
+
+  // Typing into a text field releases the pedals.
+  SetTyping(true);
+  rt().RunFrames(2);
+  EXPECT_FLOAT_EQ(car->throttleInput_P, 0.0f);
 }
 
 }  // namespace
