@@ -337,6 +337,28 @@ TEST_F(InputStageWheelTest, TheGripLimitKeepsTheSteeringWithinTheFrontTiresGrip)
   EXPECT_NEAR(stage().steerInput, limit(1.0f, 72.0f), 1e-4f);
 }
 
+// With a drift preset in force for every vehicle.
+class InputStageDriftTest : public InputStageWheelTest {
+ protected:
+  InputStageDriftTest() {
+    WriteSettings(R"("overrideBehavior": true, "behaviorSelectedIndex": 0, "behaviorTypes": [{"driftMode": true}])");
+  }
+};
+
+TEST_F(InputStageDriftTest, TheGripLimitStaysOutOfADrift) {
+  rt().RunFrames(3);  // the preset is applied one physics step after the vehicle is enabled
+  ASSERT_NE(car().GetVehicleBehaviorType(), nullptr);
+  ASSERT_TRUE(car().GetVehicleBehaviorType()->driftMode);
+  stage().counterSteering = false;
+  stage().steeringCurve = platform::AnimationCurve::Constant(0.0f, 400.0f, 1.0f);
+  beforeStage = [&] { Wheel(0).publishedPeakGripLateral = Wheel(1).publishedPeakGripLateral = 1.0f; };
+  telemetry.speed = 72.0f;
+  telemetry.shifting = false;
+  Drive(Record(0.0f, 0.0f, 1.0f), true);
+  Frame();
+  EXPECT_FLOAT_EQ(stage().steerInput, 1.0f);
+}
+
 TEST_F(InputStageWheelTest, SolverSteeredWheelsNeedASteeringAxleAndALiveBoundWheel) {
   for (int i = 0; i < 4; ++i) Wheel(i).solverDriven = false;
   EXPECT_FALSE(stage().HasSolverSteeredWheels());
