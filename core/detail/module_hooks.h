@@ -25,6 +25,8 @@ namespace QuorvaneGames::detail {
 struct ModuleHooks {
   // wheels: adds a VEXA_WheelSolver to the object.
   platform::Component* (*addWheelSolver)(platform::GameObject& object) = nullptr;
+  // wheels: adds a VEXA_WheelCollider to the object.
+  platform::Component* (*addWheelCollider)(platform::GameObject& object) = nullptr;
   // effects: adds a VEXA_AudioTimeScale to the object.
   platform::Component* (*addAudioTimeScale)(platform::GameObject& object) = nullptr;
   // effects: the scene's skid-mark manager, made by the first request.

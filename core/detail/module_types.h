@@ -29,6 +29,7 @@ inline constexpr std::string_view kRecorderType = "QuorvaneGames.VEXA_Recorder";
 inline constexpr std::string_view kCustomizerType = "QuorvaneGames.VEXA_Customizer";
 inline constexpr std::string_view kAudioTimeScaleType = "QuorvaneGames.VEXA_AudioTimeScale";
 inline constexpr std::string_view kCameraType = "QuorvaneGames.VEXA_Camera";
+inline constexpr std::string_view kTireDeformationType = "QuorvaneGames.VEXA_TireDeformation";
 inline constexpr std::string_view kUIManagerType = "QuorvaneGames.VEXA_UIManager";
 
 }  // namespace QuorvaneGames::detail

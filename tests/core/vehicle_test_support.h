@@ -64,6 +64,27 @@ class ScriptedWheel : public QuorvaneGames::VEXA_WheelCollider {
   float ForwardSlip() const override { return forwardSlip; }
 };
 
+// A scripted wheel that sums the requests it gets; the test clears them.
+class RecordingWheel : public ScriptedWheel {
+  PLATFORM_TYPE(RecordingWheel, ScriptedWheel, "Tests.RecordingWheel", 0)
+ public:
+  bool grounded = false;
+  float motor = 0.0f, brake = 0.0f, handbrake = 0.0f, steer = 0.0f;  // N·m, N·m, N·m, degrees
+  int steerCalls = 0;
+  bool IsGrounded() const override { return grounded; }
+  void AddMotorTorque(float torque) override { motor += torque; }
+  void AddBrakeTorque(float torque) override { brake += torque; }
+  void AddHandbrakeTorque(float torque) override { handbrake += torque; }
+  void ApplySteering(float angle) override {
+    steer = angle;
+    ++steerCalls;
+  }
+  void ClearRequests() {
+    motor = brake = handbrake = steer = 0.0f;
+    steerCalls = 0;
+  }
+};
+
 // A player camera that records the shakes it is asked for.
 class RecordingCamera : public QuorvaneGames::VEXA_Camera {
   PLATFORM_TYPE(RecordingCamera, QuorvaneGames::VEXA_Camera, "Tests.RecordingCamera", 5)

@@ -4,6 +4,7 @@
 
 #include "core/detail/module_hooks.h"
 #include "platform/scene/game_object.h"
+#include "wheels/VEXA_WheelCollider.h"
 #include "wheels/VEXA_WheelSolver.h"
 
 extern "C" void vexa_wheels_core_hooks() {}
@@ -13,6 +14,9 @@ namespace {
 const bool g_installed = [] {
   QuorvaneGames::detail::Hooks().addWheelSolver = [](platform::GameObject& object) -> platform::Component* {
     return object.AddComponent<QuorvaneGames::VEXA_WheelSolver>();
+  };
+  QuorvaneGames::detail::Hooks().addWheelCollider = [](platform::GameObject& object) -> platform::Component* {
+    return object.AddComponent<QuorvaneGames::VEXA_WheelCollider>();
   };
   return true;
 }();
