@@ -41,6 +41,14 @@ struct Telemetry {
   std::optional<int> direction;
 };
 
+// Runs each frame after the axles have worked out their grounding from the
+// wheels and before the input stage.
+class TelemetryProbe : public platform_test::Probe {
+  PLATFORM_TYPE(TelemetryProbe, platform_test::Probe, "Tests.InputTelemetryProbe", -1)
+ public:
+  using Probe::Probe;
+};
+
 class InputStageTest : public core_test::VehicleTest {
  protected:
   void SetUp() override {
@@ -49,7 +57,7 @@ class InputStageTest : public core_test::VehicleTest {
     car_ = vehicle_test::SpawnTestVehicle("TestVehicle");
     car_->Rigid()->SetIsKinematic(true);
     stage_ = car_->Inputs().get();
-    auto* script = GameObject::Create("Telemetry Script")->AddComponent<platform_test::EarlyProbe>("script");
+    auto* script = GameObject::Create("Telemetry Script")->AddComponent<TelemetryProbe>("script");
     script->recordSteps = false;
     script->onUpdate = [this](platform_test::Probe&) { ApplyTelemetry(); };
   }
