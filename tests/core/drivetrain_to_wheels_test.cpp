@@ -9,6 +9,7 @@
 
 #include "core/VEXA_Axle.h"
 #include "core/VEXA_Axles.h"
+#include "platform/app/allocation.h"
 #include "tests/core/drivetrain_test_support.h"
 #include "tests/support/log_capture.h"
 #include "wheels/VEXA_WheelCollider.h"
@@ -18,6 +19,25 @@ namespace {
 using namespace QuorvaneGames;
 using core_test::RecordingWheel;
 using platform::GameObject;
+
+// Brackets the differential and axle steps: the first runs after the
+// gearbox, the second after the axles (same priorities, added later).
+struct AllocationTally {
+  platform::AllocationScope scope;
+  std::uint64_t count = 0;
+};
+class AfterGearbox : public platform::Behaviour {
+  PLATFORM_TYPE(AfterGearbox, platform::Behaviour, "Tests.AfterGearbox", -5)
+ public:
+  AllocationTally* tally = nullptr;
+  void FixedUpdate() override { tally->scope.Restart(); }
+};
+class AfterAxles : public platform::Behaviour {
+  PLATFORM_TYPE(AfterAxles, platform::Behaviour, "Tests.AfterAxles", -2)
+ public:
+  AllocationTally* tally = nullptr;
+  void FixedUpdate() override { tally->count += tally->scope.count(); }
+};
 
 class DrivetrainToWheelsTest : public core_test::VehicleTest {
  protected:
@@ -189,6 +209,31 @@ TEST_F(DrivetrainToWheelsTest, AutomaticUpshiftFromWheelAndBodySpeed) {
     }
     platform::DestroyImmediate(&car_->gameObject());
   }
+}
+
+// Driving with an open differential on wheels at different speeds, the
+// differentials and axles allocate nothing per step.
+TEST_F(DrivetrainToWheelsTest, DifferentialsAndAxlesAllocateNothingPerStep) {
+  Spawn(true);
+  gearbox().transmissionType = VEXA_Gearbox::TransmissionType::Manual;
+  clutch().OverrideInput(0.0f);
+  for (const auto& ref : car_->Differentials()) ref->differentialType = VEXA_Differential::DifferentialType::Open;
+  for (int i = 0; i < 4; ++i) wheel(i).rpm = 100.0f + 40.0f * static_cast<float>(i);
+  EachStep([&] {
+    car_->throttleInput_P = 1.0f;
+    car_->steerInput_P = 0.5f;
+    car_->brakeInput_P = 0.2f;
+    car_->handbrakeInput_P = 0.3f;
+  });
+  AllocationTally tally;
+  car_->gameObject().AddComponent<AfterGearbox>()->tally = &tally;
+  car_->gameObject().AddComponent<AfterAxles>()->tally = &tally;
+  Steps(5);
+  tally.count = 0;
+  Steps(50);
+  EXPECT_GT(wheel(2).motor, 0.0f);
+  EXPECT_GT(wheel(0).steer, 0.0f);
+  EXPECT_EQ(tally.count, 0u);
 }
 
 }  // namespace
