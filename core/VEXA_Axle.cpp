@@ -58,9 +58,11 @@ void VEXA_Axle::Update() {
     brakeInput = vehicle->brakeInput_P;
     handbrakeInput = vehicle->handbrakeInput_P;
   }
-  // With a side unassigned the flag keeps its value.
-  if (leftWheelCollider.IsUnset() || rightWheelCollider.IsUnset()) return;
-  isGrounded = LiveAndGrounded(Wheel(leftWheelCollider)) || LiveAndGrounded(Wheel(rightWheelCollider));
+  // With a side missing the flag keeps its value.
+  const detail::WheelContract* left = Wheel(leftWheelCollider);
+  const detail::WheelContract* right = Wheel(rightWheelCollider);
+  if (left == nullptr || right == nullptr) return;
+  isGrounded = LiveAndGrounded(left) || LiveAndGrounded(right);
 }
 
 bool VEXA_Axle::ParkSelected() {
