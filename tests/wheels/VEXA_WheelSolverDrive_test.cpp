@@ -1,11 +1,19 @@
-// Many vehicles driving at once: the solver's results are bit-identical
-// whatever the worker count and from one run to the next.
+// The demo car driven through a simulated keyboard and its input stage:
+// acceleration with automatic upshifts, braking, steering, a held brake on a
+// slope, the physical bounds of braking distance and acceleration; and many
+// vehicles at once stepping bit-identically whatever the worker count.
 #include <cmath>
 #include <cstring>
+#include <numbers>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "core/VEXA_Engine.h"
+#include "drivers/VEXA_Input.h"
+#include "drivers/VEXA_InputManager.h"
+#include "platform/input/devices.h"
+#include "platform/input/input_system.h"
 #include "platform/jobs/jobs.h"
 #include "platform/runtime/runtime.h"
 #include "tests/wheels/solver_test_support.h"
@@ -17,6 +25,137 @@ using platform::GameObject;
 using platform::Vector3;
 using solvertest::RestHeight;
 using solvertest::SolverTest;
+
+constexpr float kGravity = 9.81f;
+constexpr float kKmh = 3.6f;  // km/h per m/s
+
+// The repository's resources (the input actions among them) and a keyboard.
+class DriveTest : public platform_test::RuntimeTest {
+ protected:
+  DriveTest() {
+    platform::Time::SetFixedDeltaTime(0.02f);
+    platform::Time::SetCaptureDeltaTime(0.02f);
+    VEXA_InputManager::Instance();
+    keys_ = &platform::InputSystem::Current().AddDevice<platform::Keyboard>();
+  }
+
+  void Steps(int n) { rt().RunFrames(n); }
+  void Hold(const char* key, bool down) {
+    platform::InputControl* control = keys_->TryGetChildControl(key);
+    ASSERT_NE(control, nullptr) << key;
+    if (down) {
+      platform::InputSystem::Current().Press(*control);
+    } else {
+      platform::InputSystem::Current().Release(*control);
+    }
+  }
+  // Static ground through the origin, tilted `slopeDeg` about x (rising ahead).
+  void Ground(float slopeDeg = 0.0f) {
+    GameObject* g = GameObject::Create("Ground");
+    const platform::Quaternion tilt = platform::Quaternion::Euler(-slopeDeg, 0.0f, 0.0f);
+    g->transform().SetPositionAndRotation(tilt * Vector3{0.0f, -0.5f, 0.0f}, tilt);
+    g->AddComponent<platform::BoxCollider>()->SetSize({400.0f, 1.0f, 2000.0f});
+  }
+  // The demo car at rest height on the ground of Ground(slopeDeg), facing +z.
+  VEXA_CarController* Car(float slopeDeg = 0.0f) {
+    VEXA_DemoCar::Register();
+    const platform::Quaternion tilt = platform::Quaternion::Euler(-slopeDeg, 0.0f, 0.0f);
+    car_ = VEXA_DemoCar::Spawn(VEXA_DemoCar::TemplateName, tilt * Vector3{0.0f, RestHeight(), 0.0f}, tilt);
+    return car_;
+  }
+  platform::Rigidbody& Body() { return *car_->Rigid().get(); }
+  float Speed() { return Vector3::Dot(Body().velocity(), car_->transform().forward()); }  // m/s
+
+  platform::Keyboard* keys_ = nullptr;
+  VEXA_CarController* car_ = nullptr;
+};
+
+TEST_F(DriveTest, FullThrottleUpshiftsAndPassesFortyBrakeStopsSteeringRightYawsRight) {
+  Ground();
+  Car();
+  Steps(50);  // settle
+  Hold("w", true);
+  float upshiftKmh = -1.0f;
+  int steps = 0;
+  for (; steps < 300 && Speed() * kKmh < 40.0f; ++steps) {
+    Steps(1);
+    if (upshiftKmh < 0.0f && car_->currentGear > 0) upshiftKmh = Speed() * kKmh;
+  }
+  EXPECT_LT(steps, 300) << "40 km/h within 6 s";
+  EXPECT_GT(upshiftKmh, 0.0f) << "an automatic upshift on the way";
+  EXPECT_NEAR(upshiftKmh, 37.5f, 8.0f);
+
+  Hold("w", false);
+  Hold("s", true);
+  int stopping = 0;
+  for (; stopping < 400 && Speed() > 0.1f; ++stopping) Steps(1);
+  EXPECT_LT(stopping, 400) << "full brake stops the car";
+  Hold("s", false);
+
+  // Up to 30 km/h again, then steer right holding the speed roughly.
+  Steps(50);
+  Hold("w", true);
+  for (int i = 0; i < 400 && Speed() * kKmh < 30.0f; ++i) Steps(1);
+  Hold("w", false);
+  ASSERT_GT(Speed() * kKmh, 29.0f);
+  Hold("d", true);
+  Steps(25);
+  EXPECT_GT(Body().angularVelocity().y, 0.1f) << "a right turn: clockwise seen from above";
+}
+
+// Full braking from 100 km/h on ground of friction 1 takes at least the
+// distance the tire's peak grip allows (less 5 %).
+TEST_F(DriveTest, BrakingFromHundredIsNoShorterThanThePeakGripAllows) {
+  Ground();
+  Car();
+  car_->Inputs()->autoReverse = false;
+  Steps(25);
+  Body().SetVelocity({0.0f, 0.0f, 100.0f / kKmh});
+  Steps(10);  // the wheels spin up to the road speed
+  const float v0 = Speed();
+  const float z0 = Body().position().z;
+  Hold("s", true);
+  for (int i = 0; i < 1000 && Speed() > 0.05f; ++i) Steps(1);
+  const float distance = Body().position().z - z0;
+  const float mu = VEXA_TireAuthoring::RoadCar().peakGripLongitudinal;
+  EXPECT_GT(distance, 0.95f * v0 * v0 / (2.0f * mu * kGravity));
+  EXPECT_LT(distance, 3.0f * v0 * v0 / (2.0f * mu * kGravity));  // and it does brake
+}
+
+TEST_F(DriveTest, BrakeHoldsOnATenDegreeSlopeAndTheCarDrivesOffWhenReleased) {
+  Ground(10.0f);
+  Car(10.0f);
+  car_->Inputs()->autoReverse = false;
+  Hold("s", true);
+  Steps(100);  // settle with the brake on
+  const Vector3 parked = Body().position();
+  Steps(500);  // 10 s
+  EXPECT_LT((Body().position() - parked).magnitude(), 0.02f);
+  Hold("s", false);
+  Hold("w", true);
+  Steps(250);
+  EXPECT_GT(Vector3::Dot(Body().position() - parked, car_->transform().forward()), 2.0f) << "drives off uphill";
+}
+
+// 0 to 100 km/h takes at least the time the engine's peak power needs to
+// give the car that kinetic energy.
+TEST_F(DriveTest, ZeroToHundredTakesNoLessThanTheEnergyBound) {
+  Ground();
+  Car();
+  Steps(50);
+  const VEXA_Engine& engine = *car_->Engine().get();
+  float peakPower = 0.0f;  // W
+  for (float rpm = engine.minEngineRPM; rpm <= engine.maxEngineRPM; rpm += 10.0f)
+    peakPower = std::max(peakPower, engine.maximumTorqueAsNM * engine.NMCurve.Evaluate(rpm) * rpm *
+                                        2.0f * std::numbers::pi_v<float> / 60.0f);
+  ASSERT_GT(peakPower, 0.0f);
+  Hold("w", true);
+  int steps = 0;
+  for (; steps < 2500 && Speed() * kKmh < 100.0f; ++steps) Steps(1);
+  ASSERT_LT(steps, 2500) << "reaches 100 km/h";
+  const float v = 100.0f / kKmh;
+  EXPECT_GE(static_cast<float>(steps) * 0.02f, Body().mass() * v * v / (2.0f * peakPower));
+}
 
 // Scripted requests for every car, after the axles and before the wheels'
 // own pass: throttle, brake pulses and a weave that differ from car to car.
