@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "core/VEXA_Axles.h"
 #include "core/VEXA_CarController.h"
 #include "core/VEXA_GetBounds.h"
 #include "core/VEXA_GroundMaterials.h"
@@ -250,8 +251,12 @@ void VEXA_WheelCollider::DetachWheel() {
       platform::Instantiate(model->gameObject(), model->position(), model->rotation(), nullptr);
   if (clone == nullptr) return;
   if (VEXA_CarController* vehicle = CarController()) {
-    if (auto* deformation = FindContract<detail::TireDeformationContract>(vehicle->gameObject()))
-      deformation->PrepareDetachedWheel(clone);
+    // The axle manager's tire deformation, else one on the vehicle's object or its children.
+    detail::TireDeformationContract* deformation = nullptr;
+    if (VEXA_Axles* axles = vehicle->AxleManager().get())
+      deformation = detail::As<detail::TireDeformationContract>(detail::ComponentOf(axles->TireDeformation()));
+    if (deformation == nullptr) deformation = FindContract<detail::TireDeformationContract>(vehicle->gameObject());
+    if (deformation != nullptr) deformation->PrepareDetachedWheel(clone);
   }
   clone->SetActive(true);
   if (clone->GetComponent<platform::Rigidbody>() == nullptr) clone->AddComponent<platform::Rigidbody>();

@@ -9,6 +9,7 @@
 #include "effects/VEXA_Audio.h"
 #include "platform/app/allocation.h"
 #include "effects/VEXA_SkidmarksManager.h"
+#include "effects/VEXA_TireDeformation.h"
 #include "platform/audio/audio_source.h"
 #include "platform/physics/mesh_collider.h"
 #include "platform/render/mesh.h"
@@ -39,6 +40,14 @@ class RecordingMarks : public platform::Behaviour, public QuorvaneGames::detail:
     calls.push_back({lastIndex, groundIndex, intensity});
     return next++;
   }
+};
+
+// A tire deformation that records the clones handed to it.
+class RecordingDeformation : public QuorvaneGames::VEXA_TireDeformation {
+  PLATFORM_TYPE(RecordingDeformation, QuorvaneGames::VEXA_TireDeformation, "Tests.RecordingDeformation", 100)
+ public:
+  std::vector<GameObject*> prepared;
+  void PrepareDetachedWheel(GameObject* detachedWheel) override { prepared.push_back(detachedWheel); }
 };
 
 class WheelEffectsTest : public WheelComponentTest {
@@ -222,6 +231,7 @@ TEST_F(WheelEffectsTest, GradualDeflationIsHalfwayAfterHalfItsTimeAndStopsWhenIn
 TEST_F(WheelEffectsTest, DetachingFreesACopyWithABodyAndAConvexColliderAndRepairBringsTheWheelBack) {
   platform::LayerMask::SetLayerName(9, "VEXA_DetachablePart");
   std::unique_ptr<platform::Mesh> tire = platform::ProceduralMesh::Cylinder(0.33f, 0.25f);
+  auto* deformation = GameObject::Create("TireDeformation", &root_->transform())->AddComponent<RecordingDeformation>();
   PassWheel* wheel = AddWheel("Wheel_FL", {-0.8f, 0.0f, 1.2f});
   platform::GameObject& model = wheel->wheelModel->gameObject();
   model.AddComponent<platform::MeshFilter>()->SetSharedMesh(tire.get());
@@ -233,6 +243,8 @@ TEST_F(WheelEffectsTest, DetachingFreesACopyWithABodyAndAConvexColliderAndRepair
   GameObject* clone = wheel->detachedDebris[0].get();
   ASSERT_NE(clone, nullptr);
   EXPECT_EQ(clone->transform().parent(), nullptr);
+  ASSERT_EQ(deformation->prepared.size(), 1u);
+  EXPECT_EQ(deformation->prepared[0], clone);
   EXPECT_TRUE(clone->activeSelf());
   EXPECT_NE(clone->GetComponent<platform::Rigidbody>(), nullptr);
   platform::Transform* holder = clone->transform().Find("MeshCollider");
