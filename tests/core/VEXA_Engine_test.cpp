@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/VEXA_Engine.h"
+#include "platform/app/text_format.h"
 #include "platform/runtime/time.h"
 #include "tests/core/drivetrain_test_support.h"
 #include "tests/support/log_capture.h"
@@ -248,6 +249,13 @@ TEST_F(EngineTest, FinalDriveFollowsTheWantedTopSpeed) {
   Steps(1);
   EXPECT_NEAR(differential().finalDriveRatio, expected(300.0f), 1e-3f);
   EXPECT_EQ(log.Count(platform::LogKind::Log, "[VEXA] autoCalculateDifferentialRatio on '"), 1u);
+  // The one line, word for word: the authored 3.73 replaced at wake.
+  EXPECT_EQ(log.Count(platform::LogKind::Log,
+                      "[VEXA] autoCalculateDifferentialRatio on 'Drivetrain(Clone)': finalDriveRatio 3.73→" +
+                          platform::Format(expected(240.0f), "0.00") +
+                          " (maximumSpeed=240). Disable the flag on VEXA_Engine to author finalDriveRatio "
+                          "manually."),
+            1u);
 
   engine().RetrieveMaximumSpeed();
   EXPECT_NEAR(engine().maximumSpeed, 300.0f, 1e-2f);
