@@ -200,6 +200,27 @@ TEST_F(InputManagerTest, AMissingRegistryOrAssetLeavesTheManagerIdle) {
   EXPECT_EQ(Record().throttleInput, 0.0f);
 }
 
+// A store without the registry asset leaves the manager idle with its own warning.
+class NoRegistryTest : public InputManagerTest {
+ protected:
+  NoRegistryTest() { ResourceStore::Current()->SetRoot(empty_.path()); }
+  platform_test::TempFolder empty_;
+};
+
+TEST_F(NoRegistryTest, AMissingRegistryIsReportedAndNothingIsSampled) {
+  platform_test::LogCapture log;
+  ASSERT_EQ(VEXA_InputActions::Instance(), nullptr);
+  Manager();
+  Gamepad& pad = input().AddDevice<Gamepad>();
+  input().QueueValue(pad.rightTrigger(), 0.8f);
+  rt().Frame();
+  EXPECT_EQ(log.Count(LogKind::Warning, "VEXA_InputActions.Instance is null. Input system will not be initialized."),
+            1u);
+  EXPECT_EQ(Manager().inputActionsInstance.get(), nullptr);
+  EXPECT_FALSE(Manager().eventsSubscribed);
+  EXPECT_EQ(Record().throttleInput, 0.0f);
+}
+
 TEST_F(InputManagerTest, PauseZeroesTheRecordAndResumeRefillsItOnlyFromDevices) {
   Manager();
   Gamepad& pad = input().AddDevice<Gamepad>();
