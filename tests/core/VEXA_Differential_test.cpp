@@ -52,7 +52,8 @@ class DifferentialTest : public core_test::VehicleTest {
 // 1 - limitedSlipRatio/100 of that, FullLocked and Direct split evenly; the
 // sign of the torque carries through and the outputs always sum to the
 // received torque times the final drive. A missing or disabled wheel counts
-// as standing still.
+// as standing still; at most the whole torque moves to the slower side, so
+// the faster wheel is never driven backwards.
 TEST_F(DifferentialTest, SplitsByTypeAndWheelSpeeds) {
   enum class Side { Present, Disabled, Missing };
   struct Case {
@@ -74,6 +75,7 @@ TEST_F(DifferentialTest, SplitsByTypeAndWheelSpeeds) {
       {Type::Open, 80, 200, 200, 100, 3.73f, Side::Present, 0.0f, 186.5f, 186.5f},
       {Type::Open, 80, 100, 300, 1000, 1, Side::Disabled, 1.0f, 1000, 0},
       {Type::Open, 80, 100, 300, 1000, 1, Side::Missing, 1.0f, 1000, 0},
+      {Type::Limited, 20, 100, 300, 1000, 1, Side::Missing, 1.0f, 1000, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << static_cast<int>(c.type) << " " << c.limited << " " << c.left << "/"
