@@ -255,9 +255,15 @@ class VEXA_WheelCollider : public VEXA_Component, public detail::WheelContract {
   void AddNegativeFeedback(float intensity);
   float negativeFeedbackIntensity() const;
   void SetNegativeFeedbackIntensity(float value);
-  void CutTractionESP(float cut) override { cutTractionESP = cut; }
-  void CutTractionTCS(float cut) override { cutTractionTCS = cut; }
-  void CutBrakeABS(float cut) override { cutBrakeABS = cut; }
+  void CutTractionESP(float cut) override {
+    if (IsLive()) cutTractionESP = cut;
+  }
+  void CutTractionTCS(float cut) override {
+    if (IsLive()) cutTractionTCS = cut;
+  }
+  void CutBrakeABS(float cut) override {
+    if (IsLive()) cutBrakeABS = cut;
+  }
   void ApplySteering(float steeringAngle) override;
 
   // Direct solver inputs.

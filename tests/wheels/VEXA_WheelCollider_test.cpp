@@ -237,11 +237,18 @@ TEST_F(WheelComponentTest, AWheelThatIsNotLiveTakesNoRequests) {
   wheel->AddHandbrakeTorque(300.0f);
   wheel->AddEngineBrakeTorque(300.0f);
   wheel->ApplySteering(20.0f);
+  wheel->CutTractionESP(0.5f);
+  wheel->CutTractionTCS(0.5f);
+  wheel->CutBrakeABS(0.5f);
   EXPECT_EQ(wheel->motorTorque, 0.0f);
   EXPECT_EQ(wheel->brakeTorque, 0.0f);
   EXPECT_EQ(wheel->handbrakeInput, 0.0f);
   EXPECT_EQ(wheel->engineBrakeTorqueNm, 0.0f);
   EXPECT_EQ(wheel->solverSteerDeg, 0.0f);
+  // A cut sent to a detached wheel must not act on its first step once repaired.
+  EXPECT_EQ(wheel->cutTractionESP, 0.0f);
+  EXPECT_EQ(wheel->cutTractionTCS, 0.0f);
+  EXPECT_EQ(wheel->cutBrakeABS, 0.0f);
 }
 
 TEST_F(WheelComponentTest, AckermannTurnsTheInnerWheelMore) {
