@@ -247,6 +247,82 @@ TEST_F(SolverTest, ChangedRevisionConvertsExactlyThatWheelAgain) {
   EXPECT_EQ(Solver(car)->revisions[1], wheel->settingsRevision);
 }
 
+// The preload is made for each wheel's share of the body's mass: after a
+// mass change the shares are solved again and the car rests at its target
+// compression under the new weight.
+TEST_F(SolverTest, ABodyMassChangeSharesTheNewWeightAmongTheWheels) {
+  Ground();
+  VEXA_CarController* car = Car({0.0f, RestHeight(), 0.0f});
+  platform::Rigidbody* body = car->Rigid().get();
+  Steps(50);
+  body->SetMass(1.5f * body->mass());
+  Steps(150);
+  float sprung = 0.0f;
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(VEXA_DemoCar::WheelNames[i]);
+    EXPECT_EQ(VEXA_WheelSolverWorld::GetSuspension(i).sprungMass, VEXA_WheelSolverWorld::GetConstants(i).sprungMass);
+    EXPECT_NEAR(Wheel(car, i)->SuspensionTravel01(), VEXA_WheelSettingsDefaults::TargetPosition, 0.03f);
+    sprung += VEXA_WheelSolverWorld::GetConstants(i).sprungMass;
+  }
+  EXPECT_NEAR(sprung, body->mass(), 0.01f * body->mass());
+  EXPECT_NEAR(SummedSuspensionForce(car), body->mass() * kGravity, 0.02f * body->mass() * kGravity);
+}
+
+// Any change of a wheel's local pose counts, however small; a world-scale
+// change shorter than 1e-6 does not.
+TEST_F(SolverTest, GeometryChangesAreExactForThePoseAndToleranceForTheScale) {
+  struct Case {
+    const char* name;
+    void (*edit)(platform::Transform&);
+    bool changed;
+  };
+  const Case cases[] = {
+      {"position by one float step",
+       [](platform::Transform& t) {
+         Vector3 p = t.localPosition();
+         p.x = std::nextafter(p.x, 100.0f);
+         t.SetLocalPosition(p);
+       },
+       true},
+      {"rotation",
+       [](platform::Transform& t) { t.SetLocalRotation(t.localRotation() * platform::Quaternion::Euler(0.0f, 0.01f, 0.0f)); },
+       true},
+      {"scale by 5e-7", [](platform::Transform& t) { t.SetLocalScale(t.localScale() + Vector3{5e-7f, 0.0f, 0.0f}); },
+       false},
+      {"scale by 1e-5", [](platform::Transform& t) { t.SetLocalScale(t.localScale() + Vector3{1e-5f, 0.0f, 0.0f}); },
+       true},
+  };
+  Ground();
+  VEXA_CarController* car = Car({0.0f, RestHeight(), 0.0f});
+  Steps(2);
+  VEXA_WheelSolver* solver = Solver(car);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.edit(Wheel(car, 1)->transform());
+    Steps(1);
+    EXPECT_EQ(static_cast<bool>(solver->geometryChanged[1]), c.changed);
+    EXPECT_FALSE(solver->geometryChanged[0]);
+  }
+}
+
+// A destroyed wheel makes the next step collect the vehicle's wheels again:
+// the car goes on with the three that are left.
+TEST_F(SolverTest, ADestroyedWheelRebindsTheVehicleWithTheWheelsLeft) {
+  Ground();
+  VEXA_CarController* car = Car({0.0f, RestHeight(), 0.0f});
+  Steps(5);
+  VEXA_WheelCollider* rearLeft = Wheel(car, 2);
+  platform::DestroyImmediate(&rearLeft->gameObject());
+  Steps(2);
+  VEXA_WheelSolver* solver = Solver(car);
+  ASSERT_TRUE(solver->enabled());
+  EXPECT_EQ(solver->WheelCount(), 3);
+  EXPECT_FALSE(solver->HasDestroyedWheel());
+  EXPECT_EQ(VEXA_WheelSolverWorld::Count(), 1);
+  EXPECT_EQ(VEXA_WheelSolverWorld::Data().constants.Length(), 3u);
+  EXPECT_TRUE(Wheel(car, 3)->IsGrounded());
+}
+
 // Measures what the main thread allocates from the wheels' pass to the end of
 // the solver's step, which runs between these two probes.
 std::uint64_t g_solverAllocations = 0;
@@ -270,8 +346,9 @@ class ScopeEnd : public platform::Behaviour {
 
 TEST_F(SolverTest, StepsAllocateNothingAndRunCompiledOncePerPhysicsStep) {
   Ground();
-  Car({0.0f, RestHeight() + 0.2f, 0.0f})->Rigid()->SetVelocity({0.0f, 0.0f, 8.0f});
-  Car({6.0f, RestHeight() + 0.2f, 0.0f});
+  VEXA_CarController* moving = Car({0.0f, RestHeight() + 0.2f, 0.0f});
+  moving->Rigid()->SetVelocity({0.0f, 0.0f, 8.0f});
+  VEXA_CarController* standing = Car({6.0f, RestHeight() + 0.2f, 0.0f});
   GameObject* probes = GameObject::Create("Probes");
   probes->AddComponent<ScopeStart>();
   probes->AddComponent<ScopeEnd>();
@@ -288,6 +365,11 @@ TEST_F(SolverTest, StepsAllocateNothingAndRunCompiledOncePerPhysicsStep) {
   EXPECT_FALSE(VEXA_WheelSolverWorld::LastStepRanManaged);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(VEXA_WheelSolverWorld::Data().executionMarks[static_cast<std::size_t>(i)], 1);
   EXPECT_GT(VEXA_WheelSolverWorld::LastStepMilliseconds, 0.0);
+  // The one step carried both bodies on their suspensions.
+  for (VEXA_CarController* car : {moving, standing}) {
+    EXPECT_NEAR(car->Rigid()->position().y, RestHeight(), 0.02f);
+    EXPECT_NEAR(car->Rigid()->velocity().y, 0.0f, 0.05f);
+  }
 }
 
 // The shipped demo-vehicle list offers the demo car, 1200 kg on four wheels.
