@@ -169,11 +169,18 @@ TEST_F(SolverTest, TeleportResetsEveryWheelOnce) {
   car->Rigid()->SetVelocity({0.0f, 0.0f, 5.0f});
   Steps(20);
   ASSERT_GT(std::fabs(VEXA_WheelSolverWorld::GetState(Solver(car), 0).omega), 1.0f);
+  // A marked spin angle shows whether each wheel's state was reset.
+  for (int i = 0; i < 4; ++i) {
+    VEXA_WheelState marked = VEXA_WheelSolverWorld::GetState(Solver(car), i);
+    marked.spinAngle = 3.0f;
+    VEXA_WheelSolverWorld::SetState(Solver(car), i, marked);
+  }
   platform::Rigidbody* body = car->Rigid().get();
   body->Teleport(body->position() + Vector3{5.0f, 0.0f, 0.0f}, body->rotation());
   Steps(1);
   EXPECT_TRUE(Solver(car)->TeleportDetectedLastStep);
   EXPECT_EQ(Solver(car)->TeleportResets, 1);
+  for (int i = 0; i < 4; ++i) EXPECT_LT(VEXA_WheelSolverWorld::GetState(Solver(car), i).spinAngle, 1.0f) << i;
   Steps(5);
   EXPECT_EQ(Solver(car)->TeleportResets, 1);
   EXPECT_FALSE(Solver(car)->TeleportDetectedLastStep);
