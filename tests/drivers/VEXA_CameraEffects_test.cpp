@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/audio/audio_low_pass_filter.h"
+#include "platform/math/mathf.h"
 #include "platform/physics/primitive_colliders.h"
 #include "platform/runtime/time.h"
 #include "tests/drivers/camera_test_support.h"
@@ -70,6 +71,42 @@ TEST_F(CameraTest, SpringOffsetsThePivotAndSettlesBack) {
   rt().RunFrames(240);
   EXPECT_LT(pivot.localPosition().magnitude(), 1e-3f);
   EXPECT_FLOAT_EQ(camera->collisionCooldown, 0.0f);
+}
+
+TEST_F(CameraTest, SpringStiffnessAndItsOffsetAndTwistScaleWithTheView) {
+  Follow();
+  rt().Frame();
+  const float h = platform::Mathf::Min(platform::Time::deltaTime(), 0.1f);
+  ASSERT_GT(h, 0.0f);
+  const struct {
+    Mode mode;
+    float stiffness, damping, twist, offset;  // scales of the spring and of what it shows
+  } cases[] = {
+      {Mode::TPS, 1.0f, 1.0f, 1.0f, 1.0f},     {Mode::FPS, 1.4f, 1.2f, 1.8f, 0.15f},
+      {Mode::WHEEL, 2.5f, 1.5f, 0.4f, 0.05f},  {Mode::TOP, 1.0f, 1.0f, 0.2f, 0.1f},
+      {Mode::REPLAY, 1.0f, 1.0f, 0.0f, 0.0f},  // the spring runs on but moves nothing
+  };
+  platform::Transform& pivot = camera->pivot.get()->transform();
+  for (const auto& c : cases) {
+    camera->cameraMode = c.mode;
+    camera->pivotBaseLocalPosition = Vector3::zero();
+    camera->collisionPos = {0.0f, 0.0f, 0.5f};
+    camera->collisionPosVelocity = Vector3::zero();
+    camera->collisionRotEuler = {10.0f, 0.0f, 0.0f};
+    camera->collisionRotVelocity = Vector3::zero();
+    camera->collisionRumbleDecay = 0.0f;
+    Vector3 pos = camera->collisionPos, posVelocity = Vector3::zero();
+    Vector3 rot = camera->collisionRotEuler, rotVelocity = Vector3::zero();
+    Camera::StepCollisionSpring(pos, posVelocity, 60.0f * c.stiffness, 15.0f * c.damping, h);
+    Camera::StepCollisionSpring(rot, rotVelocity, 60.0f * c.stiffness, 15.0f * c.damping, h);
+
+    camera->ApplyCollisionOffset(5.0f);
+    EXPECT_NEAR(camera->collisionPos.z, pos.z, 1e-6f) << static_cast<int>(c.mode);
+    EXPECT_NEAR(camera->collisionRotEuler.x, rot.x, 1e-4f) << static_cast<int>(c.mode);
+    EXPECT_NEAR(pivot.localPosition().z, pos.z * c.offset, 1e-6f) << static_cast<int>(c.mode);
+    EXPECT_LT(platform::Quaternion::Angle(pivot.localRotation(), platform::Quaternion::Euler(rot * c.twist)), 0.05f)
+        << static_cast<int>(c.mode);
+  }
 }
 
 TEST_F(CameraTest, WallBetweenCameraAndCarPutsTheCameraJustInFrontOfIt) {

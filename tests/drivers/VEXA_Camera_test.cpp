@@ -182,6 +182,42 @@ TEST_F(CameraTest, ChaseViewSitsBehindAndAboveTheVehicle) {
   EXPECT_GT(viewport.z, 0.0f);
 }
 
+TEST_F(CameraTest, OlderChaseLooksAlongTheTravelWhenReversingAndSnapsForLookBack) {
+  Follow();
+  camera->tPSMode = QuorvaneGames::VEXA_Camera::TPSMode::TPS1;
+  camera->TPSShake = false;
+  camera->TPSFreeFall = false;  // the wheel-less test car never touches the ground
+  const struct {
+    float kmh;      // along the car's forward axis
+    int direction;  // the camera's travel sign
+    bool ahead;     // the camera stands ahead of the car, looking back along it
+  } cases[] = {
+      {-6.0f, -1, true},
+      {-4.0f, 1, false},
+      {20.0f, 1, false},
+  };
+  for (const auto& c : cases) {
+    vehicle->transform().SetPosition({0.0f, 1.0f, 0.0f});
+    vehicle->GetComponent<platform::Rigidbody>()->SetVelocity({0.0f, 0.0f, c.kmh / 3.6f});
+    rt().RunFrames(240);
+    const float carZ = vehicle->transform().position().z;
+    EXPECT_EQ(camera->direction, c.direction) << c.kmh;
+    if (c.ahead)
+      EXPECT_GT(Root().position().z, carZ + 4.0f) << c.kmh;
+    else
+      EXPECT_LT(Root().position().z, carZ - 4.0f) << c.kmh;
+  }
+
+  // Looking back snaps the view ahead of the car in one frame; letting go
+  // snaps it back behind in the next.
+  camera->lookBackNow = true;
+  rt().Frame();
+  EXPECT_GT(Root().position().z, vehicle->transform().position().z + 4.0f);
+  camera->lookBackNow = false;
+  rt().Frame();
+  EXPECT_LT(Root().position().z, vehicle->transform().position().z - 4.0f);
+}
+
 TEST_F(CameraTest, ViewsFrameBySpeed) {
   Follow();
   camera->useTopCameraMode = true;
