@@ -106,6 +106,19 @@ TEST_F(WheelComponentTest, WakingTakesAnOlderWheelsValuesAndSwitchesTheHostColli
   EXPECT_FLOAT_EQ(wheel->solverSteerDeg, 3.0f);
   EXPECT_TRUE(wheel->IsLive());
   EXPECT_FALSE(host->enabled());
+
+  // A wheel that already owns its values keeps them, and the host collider
+  // is switched off all the same.
+  GameObject* owned = GameObject::Create("Wheel_RL", &root_->transform());
+  owned->SetActive(false);
+  auto* ownedHost = owned->AddComponent<platform::WheelCollider>();
+  ownedHost->SetRadius(0.31f);
+  auto* ownedWheel = owned->AddComponent<PassWheel>();
+  ownedWheel->wheelSettingsVersion = 1;
+  ownedWheel->wheelSettings.radius = 0.35f;
+  owned->SetActive(true);
+  EXPECT_FLOAT_EQ(ownedWheel->Radius(), 0.35f);
+  EXPECT_FALSE(ownedHost->enabled());
 }
 
 TEST_F(WheelComponentTest, FittedRadiusOfAHalfDeflatedWheelWritesTheBlendAndRemembersTheValue) {
