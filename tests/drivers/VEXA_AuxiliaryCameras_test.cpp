@@ -5,8 +5,11 @@
 #include "drivers/VEXA_FixedCamera.h"
 #include "drivers/VEXA_HoodCamera.h"
 #include "drivers/VEXA_ShowroomCamera.h"
+#include "drivers/VEXA_WheelCamera.h"
 #include "platform/physics/configurable_joint.h"
+#include "platform/physics/primitive_colliders.h"
 #include "platform/physics/rigidbody.h"
+#include "platform/runtime/runtime.h"
 #include "platform/runtime/time.h"
 #include "tests/drivers/camera_test_support.h"
 #include "tests/support/log_capture.h"
@@ -63,6 +66,53 @@ TEST_F(AuxiliaryCameraTest, CinematicRigStandsAheadFacingTheCar) {
   EXPECT_NEAR((rig->transform().position() - car).magnitude(), 10.0f, 1e-3f);
   EXPECT_GT(rig->transform().position().z, car.z + 9.0f);
   EXPECT_EQ(camera->cameraMode, Mode::CINEMATIC);
+}
+
+TEST_F(AuxiliaryCameraTest, ABlockedViewSendsWheelAndCinematicToTheChaseAndMovesTheFixedCamera) {
+  const struct {
+    Mode mode;
+    int settle;     // frames before the wall comes: the rig turns round slowly
+    float wallZ;    // m, a wall across the line between the view and the car
+    Mode expected;  // the view after a few frames
+  } cases[] = {
+      {Mode::WHEEL, 3, -4.0f, Mode::TPS},
+      {Mode::CINEMATIC, 200, 5.0f, Mode::TPS},
+      {Mode::FIXED, 3, -10.0f, Mode::FIXED},
+  };
+  for (const auto& c : cases) {
+    platform::GameObject* view = nullptr;
+    if (c.mode == Mode::WHEEL) {
+      view = platform::GameObject::Create("Wheel Camera", &vehicle->transform());
+      view->transform().SetLocalPosition({0.0f, 0.0f, -8.0f});
+      view->AddComponent<VEXA_WheelCamera>();
+    } else if (c.mode == Mode::CINEMATIC) {
+      view = platform::GameObject::Create("Cinematic");
+      view->AddComponent<VEXA_CinematicCamera>();
+    } else {
+      view = platform::GameObject::Create("Roadside");
+      view->transform().SetPosition({0.0f, 1.0f, -20.0f});
+      view->AddComponent<VEXA_FixedCamera>();
+    }
+    rt().Frame();
+    camera->ChangeCamera(c.mode);
+    ASSERT_EQ(camera->cameraMode, c.mode);
+    rt().RunFrames(c.settle);
+
+    platform::GameObject* wall = platform::GameObject::Create("Wall");
+    wall->transform().SetPosition({0.0f, 1.0f, c.wallZ});
+    wall->AddComponent<platform::BoxCollider>()->SetSize({20.0f, 20.0f, 0.2f});
+    rt().RunFrames(3);
+    EXPECT_EQ(camera->cameraMode, c.expected) << static_cast<int>(c.mode);
+    if (c.mode == Mode::FIXED) {
+      EXPECT_GT(view->transform().position().z, c.wallZ) << "the roadside camera comes in front of the wall";
+    }
+
+    camera->ChangeCamera(Mode::TPS);
+    rt().Frame();
+    platform::Destroy(wall);
+    platform::Destroy(view);
+    rt().Frame();
+  }
 }
 
 TEST_F(CameraTest, HoodCameraWithALooseJointLosesItAtStart) {
