@@ -32,7 +32,10 @@ class VEXA_WheelSolver : public VEXA_Component, public detail::WheelSolverContra
   static constexpr int MaxWheels = 8;
 
   VEXA_WheelSolver() = default;
-  VEXA_WheelSolver(const VEXA_WheelSolver&) = default;
+  // A copy (Instantiate) starts unbound with nothing collected: the wheels,
+  // sprung masses and teleport memory belong to the original, and the copy
+  // collects its own when it is enabled.
+  VEXA_WheelSolver(const VEXA_WheelSolver& other) : VEXA_Component(other) {}
 
   platform::Ref<platform::Rigidbody> body;                  // the vehicle's body
   std::vector<platform::Ref<VEXA_WheelCollider>> wheels;     // 1..8, local wheel order

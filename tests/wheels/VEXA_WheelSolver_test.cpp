@@ -254,6 +254,26 @@ TEST_F(SolverTest, ChangedRevisionConvertsExactlyThatWheelAgain) {
   EXPECT_EQ(Solver(car)->revisions[1], wheel->settingsRevision);
 }
 
+// A copy of a driving car starts as a vehicle of its own: bound to its own
+// wheels, with no teleport seen from the original's place.
+TEST_F(SolverTest, ACopyOfABoundCarStartsUnboundWithItsOwnWheels) {
+  Ground();
+  VEXA_CarController* car = Car({0.0f, RestHeight(), 0.0f});
+  car->Rigid()->SetVelocity({0.0f, 0.0f, 5.0f});
+  Steps(20);
+  auto* copy = platform::Instantiate(car->gameObject(), Vector3{20.0f, RestHeight(), 0.0f},
+                                     platform::Quaternion::identity())
+                   ->GetComponent<VEXA_CarController>();
+  Steps(1);
+  VEXA_WheelSolver* solver = Solver(copy);
+  EXPECT_EQ(solver->FirstWheel(), 4);
+  EXPECT_FALSE(solver->TeleportDetectedLastStep);
+  EXPECT_EQ(solver->TeleportResets, 0);
+  ASSERT_EQ(solver->WheelCount(), 4);
+  EXPECT_EQ(solver->wheels[0].get(), Wheel(copy, 0));
+  EXPECT_EQ(Solver(car)->TeleportResets, 0);
+}
+
 // The preload is made for each wheel's share of the body's mass: after a
 // mass change the shares are solved again and the car rests at its target
 // compression under the new weight.
