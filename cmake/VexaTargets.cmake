@@ -32,10 +32,14 @@ function(vexa_target_defaults target)
   endif()
 endfunction()
 
-# One library per top-level folder: every .cpp below the folder, public headers
-# included as "folder/sub/header.h" from the repository root.
-function(vexa_folder_library target folder)
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${VEXA_SOURCE_DIR}/${folder}/*.cpp")
+# A library of every .cpp below the given folders, public headers included as
+# "folder/sub/header.h" from the repository root.
+function(vexa_library target)
+  set(sources "")
+  foreach(folder IN LISTS ARGN)
+    file(GLOB_RECURSE folder_sources CONFIGURE_DEPENDS "${VEXA_SOURCE_DIR}/${folder}/*.cpp")
+    list(APPEND sources ${folder_sources})
+  endforeach()
   add_library(${target} STATIC ${sources})
   target_include_directories(${target} PUBLIC "${VEXA_SOURCE_DIR}")
   vexa_target_defaults(${target})

@@ -4,13 +4,10 @@
 
 #include "core/VEXA_CarController.h"
 #include "core/VEXA_Gearbox.h"
-#include "core/detail/module_contracts.h"
-#include "core/detail/module_hooks.h"
-#include "core/detail/module_types.h"
-#include "core/detail/type_lookup.h"
 #include "platform/math/mathf.h"
 #include "platform/runtime/runtime.h"
 #include "platform/runtime/time.h"
+#include "wheels/VEXA_WheelCollider.h"
 
 namespace QuorvaneGames {
 
@@ -21,11 +18,7 @@ constexpr float kSteerDegreesPerSecond = 150.0f;
 // Handbrake input below which the handbrake is not applied.
 constexpr float kHandbrakeThreshold = 0.2f;
 
-detail::WheelContract* Wheel(const platform::Ref<VEXA_WheelCollider>& ref) {
-  return detail::As<detail::WheelContract>(detail::ComponentOf(ref));
-}
-
-bool LiveAndGrounded(const detail::WheelContract* wheel) {
+bool LiveAndGrounded(const VEXA_WheelCollider* wheel) {
   return wheel != nullptr && wheel->IsLive() && wheel->IsGrounded();
 }
 
@@ -59,8 +52,8 @@ void VEXA_Axle::Update() {
     handbrakeInput = vehicle->handbrakeInput_P;
   }
   // With a side missing the flag keeps its value.
-  const detail::WheelContract* left = Wheel(leftWheelCollider);
-  const detail::WheelContract* right = Wheel(rightWheelCollider);
+  const VEXA_WheelCollider* left = leftWheelCollider.get();
+  const VEXA_WheelCollider* right = rightWheelCollider.get();
   if (left == nullptr || right == nullptr) return;
   isGrounded = LiveAndGrounded(left) || LiveAndGrounded(right);
 }
@@ -74,8 +67,8 @@ bool VEXA_Axle::ParkSelected() {
 }
 
 void VEXA_Axle::FixedUpdate() {
-  detail::WheelContract* left = Wheel(leftWheelCollider);
-  detail::WheelContract* right = Wheel(rightWheelCollider);
+  VEXA_WheelCollider* left = leftWheelCollider.get();
+  VEXA_WheelCollider* right = rightWheelCollider.get();
   const platform::Ref<VEXA_Axle> self(this);
   if (left != nullptr) left->connectedAxle = self;
   if (right != nullptr) right->connectedAxle = self;
@@ -121,9 +114,9 @@ void VEXA_Axle::FixedUpdate() {
 }
 
 void VEXA_Axle::Reset() {
-  std::vector<platform::Component*> wheels;
-  detail::FindAllBelow(gameObject(), detail::kWheelColliderType, wheels);
-  for (platform::Component* wheel : wheels) {
+  std::vector<VEXA_WheelCollider*> wheels;
+  gameObject().GetComponentsInChildren(wheels, true);
+  for (VEXA_WheelCollider* wheel : wheels) {
     // A wheel on the axle's own object goes alone; the axle stays.
     if (&wheel->gameObject() == &gameObject())
       platform::DestroyImmediate(wheel);
@@ -132,16 +125,13 @@ void VEXA_Axle::Reset() {
   }
   leftWheelCollider.Reset();
   rightWheelCollider.Reset();
-  const auto add = detail::Hooks().addWheelCollider;
-  if (add == nullptr) return;
   const platform::Ref<VEXA_Axle> self(this);
   for (const bool leftSide : {true, false}) {
     platform::GameObject* object =
         platform::GameObject::Create(leftSide ? "WheelCollider_L" : "WheelCollider_R", &transform());
-    platform::Component* wheel = add(*object);
-    const auto ref = detail::RefTo<VEXA_WheelCollider>(wheel);
-    (leftSide ? leftWheelCollider : rightWheelCollider) = ref;
-    if (auto* contract = detail::As<detail::WheelContract>(wheel)) contract->connectedAxle = self;
+    VEXA_WheelCollider* wheel = object->AddComponent<VEXA_WheelCollider>();
+    (leftSide ? leftWheelCollider : rightWheelCollider) = platform::Ref<VEXA_WheelCollider>(wheel);
+    if (wheel != nullptr) wheel->connectedAxle = self;
   }
 }
 

@@ -2,8 +2,7 @@
 
 #include "core/VEXA_Axle.h"
 #include "core/VEXA_CarController.h"
-#include "core/detail/module_types.h"
-#include "core/detail/type_lookup.h"
+#include "effects/VEXA_TireDeformation.h"
 #include "platform/scene/game_object.h"
 #include "platform/scene/transform.h"
 
@@ -13,17 +12,17 @@ namespace {
 
 // The component when it belongs to the vehicle (its nearest vehicle root
 // among its parents), else nullptr.
-platform::Component* OfVehicle(platform::Component* component, const VEXA_CarController* vehicle) {
+VEXA_TireDeformation* OfVehicle(VEXA_TireDeformation* component, const VEXA_CarController* vehicle) {
   if (component == nullptr) return nullptr;
   return component->GetComponentInParent<VEXA_CarController>(true) == vehicle ? component : nullptr;
 }
 
 // The first tire deformation among the object's direct children that belongs to the vehicle.
-platform::Component* InDirectChildren(const platform::GameObject& object, const VEXA_CarController* vehicle) {
+VEXA_TireDeformation* InDirectChildren(const platform::GameObject& object, const VEXA_CarController* vehicle) {
   const platform::Transform& parent = object.transform();
   for (int i = 0; i < parent.childCount(); ++i) {
     const platform::GameObject& child = parent.GetChild(i)->gameObject();
-    if (platform::Component* found = OfVehicle(detail::FindOnObject(child, detail::kTireDeformationType), vehicle))
+    if (VEXA_TireDeformation* found = OfVehicle(child.GetComponent<VEXA_TireDeformation>(), vehicle))
       return found;
   }
   return nullptr;
@@ -42,12 +41,12 @@ std::vector<platform::Ref<VEXA_Axle>>& VEXA_Axles::CollectAxles() {
 
 platform::Ref<VEXA_TireDeformation> VEXA_Axles::TireDeformation() {
   const VEXA_CarController* vehicle = CarController();
-  platform::Component* found = OfVehicle(detail::ComponentOf(*_tireDeformation), vehicle);
+  VEXA_TireDeformation* found = OfVehicle(_tireDeformation->get(), vehicle);
   if (found == nullptr) found = InDirectChildren(gameObject(), vehicle);
   if (found == nullptr && vehicle != nullptr)
-    found = OfVehicle(detail::FindOnObject(vehicle->gameObject(), detail::kTireDeformationType), vehicle);
+    found = OfVehicle(vehicle->gameObject().GetComponent<VEXA_TireDeformation>(), vehicle);
   if (found == nullptr && vehicle != nullptr) found = InDirectChildren(vehicle->gameObject(), vehicle);
-  _tireDeformation.get() = detail::RefTo<VEXA_TireDeformation>(found);
+  _tireDeformation.get() = platform::Ref<VEXA_TireDeformation>(found);
   return *_tireDeformation;
 }
 

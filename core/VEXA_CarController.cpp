@@ -21,10 +21,13 @@
 #include "core/VEXA_TrailerAttacher.h"
 #include "core/VEXA_TrailerController.h"
 #include "core/detail/guarded_raise.h"
-#include "core/detail/module_contracts.h"
-#include "core/detail/module_hooks.h"
-#include "core/detail/module_types.h"
-#include "core/detail/type_lookup.h"
+#include "damage/VEXA_Damage.h"
+#include "drivers/VEXA_AI.h"
+#include "drivers/VEXA_Camera.h"
+#include "drivers/VEXA_Input.h"
+#include "effects/VEXA_Audio.h"
+#include "effects/VEXA_Lights.h"
+#include "effects/VEXA_Particles.h"
 #include "platform/app/application.h"
 #include "platform/app/debug.h"
 #include "platform/math/mathf.h"
@@ -32,12 +35,12 @@
 #include "platform/physics/rigidbody.h"
 #include "platform/runtime/runtime.h"
 #include "platform/runtime/time.h"
+#include "wheels/VEXA_WheelCollider.h"
+#include "wheels/VEXA_WheelSolver.h"
 
 namespace QuorvaneGames {
 
 namespace {
-
-using detail::As;
 
 const bool g_registered = [] {
   platform::StaticResets::Register(&VEXA_CarController::ResetPendingNeverAutoRegister);
@@ -57,11 +60,11 @@ float ClampLowFirst(float value, float min, float max) {
   return value;
 }
 
-float Clamp01(float value) { return std::clamp(value, 0.0f, 1.0f); }
+using platform::Mathf;
 
 // The wheel behind a Ref when it exists and takes part in the solver.
-const detail::WheelContract* CountingWheel(const platform::Ref<VEXA_WheelCollider>& ref) {
-  const auto* wheel = As<detail::WheelContract>(detail::ComponentOf(ref));
+const VEXA_WheelCollider* CountingWheel(const platform::Ref<VEXA_WheelCollider>& ref) {
+  const VEXA_WheelCollider* wheel = ref.get();
   return wheel != nullptr && wheel->IsLive() ? wheel : nullptr;
 }
 
@@ -80,7 +83,7 @@ struct Mean {
 template <class Value>
 void AddAxleWheels(const VEXA_Axle& axle, Mean& mean, Value value) {
   for (const auto* side : {&axle.leftWheelCollider, &axle.rightWheelCollider})
-    if (const detail::WheelContract* wheel = CountingWheel(*side)) mean.Add(value(*wheel));
+    if (const VEXA_WheelCollider* wheel = CountingWheel(*side)) mean.Add(value(*wheel));
 }
 
 template <class Value>
@@ -94,18 +97,13 @@ float MeanOverAxles(const std::vector<platform::Ref<VEXA_Axle>>& axles, Value va
 }  // namespace
 
 platform::Ref<VEXA_WheelSolver> VEXA_CarController::WheelSolver() {
-  platform::Component* solver = CachedModule(Slot::WheelSolver);
-  if (solver == nullptr) {
-    solver = detail::FindOnObject(gameObject(), detail::kWheelSolverType);
-    if (solver == nullptr) solver = ResolveModule(detail::kWheelSolverType);
-    SetModule(Slot::WheelSolver, solver);
-  }
-  return detail::RefTo<VEXA_WheelSolver>(solver);
+  return modules_->wheelSolver.Get(gameObject(), [this] {
+    VEXA_WheelSolver* solver = GetComponent<VEXA_WheelSolver>();
+    return solver != nullptr ? solver : ResolveModule<VEXA_WheelSolver>();
+  });
 }
 
-void VEXA_CarController::SetWheelSolver(platform::Ref<VEXA_WheelSolver> value) {
-  SetModule(Slot::WheelSolver, detail::ComponentOf(value));
-}
+void VEXA_CarController::SetWheelSolver(platform::Ref<VEXA_WheelSolver> value) { modules_->wheelSolver.Set(value); }
 
 void VEXA_CarController::SetPendingNeverAutoRegister(bool value) { pendingNeverAutoRegister = value; }
 
@@ -228,17 +226,16 @@ void VEXA_CarController::ApplyBehavior(const VEXA_Settings::BehaviorType& preset
 
   bool aiActive = false;
   if (platform::Ref<VEXA_OtherAddons> addOns = OtherAddonsManager()) {
-    auto* ai = static_cast<platform::Behaviour*>(detail::ComponentOf(addOns->AI()));
-    if (ai != nullptr && ai->isActiveAndEnabled())
-      if (auto* driver = As<detail::AIContract>(ai)) {
-        driver->ApplyBehaviorToSavedDefaults(preset);
-        aiActive = true;
-      }
+    VEXA_AI* ai = addOns->AI().get();
+    if (ai != nullptr && ai->isActiveAndEnabled()) {
+      ai->ApplyBehaviorToSavedDefaults(preset);
+      aiActive = true;
+    }
   }
 
-  if (auto* input = As<detail::InputStageContract>(detail::ComponentOf(Inputs()))) {
+  if (VEXA_Input* input = Inputs().get()) {
     input->steeringCurve = preset.steeringCurve;
-    input->steeringLimiterMultiplier = Clamp01(preset.steeringLimiterMultiplier);
+    input->steeringLimiterMultiplier = Mathf::Clamp01(preset.steeringLimiterMultiplier);
     if (!aiActive) {
       input->steeringLimiter = preset.limitSteering;
       input->counterSteering = preset.counterSteering;
@@ -256,11 +253,10 @@ void VEXA_CarController::ApplyBehavior(const VEXA_Settings::BehaviorType& preset
       axle->antirollForce = std::max(axle->antirollForce, preset.antiRollMinimum);
       if (!aiActive) axle->steerSpeed = ClampLowFirst(axle->steerSpeed, preset.steeringSpeedMinimum, preset.steeringSpeedMaximum);
       for (const auto* side : {&axle->leftWheelCollider, &axle->rightWheelCollider}) {
-        platform::Component* component = detail::ComponentOf(*side);
-        auto* wheel = As<detail::WheelContract>(component);
+        VEXA_WheelCollider* wheel = side->get();
         if (wheel == nullptr) continue;
         wheel->driftMode = preset.driftMode;
-        if (component->transform().localPosition().z > 0.0f) {
+        if (wheel->transform().localPosition().z > 0.0f) {
           wheel->SetFrictionCurvesForward(preset.forwardExtremumSlip_F, preset.forwardExtremumValue_F,
                                           preset.forwardAsymptoteSlip_F, preset.forwardAsymptoteValue_F);
           wheel->SetFrictionCurvesSideways(preset.sidewaysExtremumSlip_F, preset.sidewaysExtremumValue_F,
@@ -280,7 +276,7 @@ void VEXA_CarController::ApplyBehavior(const VEXA_Settings::BehaviorType& preset
       const VEXA_Axle* axle = ref.get();
       if (axle == nullptr) continue;
       for (const auto* side : {&axle->leftWheelCollider, &axle->rightWheelCollider})
-        if (auto* wheel = As<detail::WheelContract>(detail::ComponentOf(*side)))
+        if (VEXA_WheelCollider* wheel = side->get())
           wheel->SetSuspensionForces(preset.suspensionSpringMultiplier * wheel->BaseSuspensionSpring,
                                      preset.suspensionDamperMultiplier * wheel->BaseSuspensionDamper);
     }
@@ -301,25 +297,24 @@ void VEXA_CarController::ApplyRecordedImpact(platform::Vector3 worldPoint, platf
                                              int filterFlags) {
   const float impulse = worldImpulse.magnitude();
   if ((filterFlags & 1) != 0)
-    if (auto* damage = As<detail::DamageContract>(detail::ComponentOf(Damage())))
-      damage->ApplyImpact(worldPoint, worldNormal, impulse, true, 0);
-  if (auto* particles = As<detail::ParticlesContract>(detail::ComponentOf(Particles())))
+    if (VEXA_Damage* damage = Damage().get()) damage->ApplyImpact(worldPoint, worldNormal, impulse, true, 0);
+  if (VEXA_Particles* particles = Particles().get())
     particles->OnCollisionRaw(worldPoint, impulse, relativeVelocity, (filterFlags & 2) != 0);
-  if (auto* audio = As<detail::AudioContract>(detail::ComponentOf(Audio()))) audio->OnCollisionRaw(worldPoint, impulse);
+  if (VEXA_Audio* audio = Audio().get()) audio->OnCollisionRaw(worldPoint, impulse);
 
   VEXA_SceneManager* manager = VEXA_SceneManager::Instance();
   if (manager == nullptr) return;
-  auto* camera = As<detail::PlayerCameraContract>(detail::ComponentOf(manager->activePlayerCamera));
+  VEXA_Camera* camera = manager->activePlayerCamera.get();
   if (camera != nullptr && camera->TargetVehicle() == this && impulse >= 500.0f)
     camera->TriggerCollisionShake(std::min(1.0f, impulse / 20000.0f));
 }
 
 void VEXA_CarController::OnWheelDeflated() {
-  if (auto* audio = As<detail::AudioContract>(detail::ComponentOf(Audio()))) audio->DeflateWheel();
+  if (VEXA_Audio* audio = Audio().get()) audio->DeflateWheel();
 }
 
 void VEXA_CarController::OnWheelInflated() {
-  if (auto* audio = As<detail::AudioContract>(detail::ComponentOf(Audio()))) audio->InflateWheel();
+  if (VEXA_Audio* audio = Audio().get()) audio->InflateWheel();
 }
 
 bool VEXA_CarController::HasTorqueReceiver(const VEXA_Event_Output* output, const VEXA_Component* expectedReceiver) {
@@ -364,7 +359,7 @@ float VEXA_CarController::GetFinalDriveRatio(const VEXA_Axle* axle) {
 float VEXA_CarController::GetAverageDrivenWheelRPMSigned() {
   Mean mean;
   for (const VEXA_Differential* differential : CountingDifferentials())
-    AddAxleWheels(*differential->connectedAxle, mean, [](const detail::WheelContract& w) { return w.Rpm(); });
+    AddAxleWheels(*differential->connectedAxle, mean, [](const VEXA_WheelCollider& w) { return w.Rpm(); });
   return mean.Get();
 }
 
@@ -374,7 +369,7 @@ float VEXA_CarController::GetAverageDrivenWheelEngineRPM(float gearRatioMagnitud
   for (const VEXA_Differential* differential : CountingDifferentials()) {
     const float finalDrive = differential->finalDriveRatio;
     if (finalDrive <= 0.0f) continue;
-    AddAxleWheels(*differential->connectedAxle, mean, [&](const detail::WheelContract& w) {
+    AddAxleWheels(*differential->connectedAxle, mean, [&](const VEXA_WheelCollider& w) {
       return std::fabs(w.Rpm()) * finalDrive * gearRatioMagnitude;
     });
   }
@@ -385,7 +380,7 @@ float VEXA_CarController::GetAverageDrivenWheelSpeed() {
   Mean mean;
   for (const VEXA_Differential* differential : CountingDifferentials())
     AddAxleWheels(*differential->connectedAxle, mean,
-                  [](const detail::WheelContract& w) { return std::fabs(w.Rpm()) * w.Radius() * kRpmRadiusToKmh; });
+                  [](const VEXA_WheelCollider& w) { return std::fabs(w.Rpm()) * w.Radius() * kRpmRadiusToKmh; });
   return mean.Get();
 }
 
@@ -395,7 +390,7 @@ float VEXA_CarController::GetAverageDrivenWheelTargetSpeed(float targetEngineRPM
   for (const VEXA_Differential* differential : CountingDifferentials()) {
     const float finalDrive = differential->finalDriveRatio;
     if (finalDrive <= 0.0f) continue;
-    AddAxleWheels(*differential->connectedAxle, mean, [&](const detail::WheelContract& w) {
+    AddAxleWheels(*differential->connectedAxle, mean, [&](const VEXA_WheelCollider& w) {
       return targetEngineRPM / gearRatioMagnitude / finalDrive * w.Radius() * kRpmRadiusToKmh;
     });
   }
@@ -403,22 +398,22 @@ float VEXA_CarController::GetAverageDrivenWheelTargetSpeed(float targetEngineRPM
 }
 
 float VEXA_CarController::GetAverageWheelRadius(const std::vector<platform::Ref<VEXA_Axle>>& axles) {
-  return MeanOverAxles(axles, [](const detail::WheelContract& w) { return w.Radius(); });
+  return MeanOverAxles(axles, [](const VEXA_WheelCollider& w) { return w.Radius(); });
 }
 
 float VEXA_CarController::GetAverageWheelRadius(const VEXA_Axle* axle) {
   if (axle == nullptr) return 0.0f;
   Mean mean;
-  AddAxleWheels(*axle, mean, [](const detail::WheelContract& w) { return w.Radius(); });
+  AddAxleWheels(*axle, mean, [](const VEXA_WheelCollider& w) { return w.Radius(); });
   return mean.Get();
 }
 
 float VEXA_CarController::GetAverageWheelRPM(const std::vector<platform::Ref<VEXA_Axle>>& axles) {
-  return MeanOverAxles(axles, [](const detail::WheelContract& w) { return std::fabs(w.Rpm()); });
+  return MeanOverAxles(axles, [](const VEXA_WheelCollider& w) { return std::fabs(w.Rpm()); });
 }
 
 float VEXA_CarController::GetAverageWheelSlip(const std::vector<platform::Ref<VEXA_Axle>>& axles) {
-  const float slip = MeanOverAxles(axles, [](const detail::WheelContract& w) { return w.ForwardSlip(); });
+  const float slip = MeanOverAxles(axles, [](const VEXA_WheelCollider& w) { return w.ForwardSlip(); });
   return std::fabs(slip) < 0.1f ? 0.0f : slip;
 }
 
@@ -426,8 +421,8 @@ float VEXA_CarController::GetAverageWheelSlip(const std::vector<platform::Ref<VE
 // Lifecycle
 
 void VEXA_CarController::Start() {
-  if (platform::Application::isPlaying() && detail::ComponentOf(WheelSolver()) == nullptr)
-    if (auto add = detail::Hooks().addWheelSolver) SetModule(Slot::WheelSolver, add(gameObject()));
+  if (platform::Application::isPlaying() && !WheelSolver())
+    modules_->wheelSolver.Set(platform::Ref<VEXA_WheelSolver>(gameObject().AddComponent<VEXA_WheelSolver>()));
 
   const VEXA_Settings* settings = VEXA_RuntimeSettings::VEXASettingsInstance();
   if (settings != nullptr && settings->applyMaxAngularVelocity)
@@ -478,11 +473,10 @@ void VEXA_CarController::OnEnable() {
     neverAutoRegister = true;
     pendingNeverAutoRegister = false;
   }
-  if (auto* damage = As<detail::DamageContract>(detail::ComponentOf(Damage())))
-    damage->spawnTime = platform::Time::time();
+  if (VEXA_Damage* damage = Damage().get()) damage->spawnTime = platform::Time::time();
 
   platform::Ref<VEXA_OtherAddons> addOns = OtherAddonsManager();
-  const bool ai = addOns && detail::ComponentOf(addOns->AI()) != nullptr;
+  const bool ai = addOns && addOns->AI();
   detail::GuardedRaise(*this, [&] {
     if (ai)
       VEXA_Events::Event_OnVEXAAISpawned(this);
@@ -493,12 +487,12 @@ void VEXA_CarController::OnEnable() {
   VEXA_Events::OnBehaviorChanged.Subscribe(this, &VEXA_CarController::CheckBehavior);
   CheckBehavior();
   ResetVehicle();
-  if (auto* solver = As<detail::WheelSolverContract>(detail::ComponentOf(WheelSolver()))) solver->ResetAllWheels();
+  if (VEXA_WheelSolver* solver = WheelSolver().get()) solver->ResetAllWheels();
 }
 
 void VEXA_CarController::OnDisable() {
   platform::Ref<VEXA_OtherAddons> addOns = OtherAddonsManager();
-  const bool ai = addOns && detail::ComponentOf(addOns->AI()) != nullptr;
+  const bool ai = addOns && addOns->AI();
   detail::GuardedRaise(*this, [&] {
     if (ai)
       VEXA_Events::Event_OnVEXAAIDestroyed(this);
@@ -518,7 +512,7 @@ void VEXA_CarController::FixedUpdate() {
 }
 
 void VEXA_CarController::PlayerInputs() {
-  const auto* input = As<detail::InputStageContract>(detail::ComponentOf(Inputs()));
+  const VEXA_Input* input = Inputs().get();
   if (input == nullptr) return;
   if (canControl) {
     throttleInput_P = input->throttleInput;
@@ -578,12 +572,12 @@ void VEXA_CarController::VehicleInputs() {
     if (axle == nullptr || axle->maxBrakeTorque <= kFloatEpsilon) continue;
     float h = 1.0f;
     if (!parked) {
-      h = Clamp01(handbrakeInput_P);
+      h = Mathf::Clamp01(handbrakeInput_P);
       if (h < 0.2f) h = 0.0f;
     }
-    handbrake.Add(Clamp01(h * std::max(0.0f, axle->handbrakeMultiplier)));
+    handbrake.Add(Mathf::Clamp01(h * std::max(0.0f, axle->handbrakeMultiplier)));
   }
-  handbrakeInput_V = Clamp01(handbrake.Get());
+  handbrakeInput_V = Mathf::Clamp01(handbrake.Get());
 
   if (platform::Ref<VEXA_Clutch> clutch = Clutch()) clutchInput_V = clutch->clutchInput;
   if (gearbox) gearInput_V = gearbox->gearInput;
@@ -593,7 +587,7 @@ void VEXA_CarController::VehicleInputs() {
     nosInput_V = nos && nos->nosInUse ? 1.0f : 0.0f;
   }
 
-  if (const auto* lights = As<detail::LightsContract>(detail::ComponentOf(Lights()))) {
+  if (const VEXA_Lights* lights = Lights().get()) {
     lowBeamLights = lights->lowBeamHeadlights;
     highBeamLights = lights->highBeamHeadlights;
     indicatorsLeftLights = lights->indicatorsLeft;
@@ -633,7 +627,7 @@ void VEXA_CarController::DrivetrainTelemetry() {
   const float wheelSpeed = GetAverageDrivenWheelSpeed();
   wheelRPM2Speed = wheelSpeed;
   if (slip != 0.0f && std::fabs(slip) < 0.15f)
-    wheelRPM2Speed = wheelSpeed - (wheelSpeed - speed) * Clamp01(std::fabs(slip) * 10.0f);
+    wheelRPM2Speed = wheelSpeed - (wheelSpeed - speed) * Mathf::Clamp01(std::fabs(slip) * 10.0f);
   targetWheelSpeedForCurrentGear = GetAverageDrivenWheelTargetSpeed(engineRPM, gear);
   maximumSpeed = GetAverageDrivenWheelTargetSpeed(maxEngineRPM, lastGearRatio);
 
@@ -661,10 +655,9 @@ void VEXA_CarController::OnCollisionEnter(const platform::Collision& collision) 
     _lastImpactTime = now;
     detail::GuardedRaise(*this, [&] { VEXA_Events::Event_OnVEXAImpact(this, impulse); });
   }
-  if (auto* damage = As<detail::DamageContract>(detail::ComponentOf(Damage()))) damage->OnCollision(collision);
-  if (auto* particles = As<detail::ParticlesContract>(detail::ComponentOf(Particles())))
-    particles->OnCollision(collision);
-  if (auto* audio = As<detail::AudioContract>(detail::ComponentOf(Audio()))) audio->OnCollision(collision);
+  if (VEXA_Damage* damage = Damage().get()) damage->OnCollision(collision);
+  if (VEXA_Particles* particles = Particles().get()) particles->OnCollision(collision);
+  if (VEXA_Audio* audio = Audio().get()) audio->OnCollision(collision);
 }
 
 void VEXA_CarController::OnCollisionStay(const platform::Collision& collision) {
@@ -673,13 +666,11 @@ void VEXA_CarController::OnCollisionStay(const platform::Collision& collision) {
     return;
   }
   detail::GuardedRaise(*this, [&] { VEXA_Events::Event_OnVEXACollision(this, collision); });
-  if (auto* particles = As<detail::ParticlesContract>(detail::ComponentOf(Particles())))
-    particles->OnCollisionStay(collision);
+  if (VEXA_Particles* particles = Particles().get()) particles->OnCollisionStay(collision);
 }
 
 void VEXA_CarController::OnCollisionExit(const platform::Collision& collision) {
-  if (auto* particles = As<detail::ParticlesContract>(detail::ComponentOf(Particles())))
-    particles->OnCollisionExit(collision);
+  if (VEXA_Particles* particles = Particles().get()) particles->OnCollisionExit(collision);
 }
 
 }  // namespace QuorvaneGames

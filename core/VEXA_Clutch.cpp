@@ -11,12 +11,6 @@
 
 namespace QuorvaneGames {
 
-namespace {
-
-float Clamp01(float value) { return std::clamp(value, 0.0f, 1.0f); }
-
-}  // namespace
-
 void VEXA_Clutch::OverrideInput(float targetInput) {
   clutchInput = targetInput;
   clutchInputRaw = targetInput;
@@ -44,13 +38,13 @@ void VEXA_Clutch::Input() {
   float value = 0.0f;
 
   if (!automaticClutch) {
-    value = Clamp01(car != nullptr ? car->clutchInput_P : 0.0f);
+    value = platform::Mathf::Clamp01(car != nullptr ? car->clutchInput_P : 0.0f);
     if (shifting || handbraking) value = 1.0f;
     clutchInputRaw = value;
   } else {
-    const float throttleFactor = Clamp01(10.0f * throttle);
+    const float throttleFactor = platform::Mathf::Clamp01(10.0f * throttle);
     const float speed = car != nullptr ? std::fabs(car->speed) : 0.0f;
-    float speedFactor = Clamp01((speed - 5.0f) / 10.0f);
+    float speedFactor = platform::Mathf::Clamp01((speed - 5.0f) / 10.0f);
     if (car != nullptr) {
       platform::Ref<VEXA_Gearbox> gearbox = car->Gearbox();
       const float ratio = gearbox ? gearbox->CurrentGearRatio() : 0.0f;
@@ -60,14 +54,14 @@ void VEXA_Clutch::Input() {
         platform::Ref<VEXA_Engine> engine = car->Engine();
         const float lo = engine ? 0.5f * engine->minEngineRPM : 0.5f * engageRPM;
         const float hi = std::max(engageRPM, lo + 1.0f);
-        const float rpmFactor = hi == lo ? 0.0f : Clamp01((imposed - lo) / (hi - lo));
+        const float rpmFactor = hi == lo ? 0.0f : platform::Mathf::Clamp01((imposed - lo) / (hi - lo));
         speedFactor = std::min(speedFactor, rpmFactor);
       }
     }
-    float target = Clamp01((1.0f - throttleFactor) * (1.0f - Clamp01(speedFactor)));
+    float target = platform::Mathf::Clamp01((1.0f - throttleFactor) * (1.0f - platform::Mathf::Clamp01(speedFactor)));
     const float engineRPM = car != nullptr ? car->engineRPM : 0.0f;
-    if (throttle > 0.1f && engineRPM < engageRPM) target += 0.25f * Clamp01((engageRPM - engineRPM) / 100.0f);
-    target = Clamp01(target);
+    if (throttle > 0.1f && engineRPM < engageRPM) target += 0.25f * platform::Mathf::Clamp01((engageRPM - engineRPM) / 100.0f);
+    target = platform::Mathf::Clamp01(target);
 
     if (shifting || handbraking) {
       clutchInputRaw = 1.0f;
@@ -78,7 +72,7 @@ void VEXA_Clutch::Input() {
       value = clutchInputRaw > 0.98f ? 1.0f : clutchInputRaw < 0.02f ? 0.0f : clutchInputRaw;
     }
   }
-  clutchInput = forceToPressClutch ? 1.0f : Clamp01(value);
+  clutchInput = forceToPressClutch ? 1.0f : platform::Mathf::Clamp01(value);
 }
 
 void VEXA_Clutch::Output() {

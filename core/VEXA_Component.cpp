@@ -25,69 +25,30 @@
 #include "core/VEXA_Stability.h"
 #include "core/VEXA_TrailerAttacher.h"
 #include "core/detail/cached.h"
-#include "core/detail/module_types.h"
-#include "core/detail/type_lookup.h"
+#include "core/detail/module_search.h"
+#include "damage/VEXA_Damage.h"
+#include "damage/VEXA_DamageMechanics.h"
+#include "damage/VEXA_DeformationSolver.h"
+#include "drivers/VEXA_AI.h"
+#include "drivers/VEXA_Exterior_Cameras.h"
+#include "drivers/VEXA_Input.h"
+#include "effects/VEXA_Audio.h"
+#include "effects/VEXA_BodyTilt.h"
+#include "effects/VEXA_Exhausts.h"
+#include "effects/VEXA_Light.h"
+#include "effects/VEXA_Lights.h"
+#include "effects/VEXA_Lod.h"
+#include "effects/VEXA_Particles.h"
+#include "effects/VEXA_Visual_Dashboard.h"
+#include "effects/VEXA_WheelBlur.h"
+#include "replay/VEXA_Recorder.h"
+#include "ui/VEXA_Customizer.h"
+#include "wheels/VEXA_WheelCollider.h"
+#include "wheels/VEXA_WheelSolver.h"
 #include "platform/app/debug.h"
 #include "platform/scene/game_object.h"
 
 namespace QuorvaneGames {
-
-namespace {
-
-using Slot = VEXA_MainComponent::Slot;
-using AddOn = VEXA_OtherAddons::AddOn;
-
-// What registering a module of a kind does to its vehicle.
-enum class Effect { Cache, Differentials, AxleIntoManager, Nothing, Lamp, AddOnRule };
-
-struct Rule {
-  std::string_view type;  // full type name; the first rule the module's type is (or derives from) decides
-  Effect effect;
-  Slot slot = Slot::Count;
-  AddOn addOn = AddOn::Count;
-};
-
-// The registration table, in the order the types are tested.
-const std::vector<Rule>& Rules() {
-  static const std::vector<Rule> rules = {
-      {VEXA_Engine::StaticType().fullName, Effect::Cache, Slot::Engine},
-      {VEXA_Clutch::StaticType().fullName, Effect::Cache, Slot::Clutch},
-      {VEXA_Gearbox::StaticType().fullName, Effect::Cache, Slot::Gearbox},
-      {VEXA_Differential::StaticType().fullName, Effect::Differentials},
-      {VEXA_Axles::StaticType().fullName, Effect::Cache, Slot::AxleManager},
-      {VEXA_Axle::StaticType().fullName, Effect::AxleIntoManager},
-      {detail::kWheelColliderType, Effect::Nothing},
-      {detail::kWheelSolverType, Effect::Cache, Slot::WheelSolver},
-      {VEXA_AeroDynamics::StaticType().fullName, Effect::Cache, Slot::AeroDynamics},
-      {detail::kAudioType, Effect::Cache, Slot::Audio},
-      {detail::kInputType, Effect::Cache, Slot::Inputs},
-      {detail::kLightsType, Effect::Cache, Slot::Lights},
-      {detail::kLightType, Effect::Lamp},
-      {VEXA_Stability::StaticType().fullName, Effect::Cache, Slot::Stability},
-      {detail::kDamageType, Effect::Cache, Slot::Damage},
-      {detail::kDamageMechanicsType, Effect::Cache, Slot::DamageMechanics},
-      {detail::kDeformationSolverType, Effect::Cache, Slot::DeformationSolver},
-      {detail::kParticlesType, Effect::Cache, Slot::Particles},
-      {detail::kCustomizerType, Effect::Cache, Slot::Customizer},
-      {detail::kLodType, Effect::Cache, Slot::LOD},
-      {detail::kRecorderType, Effect::AddOnRule, Slot::Count, AddOn::Recorder},
-      {VEXA_Modules::StaticType().fullName, Effect::Cache, Slot::ModulesManager},
-      {VEXA_OtherAddons::StaticType().fullName, Effect::Cache, Slot::OtherAddonsManager},
-      {detail::kExhaustsType, Effect::AddOnRule, Slot::Count, AddOn::Exhausts},
-      {VEXA_Limiter::StaticType().fullName, Effect::AddOnRule, Slot::Count, AddOn::Limiter},
-      {VEXA_Nos::StaticType().fullName, Effect::AddOnRule, Slot::Count, AddOn::Nos},
-      {VEXA_TrailerAttacher::StaticType().fullName, Effect::AddOnRule, Slot::Count, AddOn::TrailAttacher},
-      {detail::kVisualDashboardType, Effect::AddOnRule, Slot::Count, AddOn::Dashboard},
-      {detail::kExteriorCamerasType, Effect::AddOnRule, Slot::Count, AddOn::ExteriorCameras},
-      {detail::kAIType, Effect::AddOnRule, Slot::Count, AddOn::AI},
-      {detail::kWheelBlurType, Effect::AddOnRule, Slot::Count, AddOn::WheelBlur},
-      {VEXA_FuelTank::StaticType().fullName, Effect::AddOnRule, Slot::Count, AddOn::FuelTank},
-      {detail::kBodyTiltType, Effect::AddOnRule, Slot::Count, AddOn::BodyTilt},
-  };
-  return rules;
-}
-
-}  // namespace
 
 void VEXA_Component::Initialize(VEXA_CarController* vehicle) {
   carController_.get() = platform::Ref<VEXA_CarController>(vehicle);
@@ -136,44 +97,78 @@ void VEXA_Component::Register(VEXA_CarController* carController, IVEXA_Component
   carController_.get() = platform::Ref<VEXA_CarController>(carController);
   if (registering == nullptr) return;
 
-  for (const Rule& rule : Rules()) {
-    if (!detail::IsOfType(*registering, rule.type)) continue;
-    switch (rule.effect) {
-      case Effect::Cache:
-        carController->SetModule(rule.slot, registering);
-        break;
-      case Effect::Differentials:
-        carController->UpdateDifferentials();
-        break;
-      case Effect::AxleIntoManager: {
-        platform::Ref<VEXA_Axles> manager = carController->AxleManager();
-        if (!manager) {
-          SetEnabled(false);
-          break;
-        }
-        const platform::Ref<VEXA_Axle> axle(static_cast<VEXA_Axle*>(registering));
-        auto& axles = manager->Axles;
-        if (std::find(axles.begin(), axles.end(), axle) == axles.end()) axles.push_back(axle);
-        break;
-      }
-      case Effect::Nothing:
-        break;
-      case Effect::Lamp:
-        if (detail::ComponentOf(carController->Lights()) != nullptr)
-          if (auto* lamp = dynamic_cast<VEXA_Component*>(registering)) lamp->JoinLampSet();
-        break;
-      case Effect::AddOnRule: {
-        platform::Ref<VEXA_OtherAddons> container = carController->OtherAddonsManager();
-        if (!container) {
-          SetEnabled(false);
-          break;
-        }
-        container->Set(rule.addOn, registering);
-        break;
-      }
-    }
+  RegisterWith(*carController, *registering);
+}
+
+namespace {
+
+// Caches the module in the slot when it is a T; true when it is.
+template <class T>
+bool CacheAs(detail::ModuleSlot<T>& slot, platform::Component& module) {
+  T* typed = dynamic_cast<T*>(&module);
+  if (typed != nullptr) slot.Set(platform::Ref<T>(typed));
+  return typed != nullptr;
+}
+
+template <class T>
+bool IsA(platform::Component& module) {
+  return dynamic_cast<T*>(&module) != nullptr;
+}
+
+}  // namespace
+
+// The first kind the module is (or derives from), in this order, decides:
+// a kind the root caches one of is cached; a differential collects the
+// differentials again; an axle joins the axle manager; a lamp joins the lamp
+// set; an add-on goes into the add-on container. A module that needs a
+// manager the vehicle lacks disables itself.
+void VEXA_Component::RegisterWith(VEXA_CarController& car, platform::Component& c) {
+  auto& m = *car.modules_;
+  auto addOn = [&]<class T>(detail::ModuleSlot<T> VEXA_OtherAddons::AddOnSlots::*member) {
+    T* typed = dynamic_cast<T*>(&c);
+    if (typed == nullptr) return false;
+    if (platform::Ref<VEXA_OtherAddons> container = car.OtherAddonsManager())
+      ((*container->addOns_).*member).Set(platform::Ref<T>(typed));
+    else
+      SetEnabled(false);
+    return true;
+  };
+  using Slots = VEXA_OtherAddons::AddOnSlots;
+
+  if (CacheAs(m.engine, c) || CacheAs(m.clutch, c) || CacheAs(m.gearbox, c)) return;
+  if (IsA<VEXA_Differential>(c)) {
+    car.UpdateDifferentials();
     return;
   }
+  if (CacheAs(m.axleManager, c)) return;
+  if (auto* axle = dynamic_cast<VEXA_Axle*>(&c)) {
+    platform::Ref<VEXA_Axles> manager = car.AxleManager();
+    if (!manager) {
+      SetEnabled(false);
+      return;
+    }
+    const platform::Ref<VEXA_Axle> ref(axle);
+    auto& axles = manager->Axles;
+    if (std::find(axles.begin(), axles.end(), ref) == axles.end()) axles.push_back(ref);
+    return;
+  }
+  if (IsA<VEXA_WheelCollider>(c)) return;
+  if (CacheAs(m.wheelSolver, c) || CacheAs(m.aeroDynamics, c) || CacheAs(m.audio, c) || CacheAs(m.inputs, c) ||
+      CacheAs(m.lights, c))
+    return;
+  if (IsA<VEXA_Light>(c)) {
+    if (car.Lights()) static_cast<VEXA_Component&>(c).JoinLampSet();
+    return;
+  }
+  if (CacheAs(m.stability, c) || CacheAs(m.damage, c) || CacheAs(m.damageMechanics, c) ||
+      CacheAs(m.deformationSolver, c) || CacheAs(m.particles, c) || CacheAs(m.customizer, c) || CacheAs(m.lod, c))
+    return;
+  if (addOn(&Slots::recorder)) return;
+  if (CacheAs(m.modulesManager, c) || CacheAs(m.otherAddonsManager, c)) return;
+  if (addOn(&Slots::exhausts) || addOn(&Slots::limiter) || addOn(&Slots::nos) || addOn(&Slots::trailAttacher) ||
+      addOn(&Slots::dashboard) || addOn(&Slots::exteriorCameras) || addOn(&Slots::ai) || addOn(&Slots::wheelBlur) ||
+      addOn(&Slots::fuelTank) || addOn(&Slots::bodyTilt))
+    return;
 }
 
 void VEXA_Component::CheckOnEnableDisable() { ReloadOnEnableDisable(); }
@@ -182,10 +177,7 @@ void VEXA_Component::Awake() {
   if (CarController() != nullptr) return;
   // Lamps, trailer hitches and wheel-slip particles may live outside a vehicle.
   const platform::Object& self = *this;
-  if (detail::IsExactlyType(self, detail::kLightType) ||
-      detail::IsExactlyType(self, VEXA_TrailerAttacher::StaticType().fullName) ||
-      detail::IsExactlyType(self, detail::kWheelSlipParticlesType))
-    return;
+  if (detail::IsExactly<VEXA_Light>(self) || detail::IsExactly<VEXA_TrailerAttacher>(self)) return;
   platform::Debug::LogError(
       "Couldn't find VEXA_CarController in parent, this component named " + gameObject().name() + " is disabled!",
       this);

@@ -64,6 +64,9 @@ class VEXA_Component : public platform::Behaviour, public virtual IVEXA_Componen
   virtual void JoinLampSet() {}
 
  private:
+  // What registering `module` does to the vehicle, by the module's kind.
+  void RegisterWith(VEXA_CarController& car, platform::Component& module);
+
   platform::Transient<platform::Ref<VEXA_CarController>> carController_;
   platform::Transient<platform::Ref<VEXA_Settings>> settings_;
   platform::Transient<platform::Ref<VEXA_GroundMaterials>> groundMaterials_;

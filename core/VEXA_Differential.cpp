@@ -5,9 +5,8 @@
 
 #include "core/VEXA_Axle.h"
 #include "core/VEXA_CarController.h"
-#include "core/detail/module_contracts.h"
-#include "core/detail/type_lookup.h"
 #include "platform/math/mathf.h"
+#include "wheels/VEXA_WheelCollider.h"
 
 namespace QuorvaneGames {
 
@@ -21,10 +20,8 @@ constexpr float kMaxShift = 0.5f;
 // |Rpm| of a wheel that exists and is active and enabled, else 0. A speed
 // that is not a number counts as 0, so no comparison below ever sees one.
 float WheelSpeed(const platform::Ref<VEXA_WheelCollider>& ref) {
-  platform::Component* component = detail::ComponentOf(ref);
-  const auto* behaviour = dynamic_cast<const platform::Behaviour*>(component);
-  const auto* wheel = detail::As<detail::WheelContract>(component);
-  if (behaviour == nullptr || wheel == nullptr || !behaviour->isActiveAndEnabled()) return 0.0f;
+  const VEXA_WheelCollider* wheel = ref.get();
+  if (wheel == nullptr || !wheel->isActiveAndEnabled()) return 0.0f;
   const float rpm = wheel->Rpm();
   return std::isfinite(rpm) ? std::fabs(rpm) : 0.0f;
 }

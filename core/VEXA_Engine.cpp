@@ -11,14 +11,14 @@
 #include "core/VEXA_Differential.h"
 #include "core/VEXA_Gearbox.h"
 #include "core/VEXA_Settings.h"
-#include "core/detail/module_contracts.h"
-#include "core/detail/type_lookup.h"
+#include "damage/VEXA_DamageMechanics.h"
 #include "platform/app/application.h"
 #include "platform/app/debug.h"
 #include "platform/app/text_format.h"
 #include "platform/math/mathf.h"
 #include "platform/runtime/time.h"
 #include "platform/scene/game_object.h"
+#include "wheels/VEXA_WheelCollider.h"
 
 namespace QuorvaneGames {
 
@@ -28,10 +28,9 @@ constexpr float kTwoPi = 2.0f * 3.14159265358979f;
 // Below this magnitude a ratio or a wheel speed counts as zero.
 constexpr float kAlmostZero = std::numeric_limits<float>::denorm_min() * 8.0f;
 
-float Clamp01(float value) { return std::clamp(value, 0.0f, 1.0f); }
 
 float SmoothStep01(float t) {
-  t = Clamp01(t);
+  t = platform::Mathf::Clamp01(t);
   return t * t * (3.0f - 2.0f * t);
 }
 
@@ -48,7 +47,7 @@ float AuthoredWheelRadius(const VEXA_Axle& axle) {
   float sum = 0.0f;
   int count = 0;
   for (const auto* side : {&axle.leftWheelCollider, &axle.rightWheelCollider})
-    if (const auto* wheel = detail::As<detail::WheelContract>(detail::ComponentOf(*side))) {
+    if (const VEXA_WheelCollider* wheel = side->get()) {
       sum += wheel->Radius();
       ++count;
     }
@@ -86,9 +85,8 @@ void VEXA_Engine::StopEngine() {
 bool VEXA_Engine::CanStartEngine() {
   VEXA_CarController* car = CarController();
   if (car == nullptr) return true;
-  platform::Component* found = detail::ComponentOf(car->DamageMechanics());
-  const auto* mechanics = detail::As<detail::DamageMechanicsContract>(found);
-  if (mechanics == nullptr || !static_cast<platform::Behaviour*>(found)->isActiveAndEnabled()) return true;
+  const VEXA_DamageMechanics* mechanics = car->DamageMechanics().get();
+  if (mechanics == nullptr || !mechanics->isActiveAndEnabled()) return true;
   return !(mechanics->fireDamage && mechanics->IsOnFire() && mechanics->FireIntensity01() >= 1.0f);
 }
 
@@ -101,12 +99,12 @@ void VEXA_Engine::OverrideRPM(float targetRPM) {
   overrideEngineRPM = true;
 }
 
-void VEXA_Engine::LimitFuel(float maxFuel) { fuelLimit = std::min(fuelLimit, Clamp01(maxFuel)); }
+void VEXA_Engine::LimitFuel(float maxFuel) { fuelLimit = std::min(fuelLimit, platform::Mathf::Clamp01(maxFuel)); }
 
 float VEXA_Engine::NormalizedRPM(float rpm) const {
   const float span = maxEngineRPM - minEngineRPM;
   if (span == 0.0f) return 0.0f;
-  return Clamp01((rpm - minEngineRPM) / span);
+  return platform::Mathf::Clamp01((rpm - minEngineRPM) / span);
 }
 
 float VEXA_Engine::GetEffectiveClutchInput() {
@@ -120,15 +118,15 @@ float VEXA_Engine::GetEffectiveClutchInput() {
   const bool handbraking = clutch->pressClutchWhileHandbraking &&
                            (car->handbrakeInput_P >= 0.75f || car->handbrakeInput_V >= 0.75f);
   if (shifting || handbraking) value = 1.0f;
-  return Clamp01(value);
+  return platform::Mathf::Clamp01(value);
 }
 
 float VEXA_Engine::GetDrivetrainDisengagement() {
   float value = GetEffectiveClutchInput();
   if (VEXA_CarController* car = CarController())
     if (platform::Ref<VEXA_Gearbox> gearbox = car->Gearbox())
-      value = std::max(value, 1.0f - Clamp01(gearbox->gearInput));
-  return Clamp01(value);
+      value = std::max(value, 1.0f - platform::Mathf::Clamp01(gearbox->gearInput));
+  return platform::Mathf::Clamp01(value);
 }
 
 bool VEXA_Engine::IsLaunching(float equivalentEngineRPM) {
@@ -142,7 +140,7 @@ float VEXA_Engine::GetLaunchRPM() {
   platform::Ref<VEXA_Clutch> clutch = car != nullptr ? car->Clutch() : platform::Ref<VEXA_Clutch>();
   const float base = std::max(minEngineRPM, clutch ? clutch->engageRPM : 2.0f * minEngineRPM);
   const float throttle = car != nullptr ? car->throttleInput_P : 0.0f;
-  float result = base + (std::max(base, peakRPM) - base) * Clamp01(throttle);
+  float result = base + (std::max(base, peakRPM) - base) * platform::Mathf::Clamp01(throttle);
   if (launchControlActive) result = std::max(result, launchControlRPM);
   return result;
 }
@@ -151,7 +149,7 @@ float VEXA_Engine::EngineVibrationIntensity() {
   if (!isActiveAndEnabled() || !engineRunning || engineRPM <= 0.0f || fuelInput <= 0.0f) return 0.0f;
   VEXA_CarController* car = CarController();
   if (car == nullptr) return 0.0f;
-  const float product = std::min(Clamp01(car->throttleInput_P), Clamp01(fuelInput)) * Clamp01(engineLoad);
+  const float product = std::min(platform::Mathf::Clamp01(car->throttleInput_P), platform::Mathf::Clamp01(fuelInput)) * platform::Mathf::Clamp01(engineLoad);
   if (product < 0.0f) return 0.15f;
   return 0.15f + 0.85f * product;
 }
@@ -310,14 +308,14 @@ void VEXA_Engine::FuelInputs(float fuelCap) {
     const float hi = 1.1f * minEngineRPM;
     const float lo = 0.9f * minEngineRPM;
     if (engineRPM <= hi) {
-      const float d = hi == lo ? 0.0f : Clamp01((engineRPM - lo) / (hi - lo));
+      const float d = hi == lo ? 0.0f : platform::Mathf::Clamp01((engineRPM - lo) / (hi - lo));
       idleInput = 1.0f - d;
     } else {
       idleInput = 0.0f;
     }
     VEXA_CarController* car = CarController();
     const float throttle = car != nullptr ? car->throttleInput_P : 0.0f;
-    fuelInput = Clamp01(throttle + idleInput);
+    fuelInput = platform::Mathf::Clamp01(throttle + idleInput);
     if (replayOverrideKeepsInputs) {
       cutFuel = replayCutFuel;
       if (cutFuel) fuelInput = 0.0f;
@@ -400,13 +398,13 @@ void VEXA_Engine::EngineRPM() {
   const float throttle = car != nullptr ? car->throttleInput_P : 0.0f;
   const float n = NormalizedRPM(engineRPM);
 
-  const float inertiaBlend = 0.7f * n + 0.3f * Clamp01(engineLoad);
-  sensitiveEngineInertia = engineInertia * (1.0f - 0.25f * Clamp01(inertiaBlend));
+  const float inertiaBlend = 0.7f * n + 0.3f * platform::Mathf::Clamp01(engineLoad);
+  sensitiveEngineInertia = engineInertia * (1.0f - 0.25f * platform::Mathf::Clamp01(inertiaBlend));
 
   const float disengagement = GetDrivetrainDisengagement();
   const bool hasClutch = car != nullptr && car->Clutch();
   const float coupledLoad = hasClutch && disengagement < 0.5f ? (1.0f - disengagement) * 0.3f : 0.0f;
-  engineLoad = Clamp01(throttle + coupledLoad);
+  engineLoad = platform::Mathf::Clamp01(throttle + coupledLoad);
   if (enableDynamicAcceleration) engineAccelerationRate = baseEngineAccelerationRate * (1.2f - 0.5f * engineLoad);
 
   if (!enableKnockDetection) {
@@ -414,10 +412,10 @@ void VEXA_Engine::EngineRPM() {
   } else {
     const float max = maxEngineRPM;
     const float span = 0.6f * max - 0.3f * max;
-    const float lowRpm = span == 0.0f ? 0.0f : Clamp01((engineRPM - 0.3f * max) / span);
-    float knock = Clamp01((1.0f - lowRpm) * engineLoad * 0.8f);
+    const float lowRpm = span == 0.0f ? 0.0f : platform::Mathf::Clamp01((engineRPM - 0.3f * max) / span);
+    float knock = platform::Mathf::Clamp01((1.0f - lowRpm) * engineLoad * 0.8f);
     if (simulateEngineTemperature && engineTemperature > optimalTemperature + 10.0f)
-      knock = Clamp01(knock + (engineTemperature - optimalTemperature - 10.0f) / 40.0f);
+      knock = platform::Mathf::Clamp01(knock + (engineTemperature - optimalTemperature - 10.0f) / 40.0f);
     knockFactor = knock;
   }
 
@@ -427,10 +425,10 @@ void VEXA_Engine::EngineRPM() {
     if (engineTemperature < optimalTemperature) {
       const float span = optimalTemperature - ambientTemperature;
       temperatureFactor =
-          span == 0.0f ? 1.5f : 1.5f - 0.5f * Clamp01((engineTemperature - ambientTemperature) / span);
+          span == 0.0f ? 1.5f : 1.5f - 0.5f * platform::Mathf::Clamp01((engineTemperature - ambientTemperature) / span);
     } else if (engineTemperature > warm) {
       const float span = 150.0f - warm;
-      temperatureFactor = span == 0.0f ? 1.0f : 1.0f + 0.3f * Clamp01((engineTemperature - warm) / span);
+      temperatureFactor = span == 0.0f ? 1.0f : 1.0f + 0.3f * platform::Mathf::Clamp01((engineTemperature - warm) / span);
     }
   }
   const float friction = (engineFriction + 0.3f * n) * temperatureFactor;
@@ -464,11 +462,11 @@ void VEXA_Engine::WheelFeedback() {
   const float imposed = car->GetAverageDrivenWheelEngineRPM(std::fabs(ratio));
   const float slip = car->GetAverageWheelSlip(car->PoweredAxles());
   const float spin = slip * car->throttleInput_V;
-  const float wheelspin = Clamp01(2.0f * spin * spin);
-  const float lockup = car->brakeInput_V > 0.0f && slip < 0.0f ? Clamp01(-slip * car->brakeInput_V) : 0.0f;
-  const float loose = Clamp01(std::max(wheelspin, lockup));
+  const float wheelspin = platform::Mathf::Clamp01(2.0f * spin * spin);
+  const float lockup = car->brakeInput_V > 0.0f && slip < 0.0f ? platform::Mathf::Clamp01(-slip * car->brakeInput_V) : 0.0f;
+  const float loose = platform::Mathf::Clamp01(std::max(wheelspin, lockup));
   const float k = (2.7f - 1.7f * loose) * (1.0f - effectiveClutch) * engineCouplingToWheelsRate;
-  const float alpha = Clamp01(k * platform::Time::fixedDeltaTime());
+  const float alpha = platform::Mathf::Clamp01(k * platform::Time::fixedDeltaTime());
 
   float& raw = wantedEngineRPMRaw;
   if (IsLaunching(imposed)) {
@@ -489,9 +487,9 @@ void VEXA_Engine::Turbo() {
   }
   const float lo = 1.5f * minEngineRPM;
   const float hi = 0.8f * maxEngineRPM;
-  const float r = hi == lo ? 0.0f : Clamp01((engineRPM - lo) / (hi - lo));
+  const float r = hi == lo ? 0.0f : platform::Mathf::Clamp01((engineRPM - lo) / (hi - lo));
   const float target = std::pow(r, 1.5f) * maxTurboChargePsi * fuelInput;
-  turboChargePsi = platform::Mathf::MoveTowards(turboChargePsi, target, dt * (10.0f + 10.0f * Clamp01(fuelInput)));
+  turboChargePsi = platform::Mathf::MoveTowards(turboChargePsi, target, dt * (10.0f + 10.0f * platform::Mathf::Clamp01(fuelInput)));
   turboBlowOut = lastFuelInput >= throttleLiftThreshold && fuelInput < throttleLiftThreshold &&
                  turboChargePsi > turboBlowOffMinPsi;
   lastFuelInput = fuelInput;
@@ -518,10 +516,10 @@ void VEXA_Engine::Torque() {
     const float hot = optimalTemperature + 15.0f;
     if (engineTemperature < optimalTemperature) {
       const float span = optimalTemperature - ambientTemperature;
-      heat = span == 0.0f ? 0.85f : 0.85f + 0.15f * Clamp01((engineTemperature - ambientTemperature) / span);
+      heat = span == 0.0f ? 0.85f : 0.85f + 0.15f * platform::Mathf::Clamp01((engineTemperature - ambientTemperature) / span);
     } else if (engineTemperature > hot) {
       const float span = 150.0f - hot;
-      heat = span == 0.0f ? 1.0f : 1.0f - 0.3f * Clamp01((engineTemperature - hot) / span);
+      heat = span == 0.0f ? 1.0f : 1.0f - 0.3f * platform::Mathf::Clamp01((engineTemperature - hot) / span);
     }
   }
   const float vvt =
@@ -541,14 +539,14 @@ void VEXA_Engine::Torque() {
       if (signedRPM < -50.0f) feedback = 1.0f - std::min(std::fabs(wheelRPM) / 500.0f, 1.0f);
       const float imposed = car->GetAverageDrivenWheelEngineRPM(std::fabs(ratio));
       if (imposed > 100.0f && engineRPM > 1.2f * imposed)
-        feedback *= 1.0f - 0.5f * Clamp01((engineRPM - imposed) / 2000.0f);
-      feedback = Clamp01(feedback);
+        feedback *= 1.0f - 0.5f * platform::Mathf::Clamp01((engineRPM - imposed) / 2000.0f);
+      feedback = platform::Mathf::Clamp01(feedback);
     }
   }
 
   const float torque = NMCurve.Evaluate(engineRPM) * maximumTorqueAsNM * fuelInput * heat * vvt *
                        (1.0f - 0.3f * knockFactor) * boost * feedback * multiplier *
-                       Clamp01(damageTorqueMultiplier);
+                       platform::Mathf::Clamp01(damageTorqueMultiplier);
   const float bound = 1.8f * std::fabs(maximumTorqueAsNM);
   producedTorqueAsNM = std::clamp(torque, -bound, bound);
   multiplier = 1.0f;
@@ -586,7 +584,7 @@ void VEXA_Engine::EngineBrake() {
   float torque = (1.0f - effectiveClutch) * throttleFactor * rpmFactor * engineBrakingCoefficient * maximumTorqueAsNM;
   if (maxEngineRPM > 0.0f && overRevEngineBrakingMultiplier > 1.0f) {
     const float imposed = car->GetAverageDrivenWheelEngineRPM(std::fabs(ratio));
-    const float overRev = Clamp01((imposed - maxEngineRPM) / (1.8f * maxEngineRPM - maxEngineRPM));
+    const float overRev = platform::Mathf::Clamp01((imposed - maxEngineRPM) / (1.8f * maxEngineRPM - maxEngineRPM));
     torque *= 1.0f + (overRevEngineBrakingMultiplier - 1.0f) * overRev;
   }
   if (torque <= 0.0f) return;
@@ -595,7 +593,7 @@ void VEXA_Engine::EngineBrake() {
   for (const platform::Ref<VEXA_Axle>& axle : powered) {
     if (!axle) continue;
     for (const auto* side : {&axle->leftWheelCollider, &axle->rightWheelCollider}) {
-      const auto* wheel = static_cast<const platform::Behaviour*>(detail::ComponentOf(*side));
+      const VEXA_WheelCollider* wheel = side->get();
       if (wheel != nullptr && wheel->isActiveAndEnabled()) ++count;
     }
   }
@@ -612,8 +610,7 @@ void VEXA_Engine::EngineBrake() {
         break;
       }
     for (const auto* side : {&axle->leftWheelCollider, &axle->rightWheelCollider})
-      if (auto* wheel = detail::As<detail::WheelContract>(detail::ComponentOf(*side)))
-        wheel->AddEngineBrakeTorque(perWheel * finalDrive);
+      if (VEXA_WheelCollider* wheel = side->get()) wheel->AddEngineBrakeTorque(perWheel * finalDrive);
   }
 }
 

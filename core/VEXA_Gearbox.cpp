@@ -6,15 +6,10 @@
 #include "core/VEXA_CarController.h"
 #include "core/VEXA_Clutch.h"
 #include "core/VEXA_Engine.h"
+#include "platform/math/mathf.h"
 #include "platform/runtime/time.h"
 
 namespace QuorvaneGames {
-
-namespace {
-
-float Clamp01(float value) { return std::clamp(value, 0.0f, 1.0f); }
-
-}  // namespace
 
 // ---------------------------------------------------------------------------
 // Ratios and speeds
@@ -164,14 +159,14 @@ bool VEXA_Gearbox::TryGetShiftThrottle(float currentEngineRPM, float rawPedal, f
   const float max = engine ? engine->maxEngineRPM : idle + 5000.0f;
   if (target <= idle) return false;
 
-  const float blip = Clamp01((target - currentEngineRPM) * revMatchGain);
+  const float blip = platform::Mathf::Clamp01((target - currentEngineRPM) * revMatchGain);
   const float phase = (platform::Time::time() - shiftStartTime) / std::max(shiftingTime, 0.0001f);
   const float holdActive = phase < shiftThrottleHoldFraction ? 1.0f : 0.0f;
   const float ceiling = std::min(shiftEntryRPM + revMatchFlareRise, max - revMatchLimiterHeadroom);
   const float span = std::max(0.03f * (max - idle), 150.0f);
-  const float hold = Clamp01((ceiling - currentEngineRPM) / span) * holdActive * shiftThrottleHold * shiftEntryThrottle;
+  const float hold = platform::Mathf::Clamp01((ceiling - currentEngineRPM) / span) * holdActive * shiftThrottleHold * shiftEntryThrottle;
   const float shiftThrottle = std::min(std::max(blip, hold), maxShiftThrottle);
-  throttle = Clamp01(rawPedal + (shiftThrottle - rawPedal) * Clamp01(revMatchStrength));
+  throttle = platform::Mathf::Clamp01(rawPedal + (shiftThrottle - rawPedal) * platform::Mathf::Clamp01(revMatchStrength));
   return true;
 }
 

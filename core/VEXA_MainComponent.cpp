@@ -1,7 +1,5 @@
 #include "core/VEXA_MainComponent.h"
 
-#include <string_view>
-
 #include "core/VEXA_AeroDynamics.h"
 #include "core/VEXA_Axle.h"
 #include "core/VEXA_Axles.h"
@@ -16,8 +14,18 @@
 #include "core/VEXA_RuntimeSettings.h"
 #include "core/VEXA_Settings.h"
 #include "core/VEXA_Stability.h"
-#include "core/detail/module_types.h"
-#include "core/detail/type_lookup.h"
+#include "core/detail/module_search.h"
+#include "damage/VEXA_Damage.h"
+#include "damage/VEXA_DamageMechanics.h"
+#include "damage/VEXA_DeformationSolver.h"
+#include "drivers/VEXA_Input.h"
+#include "effects/VEXA_Audio.h"
+#include "effects/VEXA_Lights.h"
+#include "effects/VEXA_Lod.h"
+#include "effects/VEXA_Particles.h"
+#include "ui/VEXA_Customizer.h"
+#include "wheels/VEXA_WheelCollider.h"
+#include "wheels/VEXA_WheelSolver.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/scene/layers.h"
 
@@ -25,57 +33,11 @@ namespace QuorvaneGames {
 
 namespace {
 
-using Slot = VEXA_MainComponent::Slot;
-
-std::string_view SlotType(Slot slot) {
-  switch (slot) {
-    case Slot::Engine:
-      return VEXA_Engine::StaticType().fullName;
-    case Slot::Clutch:
-      return VEXA_Clutch::StaticType().fullName;
-    case Slot::Gearbox:
-      return VEXA_Gearbox::StaticType().fullName;
-    case Slot::AxleManager:
-      return VEXA_Axles::StaticType().fullName;
-    case Slot::AeroDynamics:
-      return VEXA_AeroDynamics::StaticType().fullName;
-    case Slot::Inputs:
-      return detail::kInputType;
-    case Slot::Audio:
-      return detail::kAudioType;
-    case Slot::Lights:
-      return detail::kLightsType;
-    case Slot::Stability:
-      return VEXA_Stability::StaticType().fullName;
-    case Slot::Damage:
-      return detail::kDamageType;
-    case Slot::DamageMechanics:
-      return detail::kDamageMechanicsType;
-    case Slot::DeformationSolver:
-      return detail::kDeformationSolverType;
-    case Slot::Particles:
-      return detail::kParticlesType;
-    case Slot::Customizer:
-      return detail::kCustomizerType;
-    case Slot::LOD:
-      return detail::kLodType;
-    case Slot::OtherAddonsManager:
-      return VEXA_OtherAddons::StaticType().fullName;
-    case Slot::ModulesManager:
-      return VEXA_Modules::StaticType().fullName;
-    case Slot::WheelSolver:
-      return detail::kWheelSolverType;
-    case Slot::Count:
-      break;
-  }
-  return {};
-}
-
 // The local z of an axle's left wheel, else its right one, along the wheel's
 // parent's forward axis; false for an axle without wheels.
 bool AxleForwardPosition(const VEXA_Axle& axle, float& z) {
-  platform::Component* wheel = detail::ComponentOf(axle.leftWheelCollider);
-  if (wheel == nullptr) wheel = detail::ComponentOf(axle.rightWheelCollider);
+  const VEXA_WheelCollider* wheel = axle.leftWheelCollider.get();
+  if (wheel == nullptr) wheel = axle.rightWheelCollider.get();
   if (wheel == nullptr) return false;
   z = wheel->transform().localPosition().z;
   return true;
@@ -85,28 +47,13 @@ bool AxleForwardPosition(const VEXA_Axle& axle, float& z) {
 
 void VEXA_MainComponent::Awake() { GetAllComponents(); }
 
-platform::Component* VEXA_MainComponent::CachedModule(Slot slot) const {
-  const platform::ObjectId id = (*modules_)[static_cast<std::size_t>(slot)];
-  return dynamic_cast<platform::Component*>(platform::ObjectTable::Get().Find(id));
-}
-
-platform::Component* VEXA_MainComponent::Module(Slot slot) {
-  if (platform::Component* present = CachedModule(slot)) return present;
-  platform::Component* resolved = ResolveModule(SlotType(slot));
-  SetModule(slot, resolved);
-  return resolved;
-}
-
-void VEXA_MainComponent::SetModule(Slot slot, const platform::Component* module) {
-  (*modules_)[static_cast<std::size_t>(slot)] = module != nullptr ? module->objectId() : platform::ObjectId{};
-}
-
-platform::Component* VEXA_MainComponent::ResolveModule(std::string_view fullName) {
-  if (platform::Component* found = detail::FindTwoLevelsBelow(gameObject(), fullName)) return found;
-  if (platform::Ref<VEXA_Modules> modules = ModulesManager())
-    return detail::FindTwoLevelsBelow(modules->gameObject(), fullName);
+template <class T>
+T* VEXA_MainComponent::ResolveModule() {
+  if (T* found = detail::FindTwoLevelsBelow<T>(gameObject())) return found;
+  if (platform::Ref<VEXA_Modules> modules = ModulesManager()) return detail::FindTwoLevelsBelow<T>(modules->gameObject());
   return nullptr;
 }
+template VEXA_WheelSolver* VEXA_MainComponent::ResolveModule<VEXA_WheelSolver>();
 
 VEXA_CarController* VEXA_MainComponent::CarController() {
   if (VEXA_CarController* present = carController_->get()) return present;
@@ -123,42 +70,38 @@ platform::Ref<platform::Rigidbody> VEXA_MainComponent::Rigid() {
   return platform::Ref<platform::Rigidbody>(GetComponent<platform::Rigidbody>());
 }
 
-// Getters and setters of the module kinds that go through Module().
-#define VEXA_MODULE_ACCESSORS(Name, Type)                                                           \
-  platform::Ref<Type> VEXA_MainComponent::Name() { return detail::RefTo<Type>(Module(Slot::Name)); } \
-  void VEXA_MainComponent::Set##Name(platform::Ref<Type> value) { SetModule(Slot::Name, detail::ComponentOf(value)); }
+// Getters and setters of the module kinds found by module resolution.
+#define VEXA_MODULE_ACCESSORS(Name, Type, slot)                                                 \
+  platform::Ref<Type> VEXA_MainComponent::Name() {                                              \
+    return modules_->slot.Get(gameObject(), [this] { return ResolveModule<Type>(); });          \
+  }                                                                                             \
+  void VEXA_MainComponent::Set##Name(platform::Ref<Type> value) { modules_->slot.Set(value); }
 
-VEXA_MODULE_ACCESSORS(Engine, VEXA_Engine)
-VEXA_MODULE_ACCESSORS(Clutch, VEXA_Clutch)
-VEXA_MODULE_ACCESSORS(Gearbox, VEXA_Gearbox)
-VEXA_MODULE_ACCESSORS(AxleManager, VEXA_Axles)
-VEXA_MODULE_ACCESSORS(AeroDynamics, VEXA_AeroDynamics)
-VEXA_MODULE_ACCESSORS(Inputs, VEXA_Input)
-VEXA_MODULE_ACCESSORS(Audio, VEXA_Audio)
-VEXA_MODULE_ACCESSORS(Lights, VEXA_Lights)
-VEXA_MODULE_ACCESSORS(Stability, VEXA_Stability)
-VEXA_MODULE_ACCESSORS(Damage, VEXA_Damage)
-VEXA_MODULE_ACCESSORS(DamageMechanics, VEXA_DamageMechanics)
-VEXA_MODULE_ACCESSORS(DeformationSolver, VEXA_DeformationSolver)
-VEXA_MODULE_ACCESSORS(Particles, VEXA_Particles)
-VEXA_MODULE_ACCESSORS(Customizer, VEXA_Customizer)
-VEXA_MODULE_ACCESSORS(LOD, VEXA_Lod)
-VEXA_MODULE_ACCESSORS(OtherAddonsManager, VEXA_OtherAddons)
+VEXA_MODULE_ACCESSORS(Engine, VEXA_Engine, engine)
+VEXA_MODULE_ACCESSORS(Clutch, VEXA_Clutch, clutch)
+VEXA_MODULE_ACCESSORS(Gearbox, VEXA_Gearbox, gearbox)
+VEXA_MODULE_ACCESSORS(AxleManager, VEXA_Axles, axleManager)
+VEXA_MODULE_ACCESSORS(AeroDynamics, VEXA_AeroDynamics, aeroDynamics)
+VEXA_MODULE_ACCESSORS(Inputs, VEXA_Input, inputs)
+VEXA_MODULE_ACCESSORS(Audio, VEXA_Audio, audio)
+VEXA_MODULE_ACCESSORS(Lights, VEXA_Lights, lights)
+VEXA_MODULE_ACCESSORS(Stability, VEXA_Stability, stability)
+VEXA_MODULE_ACCESSORS(Damage, VEXA_Damage, damage)
+VEXA_MODULE_ACCESSORS(DamageMechanics, VEXA_DamageMechanics, damageMechanics)
+VEXA_MODULE_ACCESSORS(DeformationSolver, VEXA_DeformationSolver, deformationSolver)
+VEXA_MODULE_ACCESSORS(Particles, VEXA_Particles, particles)
+VEXA_MODULE_ACCESSORS(Customizer, VEXA_Customizer, customizer)
+VEXA_MODULE_ACCESSORS(LOD, VEXA_Lod, lod)
+VEXA_MODULE_ACCESSORS(OtherAddonsManager, VEXA_OtherAddons, otherAddonsManager)
 
 #undef VEXA_MODULE_ACCESSORS
 
 platform::Ref<VEXA_Modules> VEXA_MainComponent::ModulesManager() {
-  platform::Component* modules = CachedModule(Slot::ModulesManager);
-  if (modules == nullptr) {
-    modules = detail::FindInDirectChildren(gameObject(), VEXA_Modules::StaticType().fullName);
-    SetModule(Slot::ModulesManager, modules);
-  }
-  return detail::RefTo<VEXA_Modules>(modules);
+  return modules_->modulesManager.Get(gameObject(),
+                                      [this] { return gameObject().GetComponentInDirectChildren<VEXA_Modules>(); });
 }
 
-void VEXA_MainComponent::SetModulesManager(platform::Ref<VEXA_Modules> value) {
-  SetModule(Slot::ModulesManager, value.get());
-}
+void VEXA_MainComponent::SetModulesManager(platform::Ref<VEXA_Modules> value) { modules_->modulesManager.Set(value); }
 
 const std::vector<platform::Ref<VEXA_Differential>>& VEXA_MainComponent::Differentials() {
   if (!*differentialsCollected_) UpdateDifferentials();
@@ -222,10 +165,13 @@ const std::vector<platform::Ref<VEXA_Axle>>& VEXA_MainComponent::HandbrakedAxles
 }
 
 const std::vector<platform::Ref<VEXA_WheelCollider>>& VEXA_MainComponent::AllWheelColliders() {
-  if (allWheelColliders_->empty()) {
-    std::vector<platform::Component*> found;
-    detail::FindAllBelow(gameObject(), detail::kWheelColliderType, found);
-    for (const platform::Component* wheel : found) allWheelColliders_->push_back(detail::RefTo<VEXA_WheelCollider>(wheel));
+  // An empty list is collected again, once something below the root changed.
+  const std::uint64_t version = gameObject().structureVersion() + 1;
+  if (allWheelColliders_->empty() && *wheelsFoundAt_ != version) {
+    std::vector<VEXA_WheelCollider*> found;
+    gameObject().GetComponentsInChildren(found, true);
+    allWheelColliders_->assign(found.begin(), found.end());
+    wheelsFoundAt_.get() = version;
   }
   return *allWheelColliders_;
 }

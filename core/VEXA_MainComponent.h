@@ -5,17 +5,17 @@
 //
 // Modules live on the root's children or grandchildren, or up to two levels
 // below a direct child carrying VEXA_Modules. Each getter returns its cache
-// while that is present; otherwise it resolves again and stores the result
-// (also none, so a missing module is looked for again on the next call). The
-// getters hand out Ref<T>: the module types of the folders above core are
-// only declared here, and a Ref needs the complete type only where it is
-// dereferenced.
+// while that is present; otherwise it resolves again and stores the result.
+// A search that found nothing is remembered with the root's structure
+// version, so the search runs again only once a component or object below the
+// root was added, freed, moved or reordered: a step never searches.
 
-#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "core/IVEXA_Component.h"
+#include "core/detail/module_slot.h"
 #include "platform/math/vector3.h"
 #include "platform/scene/component.h"
 #include "platform/scene/game_object.h"
@@ -57,29 +57,6 @@ class VEXA_MainComponent : public platform::Behaviour {
   PLATFORM_TYPE(VEXA_MainComponent, platform::Behaviour, "QuorvaneGames.VEXA_MainComponent", 0)
 
  public:
-  // The kinds of module the root caches one of.
-  enum class Slot : std::size_t {
-    Engine,
-    Clutch,
-    Gearbox,
-    AxleManager,
-    AeroDynamics,
-    Inputs,
-    Audio,
-    Lights,
-    Stability,
-    Damage,
-    DamageMechanics,
-    DeformationSolver,
-    Particles,
-    Customizer,
-    LOD,
-    OtherAddonsManager,
-    ModulesManager,
-    WheelSolver,
-    Count
-  };
-
   VEXA_MainComponent() = default;
   VEXA_MainComponent(const VEXA_MainComponent&) = default;
 
@@ -169,14 +146,33 @@ class VEXA_MainComponent : public platform::Behaviour {
  protected:
   void Awake() override;
 
-  // The cached module of a kind while present, else nullptr.
-  platform::Component* CachedModule(Slot slot) const;
-  // The cached module of a kind, resolved again (and stored) when absent.
-  platform::Component* Module(Slot slot);
-  void SetModule(Slot slot, const platform::Component* module);
   // Module resolution: two levels below the root, then two levels below the
   // modules container.
-  platform::Component* ResolveModule(std::string_view fullName);
+  template <class T>
+  T* ResolveModule();
+
+  // The root's module caches (run-time state: a copy starts empty).
+  struct ModuleSlots {
+    detail::ModuleSlot<VEXA_Engine> engine;
+    detail::ModuleSlot<VEXA_Clutch> clutch;
+    detail::ModuleSlot<VEXA_Gearbox> gearbox;
+    detail::ModuleSlot<VEXA_Axles> axleManager;
+    detail::ModuleSlot<VEXA_AeroDynamics> aeroDynamics;
+    detail::ModuleSlot<VEXA_Input> inputs;
+    detail::ModuleSlot<VEXA_Audio> audio;
+    detail::ModuleSlot<VEXA_Lights> lights;
+    detail::ModuleSlot<VEXA_Stability> stability;
+    detail::ModuleSlot<VEXA_Damage> damage;
+    detail::ModuleSlot<VEXA_DamageMechanics> damageMechanics;
+    detail::ModuleSlot<VEXA_DeformationSolver> deformationSolver;
+    detail::ModuleSlot<VEXA_Particles> particles;
+    detail::ModuleSlot<VEXA_Customizer> customizer;
+    detail::ModuleSlot<VEXA_Lod> lod;
+    detail::ModuleSlot<VEXA_OtherAddons> otherAddonsManager;
+    detail::ModuleSlot<VEXA_Modules> modulesManager;
+    detail::ModuleSlot<VEXA_WheelSolver> wheelSolver;
+  };
+  platform::Transient<ModuleSlots> modules_;
 
  private:
   friend class VEXA_Component;
@@ -184,10 +180,10 @@ class VEXA_MainComponent : public platform::Behaviour {
   const std::vector<platform::Ref<VEXA_Axle>>& AxleGroup(std::vector<platform::Ref<VEXA_Axle>>& list, int flag);
 
   platform::Transient<platform::Ref<VEXA_CarController>> carController_;
-  platform::Transient<std::array<platform::ObjectId, static_cast<std::size_t>(Slot::Count)>> modules_;
   platform::Transient<std::vector<platform::Ref<VEXA_Differential>>> differentials_;
   platform::Transient<bool> differentialsCollected_;
   platform::Transient<std::vector<platform::Ref<VEXA_WheelCollider>>> allWheelColliders_;
+  platform::Transient<std::uint64_t> wheelsFoundAt_;  // 1 + the root's structure version of the last collection
   platform::Transient<std::vector<platform::Ref<VEXA_Axle>>> _poweredAxles;
   platform::Transient<std::vector<platform::Ref<VEXA_Axle>>> _brakedAxles;
   platform::Transient<std::vector<platform::Ref<VEXA_Axle>>> _steeredAxles;

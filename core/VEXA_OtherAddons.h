@@ -1,13 +1,11 @@
 #pragma once
 // VEXA_OtherAddons: the holder of a vehicle's optional add-ons, which live on
 // direct children of its object. Each getter takes the first direct child
-// carrying that add-on when its cache reads absent, and stores it.
-
-#include <array>
-#include <cstddef>
-#include <string_view>
+// carrying that add-on when its cache reads absent, and stores it; an empty
+// search is not repeated until something below the container changes.
 
 #include "core/VEXA_Component.h"
+#include "core/detail/module_slot.h"
 #include "platform/scene/ref.h"
 #include "platform/scene/transient.h"
 
@@ -55,30 +53,23 @@ class VEXA_OtherAddons : public VEXA_Component {
   platform::Ref<VEXA_BodyTilt> BodyTilt();
   void SetBodyTilt(platform::Ref<VEXA_BodyTilt> value);
 
-  // The add-on kinds, in the order registration tests them.
-  enum class AddOn : std::size_t {
-    Recorder,
-    Exhausts,
-    Limiter,
-    Nos,
-    TrailAttacher,
-    Dashboard,
-    ExteriorCameras,
-    AI,
-    WheelBlur,
-    FuelTank,
-    BodyTilt,
-    Count
-  };
-  // The full type name of an add-on kind.
-  static std::string_view TypeName(AddOn kind);
-
  private:
   friend class VEXA_Component;
-  platform::Component* Get(AddOn kind);
-  void Set(AddOn kind, const platform::Component* addOn);
-
-  platform::Transient<std::array<platform::ObjectId, static_cast<std::size_t>(AddOn::Count)>> addOns_;
+  // The add-ons' caches (run-time state: a copy starts empty).
+  struct AddOnSlots {
+    detail::ModuleSlot<VEXA_Nos> nos;
+    detail::ModuleSlot<VEXA_Visual_Dashboard> dashboard;
+    detail::ModuleSlot<VEXA_Exterior_Cameras> exteriorCameras;
+    detail::ModuleSlot<VEXA_Exhausts> exhausts;
+    detail::ModuleSlot<VEXA_AI> ai;
+    detail::ModuleSlot<VEXA_Recorder> recorder;
+    detail::ModuleSlot<VEXA_TrailerAttacher> trailAttacher;
+    detail::ModuleSlot<VEXA_Limiter> limiter;
+    detail::ModuleSlot<VEXA_WheelBlur> wheelBlur;
+    detail::ModuleSlot<VEXA_FuelTank> fuelTank;
+    detail::ModuleSlot<VEXA_BodyTilt> bodyTilt;
+  };
+  platform::Transient<AddOnSlots> addOns_;
 };
 
 }  // namespace QuorvaneGames

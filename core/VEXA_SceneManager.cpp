@@ -9,10 +9,10 @@
 #include "core/VEXA_RuntimeSettings.h"
 #include "core/VEXA_TrailerController.h"
 #include "core/detail/guarded_raise.h"
-#include "core/detail/module_contracts.h"
-#include "core/detail/module_hooks.h"
-#include "core/detail/module_types.h"
-#include "core/detail/type_lookup.h"
+#include "drivers/VEXA_AI.h"
+#include "drivers/VEXA_Camera.h"
+#include "drivers/VEXA_RebindSaveLoad.h"
+#include "effects/VEXA_AudioTimeScale.h"
 #include "platform/app/application.h"
 #include "platform/app/debug.h"
 #include "platform/physics/collider.h"
@@ -21,26 +21,25 @@
 #include "platform/runtime/runtime.h"
 #include "platform/runtime/time.h"
 #include "platform/terrain/terrain.h"
+#include "replay/VEXA_ReplayDirector.h"
+#include "ui/VEXA_UIManager.h"
+#include "wheels/VEXA_WheelCollider.h"
+#include "wheels/VEXA_WheelSolver.h"
 
 namespace QuorvaneGames {
 
 namespace {
-
-using detail::As;
 
 const bool g_registered = [] {
   platform::StaticResets::Register(&VEXA_SceneManager::ResetMultithreading);
   return true;
 }();
 
-detail::PlayerCameraContract* CameraOf(const platform::Ref<VEXA_Camera>& camera) {
-  return As<detail::PlayerCameraContract>(detail::ComponentOf(camera));
-}
-
-// The first active component of the named type in the loaded scenes.
-platform::Component* FindActive(std::string_view fullName) {
+// The first active component of the type in the loaded scenes.
+template <class T>
+T* FindActive() {
   for (platform::Behaviour* b : platform::FindObjectsOfType<platform::Behaviour>())
-    if (detail::IsOfType(*b, fullName)) return b;
+    if (auto* found = dynamic_cast<T*>(b)) return found;
   return nullptr;
 }
 
@@ -48,13 +47,12 @@ platform::Component* FindActive(std::string_view fullName) {
 bool HasActiveAI(VEXA_CarController& vehicle) {
   platform::Ref<VEXA_OtherAddons> addOns = vehicle.OtherAddonsManager();
   if (!addOns) return false;
-  const auto* ai = static_cast<const platform::Behaviour*>(detail::ComponentOf(addOns->AI()));
+  const VEXA_AI* ai = addOns->AI().get();
   return ai != nullptr && ai->isActiveAndEnabled();
 }
 
 void ResetWheels(VEXA_CarController& vehicle) {
-  if (auto* solver = As<detail::WheelSolverContract>(detail::ComponentOf(vehicle.WheelSolver())))
-    solver->ResetAllWheels();
+  if (VEXA_WheelSolver* solver = vehicle.WheelSolver().get()) solver->ResetAllWheels();
 }
 
 }  // namespace
@@ -109,22 +107,19 @@ void VEXA_SceneManager::Awake() {
   if (settings != nullptr && settings->useTelemetry)
     if (platform::GameObject* telemetry = settings->VEXATelemetry.get())
       platform::Instantiate(*telemetry, platform::Vector3::zero(), platform::Quaternion::identity());
-  if (settings != nullptr && settings->audioFollowsTimeScale &&
-      detail::FindOnObject(gameObject(), detail::kAudioTimeScaleType) == nullptr)
-    if (auto add = detail::Hooks().addAudioTimeScale) add(gameObject());
+  if (settings != nullptr && settings->audioFollowsTimeScale && GetComponent<VEXA_AudioTimeScale>() == nullptr)
+    gameObject().AddComponent<VEXA_AudioTimeScale>();
   if (GetComponent<VEXA_RealtimeReflections>() == nullptr) gameObject().AddComponent<VEXA_RealtimeReflections>();
   if (settings == nullptr) return;
   if (settings->overrideFixedTimeStep) platform::Time::SetFixedDeltaTime(settings->fixedTimeStep);
   if (settings->overrideFPS) platform::FrameRate::SetTargetFrameRate(settings->maxFPS);
-  if (settings->autoSaveLoadInputRebind)
-    if (auto load = detail::Hooks().loadInputRebinds) load();
+  if (settings->autoSaveLoadInputRebind) VEXA_RebindSaveLoad::Load();
 }
 
 void VEXA_SceneManager::Start() {
-  if (CameraOf(activePlayerCamera) == nullptr)
-    if (platform::Component* camera = FindActive(detail::kCameraType)) AdoptCamera(camera);
-  if (detail::ComponentOf(activePlayerCanvas) == nullptr)
-    activePlayerCanvas = detail::RefTo<VEXA_UIManager>(FindActive(detail::kUIManagerType));
+  if (!activePlayerCamera)
+    if (VEXA_Camera* camera = FindActive<VEXA_Camera>()) AdoptCamera(camera);
+  if (!activePlayerCanvas) activePlayerCanvas = platform::Ref<VEXA_UIManager>(FindActive<VEXA_UIManager>());
 
   VEXA_CarController* candidate = nullptr;
   for (VEXA_CarController* vehicle : platform::FindObjectsOfType<VEXA_CarController>()) {
@@ -151,8 +146,9 @@ void VEXA_SceneManager::Update() {
     if (!(activePlayerVehicle == lastActivePlayerVehicle)) {
       detail::GuardedRaise(*this, [] { VEXA_Events::Event_OnVehicleChanged(); });
       detail::GuardedRaise(*this, [player] { VEXA_Events::Event_OnVehicleChangedToVehicle(player); });
-      detail::PlayerCameraContract* camera = CameraOf(activePlayerCamera);
-      if (camera != nullptr && camera->TargetVehicle() != player && !detail::ReplayActive()) camera->SetTarget(player);
+      VEXA_Camera* camera = activePlayerCamera.get();
+      if (camera != nullptr && camera->TargetVehicle() != player && !VEXA_ReplayDirector::IsActive())
+        camera->SetTarget(player);
     }
     lastActivePlayerVehicle = player;
   }
@@ -162,7 +158,7 @@ void VEXA_SceneManager::Update() {
 void VEXA_SceneManager::OnDisable() {
   const VEXA_Settings* settings = VEXASettings();
   if (settings != nullptr && settings->autoSaveLoadInputRebind)
-    if (auto save = detail::Hooks().saveInputRebinds) save();
+    VEXA_RebindSaveLoad::Save();
 }
 
 void VEXA_SceneManager::OnDestroy() { Subscribe(false); }
@@ -196,10 +192,10 @@ void VEXA_SceneManager::RemoveVehicle(VEXA_CarController* vehicle) {
 }
 
 void VEXA_SceneManager::TargetPlayerCamera() {
-  detail::PlayerCameraContract* camera = CameraOf(activePlayerCamera);
+  VEXA_Camera* camera = activePlayerCamera.get();
   VEXA_CarController* player = activePlayerVehicle.get();
   // A camera is never pointed at nothing: clearing the target is RemoveTarget's job.
-  if (camera != nullptr && player != nullptr && !detail::ReplayActive()) camera->SetTarget(player);
+  if (camera != nullptr && player != nullptr && !VEXA_ReplayDirector::IsActive()) camera->SetTarget(player);
 }
 
 void VEXA_SceneManager::RegisterPlayer(VEXA_CarController* playerVehicle) {
@@ -230,7 +226,7 @@ void VEXA_SceneManager::DeRegisterPlayer() {
     detail::GuardedRaise(*this, [] { VEXA_Events::Event_OnVehicleChanged(); });
     detail::GuardedRaise(*this, [] { VEXA_Events::Event_OnVehicleChangedToVehicle(nullptr); });
   }
-  if (detail::PlayerCameraContract* camera = CameraOf(activePlayerCamera)) camera->RemoveTarget();
+  if (VEXA_Camera* camera = activePlayerCamera.get()) camera->RemoveTarget();
 }
 
 void VEXA_SceneManager::SetBehavior(int behaviorIndex) {
@@ -251,7 +247,7 @@ void VEXA_SceneManager::SetMobileController(VEXA_Settings::MobileController mobi
 }
 
 void VEXA_SceneManager::ChangeCamera() {
-  if (detail::PlayerCameraContract* camera = CameraOf(activePlayerCamera)) camera->ChangeCamera();
+  if (VEXA_Camera* camera = activePlayerCamera.get()) camera->ChangeCamera();
 }
 
 // ---------------------------------------------------------------------------
@@ -271,25 +267,21 @@ void VEXA_SceneManager::VEXA_Events_OnVEXAPlayerDestroyed(VEXA_CarController* ve
 
 void VEXA_SceneManager::VEXA_Events_OnVEXAAIDestroyed(VEXA_CarController* vehicle) { RemoveVehicle(vehicle); }
 
-void VEXA_SceneManager::AdoptCamera(platform::Component* camera) {
-  activePlayerCamera = detail::RefTo<VEXA_Camera>(camera);
+void VEXA_SceneManager::AdoptCamera(VEXA_Camera* camera) {
+  activePlayerCamera = platform::Ref<VEXA_Camera>(camera);
   TargetPlayerCamera();
 }
 
 void VEXA_SceneManager::VEXA_Events_OnVEXACameraSpawned(VEXA_Camera* camera) {
-  auto convert = detail::Hooks().cameraComponent;
-  if (camera != nullptr && convert != nullptr) AdoptCamera(convert(camera));
+  if (camera != nullptr) AdoptCamera(camera);
 }
 
 void VEXA_SceneManager::VEXA_Events_OnVEXAUISpawned(VEXA_UIManager* canvas) {
-  auto convert = detail::Hooks().canvasComponent;
-  if (canvas != nullptr && convert != nullptr) activePlayerCanvas = detail::RefTo<VEXA_UIManager>(convert(canvas));
+  if (canvas != nullptr) activePlayerCanvas = platform::Ref<VEXA_UIManager>(canvas);
 }
 
 void VEXA_SceneManager::VEXA_Events_OnVEXAUIDestroyed(VEXA_UIManager* canvas) {
-  auto convert = detail::Hooks().canvasComponent;
-  if (canvas == nullptr || convert == nullptr) return;
-  if (detail::ComponentOf(activePlayerCanvas) == convert(canvas)) activePlayerCanvas.Reset();
+  if (canvas != nullptr && activePlayerCanvas.get() == canvas) activePlayerCanvas.Reset();
 }
 
 // ---------------------------------------------------------------------------
@@ -322,14 +314,14 @@ void VEXA_SceneManager::Transport(VEXA_CarController* vehicle, platform::Vector3
     }
   }
 
-  detail::PlayerCameraContract* camera = CameraOf(activePlayerCamera);
+  VEXA_Camera* camera = activePlayerCamera.get();
   if (camera != nullptr && camera->TargetVehicle() == vehicle) camera->ResetHoodMotion();
 
   TeleportBody(body, position, rotation, resetVelocity);
   ResetWheels(*vehicle);
   if (resetVelocity)
     for (const platform::Ref<VEXA_WheelCollider>& wheel : vehicle->AllWheelColliders())
-      if (auto* w = As<detail::WheelContract>(detail::ComponentOf(wheel))) w->solverDrive = 0.0f;
+      if (VEXA_WheelCollider* w = wheel.get()) w->solverDrive = 0.0f;
 
   if (trailerBody != nullptr)
     TeleportBody(trailerBody, position + rotation * trailerOffset, rotation * trailerRotation, resetVelocity);

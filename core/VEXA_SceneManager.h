@@ -123,7 +123,7 @@ class VEXA_SceneManager : public VEXA_Singleton<VEXA_SceneManager> {
  private:
   // Retargets the player camera at the player vehicle unless a replay plays.
   void TargetPlayerCamera();
-  void AdoptCamera(platform::Component* camera);
+  void AdoptCamera(VEXA_Camera* camera);
   bool Listed(const VEXA_CarController* vehicle) const;
   void RemoveVehicle(VEXA_CarController* vehicle);
   void TeleportBody(platform::Rigidbody* body, platform::Vector3 position, platform::Quaternion rotation,

@@ -3,23 +3,22 @@
 // loss, steering misalignment, staged tire deflation and fire.
 
 #include "core/VEXA_Component.h"
-#include "core/detail/module_contracts.h"
 
 namespace QuorvaneGames {
 
-// fireDamage is a field of its contract.
-class VEXA_DamageMechanics : public VEXA_Component, public detail::DamageMechanicsContract {
+class VEXA_DamageMechanics : public VEXA_Component {
   PLATFORM_TYPE(VEXA_DamageMechanics, VEXA_Component, "QuorvaneGames.VEXA_DamageMechanics", -8)
 
  public:
   VEXA_DamageMechanics() = default;
   VEXA_DamageMechanics(const VEXA_DamageMechanics&) = default;
 
+  bool fireDamage = false;  // fire damage is on for this vehicle
 
   // Burning now.
-  bool IsOnFire() const override { return onFire_; }
+  bool IsOnFire() const { return onFire_; }
   // Strength of the fire, 0..1.
-  float FireIntensity01() const override { return fireIntensity01_; }
+  float FireIntensity01() const { return fireIntensity01_; }
 
  private:
   bool onFire_ = false;

@@ -3,11 +3,11 @@
 // target, chase target); an add-on of the vehicle.
 
 #include "core/VEXA_Component.h"
-#include "core/detail/module_contracts.h"
+#include "core/VEXA_Settings.h"
 
 namespace QuorvaneGames {
 
-class VEXA_AI : public VEXA_Component, public detail::AIContract {
+class VEXA_AI : public VEXA_Component {
   PLATFORM_TYPE(VEXA_AI, VEXA_Component, "QuorvaneGames.VEXA_AI", -11)
 
  public:
@@ -17,7 +17,7 @@ class VEXA_AI : public VEXA_Component, public detail::AIContract {
   // Reloads the runtime state (on enable and disable).
   void Reload();
   // Takes a behaviour preset into the settings it restores when disabled.
-  void ApplyBehaviorToSavedDefaults(const VEXA_Settings::BehaviorType& behavior) override;
+  void ApplyBehaviorToSavedDefaults(const VEXA_Settings::BehaviorType& behavior);
 
  protected:
   void ReloadOnEnableDisable() override { Reload(); }

@@ -5,7 +5,7 @@
 #include "core/VEXA_CarController.h"
 #include "core/VEXA_Events.h"
 #include "core/VEXA_TrailerController.h"
-#include "core/detail/module_hooks.h"
+#include "replay/VEXA_ReplayDirector.h"
 #include "drivers/VEXA_CinematicCamera.h"
 #include "drivers/VEXA_CrashCamera.h"
 #include "drivers/VEXA_FixedCamera.h"
@@ -116,7 +116,7 @@ VEXA_CarController* VEXA_Camera::ActiveVehicle() const {
 // --- Modes ----------------------------------------------------------------
 
 void VEXA_Camera::ChangeCamera() {
-  if (detail::ReplayActive() || VEXA_CrashCamera::IsActive) return;
+  if (VEXA_ReplayDirector::IsActive() || VEXA_CrashCamera::IsActive) return;
   // TPS is always usable, so the loop ends there at the latest.
   for (;;) {
     cameraSwitchCount = cameraSwitchCount + 1 >= kCycleLength ? 0 : cameraSwitchCount + 1;
@@ -501,7 +501,7 @@ void VEXA_Camera::LateUpdate() {
 // --- Hood sway ------------------------------------------------------------
 
 const VEXA_HoodMotionSettings* VEXA_Camera::HoodSettingsThatApply() {
-  if (cameraMode != CameraMode::FPS || !CameraActive() || isSuspended_ || detail::ReplayActive()) return nullptr;
+  if (cameraMode != CameraMode::FPS || !CameraActive() || isSuspended_ || VEXA_ReplayDirector::IsActive()) return nullptr;
   VEXA_CarController* vehicle = ActiveVehicle();
   if (vehicle == nullptr || vehicle->Rigid().get() == nullptr) return nullptr;
   VEXA_HoodCamera* hood = cameraTarget.HoodCamera();

@@ -14,7 +14,6 @@
 #include <memory>
 
 #include "core/VEXA_GenericComponent.h"
-#include "core/detail/module_contracts.h"
 #include "drivers/VEXA_HoodMotion.h"
 #include "drivers/VEXA_HoodMotionSettings.h"
 #include "platform/math/bounds.h"
@@ -44,7 +43,7 @@ class VEXA_HoodCamera;
 class VEXA_Inputs;
 class VEXA_WheelCamera;
 
-class VEXA_Camera : public VEXA_GenericComponent, public detail::PlayerCameraContract {
+class VEXA_Camera : public VEXA_GenericComponent {
   PLATFORM_TYPE(VEXA_Camera, VEXA_GenericComponent, "QuorvaneGames.VEXA_Camera", 5)
 
  public:
@@ -230,14 +229,14 @@ class VEXA_Camera : public VEXA_GenericComponent, public detail::PlayerCameraCon
   bool IsSuspended() const { return isSuspended_; }
 
   // Follows the vehicle from now on.
-  void SetTarget(VEXA_CarController* player) override;
+  void SetTarget(VEXA_CarController* player);
   // Stops following: the hood sway is reset, the camera root leaves its
   // parent and the target is cleared.
-  void RemoveTarget() override;
+  void RemoveTarget();
   // Re-seats the camera for the current mode.
   void ResetCamera();
   // Next view of the cycle.
-  void ChangeCamera() override;
+  void ChangeCamera();
   // Requests a mode; modes that cannot be shown now are refused with a warning.
   void ChangeCamera(CameraMode mode);
   void ToggleCamera(bool state) { isRendering = state; }
@@ -247,10 +246,10 @@ class VEXA_Camera : public VEXA_GenericComponent, public detail::PlayerCameraCon
   // A drag of the look-around panel (pixels of this frame).
   void OnDrag(platform::Vector2 delta);
   // A shake from outside (exhaust pops, replayed impacts), intensity 0..1.
-  void TriggerCollisionShake(float intensity) override;
+  virtual void TriggerCollisionShake(float intensity);
   // Puts the hood-view sway back to rest and removes its applied pose.
-  void ResetHoodMotion() override;
-  VEXA_CarController* TargetVehicle() const override;
+  virtual void ResetHoodMotion();
+  VEXA_CarController* TargetVehicle() const;
 
   // Zero without a vehicle; its CenterPosition or its position.
   platform::Vector3 GetPlayerPosition() const;

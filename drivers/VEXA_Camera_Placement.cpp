@@ -6,8 +6,7 @@
 
 #include "core/VEXA_CarController.h"
 #include "core/VEXA_TrailerController.h"
-#include "core/detail/module_contracts.h"
-#include "core/detail/type_lookup.h"
+#include "wheels/VEXA_WheelCollider.h"
 #include "drivers/VEXA_Camera.h"
 #include "drivers/VEXA_CinematicCamera.h"
 #include "drivers/VEXA_FixedCamera.h"
@@ -47,7 +46,7 @@ bool Airborne(VEXA_CarController& vehicle) { return Time::time() >= 1.0f && !veh
 
 bool AnyDriftWheel(VEXA_CarController& vehicle) {
   for (const auto& ref : vehicle.AllWheelColliders())
-    if (const auto* wheel = detail::As<detail::WheelContract>(detail::ComponentOf(ref)))
+    if (const VEXA_WheelCollider* wheel = ref.get())
       if (wheel->driftMode) return true;
   return false;
 }

@@ -10,7 +10,6 @@
 #include "core/VEXA_Gearbox.h"
 #include "core/VEXA_OtherAddons.h"
 #include "core/VEXA_Settings.h"
-#include "core/detail/type_lookup.h"
 #include "drivers/VEXA_AI.h"
 #include "drivers/VEXA_InputManager.h"
 #include "platform/app/debug.h"
@@ -97,7 +96,20 @@ void VEXA_Input::ControlHandle::Release() const {
 // Construction
 
 VEXA_Input::VEXA_Input(const VEXA_Input& other)
-    : VEXA_Component(other), detail::InputStageContract(other), inputManager_(other.inputManager_) {
+    : VEXA_Component(other), inputManager_(other.inputManager_) {
+  throttleInput = other.throttleInput;
+  steerInput = other.steerInput;
+  brakeInput = other.brakeInput;
+  handbrakeInput = other.handbrakeInput;
+  clutchInput = other.clutchInput;
+  nosInput = other.nosInput;
+  steeringCurve = other.steeringCurve;
+  steeringLimiter = other.steeringLimiter;
+  steeringLimiterMultiplier = other.steeringLimiterMultiplier;
+  counterSteering = other.counterSteering;
+  counterSteerFactor = other.counterSteerFactor;
+  applyBrakeOnDisable = other.applyBrakeOnDisable;
+  applyHandBrakeOnDisable = other.applyHandBrakeOnDisable;
   overridePlayerInputs = other.overridePlayerInputs;
   overrideExternalInputs = other.overrideExternalInputs;
   gripSteeringLimit = other.gripSteeringLimit;

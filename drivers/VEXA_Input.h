@@ -23,7 +23,7 @@
 #include <typeinfo>
 
 #include "core/VEXA_Component.h"
-#include "core/detail/module_contracts.h"
+#include "platform/math/animation_curve.h"
 #include "drivers/VEXA_Inputs.h"
 #include "platform/scene/object.h"
 #include "platform/scene/ref.h"
@@ -33,11 +33,7 @@ namespace QuorvaneGames {
 
 class VEXA_InputManager;
 
-// The processed inputs and the settings the root and the behaviour presets
-// use (throttleInput .. nosInput, steeringCurve, steeringLimiter,
-// steeringLimiterMultiplier, counterSteering, counterSteerFactor,
-// applyBrakeOnDisable, applyHandBrakeOnDisable) are fields of its contract.
-class VEXA_Input : public VEXA_Component, public detail::InputStageContract {
+class VEXA_Input : public VEXA_Component {
   PLATFORM_TYPE(VEXA_Input, VEXA_Component, "QuorvaneGames.VEXA_Input", 0)
 
  public:
@@ -92,13 +88,28 @@ class VEXA_Input : public VEXA_Component, public detail::InputStageContract {
   // owner and no replay lock.
   VEXA_Input(const VEXA_Input& other);
 
+  // Processed inputs, handed to the root each physics step.
+  float throttleInput = 0.0f;   // 0..1
+  float steerInput = 0.0f;      // -1..1
+  float brakeInput = 0.0f;      // 0..1
+  float handbrakeInput = 0.0f;  // 0..1
+  float clutchInput = 0.0f;     // 0..1, 1 = pedal fully pressed
+  float nosInput = 0.0f;        // 0..1
+
   // Sources and overrides.
   bool overridePlayerInputs = false;    // the player record is ignored; a script drives
   bool overrideExternalInputs = false;  // vehicle-side aids skipped; dead zones, cruise and hill hold still apply
   std::shared_ptr<VEXA_Inputs> inputs = std::make_shared<VEXA_Inputs>();  // the raw record, shared with its source
 
-  // Steering aids (steeringCurve, steeringLimiter, steeringLimiterMultiplier,
-  // counterSteering and counterSteerFactor are in the contract).
+  // Steering aids.
+  // Share of the full steer angle (0..1) by speed (km/h).
+  platform::AnimationCurve steeringCurve{{0.0f, 1.0f, 0.0f, 0.0f},
+                                         {100.0f, 0.2f, 0.0f, 0.0f},
+                                         {200.0f, 0.15f, 0.0f, 0.0f}};
+  bool steeringLimiter = true;             // wheel-level limit while steered wheels slide
+  float steeringLimiterMultiplier = 1.0f;  // strength of that limit, 0..1
+  bool counterSteering = true;             // steer into a slide automatically
+  float counterSteerFactor = 0.5f;         // share of the slide correction made for the driver, 0..1
   bool gripSteeringLimit = true;   // limit the steer angle at speed to the front tires' grip angle
   float gripSteeringMargin = 1.0f; // degrees 0..5 allowed above the grip-limit angle
 
@@ -106,6 +117,8 @@ class VEXA_Input : public VEXA_Component, public detail::InputStageContract {
   bool autoReverse = true;                    // one pedal brakes and selects reverse (automatic gearbox only)
   bool inverseThrottleBrakeOnReverse = true;  // swap throttle and brake while reversing (automatic gearbox only)
   bool cutThrottleWhenShifting = true;        // throttle 0 during a gear change
+  bool applyBrakeOnDisable = false;           // full brake while the root's canControl is off
+  bool applyHandBrakeOnDisable = true;        // full handbrake while the root's canControl is off
 
   // Hill hold.
   bool hillStartAssist = false;           // hold the brake when stopped on a slope
@@ -176,7 +189,7 @@ class VEXA_Input : public VEXA_Component, public detail::InputStageContract {
 
   // New all-zero raw record (the shadow one while replay-locked) and all six
   // processed values 0.
-  void ResetInputs() override;
+  void ResetInputs();
 
   void SetCruiseControl(bool state) { cruiseControl = state; }
   // Target in km/h; a negative target is taken as 0.

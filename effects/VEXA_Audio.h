@@ -3,7 +3,6 @@
 // mixer into a host game's mixer and set the category volumes.
 
 #include "core/VEXA_Component.h"
-#include "core/detail/module_contracts.h"
 #include "effects/VEXA_AudioCategory.h"
 #include "platform/math/vector3.h"
 
@@ -14,28 +13,28 @@ class Collision;
 
 namespace QuorvaneGames {
 
-class VEXA_Audio : public VEXA_Component, public detail::AudioContract {
+class VEXA_Audio : public VEXA_Component {
   PLATFORM_TYPE(VEXA_Audio, VEXA_Component, "QuorvaneGames.VEXA_Audio", 0)
 
  public:
   VEXA_Audio() = default;
   VEXA_Audio(const VEXA_Audio&) = default;
 
-  // audioMixer (the vehicle's own group) is a field of the contract.
+  platform::AudioMixerGroup* audioMixer = nullptr;  // the vehicle's own group; none: not routed by the vehicle
   int priorityBias = 0;                             // 0, or -32 for the player vehicle
 
   // A crash sound at the contact point for a live contact or a recorded impact.
-  void OnCollision(const platform::Collision& collision) override;
-  void OnCollisionRaw(platform::Vector3 worldPoint, float impulseMagnitude) override;
+  virtual void OnCollision(const platform::Collision& collision);
+  virtual void OnCollisionRaw(platform::Vector3 worldPoint, float impulseMagnitude);
   // The deflate and inflate sounds of a wheel.
-  void DeflateWheel() override;
-  void InflateWheel() override;
+  void DeflateWheel();
+  void InflateWheel();
 
   // The group a sound of the category plays through: the settings' group of
   // the category, else the vehicle's group (also when there are no settings).
   static platform::AudioMixerGroup* GroupFor(platform::AudioMixerGroup* vehicleGroup, VEXA_AudioCategory category);
   // basePriority plus the bias, clamped to 0..256.
-  int EffectivePriority(int basePriority) const override;
+  int EffectivePriority(int basePriority) const;
 
   // Routes the system mixer's output into a group of the host game's mixer,
   // remembering the previous output group the first time. False (with a

@@ -6,22 +6,24 @@
 #include <vector>
 
 #include "core/VEXA_Component.h"
-#include "core/detail/module_contracts.h"
 #include "platform/scene/ref.h"
 
 namespace QuorvaneGames {
 
 class VEXA_Light;
 
-// Its switches (lowBeamHeadlights, highBeamHeadlights, indicatorsLeft,
-// indicatorsRight, indicatorsAll) are fields of its contract.
-class VEXA_Lights : public VEXA_Component, public detail::LightsContract {
+class VEXA_Lights : public VEXA_Component {
   PLATFORM_TYPE(VEXA_Lights, VEXA_Component, "QuorvaneGames.VEXA_Lights", -5)
 
  public:
   VEXA_Lights() = default;
   VEXA_Lights(const VEXA_Lights&) = default;
 
+  bool lowBeamHeadlights = false;   // low beams and tail lights on
+  bool highBeamHeadlights = false;  // high beams on
+  bool indicatorsLeft = false;      // left indicators blink
+  bool indicatorsRight = false;     // right indicators blink
+  bool indicatorsAll = false;       // hazard lights
   std::vector<platform::Ref<VEXA_Light>> lights;  // every lamp of the vehicle
 
   // Appends the lamp unless the list already holds it.

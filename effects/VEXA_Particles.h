@@ -3,7 +3,6 @@
 // detach events.
 
 #include "core/VEXA_Component.h"
-#include "core/detail/module_contracts.h"
 #include "platform/math/vector3.h"
 
 namespace platform {
@@ -12,7 +11,7 @@ class Collision;
 
 namespace QuorvaneGames {
 
-class VEXA_Particles : public VEXA_Component, public detail::ParticlesContract {
+class VEXA_Particles : public VEXA_Component {
   PLATFORM_TYPE(VEXA_Particles, VEXA_Component, "QuorvaneGames.VEXA_Particles", 0)
 
  public:
@@ -21,14 +20,14 @@ class VEXA_Particles : public VEXA_Component, public detail::ParticlesContract {
 
   // Contact sparks for a new live contact (first contact point, impulse,
   // relative speed and whether the other layer passes the collision filter).
-  void OnCollision(const platform::Collision& collision) override;
+  virtual void OnCollision(const platform::Collision& collision);
   // Contact sparks at a point: when enabled, the relative speed is at least 5
   // m/s and the filter passed.
-  void OnCollisionRaw(platform::Vector3 worldPoint, float impulseMagnitude, float relativeVelocity,
-                      bool passedFilter) override;
+  virtual void OnCollisionRaw(platform::Vector3 worldPoint, float impulseMagnitude, float relativeVelocity,
+                              bool passedFilter);
   // Scrape particles while a contact lasts and at its end.
-  void OnCollisionStay(const platform::Collision& collision) override;
-  void OnCollisionExit(const platform::Collision& collision) override;
+  virtual void OnCollisionStay(const platform::Collision& collision);
+  virtual void OnCollisionExit(const platform::Collision& collision);
 };
 
 }  // namespace QuorvaneGames

@@ -7,13 +7,12 @@
 #include <vector>
 
 #include "core/VEXA_Singleton.h"
-#include "core/detail/module_contracts.h"
 #include "platform/math/vector3.h"
 #include "platform/scene/transient.h"
 
 namespace QuorvaneGames {
 
-class VEXA_SkidmarksManager : public VEXA_Singleton<VEXA_SkidmarksManager>, public detail::SkidmarksContract {
+class VEXA_SkidmarksManager : public VEXA_Singleton<VEXA_SkidmarksManager> {
   PLATFORM_TYPE(VEXA_SkidmarksManager, VEXA_Singleton<VEXA_SkidmarksManager>,
                 "QuorvaneGames.VEXA_SkidmarksManager", -50)
 
@@ -28,8 +27,8 @@ class VEXA_SkidmarksManager : public VEXA_Singleton<VEXA_SkidmarksManager>, publ
   // (at most 1) and width (m) on the skid-mark layer of ground-material entry
   // groundIndex, joined to segment lastIndex (-1 starts a new strip). The new
   // segment's index, or -1 when that ground has no skid-mark layer.
-  int AddSkidMark(platform::Vector3 position, platform::Vector3 normal, float intensity, float width, int lastIndex,
-                  int groundIndex) override;
+  virtual int AddSkidMark(platform::Vector3 position, platform::Vector3 normal, float intensity, float width,
+                          int lastIndex, int groundIndex);
   // Clears every layer, or the layer with that index when it exists.
   void CleanSkidmarks();
   void CleanSkidmarks(int index);

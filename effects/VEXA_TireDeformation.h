@@ -2,7 +2,6 @@
 // VEXA_TireDeformation: the vehicle's visual tire deformation.
 
 #include "core/VEXA_Component.h"
-#include "core/detail/module_contracts.h"
 
 namespace platform {
 class GameObject;
@@ -10,7 +9,7 @@ class GameObject;
 
 namespace QuorvaneGames {
 
-class VEXA_TireDeformation : public VEXA_Component, public detail::TireDeformationContract {
+class VEXA_TireDeformation : public VEXA_Component {
   PLATFORM_TYPE(VEXA_TireDeformation, VEXA_Component, "QuorvaneGames.VEXA_TireDeformation", 100)
 
  public:
@@ -19,7 +18,7 @@ class VEXA_TireDeformation : public VEXA_Component, public detail::TireDeformati
 
   // Puts the undeformed tire meshes back on a cloned wheel object; nothing
   // for none.
-  void PrepareDetachedWheel(platform::GameObject* detachedWheel) override;
+  virtual void PrepareDetachedWheel(platform::GameObject* detachedWheel);
 };
 
 }  // namespace QuorvaneGames

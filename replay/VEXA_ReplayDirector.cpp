@@ -7,7 +7,6 @@ namespace QuorvaneGames {
 
 namespace {
 
-bool g_isActive = false;
 platform::Ref<VEXA_ReplayDirector> g_current;
 
 const bool g_registered = [] {
@@ -19,11 +18,11 @@ const bool g_registered = [] {
 
 void VEXA_ReplayDirector::ResetStatics() {
   (void)g_registered;
-  g_isActive = false;
+  isActive_ = false;
   g_current.Reset();
 }
 
-bool VEXA_ReplayDirector::IsActive() { return g_isActive; }
+bool VEXA_ReplayDirector::IsActive() { return isActive_; }
 
 VEXA_ReplayDirector* VEXA_ReplayDirector::Current() { return g_current.get(); }
 

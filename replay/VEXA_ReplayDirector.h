@@ -17,6 +17,7 @@ class GameObject;
 namespace QuorvaneGames {
 
 class VEXA_ReplayClip;
+struct ReplayDirectorTestAccess;
 
 class VEXA_ReplayDirector : public VEXA_GenericComponent {
   PLATFORM_TYPE(VEXA_ReplayDirector, VEXA_GenericComponent, "QuorvaneGames.VEXA_ReplayDirector", -13)
@@ -55,6 +56,9 @@ class VEXA_ReplayDirector : public VEXA_GenericComponent {
   static void ResetStatics();
 
  private:
+  friend struct ReplayDirectorTestAccess;  // tests stand in for a playing replay
+  static inline bool isActive_ = false;
+
   std::string lastStartMessage_;
   platform::Ref<platform::GameObject> cameraRig_;
 };

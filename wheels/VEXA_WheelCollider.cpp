@@ -3,11 +3,10 @@
 #include <cmath>
 
 #include "core/VEXA_CarController.h"
+#include "effects/VEXA_SkidmarksManager.h"
 #include "core/VEXA_GetBounds.h"
 #include "core/VEXA_GroundMaterials.h"
 #include "core/VEXA_Settings.h"
-#include "core/detail/module_hooks.h"
-#include "core/detail/type_lookup.h"
 #include "platform/app/application.h"
 #include "platform/app/debug.h"
 #include "platform/audio/audio_source.h"
@@ -294,8 +293,7 @@ void VEXA_WheelCollider::Awake() {
   BaseSuspensionSpring = s.spring > 0.0f ? s.spring : WHEEL_SPRING_VALUE;
   BaseSuspensionDamper = s.damper > 0.0f ? s.damper : WHEEL_DAMPER_VALUE;
   cachedGroundMaterials = platform::Ref<VEXA_GroundMaterials>(VEXA_GroundMaterials::Instance());
-  if (auto make = detail::Hooks().skidmarksManager)
-    cachedSkidmarksManager = detail::RefTo<VEXA_SkidmarksManager>(make());
+  cachedSkidmarksManager = platform::Ref<VEXA_SkidmarksManager>(VEXA_SkidmarksManager::Instance());
 }
 
 void VEXA_WheelCollider::Start() {

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "core/VEXA_Component.h"
-#include "core/detail/module_contracts.h"
 #include "platform/math/quaternion.h"
 #include "platform/math/vector3.h"
 #include "platform/physics/wheel_collider.h"
@@ -37,10 +36,7 @@ class VEXA_Axle;
 class VEXA_GroundMaterials;
 class VEXA_SkidmarksManager;
 
-// Contract fields (connectedAxle, driftMode, the drift multipliers,
-// solverDrive, BaseSuspensionSpring/Damper, absBrakeFraction,
-// tcsDriveFraction, isGrounded, motorTorque) live in detail::WheelContract.
-class VEXA_WheelCollider : public VEXA_Component, public detail::WheelContract {
+class VEXA_WheelCollider : public VEXA_Component {
   PLATFORM_TYPE(VEXA_WheelCollider, VEXA_Component, "QuorvaneGames.VEXA_WheelCollider", 0)
 
  public:
@@ -78,6 +74,17 @@ class VEXA_WheelCollider : public VEXA_Component, public detail::WheelContract {
   VEXA_WheelCollider();
   VEXA_WheelCollider(const VEXA_WheelCollider&) = default;
 
+  platform::Ref<VEXA_Axle> connectedAxle;     // the axle owning the wheel; each axle sets it for its two wheels
+  bool driftMode = false;                     // the stability component's drift system scales this wheel's grip
+  float driftForwardStiffnessMultiplier = 1.0f;   // drift grip factor, longitudinal, > 0
+  float driftSidewaysStiffnessMultiplier = 1.0f;  // drift grip factor, lateral, > 0
+  float solverDrive = 0.0f;           // N·m of drive torque for the next solver step
+  float BaseSuspensionSpring = 0.0f;  // N/m, the spring rate captured when the wheel wakes
+  float BaseSuspensionDamper = 0.0f;  // N·s/m, the damper rate captured when the wheel wakes
+  float absBrakeFraction = 1.0f;      // ABS state kept for the assists, 0..1
+  float tcsDriveFraction = 1.0f;      // TCS state kept for the assists, 0..1
+  bool isGrounded = false;            // grounded as of this step's surface pass
+  float motorTorque = 0.0f;           // N·m of drive requested this step, signed
   VEXA_WheelSettings wheelSettings = VEXA_WheelSettings::Default();  // own settings (used at version 1)
   int wheelSettingsVersion = 0;       // 0 host collider holds them, 1 own copy
   platform::WheelHit wheelHit;        // the last step's contact as read by GetGroundHit
@@ -122,7 +129,7 @@ class VEXA_WheelCollider : public VEXA_Component, public detail::WheelContract {
   mutable float _filteredSidewaysSlip = 0.0f;  // state of SidewaysSlip
   mutable int _sidewaysSlipLastFrame = -1;     // frame of its last advance
   bool replaySlipOverride = false;    // the replay feeds recorded slips
-  float replayForwardSlip = 0.0f;     // recorded slips used while the override is on
+  float replayForwardSlip = 0.0f;     // recorded slips used while the is on
   float replaySidewaysSlip = 0.0f;
   std::vector<platform::Ref<platform::GameObject>> detachedDebris;  // free wheel copies made by detaching
   float bumpForce = 0.0f;             // N, change of the contact force since the previous step
@@ -168,7 +175,7 @@ class VEXA_WheelCollider : public VEXA_Component, public detail::WheelContract {
   void BumpSettingsRevision() { ++settingsRevision; }
   void RefreshWheelSettings() { ++settingsRevision; }
 
-  float Radius() const override;
+  virtual float Radius() const;
   void SetRadius(float value);
   float WheelMass() const;
   void SetWheelMass(float value);
@@ -196,15 +203,15 @@ class VEXA_WheelCollider : public VEXA_Component, public detail::WheelContract {
   void SetEngineForwardFriction(const VEXA_WheelFriction& curve) { SetForwardFriction(curve); }
   void SetEngineSidewaysFriction(const VEXA_WheelFriction& curve) { SetSidewaysFriction(curve); }
   void SetFrictionCurvesForward(float extremumSlip, float extremumValue, float asymptoteSlip,
-                                float asymptoteValue) override;
+                                float asymptoteValue);
   void SetFrictionCurvesSideways(float extremumSlip, float extremumValue, float asymptoteSlip,
-                                 float asymptoteValue) override;
+                                 float asymptoteValue);
   void SetSuspension(float spring, float damper, float distance);
-  void SetSuspensionForces(float spring, float damper) override;
+  void SetSuspensionForces(float spring, float damper);
   // The radius the tire is fitted with: the remembered one while deflated.
   float FittedRadius() const;
   void SetFittedRadius(float value);
-  bool IsLive() const override;
+  virtual bool IsLive() const;
   void SetIsLive(bool value);
   [[deprecated("The wheel solver selects substeps automatically. V4.1 removes it.")]]
   void ConfigureSubsteps(float speedThreshold, int stepsBelowThreshold, int stepsAboveThreshold);
@@ -220,14 +227,14 @@ class VEXA_WheelCollider : public VEXA_Component, public detail::WheelContract {
   float LegacyWheelMass() const;
 
   // ---- Readouts of the last solver step ----
-  bool IsGrounded() const override { return published.grounded; }
+  virtual bool IsGrounded() const { return published.grounded; }
   bool IsWallContact() const { return published.wallContact; }
   bool IsBottomed() const { return published.bottomed; }
   platform::Vector3 HubPosition() const;
   platform::Vector3 ContactPoint() const;
   platform::Vector3 ContactNormal() const { return published.contactNormal; }
   platform::Collider* ContactCollider() const;
-  float SuspensionForceN() const override { return published.suspensionForce; }
+  float SuspensionForceN() const { return published.suspensionForce; }
   float SuspensionTravel01() const { return published.compression01; }
   float NormalLoadN() const { return published.normalLoad; }
   float LongitudinalForceN() const { return published.longitudinalForce; }
@@ -235,7 +242,7 @@ class VEXA_WheelCollider : public VEXA_Component, public detail::WheelContract {
   float NormalizedSlip() const { return published.normalizedSlip; }
   float SlipRatio() const { return published.slipRatio; }
   float SlipAngleDeg() const { return published.slipAngleDeg; }
-  float Rpm() const override;
+  virtual float Rpm() const;
   float AppliedMotorTorque() const { return published.appliedDrive; }
   void SetAppliedMotorTorque(float value) { solverDrive = value; }
   float AppliedBrakeTorque() const { return published.appliedBrake; }
@@ -244,27 +251,27 @@ class VEXA_WheelCollider : public VEXA_Component, public detail::WheelContract {
   float PeakGripLateral() const { return publishedPeakGripLateral; }
   float SteerAngleDeg() const { return solverSteerDeg; }
   float AbsCut() const { return cutBrakeABS; }
-  void ResetWheelState() override;
+  void ResetWheelState();
 
   // ---- Requests (ignored while not live) ----
-  void AddMotorTorque(float torque) override;
-  void AddBrakeTorque(float torque) override;
-  void AddHandbrakeTorque(float torque) override;
-  void AddEngineBrakeTorque(float nmAtWheel) override;
+  virtual void AddMotorTorque(float torque);
+  virtual void AddBrakeTorque(float torque);
+  virtual void AddHandbrakeTorque(float torque);
+  virtual void AddEngineBrakeTorque(float nmAtWheel);
   [[deprecated("Use AddEngineBrakeTorque(float nmAtWheel) instead.")]]
   void AddNegativeFeedback(float intensity);
   float negativeFeedbackIntensity() const;
   void SetNegativeFeedbackIntensity(float value);
-  void CutTractionESP(float cut) override {
+  void CutTractionESP(float cut) {
     if (IsLive()) cutTractionESP = cut;
   }
-  void CutTractionTCS(float cut) override {
+  void CutTractionTCS(float cut) {
     if (IsLive()) cutTractionTCS = cut;
   }
-  void CutBrakeABS(float cut) override {
+  void CutBrakeABS(float cut) {
     if (IsLive()) cutBrakeABS = cut;
   }
-  void ApplySteering(float steeringAngle) override;
+  virtual void ApplySteering(float steeringAngle);
 
   // Direct solver inputs.
   void ApplyMotorToBackend(float torque) { solverDrive = torque; }
@@ -273,18 +280,18 @@ class VEXA_WheelCollider : public VEXA_Component, public detail::WheelContract {
   void ApplyFrictionToBackend(const VEXA_WheelFriction& forward, const VEXA_WheelFriction& sideways);
 
   // ---- Filtered readouts and slip signals ----
-  bool GetGroundHit(platform::WheelHit& hit) const override;
-  float WheelRPM() override;
-  float ForwardSlip() const override;
-  float SidewaysSlip() const override;
+  bool GetGroundHit(platform::WheelHit& hit) const;
+  float WheelRPM();
+  virtual float ForwardSlip() const;
+  virtual float SidewaysSlip() const;
   float wheelSlipAmountForward() const { return ForwardSlip(); }
   float wheelSlipAmountSideways() const { return SidewaysSlip(); }
-  float TotalSlip() const override;
+  float TotalSlip() const;
   float totalSlip() const { return TotalSlip(); }
   float LongitudinalPeakUnits() const;
   float LateralPeakUnits() const;
-  float AbsSlipSignal(bool yawControlBrake) const override;
-  float TcsSlipSignal(bool drivingSlip) const override;
+  float AbsSlipSignal(bool yawControlBrake) const;
+  float TcsSlipSignal(bool drivingSlip) const;
   VEXA_WheelFriction BaseForwardFriction() const;
   VEXA_WheelFriction BaseSidewaysFriction() const;
 

@@ -9,9 +9,11 @@
 #include "core/VEXA_GetBounds.h"
 #include "core/VEXA_GroundMaterials.h"
 #include "core/VEXA_Settings.h"
-#include "core/detail/module_contracts.h"
-#include "core/detail/module_hooks.h"
-#include "core/detail/type_lookup.h"
+#include "damage/VEXA_Damage.h"
+#include "effects/VEXA_Audio.h"
+#include "effects/VEXA_AudioSource.h"
+#include "effects/VEXA_SkidmarksManager.h"
+#include "effects/VEXA_TireDeformation.h"
 #include "platform/audio/audio_source.h"
 #include "platform/math/mathf.h"
 #include "platform/math/random.h"
@@ -33,16 +35,11 @@ namespace {
 constexpr float kDegToRad = 0.017453292f;
 constexpr float kPi = 3.1415927f;
 
-// A component of the object or its direct children that is a T, or nullptr.
+// A T on the object, else on its first direct child carrying one, or nullptr.
 template <class T>
-T* FindContract(platform::GameObject& object) {
-  for (platform::Component* c : object.GetComponents<platform::Component>())
-    if (T* found = detail::As<T>(c)) return found;
-  const platform::Transform& t = object.transform();
-  for (int i = 0; i < t.childCount(); ++i)
-    for (platform::Component* c : t.GetChild(i)->gameObject().GetComponents<platform::Component>())
-      if (T* found = detail::As<T>(c)) return found;
-  return nullptr;
+T* OnObjectOrChildren(const platform::GameObject& object) {
+  if (T* found = object.GetComponent<T>()) return found;
+  return object.GetComponentInDirectChildren<T>();
 }
 
 void SetLayerRecursively(platform::GameObject& object, int layer) {
@@ -79,7 +76,7 @@ void VEXA_WheelCollider::SkidMarks() {
     lastSkidmarkGroundIndex = groundIndex;
     lastSkidmark = -1;
   }
-  if (auto* marks = detail::As<detail::SkidmarksContract>(detail::ComponentOf(cachedSkidmarksManager)))
+  if (VEXA_SkidmarksManager* marks = cachedSkidmarksManager.get())
     lastSkidmark = marks->AddSkidMark(p, wheelHit.normal, slip - s.slip, width, lastSkidmark, groundIndex);
 }
 
@@ -161,18 +158,19 @@ void VEXA_WheelCollider::Audio() {
 void VEXA_WheelCollider::CreateAudioSource() {
   if (skidAudioSource) return;
   VEXA_CarController* vehicle = CarController();
-  auto make = detail::Hooks().newAudioSource;
-  if (vehicle == nullptr || make == nullptr) return;
-  detail::AudioContract* audio = detail::As<detail::AudioContract>(detail::ComponentOf(vehicle->Audio()));
+  if (vehicle == nullptr) return;
+  VEXA_Audio* audio = vehicle->Audio().get();
   const int priority = audio != nullptr ? audio->EffectivePriority(160) : 160;
   platform::AudioMixerGroup* group = nullptr;
-  if (audio != nullptr && audio->audioMixer != nullptr && detail::Hooks().audioGroupFor != nullptr)
-    group = detail::Hooks().audioGroupFor(audio->audioMixer, 1);
-  platform::AudioSource* sound = make(group, vehicle->gameObject(), "Skid Sound AudioSource", SKID_AUDIO_MIN_DISTANCE,
-                                      SKID_AUDIO_MAX_DISTANCE, 0.0f, nullptr, true, true, false, priority);
+  if (audio != nullptr && audio->audioMixer != nullptr)
+    group = VEXA_Audio::GroupFor(audio->audioMixer, VEXA_AudioCategory::Tires);
+  platform::AudioSource* sound =
+      VEXA_AudioSource::NewAudioSource(group, vehicle->gameObject(), "Skid Sound AudioSource", SKID_AUDIO_MIN_DISTANCE,
+                                       SKID_AUDIO_MAX_DISTANCE, 0.0f, nullptr, true, true, false, priority);
   if (sound == nullptr) return;
   skidAudioSource = platform::Ref<platform::AudioSource>(sound);
-  if (platform::Component* audioComponent = detail::ComponentOf(vehicle->Audio())) {
+  if (audio != nullptr) {
+    platform::Component* audioComponent = audio;
     platform::Transform& holder = audioComponent->transform();
     sound->transform().SetParent(holder.childCount() > 0 ? holder.GetChild(0) : &holder, true);
   }
@@ -193,7 +191,7 @@ void VEXA_WheelCollider::Deflate() {
     body->AddForceAtPosition(transform().right() * kick, transform().position(), platform::ForceMode::Acceleration);
     vehicle->OnWheelDeflated();
   }
-  if (auto* damage = detail::As<detail::DamageContract>(detail::ComponentOf(vehicle->Damage()))) damage->MarkDamaged();
+  if (VEXA_Damage* damage = vehicle->Damage().get()) damage->MarkDamaged();
 }
 
 void VEXA_WheelCollider::Deflate(float duration) {
@@ -211,8 +209,7 @@ platform::Coroutine VEXA_WheelCollider::DeflateRoutine(float duration) {
   if (defRadius == -1.0f) defRadius = WheelSettings().radius;
   if (VEXA_CarController* vehicle = CarController()) {
     vehicle->OnWheelDeflated();
-    if (auto* damage = detail::As<detail::DamageContract>(detail::ComponentOf(vehicle->Damage())))
-      damage->MarkDamaged();
+    if (VEXA_Damage* damage = vehicle->Damage().get()) damage->MarkDamaged();
   }
   float t = 0.0f;
   while (t < duration && deflated && IsLive()) {
@@ -252,10 +249,9 @@ void VEXA_WheelCollider::DetachWheel() {
   if (clone == nullptr) return;
   if (VEXA_CarController* vehicle = CarController()) {
     // The axle manager's tire deformation, else one on the vehicle's object or its children.
-    detail::TireDeformationContract* deformation = nullptr;
-    if (VEXA_Axles* axles = vehicle->AxleManager().get())
-      deformation = detail::As<detail::TireDeformationContract>(detail::ComponentOf(axles->TireDeformation()));
-    if (deformation == nullptr) deformation = FindContract<detail::TireDeformationContract>(vehicle->gameObject());
+    VEXA_TireDeformation* deformation = nullptr;
+    if (VEXA_Axles* axles = vehicle->AxleManager().get()) deformation = axles->TireDeformation().get();
+    if (deformation == nullptr) deformation = OnObjectOrChildren<VEXA_TireDeformation>(vehicle->gameObject());
     if (deformation != nullptr) deformation->PrepareDetachedWheel(clone);
   }
   clone->SetActive(true);

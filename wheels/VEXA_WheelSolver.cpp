@@ -6,7 +6,7 @@
 
 #include "core/VEXA_Axle.h"
 #include "core/VEXA_CarController.h"
-#include "core/detail/type_lookup.h"
+#include "drivers/VEXA_Input.h"
 #include "platform/app/debug.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/physics.h"
@@ -282,8 +282,7 @@ void VEXA_WheelSolver::Gather(VEXA_WheelSolverSlot& slot, VEXA_WheelSolverWorld:
                  !Same(inertiaRotation, inertiaRotationForSprings);
 
   VEXA_CarController* vehicle = CarController();
-  const detail::InputStageContract* input =
-      vehicle != nullptr ? detail::As<detail::InputStageContract>(detail::ComponentOf(vehicle->Inputs())) : nullptr;
+  const VEXA_Input* input = vehicle != nullptr ? vehicle->Inputs().get() : nullptr;
   const bool limiter = input != nullptr && input->steeringLimiter;
 
   const Quaternion rotation = rb->rotation();

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "core/VEXA_Component.h"
-#include "core/detail/module_contracts.h"
 #include "platform/math/quaternion.h"
 #include "platform/math/vector3.h"
 #include "platform/scene/ref.h"
@@ -25,7 +24,7 @@ class VEXA_CarController;
 class VEXA_WheelCollider;
 class VEXA_Axle;
 
-class VEXA_WheelSolver : public VEXA_Component, public detail::WheelSolverContract {
+class VEXA_WheelSolver : public VEXA_Component {
   PLATFORM_TYPE(VEXA_WheelSolver, VEXA_Component, "QuorvaneGames.VEXA_WheelSolver", 1)
 
  public:
@@ -73,7 +72,7 @@ class VEXA_WheelSolver : public VEXA_Component, public detail::WheelSolverContra
   // ResetAllWheels on the vehicle's wheel solver when both exist.
   static void ResetWheels(VEXA_CarController* vehicle);
   // Requests a state reset of every wheel for the next step.
-  void ResetAllWheels() override;
+  void ResetAllWheels();
 
   // Binding to the world's buffers (run by the world's rebuild).
   void Bind(int firstWheel, std::span<VEXA_WheelSolverConstants> constants,

@@ -781,6 +781,7 @@ void Runtime::DestroyImmediate(Object* object) {
       if (it->get() == c) {
         std::unique_ptr<Component> doomed = std::move(*it);
         list.erase(it);
+        owner->NoteStructureChange();
         return;  // freed here: Refs to it read absent from now on
       }
     return;
@@ -1113,6 +1114,7 @@ GameObject* Runtime::InstantiateTree(const GameObject& original, Transform* pare
   if (parent != nullptr) {
     raw->parent_ = &parent->gameObject();
     parent->gameObject().children_.push_back(std::move(copy));
+    parent->gameObject().NoteStructureChange();
   } else {
     scene->roots_.push_back(std::move(copy));
   }

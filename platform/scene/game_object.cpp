@@ -47,6 +47,7 @@ GameObject* GameObject::Create(std::string name, Transform* parent) {
     g->parent_ = &p;
     g->scene_ = p.scene_;
     p.children_.push_back(std::move(owned));
+    p.NoteStructureChange();
   } else {
     Scene& scene = rt.creationScene();
     g->scene_ = &scene;
@@ -78,6 +79,7 @@ bool GameObject::Attach(std::unique_ptr<Component> component) {
   Component* raw = component.get();
   raw->gameObject_ = this;
   components_.push_back(std::move(component));
+  NoteStructureChange();
   if (Runtime* rt = Runtime::CurrentOrNull()) rt->OnComponentAttached(*raw);
   return true;
 }
@@ -90,9 +92,14 @@ std::unique_ptr<GameObject> GameObject::DetachFromOwner(GameObject& object) {
     if (it->get() == &object) {
       std::unique_ptr<GameObject> owned = std::move(*it);
       siblings->erase(it);
+      if (object.parent_ != nullptr) object.parent_->NoteStructureChange();
       return owned;
     }
   return nullptr;
+}
+
+void GameObject::NoteStructureChange() {
+  for (GameObject* g = this; g != nullptr; g = g->parent_) ++g->structureVersion_;
 }
 
 void GameObject::SetSceneRecursive(Scene* scene) {

@@ -2,6 +2,7 @@
 // GameObject: a named node of the scene tree. It owns its components (the
 // Transform first) and its children; a scene owns its root objects.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -126,6 +127,12 @@ class GameObject final : public Object {
   std::size_t childCount() const { return children_.size(); }
   GameObject* child(std::size_t i) const { return children_[i].get(); }
 
+  // Grows whenever a component is added to or freed from this object or any
+  // object below it, or an object below it is added, freed, moved away or
+  // reordered. A lookup below an object may keep its result, also an absent
+  // one, for as long as this stays the same.
+  std::uint64_t structureVersion() const { return structureVersion_; }
+
  private:
   friend class Transform;
   friend class Runtime;
@@ -137,6 +144,8 @@ class GameObject final : public Object {
   // Points the object and its subtree at `scene`; their active flags read
   // inactive until the runtime refreshes them.
   void SetSceneRecursive(Scene* scene);
+  // Raises the structure version of this object and of every object above it.
+  void NoteStructureChange();
 
   template <class T>
   void AppendComponents(std::vector<T*>& out) const {
@@ -159,6 +168,7 @@ class GameObject final : public Object {
   int layer_ = 0;
   bool activeSelf_ = true;
   bool activeInHierarchy_ = false;
+  std::uint64_t structureVersion_ = 0;
 };
 
 // Component lookups forward to the object.

@@ -144,9 +144,10 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
   if (!owned) return;
   Scene* scene = target != nullptr ? target->scene_ : self.scene_;
   self.parent_ = target;
-  if (target != nullptr)
+  if (target != nullptr) {
     target->children_.push_back(std::move(owned));
-  else
+    target->NoteStructureChange();
+  } else
     scene->roots_.push_back(std::move(owned));
   if (scene != self.scene_) self.SetSceneRecursive(scene);
 
@@ -225,6 +226,7 @@ void Transform::SetSiblingIndex(int index) {
   std::unique_ptr<GameObject> owned = std::move(list[static_cast<std::size_t>(current)]);
   list.erase(list.begin() + current);
   list.insert(list.begin() + index, std::move(owned));
+  if (self.parent_ != nullptr) self.parent_->NoteStructureChange();
 }
 
 void Transform::SetAsLastSibling() { SetSiblingIndex(std::numeric_limits<int>::max()); }

@@ -13,9 +13,8 @@
 #include "core/VEXA_SceneManager.h"
 #include "core/VEXA_TrailerAttacher.h"
 #include "core/VEXA_TrailerController.h"
-#include "core/detail/module_hooks.h"
-#include "core/detail/module_types.h"
-#include "core/detail/type_lookup.h"
+#include "effects/VEXA_AudioTimeScale.h"
+#include "replay/VEXA_ReplayDirector.h"
 #include "drivers/VEXA_AI.h"
 #include "platform/app/application.h"
 #include "platform/physics/primitive_colliders.h"
@@ -26,6 +25,13 @@
 #include "platform/terrain/terrain.h"
 #include "tests/core/vehicle_test_support.h"
 #include "tests/support/log_capture.h"
+
+namespace QuorvaneGames {
+// Stands in for a playing replay.
+struct ReplayDirectorTestAccess {
+  static void SetActive(bool active) { VEXA_ReplayDirector::isActive_ = active; }
+};
+}  // namespace QuorvaneGames
 
 namespace {
 
@@ -190,14 +196,12 @@ TEST_F(SceneManagerTest, ThePlayerCameraFollowsThePlayerUnlessAReplayPlays) {
   EXPECT_EQ(Manager().activePlayerCamera.get(), camera);
   EXPECT_EQ(camera->TargetVehicle(), a);
 
-  auto& hooks = detail::Hooks();
-  const auto realReplay = hooks.replayActive;
-  hooks.replayActive = +[] { return true; };
+  ReplayDirectorTestAccess::SetActive(true);
   VEXA_CarController* b = SpawnTestVehicle();
   Steps(1);
   EXPECT_EQ(Manager().activePlayerVehicle.get(), b);
   EXPECT_EQ(camera->TargetVehicle(), a);
-  hooks.replayActive = realReplay;
+  ReplayDirectorTestAccess::SetActive(false);
 
   Manager().RegisterPlayer(a);
   EXPECT_EQ(camera->TargetVehicle(), a);
@@ -322,7 +326,7 @@ TEST_F(SceneManagerTest, SceneSettingsAreAppliedWhenTheManagerWakes) {
   EXPECT_FLOAT_EQ(platform::Time::fixedDeltaTime(), 0.01f);
   EXPECT_EQ(platform::FrameRate::targetFrameRate(), 30);
   EXPECT_NE(Manager().GetComponent<VEXA_RealtimeReflections>(), nullptr);
-  EXPECT_NE(detail::FindOnObject(Manager().gameObject(), detail::kAudioTimeScaleType), nullptr);
+  EXPECT_NE(Manager().GetComponent<VEXA_AudioTimeScale>(), nullptr);
   EXPECT_EQ(Manager().gameObject().name(), "QuorvaneGames.VEXA_SceneManager");
 }
 

@@ -4,8 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/detail/module_contracts.h"
-#include "core/detail/type_lookup.h"
+#include "effects/VEXA_SkidmarksManager.h"
 #include "effects/VEXA_Audio.h"
 #include "platform/app/allocation.h"
 #include "effects/VEXA_SkidmarksManager.h"
@@ -27,8 +26,8 @@ using platform::GameObject;
 using platform::Vector3;
 
 // A skid-mark sink that records what the wheel hands it.
-class RecordingMarks : public platform::Behaviour, public QuorvaneGames::detail::SkidmarksContract {
-  PLATFORM_TYPE(RecordingMarks, platform::Behaviour, "Tests.RecordingMarks", 0)
+class RecordingMarks : public QuorvaneGames::VEXA_SkidmarksManager {
+  PLATFORM_TYPE(RecordingMarks, QuorvaneGames::VEXA_SkidmarksManager, "Tests.RecordingMarks", 0)
  public:
   struct Call {
     int lastIndex, groundIndex;
@@ -119,7 +118,7 @@ TEST_F(WheelEffectsTest, AStandingBodyFadesTheSkidSoundAndDrawsNoMarks) {
   PassWheel* wheel = AddWheel("Wheel_FL", {-0.8f, 0.0f, 1.2f});
   Surfaces(*wheel, 1).frictions[0].slip = 0.5f;
   auto* marks = GameObject::Create("Marks")->AddComponent<RecordingMarks>();
-  wheel->cachedSkidmarksManager = QuorvaneGames::detail::RefTo<QuorvaneGames::VEXA_SkidmarksManager>(marks);
+  wheel->cachedSkidmarksManager = platform::Ref<QuorvaneGames::VEXA_SkidmarksManager>(marks);
   auto* sound = GameObject::Create("Sound")->AddComponent<platform::AudioSource>();
   sound->volume = 0.5f;
   wheel->skidAudioSource = platform::Ref<platform::AudioSource>(sound);
@@ -138,7 +137,7 @@ TEST_F(WheelEffectsTest, SkidSegmentsChainOnOneSurfaceAndRestartOnANewOne) {
   table.frictions[0].slip = 0.5f;
   table.frictions[1].slip = 0.5f;
   auto* marks = GameObject::Create("Marks")->AddComponent<RecordingMarks>();
-  wheel->cachedSkidmarksManager = QuorvaneGames::detail::RefTo<QuorvaneGames::VEXA_SkidmarksManager>(marks);
+  wheel->cachedSkidmarksManager = platform::Ref<QuorvaneGames::VEXA_SkidmarksManager>(marks);
   body_->SetVelocity({0.0f, 0.0f, 5.0f});
 
   Skid(*wheel, 0.9f);
@@ -317,7 +316,7 @@ TEST_F(WheelEffectsTest, ThePassAndThePoseAllocateNothing) {
   surface.slip = 0.5f;
   auto* marks = GameObject::Create("Marks")->AddComponent<RecordingMarks>();
   marks->calls.reserve(64);
-  wheel->cachedSkidmarksManager = QuorvaneGames::detail::RefTo<QuorvaneGames::VEXA_SkidmarksManager>(marks);
+  wheel->cachedSkidmarksManager = platform::Ref<QuorvaneGames::VEXA_SkidmarksManager>(marks);
   wheel->skidAudioSource =
       platform::Ref<platform::AudioSource>(GameObject::Create("Sound")->AddComponent<platform::AudioSource>());
   wheel->groundIndexOverride = 1;
