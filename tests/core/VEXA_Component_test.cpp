@@ -80,6 +80,31 @@ TEST_F(ComponentBasesTest, ModulesAreFoundTwoLevelsDownAndUnderTheModulesContain
   }
 }
 
+// A getter that found nothing searches again only once something below the
+// root changed: a module added, moved in under the modules container, or
+// the cached one freed. While the cached one exists it is kept, wherever it is.
+TEST_F(ComponentBasesTest, AnEmptySearchIsRepeatedOnceTheTreeBelowTheRootChanges) {
+  Define([](GameObject&) {});
+  VEXA_CarController* car = Template().GetComponent<VEXA_CarController>();
+  GameObject& root = car->gameObject();
+  EXPECT_FALSE(car->Stability());
+  VEXA_Stability* first = Module<VEXA_Stability>(Child(root, "A"), "Stability");
+  EXPECT_EQ(car->Stability().get(), first);
+
+  first->gameObject().transform().SetParent(nullptr, false);
+  EXPECT_EQ(car->Stability().get(), first);  // cached while present
+  platform::DestroyImmediate(&first->gameObject());
+  EXPECT_FALSE(car->Stability());
+
+  GameObject& modules = Child(root, std::string(VEXA_Modules::DefaultName));
+  modules.AddComponent<VEXA_Modules>();
+  GameObject* holder = GameObject::Create("Holder");
+  VEXA_Stability* second = Module<VEXA_Stability>(*holder, "Stability");
+  EXPECT_FALSE(car->Stability());
+  holder->transform().SetParent(&modules.transform(), false);
+  EXPECT_EQ(car->Stability().get(), second);
+}
+
 TEST_F(ComponentBasesTest, AModuleTooDeepIsOnlyKnownThroughRegistration) {
   Define([](GameObject& root) { Module<VEXA_Stability>(Child(Child(root, "A"), "B"), "Stability"); });
   EXPECT_FALSE(Template().GetComponent<VEXA_CarController>()->Stability());

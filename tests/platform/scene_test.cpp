@@ -1,5 +1,6 @@
 // Refs across Destroy, Instantiate's remapping, events, static resets, scene
 // loading and the hierarchy queries.
+#include <functional>
 #include <thread>
 #include <unordered_set>
 
@@ -265,6 +266,36 @@ TEST_F(SceneTest, HierarchyQueries) {
   leaf->transform().SetParent(nullptr, true);
   EXPECT_NEAR((leaf->transform().position() - p).magnitude(), 0.0f, 1e-5f);
   EXPECT_NEAR(leaf->transform().lossyScale().x, 2.0f, 1e-5f);
+}
+
+// The structure version of an object grows with every change below it (and
+// only below it): components added and freed, children added, moved away,
+// moved in, reordered and freed; poses and active flags do not count.
+TEST_F(SceneTest, StructureVersionGrowsWithChangesBelowTheObject) {
+  GameObject* root = GameObject::Create("Root");
+  GameObject* child = GameObject::Create("Child", &root->transform());
+  GameObject* other = GameObject::Create("Other");
+  GameObject* second = GameObject::Create("Second", &root->transform());
+  const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+      {"component added below", [&] { child->AddComponent<platform_test::Probe>("p"); }},
+      {"grandchild created", [&] { GameObject::Create("Grandchild", &child->transform()); }},
+      {"child reordered", [&] { second->transform().SetSiblingIndex(0); }},
+      {"child moved away", [&] { second->transform().SetParent(&other->transform(), false); }},
+      {"child moved in", [&] { second->transform().SetParent(&child->transform(), false); }},
+      {"component freed below", [&] { DestroyImmediate(child->GetComponent<platform_test::Probe>()); }},
+      {"child freed", [&] { DestroyImmediate(second); }},
+      {"copy placed below", [&] { Instantiate(*other, &root->transform()); }},
+  };
+  for (const auto& [what, change] : changes) {
+    const std::uint64_t before = root->structureVersion();
+    change();
+    EXPECT_GT(root->structureVersion(), before) << what;
+  }
+  const std::uint64_t before = root->structureVersion();
+  child->transform().SetLocalPosition({1, 2, 3});
+  child->SetActive(false);
+  other->AddComponent<platform_test::Probe>("elsewhere");
+  EXPECT_EQ(root->structureVersion(), before);
 }
 
 }  // namespace
