@@ -17,7 +17,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/VEXA_CarController.h"
+#include "core/vehicle/VEXA_CarController.h"
 #include "demo/VEXA_DemoCar.h"
 #include "platform/jobs/jobs.h"
 #include "platform/physics/mesh_collider.h"

@@ -5,10 +5,10 @@
 
 #include <vector>
 
-#include "wheels/VEXA_Suspension.h"
-#include "wheels/VEXA_Tire.h"
-#include "wheels/VEXA_WheelContact.h"
-#include "wheels/VEXA_WheelIntegrator.h"
+#include "wheels/models/VEXA_Suspension.h"
+#include "wheels/models/VEXA_Tire.h"
+#include "wheels/models/VEXA_WheelContact.h"
+#include "wheels/models/VEXA_WheelIntegrator.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // VEXA_Damage: the vehicle's damage module: collision intake, zone health,
 // mesh, wheel, part and light damage, repair, save and load.
 
-#include "core/VEXA_Component.h"
+#include "core/vehicle/VEXA_Component.h"
 #include "platform/math/vector3.h"
 
 namespace platform {

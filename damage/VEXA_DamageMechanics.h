@@ -2,7 +2,7 @@
 // VEXA_DamageMechanics: the consequences of damage: engine heat and torque
 // loss, steering misalignment, staged tire deflation and fire.
 
-#include "core/VEXA_Component.h"
+#include "core/vehicle/VEXA_Component.h"
 
 namespace QuorvaneGames {
 

@@ -2,7 +2,7 @@
 // VEXA_DeformationSolver: the per-vehicle soft-body deformation of the
 // damageable meshes.
 
-#include "core/VEXA_Component.h"
+#include "core/vehicle/VEXA_Component.h"
 
 namespace QuorvaneGames {
 

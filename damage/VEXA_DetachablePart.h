@@ -3,7 +3,7 @@
 // It snapshots and locks its joint when it wakes, loosens it when its strength
 // falls, and restores and locks it on repair.
 
-#include "core/VEXA_Component.h"
+#include "core/vehicle/VEXA_Component.h"
 
 namespace QuorvaneGames {
 

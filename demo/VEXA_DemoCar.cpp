@@ -1,19 +1,19 @@
 #include "demo/VEXA_DemoCar.h"
 
-#include "core/VEXA_Axle.h"
-#include "core/VEXA_Axles.h"
-#include "core/VEXA_CarController.h"
-#include "core/VEXA_Clutch.h"
-#include "core/VEXA_Differential.h"
-#include "core/VEXA_Engine.h"
-#include "core/VEXA_Gearbox.h"
-#include "drivers/VEXA_Input.h"
+#include "core/drivetrain/VEXA_Axle.h"
+#include "core/drivetrain/VEXA_Axles.h"
+#include "core/drivetrain/VEXA_Clutch.h"
+#include "core/drivetrain/VEXA_Differential.h"
+#include "core/drivetrain/VEXA_Engine.h"
+#include "core/drivetrain/VEXA_Gearbox.h"
+#include "core/vehicle/VEXA_CarController.h"
+#include "drivers/input/VEXA_Input.h"
 #include "platform/physics/primitive_colliders.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/runtime/runtime.h"
 #include "platform/storage/resources.h"
 #include "wheels/VEXA_WheelCollider.h"
-#include "wheels/VEXA_WheelConversion.h"
+#include "wheels/models/VEXA_WheelConversion.h"
 
 namespace QuorvaneGames {
 

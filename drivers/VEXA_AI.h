@@ -2,8 +2,8 @@
 // VEXA_AI: the AI driver of a vehicle (follow waypoints, race waypoints, follow
 // target, chase target); an add-on of the vehicle.
 
-#include "core/VEXA_Component.h"
-#include "core/VEXA_Settings.h"
+#include "core/assets/VEXA_Settings.h"
+#include "core/vehicle/VEXA_Component.h"
 
 namespace QuorvaneGames {
 

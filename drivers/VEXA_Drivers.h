@@ -5,10 +5,10 @@
 // rebindings.
 
 #include "drivers/VEXA_AI.h"
-#include "drivers/VEXA_Camera.h"
-#include "drivers/VEXA_Exterior_Cameras.h"
-#include "drivers/VEXA_Input.h"
-#include "drivers/VEXA_InputManager.h"
-#include "drivers/VEXA_Inputs.h"
-#include "drivers/VEXA_MobileInputs.h"
-#include "drivers/VEXA_RebindSaveLoad.h"
+#include "drivers/cameras/VEXA_Camera.h"
+#include "drivers/cameras/VEXA_Exterior_Cameras.h"
+#include "drivers/input/VEXA_Input.h"
+#include "drivers/input/VEXA_InputManager.h"
+#include "drivers/input/VEXA_Inputs.h"
+#include "drivers/input/VEXA_MobileInputs.h"
+#include "drivers/input/VEXA_RebindSaveLoad.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/VEXA_Settings.h"
+#include "core/assets/VEXA_Settings.h"
 #include "platform/app/debug.h"
 #include "platform/audio/audio_mixer.h"
 #include "platform/runtime/runtime.h"

@@ -2,7 +2,7 @@
 // VEXA_Audio: the vehicle's sound. Its static operations route the system's
 // mixer into a host game's mixer and set the category volumes.
 
-#include "core/VEXA_Component.h"
+#include "core/vehicle/VEXA_Component.h"
 #include "effects/VEXA_AudioCategory.h"
 #include "platform/math/vector3.h"
 

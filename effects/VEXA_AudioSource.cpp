@@ -1,6 +1,6 @@
 #include "effects/VEXA_AudioSource.h"
 
-#include "core/VEXA_Settings.h"
+#include "core/assets/VEXA_Settings.h"
 #include "platform/audio/audio_clip.h"
 #include "platform/audio/audio_source.h"
 #include "platform/runtime/runtime.h"

@@ -4,7 +4,7 @@
 // the mixer pitch follow the time scale, except while the crash camera owns
 // the clock.
 
-#include "core/VEXA_GenericComponent.h"
+#include "core/vehicle/VEXA_GenericComponent.h"
 
 namespace QuorvaneGames {
 

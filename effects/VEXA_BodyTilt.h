@@ -1,7 +1,7 @@
 #pragma once
 // VEXA_BodyTilt: the visual body tilt; an add-on of the vehicle.
 
-#include "core/VEXA_Component.h"
+#include "core/vehicle/VEXA_Component.h"
 
 namespace QuorvaneGames {
 

@@ -1,7 +1,7 @@
 #pragma once
 // VEXA_Exhausts: the vehicle's exhausts; an add-on of the vehicle.
 
-#include "core/VEXA_Component.h"
+#include "core/vehicle/VEXA_Component.h"
 
 namespace QuorvaneGames {
 

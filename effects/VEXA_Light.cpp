@@ -1,6 +1,6 @@
 #include "effects/VEXA_Light.h"
 
-#include "core/VEXA_CarController.h"
+#include "core/vehicle/VEXA_CarController.h"
 #include "effects/VEXA_Lights.h"
 
 namespace QuorvaneGames {

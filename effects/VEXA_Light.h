@@ -2,7 +2,7 @@
 // VEXA_Light: one lamp that breaks in collisions and comes back on repair. It
 // follows the lamp switches of its vehicle and may live outside a vehicle.
 
-#include "core/VEXA_Component.h"
+#include "core/vehicle/VEXA_Component.h"
 
 namespace QuorvaneGames {
 

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "core/VEXA_Component.h"
+#include "core/vehicle/VEXA_Component.h"
 #include "platform/scene/ref.h"
 
 namespace QuorvaneGames {

@@ -1,7 +1,7 @@
 #pragma once
 // VEXA_Lod: the vehicle's level of detail.
 
-#include "core/VEXA_Component.h"
+#include "core/vehicle/VEXA_Component.h"
 
 namespace QuorvaneGames {
 

@@ -2,7 +2,7 @@
 // VEXA_Particles: the vehicle's particle effects, driven by collisions and
 // detach events.
 
-#include "core/VEXA_Component.h"
+#include "core/vehicle/VEXA_Component.h"
 #include "platform/math/vector3.h"
 
 namespace platform {

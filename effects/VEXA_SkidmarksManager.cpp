@@ -1,7 +1,7 @@
 #include "effects/VEXA_SkidmarksManager.h"
 
-#include "core/VEXA_GroundMaterials.h"
-#include "core/VEXA_RuntimeSettings.h"
+#include "core/assets/VEXA_GroundMaterials.h"
+#include "core/assets/VEXA_RuntimeSettings.h"
 
 namespace QuorvaneGames {
 

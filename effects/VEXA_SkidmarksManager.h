@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "core/VEXA_Singleton.h"
+#include "core/scene/VEXA_Singleton.h"
 #include "platform/math/vector3.h"
 #include "platform/scene/transient.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // VEXA_TireDeformation: the vehicle's visual tire deformation.
 
-#include "core/VEXA_Component.h"
+#include "core/vehicle/VEXA_Component.h"
 
 namespace platform {
 class GameObject;

@@ -2,7 +2,7 @@
 // VEXA_Visual_Dashboard: the in-car dashboard visuals; an add-on of the
 // vehicle.
 
-#include "core/VEXA_Component.h"
+#include "core/vehicle/VEXA_Component.h"
 
 namespace QuorvaneGames {
 

@@ -1,6 +1,6 @@
 #include "replay/VEXA_Recorder.h"
 
-#include "core/VEXA_Settings.h"
+#include "core/assets/VEXA_Settings.h"
 #include "platform/app/debug.h"
 
 namespace QuorvaneGames {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "core/VEXA_Component.h"
+#include "core/vehicle/VEXA_Component.h"
 #include "platform/storage/json_record.h"
 
 namespace QuorvaneGames {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "core/VEXA_GenericComponent.h"
+#include "core/vehicle/VEXA_GenericComponent.h"
 #include "platform/scene/ref.h"
 #include "replay/VEXA_ReplayStartResult.h"
 

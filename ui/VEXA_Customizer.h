@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "core/VEXA_Component.h"
+#include "core/vehicle/VEXA_Component.h"
 #include "platform/scene/transient.h"
 #include "ui/VEXA_CustomizationLoadout.h"
 

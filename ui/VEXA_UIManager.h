@@ -2,7 +2,7 @@
 // VEXA_UIManager: the controller of the player's heads-up canvas; it
 // announces the canvas on the event bus and tells whether a menu is open.
 
-#include "core/VEXA_UIComponent.h"
+#include "core/vehicle/VEXA_UIComponent.h"
 
 namespace QuorvaneGames {
 

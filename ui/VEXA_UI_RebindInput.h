@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "core/VEXA_UIComponent.h"
+#include "core/vehicle/VEXA_UIComponent.h"
 #include "platform/scene/event.h"
 
 namespace QuorvaneGames {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/VEXA_CarController.h"
+#include "core/vehicle/VEXA_CarController.h"
 #include "platform/app/debug.h"
 #include "ui/VEXA_Customizer.h"
 

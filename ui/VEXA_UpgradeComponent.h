@@ -2,8 +2,8 @@
 // VEXA_UpgradeComponent: the base of the upgrade managers. Each forwards to
 // the vehicle's customizer; without one it logs an error and does nothing.
 
-#include "core/IVEXA_Component.h"
-#include "core/VEXA_Component.h"
+#include "core/vehicle/IVEXA_Component.h"
+#include "core/vehicle/VEXA_Component.h"
 
 namespace QuorvaneGames {
 

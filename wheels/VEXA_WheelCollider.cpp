@@ -2,11 +2,11 @@
 
 #include <cmath>
 
-#include "core/VEXA_CarController.h"
+#include "core/assets/VEXA_GroundMaterials.h"
+#include "core/assets/VEXA_Settings.h"
+#include "core/vehicle/VEXA_CarController.h"
+#include "core/vehicle/VEXA_GetBounds.h"
 #include "effects/VEXA_SkidmarksManager.h"
-#include "core/VEXA_GetBounds.h"
-#include "core/VEXA_GroundMaterials.h"
-#include "core/VEXA_Settings.h"
 #include "platform/app/application.h"
 #include "platform/app/debug.h"
 #include "platform/audio/audio_source.h"

@@ -12,16 +12,17 @@
 #include <functional>
 #include <vector>
 
-#include "core/VEXA_Component.h"
+#include "core/vehicle/VEXA_Component.h"
 #include "platform/math/quaternion.h"
 #include "platform/math/vector3.h"
 #include "platform/physics/wheel_collider.h"
 #include "platform/runtime/coroutine.h"
 #include "platform/scene/ref.h"
 #include "platform/scene/transient.h"
-#include "wheels/VEXA_WheelAlignment.h"
-#include "wheels/VEXA_WheelConversion.h"
-#include "wheels/VEXA_WheelRecords.h"
+#include "wheels/VEXA_WheelPublished.h"
+#include "wheels/models/VEXA_WheelAlignment.h"
+#include "wheels/models/VEXA_WheelConversion.h"
+#include "wheels/models/VEXA_WheelRecords.h"
 
 namespace platform {
 class AudioClip;

@@ -4,11 +4,11 @@
 
 #include <cmath>
 
-#include "core/VEXA_Axles.h"
-#include "core/VEXA_CarController.h"
-#include "core/VEXA_GetBounds.h"
-#include "core/VEXA_GroundMaterials.h"
-#include "core/VEXA_Settings.h"
+#include "core/assets/VEXA_GroundMaterials.h"
+#include "core/assets/VEXA_Settings.h"
+#include "core/drivetrain/VEXA_Axles.h"
+#include "core/vehicle/VEXA_CarController.h"
+#include "core/vehicle/VEXA_GetBounds.h"
 #include "damage/VEXA_Damage.h"
 #include "effects/VEXA_Audio.h"
 #include "effects/VEXA_AudioSource.h"
@@ -26,7 +26,7 @@
 #include "platform/scene/layers.h"
 #include "platform/scene/transform.h"
 #include "wheels/VEXA_WheelCollider.h"
-#include "wheels/VEXA_WheelSolverMath.h"
+#include "wheels/models/VEXA_WheelSolverMath.h"
 
 namespace QuorvaneGames {
 

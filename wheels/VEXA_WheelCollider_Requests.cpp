@@ -4,11 +4,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/VEXA_Axle.h"
-#include "core/VEXA_CarController.h"
-#include "core/VEXA_Gearbox.h"
-#include "core/VEXA_GroundMaterials.h"
-#include "core/VEXA_SceneManager.h"
+#include "core/assets/VEXA_GroundMaterials.h"
+#include "core/drivetrain/VEXA_Axle.h"
+#include "core/drivetrain/VEXA_Gearbox.h"
+#include "core/scene/VEXA_SceneManager.h"
+#include "core/vehicle/VEXA_CarController.h"
 #include "platform/audio/audio_source.h"
 #include "platform/math/mathf.h"
 #include "platform/physics/physic_material.h"
@@ -16,7 +16,7 @@
 #include "platform/scene/transform.h"
 #include "platform/terrain/terrain.h"
 #include "wheels/VEXA_WheelCollider.h"
-#include "wheels/VEXA_WheelSolverMath.h"
+#include "wheels/models/VEXA_WheelSolverMath.h"
 
 namespace QuorvaneGames {
 

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <string>
 
-#include "core/VEXA_Axle.h"
-#include "core/VEXA_CarController.h"
-#include "drivers/VEXA_Input.h"
+#include "core/drivetrain/VEXA_Axle.h"
+#include "core/vehicle/VEXA_CarController.h"
+#include "drivers/input/VEXA_Input.h"
 #include "platform/app/debug.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/physics.h"
@@ -14,8 +14,8 @@
 #include "platform/scene/game_object.h"
 #include "platform/scene/transform.h"
 #include "wheels/VEXA_WheelCollider.h"
-#include "wheels/VEXA_WheelConversion.h"
-#include "wheels/VEXA_WheelSolverMath.h"
+#include "wheels/models/VEXA_WheelConversion.h"
+#include "wheels/models/VEXA_WheelSolverMath.h"
 
 namespace QuorvaneGames {
 

@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "core/VEXA_Component.h"
+#include "core/vehicle/VEXA_Component.h"
 #include "platform/math/quaternion.h"
 #include "platform/math/vector3.h"
 #include "platform/scene/ref.h"

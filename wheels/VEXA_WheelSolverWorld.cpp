@@ -13,7 +13,7 @@
 #include "platform/runtime/runtime.h"
 #include "platform/runtime/time.h"
 #include "wheels/VEXA_WheelSolver.h"
-#include "wheels/VEXA_WheelSolverMath.h"
+#include "wheels/models/VEXA_WheelSolverMath.h"
 
 namespace QuorvaneGames {
 

@@ -21,13 +21,13 @@
 #include "platform/physics/cast_commands.h"
 #include "platform/physics/raycast_hit.h"
 #include "platform/scene/ref.h"
-#include "wheels/VEXA_BodyState.h"
-#include "wheels/VEXA_Suspension.h"
-#include "wheels/VEXA_Tire.h"
-#include "wheels/VEXA_WheelAlignment.h"
-#include "wheels/VEXA_WheelContact.h"
-#include "wheels/VEXA_WheelIntegrator.h"
-#include "wheels/VEXA_WheelRecords.h"
+#include "wheels/models/VEXA_BodyState.h"
+#include "wheels/models/VEXA_Suspension.h"
+#include "wheels/models/VEXA_Tire.h"
+#include "wheels/models/VEXA_WheelAlignment.h"
+#include "wheels/models/VEXA_WheelContact.h"
+#include "wheels/models/VEXA_WheelIntegrator.h"
+#include "wheels/models/VEXA_WheelRecords.h"
 
 namespace platform {
 class Rigidbody;

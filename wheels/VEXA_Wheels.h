@@ -14,13 +14,13 @@
 //   VEXA_WheelConversion.h  wheels described by the older friction curves
 //   VEXA_WheelSolverMath.h  wheel maths shared with the assists and the AI driver
 
-#include "wheels/VEXA_BodyState.h"
-#include "wheels/VEXA_Suspension.h"
-#include "wheels/VEXA_Tire.h"
-#include "wheels/VEXA_WheelAlignment.h"
-#include "wheels/VEXA_WheelConstants.h"
-#include "wheels/VEXA_WheelContact.h"
-#include "wheels/VEXA_WheelConversion.h"
-#include "wheels/VEXA_WheelIntegrator.h"
-#include "wheels/VEXA_WheelRecords.h"
-#include "wheels/VEXA_WheelSolverMath.h"
+#include "wheels/models/VEXA_BodyState.h"
+#include "wheels/models/VEXA_Suspension.h"
+#include "wheels/models/VEXA_Tire.h"
+#include "wheels/models/VEXA_WheelAlignment.h"
+#include "wheels/models/VEXA_WheelConstants.h"
+#include "wheels/models/VEXA_WheelContact.h"
+#include "wheels/models/VEXA_WheelConversion.h"
+#include "wheels/models/VEXA_WheelIntegrator.h"
+#include "wheels/models/VEXA_WheelRecords.h"
+#include "wheels/models/VEXA_WheelSolverMath.h"

@@ -10,12 +10,12 @@
 #include <typeinfo>
 
 #include "platform/app/allocation.h"
-#include "platform/audio/audio_source.h"
 #include "platform/app/application.h"
 #include "platform/app/debug.h"
+#include "platform/audio/audio_source.h"
 #include "platform/jobs/task.h"
-#include "platform/nav/nav_mesh.h"
 #include "platform/math/random.h"
+#include "platform/nav/nav_mesh.h"
 #include "platform/storage/key_value_store.h"
 #include "platform/storage/resources.h"
 

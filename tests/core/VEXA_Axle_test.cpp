@@ -2,15 +2,15 @@
 // motor torque only in the step a differential handed it, grounding, the
 // axle manager's list, its tire-deformation lookup and the authoring resets.
 
-#include "core/VEXA_Axle.h"
+#include "core/drivetrain/VEXA_Axle.h"
 
 #include <gtest/gtest.h>
 
-#include "core/VEXA_Axles.h"
-#include "core/VEXA_CarController.h"
-#include "core/VEXA_Differential.h"
-#include "core/VEXA_Gearbox.h"
-#include "drivers/VEXA_Input.h"
+#include "core/drivetrain/VEXA_Axles.h"
+#include "core/drivetrain/VEXA_Differential.h"
+#include "core/drivetrain/VEXA_Gearbox.h"
+#include "core/vehicle/VEXA_CarController.h"
+#include "drivers/input/VEXA_Input.h"
 #include "effects/VEXA_TireDeformation.h"
 #include "platform/runtime/runtime.h"
 #include "tests/core/vehicle_test_support.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "core/VEXA_Engine.h"
+#include "core/drivetrain/VEXA_Engine.h"
 #include "platform/app/text_format.h"
 #include "platform/runtime/time.h"
 #include "tests/core/drivetrain_test_support.h"

@@ -4,7 +4,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/VEXA_Events.h"
+#include "core/scene/VEXA_Events.h"
 #include "platform/scene/scene.h"
 #include "tests/support/runtime_fixture.h"
 

@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "core/VEXA_Axle.h"
-#include "core/VEXA_Axles.h"
-#include "core/VEXA_Gearbox.h"
+#include "core/drivetrain/VEXA_Axle.h"
+#include "core/drivetrain/VEXA_Axles.h"
+#include "core/drivetrain/VEXA_Gearbox.h"
 #include "platform/app/allocation.h"
 #include "tests/core/drivetrain_test_support.h"
 

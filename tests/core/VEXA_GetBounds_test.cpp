@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/VEXA_GetBounds.h"
+#include "core/vehicle/VEXA_GetBounds.h"
 #include "platform/render/mesh.h"
 #include "platform/render/mesh_filter.h"
 #include "platform/render/renderer.h"

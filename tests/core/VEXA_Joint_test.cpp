@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/VEXA_Joint.h"
+#include "core/vehicle/VEXA_Joint.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/scene/game_object.h"
 #include "tests/support/runtime_fixture.h"

@@ -4,12 +4,12 @@
 #include <fstream>
 #include <set>
 
-#include "core/VEXA_ChangableWheels.h"
-#include "core/VEXA_DemoScenes.h"
-#include "core/VEXA_DemoVehicles.h"
-#include "core/VEXA_GroundMaterials.h"
-#include "core/VEXA_InputActions.h"
-#include "core/VEXA_RuntimeSettings.h"
+#include "core/assets/VEXA_ChangableWheels.h"
+#include "core/assets/VEXA_DemoScenes.h"
+#include "core/assets/VEXA_DemoVehicles.h"
+#include "core/assets/VEXA_GroundMaterials.h"
+#include "core/assets/VEXA_InputActions.h"
+#include "core/assets/VEXA_RuntimeSettings.h"
 #include "platform/app/application.h"
 #include "platform/input/input_action_asset.h"
 #include "replay/VEXA_Records.h"

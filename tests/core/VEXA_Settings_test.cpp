@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "core/VEXA_RuntimeSettings.h"
-#include "core/VEXA_Settings.h"
+#include "core/assets/VEXA_RuntimeSettings.h"
+#include "core/assets/VEXA_Settings.h"
 #include "effects/VEXA_AudioCategory.h"
 #include "platform/scene/scene.h"
 #include "tests/core/core_test_support.h"

@@ -7,11 +7,11 @@
 #include <functional>
 #include <string>
 
-#include "core/VEXA_CarController.h"
-#include "core/VEXA_Clutch.h"
-#include "core/VEXA_Differential.h"
-#include "core/VEXA_Engine.h"
-#include "core/VEXA_Gearbox.h"
+#include "core/drivetrain/VEXA_Clutch.h"
+#include "core/drivetrain/VEXA_Differential.h"
+#include "core/drivetrain/VEXA_Engine.h"
+#include "core/drivetrain/VEXA_Gearbox.h"
+#include "core/vehicle/VEXA_CarController.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/scene/transform.h"
 #include "tests/core/vehicle_test_support.h"

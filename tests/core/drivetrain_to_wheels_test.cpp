@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "core/VEXA_Axle.h"
-#include "core/VEXA_Axles.h"
+#include "core/drivetrain/VEXA_Axle.h"
+#include "core/drivetrain/VEXA_Axles.h"
 #include "platform/app/allocation.h"
 #include "tests/core/drivetrain_test_support.h"
 #include "tests/support/log_capture.h"

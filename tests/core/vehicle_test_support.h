@@ -8,13 +8,13 @@
 
 #include "damage/VEXA_Damage.h"
 #include "drivers/VEXA_AI.h"
-#include "drivers/VEXA_Camera.h"
+#include "drivers/cameras/VEXA_Camera.h"
 #include "effects/VEXA_Audio.h"
 #include "effects/VEXA_Particles.h"
-#include "wheels/VEXA_WheelCollider.h"
 #include "platform/runtime/time.h"
 #include "tests/core/core_test_support.h"
 #include "tests/support/vehicle/test_vehicle.h"
+#include "wheels/VEXA_WheelCollider.h"
 
 namespace core_test {
 

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "core/VEXA_SceneManager.h"
-#include "drivers/VEXA_CinematicCamera.h"
-#include "drivers/VEXA_FixedCamera.h"
-#include "drivers/VEXA_HoodCamera.h"
-#include "drivers/VEXA_ShowroomCamera.h"
-#include "drivers/VEXA_WheelCamera.h"
+#include "core/scene/VEXA_SceneManager.h"
+#include "drivers/cameras/VEXA_CinematicCamera.h"
+#include "drivers/cameras/VEXA_FixedCamera.h"
+#include "drivers/cameras/VEXA_HoodCamera.h"
+#include "drivers/cameras/VEXA_ShowroomCamera.h"
+#include "drivers/cameras/VEXA_WheelCamera.h"
 #include "platform/physics/configurable_joint.h"
 #include "platform/physics/primitive_colliders.h"
 #include "platform/physics/rigidbody.h"

@@ -1,16 +1,16 @@
-#include "drivers/VEXA_Camera.h"
+#include "drivers/cameras/VEXA_Camera.h"
 
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "core/VEXA_OtherAddons.h"
-#include "core/VEXA_SceneManager.h"
-#include "core/VEXA_TrailerAttacher.h"
-#include "core/VEXA_TrailerController.h"
-#include "drivers/VEXA_CrashCamera.h"
-#include "drivers/VEXA_HoodCamera.h"
+#include "core/modules/VEXA_TrailerAttacher.h"
+#include "core/modules/VEXA_TrailerController.h"
+#include "core/scene/VEXA_SceneManager.h"
+#include "core/vehicle/VEXA_OtherAddons.h"
+#include "drivers/cameras/VEXA_CrashCamera.h"
+#include "drivers/cameras/VEXA_HoodCamera.h"
 #include "platform/app/allocation.h"
 #include "platform/input/devices.h"
 #include "platform/input/input_system.h"

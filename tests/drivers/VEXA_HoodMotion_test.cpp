@@ -1,4 +1,4 @@
-#include "drivers/VEXA_HoodMotion.h"
+#include "drivers/cameras/VEXA_HoodMotion.h"
 
 #include <cmath>
 

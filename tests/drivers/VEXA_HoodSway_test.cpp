@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "core/VEXA_CarController.h"
-#include "drivers/VEXA_Camera.h"
-#include "drivers/VEXA_HoodCamera.h"
+#include "core/vehicle/VEXA_CarController.h"
+#include "drivers/cameras/VEXA_Camera.h"
+#include "drivers/cameras/VEXA_HoodCamera.h"
 #include "platform/physics/primitive_colliders.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/render/camera.h"

@@ -6,9 +6,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "core/VEXA_InputActions.h"
-#include "drivers/VEXA_InputManager.h"
-#include "drivers/VEXA_MobileInputs.h"
+#include "core/assets/VEXA_InputActions.h"
+#include "drivers/input/VEXA_InputManager.h"
+#include "drivers/input/VEXA_MobileInputs.h"
 #include "platform/scene/scene.h"
 #include "platform/storage/resources.h"
 #include "tests/drivers/input_manager_support.h"

@@ -6,14 +6,14 @@
 
 #include <gtest/gtest.h>
 
-#include "core/VEXA_Axle.h"
-#include "core/VEXA_Axles.h"
-#include "core/VEXA_CarController.h"
-#include "core/VEXA_Gearbox.h"
-#include "core/VEXA_OtherAddons.h"
+#include "core/drivetrain/VEXA_Axle.h"
+#include "core/drivetrain/VEXA_Axles.h"
+#include "core/drivetrain/VEXA_Gearbox.h"
+#include "core/vehicle/VEXA_CarController.h"
+#include "core/vehicle/VEXA_OtherAddons.h"
 #include "drivers/VEXA_AI.h"
-#include "drivers/VEXA_Input.h"
-#include "drivers/VEXA_InputManager.h"
+#include "drivers/input/VEXA_Input.h"
+#include "drivers/input/VEXA_InputManager.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/runtime/runtime.h"
 #include "platform/scene/game_object.h"

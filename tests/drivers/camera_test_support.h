@@ -8,8 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include "core/VEXA_CarController.h"
-#include "drivers/VEXA_Camera.h"
+#include "core/vehicle/VEXA_CarController.h"
+#include "drivers/cameras/VEXA_Camera.h"
+#include "drivers/cameras/VEXA_HoodCamera.h"
 #include "platform/physics/primitive_colliders.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/render/camera.h"
@@ -18,7 +19,6 @@
 #include "platform/render/procedural_mesh.h"
 #include "platform/render/renderer.h"
 #include "platform/scene/game_object.h"
-#include "drivers/VEXA_HoodCamera.h"
 #include "tests/support/runtime_fixture.h"
 
 namespace drivers_test {

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "drivers/VEXA_InputManager.h"
+#include "drivers/input/VEXA_InputManager.h"
 #include "platform/input/input.h"
 #include "platform/scene/game_object.h"
 #include "tests/support/runtime_fixture.h"

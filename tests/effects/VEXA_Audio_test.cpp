@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/VEXA_Settings.h"
+#include "core/assets/VEXA_Settings.h"
 #include "effects/VEXA_Audio.h"
 #include "platform/audio/audio_mixer.h"
 #include "tests/core/core_test_support.h"

@@ -9,8 +9,8 @@
 #include "platform/app/allocation.h"
 #include "platform/scene/layers.h"
 #include "platform/scene/persistent_event.h"
-#include "platform/storage/resources.h"
 #include "platform/scene/transient.h"
+#include "platform/storage/resources.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/runtime_fixture.h"
 

@@ -1,4 +1,4 @@
-#include "wheels/VEXA_Suspension.h"
+#include "wheels/models/VEXA_Suspension.h"
 
 #include <cmath>
 #include <limits>

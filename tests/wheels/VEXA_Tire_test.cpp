@@ -1,4 +1,4 @@
-#include "wheels/VEXA_Tire.h"
+#include "wheels/models/VEXA_Tire.h"
 
 #include <cmath>
 #include <numbers>

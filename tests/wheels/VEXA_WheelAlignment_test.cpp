@@ -1,4 +1,4 @@
-#include "wheels/VEXA_WheelAlignment.h"
+#include "wheels/models/VEXA_WheelAlignment.h"
 
 #include <cmath>
 

@@ -4,11 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include "effects/VEXA_SkidmarksManager.h"
 #include "effects/VEXA_Audio.h"
-#include "platform/app/allocation.h"
+#include "effects/VEXA_SkidmarksManager.h"
 #include "effects/VEXA_SkidmarksManager.h"
 #include "effects/VEXA_TireDeformation.h"
+#include "platform/app/allocation.h"
 #include "platform/audio/audio_source.h"
 #include "platform/physics/mesh_collider.h"
 #include "platform/render/mesh.h"

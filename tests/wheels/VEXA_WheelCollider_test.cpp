@@ -4,12 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include "core/VEXA_SceneManager.h"
+#include "core/scene/VEXA_SceneManager.h"
 #include "effects/VEXA_SkidmarksManager.h"
-#include "platform/scene/layers.h"
 #include "platform/physics/physic_material.h"
 #include "platform/physics/primitive_colliders.h"
 #include "platform/physics/wheel_collider.h"
+#include "platform/scene/layers.h"
 #include "platform/terrain/terrain.h"
 #include "tests/support/log_capture.h"
 #include "tests/wheels/wheel_component_support.h"

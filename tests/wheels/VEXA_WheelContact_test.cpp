@@ -1,4 +1,4 @@
-#include "wheels/VEXA_WheelContact.h"
+#include "wheels/models/VEXA_WheelContact.h"
 
 #include <cmath>
 #include <vector>

@@ -1,11 +1,12 @@
-#include "wheels/VEXA_WheelRecords.h"
+#include "wheels/models/VEXA_WheelRecords.h"
 
 #include <cmath>
 #include <limits>
 
 #include <gtest/gtest.h>
 
-#include "wheels/VEXA_WheelContact.h"
+#include "wheels/VEXA_WheelPublished.h"
+#include "wheels/models/VEXA_WheelContact.h"
 
 namespace QuorvaneGames {
 namespace {

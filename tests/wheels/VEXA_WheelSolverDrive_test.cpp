@@ -9,9 +9,9 @@
 
 #include <gtest/gtest.h>
 
-#include "core/VEXA_Engine.h"
-#include "drivers/VEXA_Input.h"
-#include "drivers/VEXA_InputManager.h"
+#include "core/drivetrain/VEXA_Engine.h"
+#include "drivers/input/VEXA_Input.h"
+#include "drivers/input/VEXA_InputManager.h"
 #include "platform/input/devices.h"
 #include "platform/input/input_system.h"
 #include "platform/jobs/jobs.h"

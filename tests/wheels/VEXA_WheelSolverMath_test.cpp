@@ -1,4 +1,4 @@
-#include "wheels/VEXA_WheelSolverMath.h"
+#include "wheels/models/VEXA_WheelSolverMath.h"
 
 #include <cmath>
 #include <numbers>

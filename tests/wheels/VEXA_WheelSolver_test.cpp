@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "core/VEXA_Axle.h"
-#include "core/VEXA_Axles.h"
-#include "core/VEXA_DemoVehicles.h"
+#include "core/assets/VEXA_DemoVehicles.h"
+#include "core/drivetrain/VEXA_Axle.h"
+#include "core/drivetrain/VEXA_Axles.h"
 #include "platform/app/allocation.h"
 #include "platform/runtime/runtime.h"
 #include "tests/support/log_capture.h"

@@ -11,8 +11,8 @@
 
 #include <gtest/gtest.h>
 
-#include "drivers/VEXA_Input.h"
-#include "drivers/VEXA_Inputs.h"
+#include "drivers/input/VEXA_Input.h"
+#include "drivers/input/VEXA_Inputs.h"
 #include "platform/jobs/jobs.h"
 #include "platform/physics/mesh_collider.h"
 #include "platform/render/mesh.h"

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/VEXA_CarController.h"
+#include "core/vehicle/VEXA_CarController.h"
 #include "demo/VEXA_DemoCar.h"
 #include "platform/physics/primitive_colliders.h"
 #include "platform/physics/rigidbody.h"

@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "core/VEXA_CarController.h"
-#include "core/VEXA_GroundMaterials.h"
+#include "core/assets/VEXA_GroundMaterials.h"
+#include "core/vehicle/VEXA_CarController.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/render/renderer.h"
 #include "platform/runtime/time.h"

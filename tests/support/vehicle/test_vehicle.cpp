@@ -1,9 +1,9 @@
 #include "tests/support/vehicle/test_vehicle.h"
 
-#include "core/VEXA_AeroDynamics.h"
-#include "core/VEXA_CarController.h"
-#include "core/VEXA_OtherAddons.h"
-#include "core/VEXA_Stability.h"
+#include "core/modules/VEXA_AeroDynamics.h"
+#include "core/modules/VEXA_Stability.h"
+#include "core/vehicle/VEXA_CarController.h"
+#include "core/vehicle/VEXA_OtherAddons.h"
 #include "damage/VEXA_Damage.h"
 #include "demo/VEXA_DemoCar.h"
 #include "effects/VEXA_Audio.h"

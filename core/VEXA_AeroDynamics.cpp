@@ -1,9 +1,0 @@
-#include "core/VEXA_AeroDynamics.h"
-
-namespace QuorvaneGames {
-
-void VEXA_AeroDynamics::Reload() {}
-
-void VEXA_AeroDynamics::RecomputeInertia() {}
-
-}  // namespace QuorvaneGames

@@ -1,7 +1,0 @@
-#include "core/VEXA_FuelTank.h"
-
-namespace QuorvaneGames {
-
-void VEXA_FuelTank::Reload() {}
-
-}  // namespace QuorvaneGames

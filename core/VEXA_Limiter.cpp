@@ -1,7 +1,0 @@
-#include "core/VEXA_Limiter.h"
-
-namespace QuorvaneGames {
-
-void VEXA_Limiter::Reload() {}
-
-}  // namespace QuorvaneGames

@@ -1,7 +1,0 @@
-#include "core/VEXA_Nos.h"
-
-namespace QuorvaneGames {
-
-void VEXA_Nos::Reload() {}
-
-}  // namespace QuorvaneGames

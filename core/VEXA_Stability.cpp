@@ -1,7 +1,0 @@
-#include "core/VEXA_Stability.h"
-
-namespace QuorvaneGames {
-
-void VEXA_Stability::Reload() {}
-
-}  // namespace QuorvaneGames

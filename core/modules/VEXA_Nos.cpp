@@ -1,0 +1,7 @@
+#include "core/modules/VEXA_Nos.h"
+
+namespace QuorvaneGames {
+
+void VEXA_Nos::Reload() {}
+
+}  // namespace QuorvaneGames

@@ -1,0 +1,7 @@
+#include "core/modules/VEXA_Stability.h"
+
+namespace QuorvaneGames {
+
+void VEXA_Stability::Reload() {}
+
+}  // namespace QuorvaneGames

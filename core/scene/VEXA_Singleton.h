@@ -1,0 +1,41 @@
+#pragma once
+// VEXA_Singleton<T>: the base of every scene-wide manager. Instance returns
+// the manager of the loaded scenes: the cached one while present, else the
+// first active one found, else a new scene object named after T's full type
+// name ("QuorvaneGames.VEXA_SceneManager") carrying a new T. The lookup holds
+// a lock per T. The manager ends with its scene; a destroyed one reads absent
+// and the next call finds or makes another.
+
+#include <mutex>
+
+#include "core/vehicle/VEXA_GenericComponent.h"
+#include "platform/runtime/runtime.h"
+#include "platform/scene/game_object.h"
+#include "platform/scene/ref.h"
+
+namespace QuorvaneGames {
+
+template <class T>
+class VEXA_Singleton : public VEXA_GenericComponent {
+  PLATFORM_TYPE(VEXA_Singleton, VEXA_GenericComponent, "QuorvaneGames.VEXA_Singleton", 0)
+
+ public:
+  VEXA_Singleton() = default;
+  VEXA_Singleton(const VEXA_Singleton&) = default;
+
+  static T* Instance() {
+    std::lock_guard<std::recursive_mutex> lock(m_Lock);
+    if (T* present = m_Instance.get()) return present;
+    m_Instance = platform::Ref<T>(platform::FindObjectOfType<T>());
+    if (T* found = m_Instance.get()) return found;
+    platform::GameObject* holder = platform::GameObject::Create(std::string(T::StaticType().fullName));
+    m_Instance = platform::Ref<T>(holder->AddComponent<T>());
+    return m_Instance.get();
+  }
+
+ private:
+  inline static platform::Ref<T> m_Instance;
+  inline static std::recursive_mutex m_Lock;
+};
+
+}  // namespace QuorvaneGames

@@ -1,7 +1,0 @@
-#include "drivers/VEXA_MobileInputs.h"
-
-namespace QuorvaneGames {
-
-VEXA_MobileInputs* VEXA_MobileInputs::Instance() { return instance.get(); }
-
-}  // namespace QuorvaneGames

@@ -1,0 +1,45 @@
+#include "drivers/cameras/VEXA_CinematicCamera.h"
+
+#include "core/scene/VEXA_SceneManager.h"
+#include "core/vehicle/VEXA_CarController.h"
+#include "drivers/cameras/VEXA_Camera.h"
+#include "platform/math/quaternion.h"
+#include "platform/runtime/time.h"
+#include "platform/scene/transform.h"
+
+namespace QuorvaneGames {
+
+namespace {
+using platform::Quaternion;
+using platform::Vector3;
+}  // namespace
+
+void VEXA_CinematicCamera::Awake() {
+  if (pivot.get() != nullptr) return;
+  platform::GameObject* p = platform::GameObject::Create("Pivot", &transform());
+  p->transform().SetLocalPositionAndRotation(Vector3::zero(), Quaternion::identity());
+  pivot = platform::Ref<platform::GameObject>(p);
+}
+
+void VEXA_CinematicCamera::Update() {
+  VEXA_SceneManager* manager = VEXASceneManager();
+  VEXA_Camera* camera = manager != nullptr ? manager->activePlayerCamera.get() : nullptr;
+  VEXA_CarController* vehicle = camera != nullptr ? camera->TargetVehicle() : nullptr;
+  if (vehicle == nullptr) return;
+  platform::Transform& self = transform();
+  const Vector3 own = self.eulerAngles();
+  const Quaternion facing = Quaternion::Euler(own.x, vehicle->transform().eulerAngles().y + 180.0f, own.z);
+  self.SetRotation(Quaternion::Slerp(self.rotation(), facing, 3.0f * platform::Time::deltaTime()));
+  targetPosition = vehicle->transform().position() - (self.rotation() * Vector3::forward()) * 10.0f;
+  self.SetPosition(targetPosition);
+}
+
+void VEXA_FOVForCinematicCamera::Awake() {
+  cinematicCamera = platform::Ref<VEXA_CinematicCamera>(GetComponentInParent<VEXA_CinematicCamera>(true));
+}
+
+void VEXA_FOVForCinematicCamera::Update() {
+  if (VEXA_CinematicCamera* rig = cinematicCamera.get()) rig->targetFOV = FOV;
+}
+
+}  // namespace QuorvaneGames
