@@ -32,8 +32,8 @@ namespace QuorvaneGames {
 
 namespace {
 
-constexpr float kDegToRad = 0.017453292f;
-constexpr float kPi = 3.1415927f;
+constexpr float kDegToRad = platform::Mathf::Deg2Rad;
+constexpr float kPi = platform::Mathf::PI;
 
 // A T on the object, else on its first direct child carrying one, or nullptr.
 template <class T>

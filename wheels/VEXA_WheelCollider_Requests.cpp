@@ -22,7 +22,7 @@ namespace QuorvaneGames {
 
 namespace {
 
-constexpr float kDegToRad = 0.017453292f;
+constexpr float kDegToRad = platform::Mathf::Deg2Rad;
 constexpr float kRadToDeg = 57.29578f;
 constexpr float kTwoPi = 6.2831853f;
 

@@ -7,6 +7,7 @@
 #include "core/drivetrain/VEXA_Axle.h"
 #include "core/vehicle/VEXA_CarController.h"
 #include "drivers/input/VEXA_Input.h"
+#include "platform/math/mathf.h"
 #include "platform/app/debug.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/physics.h"
@@ -24,7 +25,7 @@ using platform::Vector3;
 
 namespace {
 
-constexpr float kDeg2Rad = 0.017453292f;
+constexpr float kDeg2Rad = platform::Mathf::Deg2Rad;
 constexpr float kRad2Deg = 57.29578f;
 constexpr int kSamples = VEXA_WheelSolverWorld::SamplesPerWheel;
 

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "platform/math/mathf.h"
+
 namespace QuorvaneGames {
 
 // Stored wheel data versions.
@@ -141,7 +143,7 @@ struct VEXA_WheelContactConstants {
   static constexpr float PhiCapRadians = 1.3089969f;
   static constexpr float WallReleaseDeg = 5.0f;
   static constexpr int MaxSamples = 9;
-  static constexpr float Deg2Rad = 0.017453292f;
+  static constexpr float Deg2Rad = platform::Mathf::Deg2Rad;
   static constexpr float MaxStepShareOfRadius = 0.9f;
   static constexpr float MinRadius = 0.001f;         // m
   static constexpr float MinSphereRadius = 0.005f;   // m
@@ -172,7 +174,7 @@ struct VEXA_WheelContactConstants {
 };
 
 struct VEXA_WheelAlignmentConstants {
-  static constexpr float Deg2Rad = 0.017453292f;
+  static constexpr float Deg2Rad = platform::Mathf::Deg2Rad;
   static constexpr float MaxToeDeg = 10.0f;
   static constexpr float MaxCasterDeg = 15.0f;
   static constexpr float MaxCamberDeg = 30.0f;
@@ -243,8 +245,8 @@ struct VEXA_WheelSolverMathConstants {
   static constexpr float AiGravity = 9.81f;             // m/s²
   static constexpr float AiLookAheadExtra = 10.0f;      // m
   static constexpr float AiMinCornerRadius = 1.0f;      // m
-  static constexpr float PI = 3.1415927f;
-  static constexpr float Deg2Rad = 0.017453292f;
+  static constexpr float PI = platform::Mathf::PI;
+  static constexpr float Deg2Rad = platform::Mathf::Deg2Rad;
   static constexpr float Rad2Deg = 57.29578f;
 };
 

@@ -8,6 +8,7 @@
 
 #include <cmath>
 
+#include "platform/math/mathf.h"
 #include "platform/math/quaternion.h"
 #include "platform/math/vector3.h"
 #include "wheels/models/VEXA_WheelConstants.h"
@@ -76,7 +77,7 @@ struct VEXA_WheelSolverMath : VEXA_WheelSolverMathConstants {
 // Float wrappers over the standard maths, for tools and scripts. Min and Max
 // drop a NaN operand; Sign is 0 for 0 and NaN.
 struct VEXA_Math {
-  static constexpr float PI = 3.1415927f;
+  static constexpr float PI = platform::Mathf::PI;
   static float Abs(float v) { return std::fabs(v); }
   static float Max(float a, float b) { return wheelmath::Max(a, b); }
   static float Min(float a, float b) { return wheelmath::Min(a, b); }
