@@ -112,12 +112,12 @@ JobHandle RaycastCommand::ScheduleBatch(std::span<const RaycastCommand> commands
   const detail::WorldImpl& world = PhysicsWorld::Current().impl();
   return detail::Schedule(commands, results, minCommandsPerJob, maxHits,
                           [&world](const RaycastCommand& cmd, detail::CastBatch::Command& c, detail::QueryFilter& f,
-                                   float& distance) {
+                                   float& castDistance) {
                             c.origin = cmd.from;
                             c.direction = cmd.direction.normalized();
                             c.radius = 0.0f;
                             f = detail::MakeFilter(world, cmd.layerMask, cmd.triggers);
-                            distance = cmd.distance;
+                            castDistance = cmd.distance;
                           });
 }
 
@@ -126,12 +126,12 @@ JobHandle SpherecastCommand::ScheduleBatch(std::span<const SpherecastCommand> co
   const detail::WorldImpl& world = PhysicsWorld::Current().impl();
   return detail::Schedule(commands, results, minCommandsPerJob, maxHits,
                           [&world](const SpherecastCommand& cmd, detail::CastBatch::Command& c, detail::QueryFilter& f,
-                                   float& distance) {
+                                   float& castDistance) {
                             c.origin = cmd.origin;
                             c.direction = cmd.direction.normalized();
                             c.radius = cmd.radius;
                             f = detail::MakeFilter(world, cmd.layerMask, cmd.triggers);
-                            distance = cmd.distance;
+                            castDistance = cmd.distance;
                           });
 }
 
