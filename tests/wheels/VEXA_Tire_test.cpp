@@ -1,6 +1,8 @@
 #include "wheels/models/VEXA_Tire.h"
 
 #include <cmath>
+#include <cstddef>
+#include <iterator>
 #include <numbers>
 
 #include <gtest/gtest.h>
@@ -106,9 +108,20 @@ TEST(TireBake, AuthoredValuesAreClampedAndNonFiniteOnesFallBack) {
   EXPECT_FLOAT_EQ(p.breakawayResistance, 0.3f);
   EXPECT_EQ(p.longitudinal.peakGrip, 0.0f);
 
+  // Every authored value broken, alternately NaN and infinite.
+  constexpr float VEXA_TireAuthoring::*kFields[] = {
+      &VEXA_TireAuthoring::peakGripLongitudinal,  &VEXA_TireAuthoring::peakGripLateral,
+      &VEXA_TireAuthoring::peakSlipRatio,         &VEXA_TireAuthoring::peakSlipAngleDeg,
+      &VEXA_TireAuthoring::slideGripLongitudinal, &VEXA_TireAuthoring::slideGripLateral,
+      &VEXA_TireAuthoring::sharpnessLongitudinal, &VEXA_TireAuthoring::sharpnessLateral,
+      &VEXA_TireAuthoring::loadSensitivity,       &VEXA_TireAuthoring::relaxationLengthLateral,
+      &VEXA_TireAuthoring::relaxationRatioLongitudinal,
+      &VEXA_TireAuthoring::treadDampingRatio,     &VEXA_TireAuthoring::rollingResistance,
+      &VEXA_TireAuthoring::breakawayResistance,   &VEXA_TireAuthoring::rollingResistanceSpeed};
+  static_assert(sizeof(VEXA_TireAuthoring) == std::size(kFields) * sizeof(float),
+                "a new authored tire value belongs in this list");
   VEXA_TireAuthoring bad;
-  float* fields = &bad.peakGripLongitudinal;
-  for (int i = 0; i < 15; ++i) fields[i] = (i % 2 == 0) ? kNaN : kInf;
+  for (std::size_t i = 0; i < std::size(kFields); ++i) bad.*kFields[i] = (i % 2 == 0) ? kNaN : kInf;
   p = VEXA_Tire::Bake(bad);
   VEXA_TireAuthoring fallback = VEXA_TireAuthoring::RoadCar();
   fallback.breakawayResistance = 0.0f;  // a broken breakaway value turns the hold off
