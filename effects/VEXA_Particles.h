@@ -25,9 +25,11 @@ class VEXA_Particles : public VEXA_Component {
   // m/s and the filter passed.
   virtual void OnCollisionRaw(platform::Vector3 worldPoint, float impulseMagnitude, float relativeVelocity,
                               bool passedFilter);
-  // Scrape particles while a contact lasts and at its end.
-  virtual void OnCollisionStay(const platform::Collision& collision);
-  virtual void OnCollisionExit(const platform::Collision& collision);
+  // Scrape particles while a contact lasts and at its end. The vehicle root
+  // forwards its body's contacts here; these are also the behaviour's own
+  // contact callbacks, so on the body's object they hear its contacts directly.
+  void OnCollisionStay(const platform::Collision& collision) override;
+  void OnCollisionExit(const platform::Collision& collision) override;
 };
 
 }  // namespace QuorvaneGames
