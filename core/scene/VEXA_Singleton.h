@@ -32,6 +32,14 @@ class VEXA_Singleton : public VEXA_GenericComponent {
     m_Instance = platform::Ref<T>(holder->AddComponent<T>());
     return m_Instance.get();
   }
+  // The manager of the loaded scenes when there is one: the cached one while
+  // present, else the first active one found; never makes one.
+  static T* Existing() {
+    std::lock_guard<std::recursive_mutex> lock(m_Lock);
+    if (T* present = m_Instance.get()) return present;
+    m_Instance = platform::Ref<T>(platform::FindObjectOfType<T>());
+    return m_Instance.get();
+  }
 
  private:
   inline static platform::Ref<T> m_Instance;
