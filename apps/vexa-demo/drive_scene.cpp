@@ -1,13 +1,17 @@
 #include "apps/vexa-demo/drive_scene.h"
 
+#include "core/scene/VEXA_Events.h"
 #include "core/scene/VEXA_SceneManager.h"
+#include "core/vehicle/VEXA_CarController.h"
 #include "demo/VEXA_DemoCar.h"
 #include "drivers/cameras/VEXA_Camera.h"
 #include "drivers/cameras/VEXA_CinematicCamera.h"
+#include "drivers/cameras/VEXA_CrashCamera.h"
 #include "drivers/cameras/VEXA_FixedCamera.h"
 #include "drivers/cameras/VEXA_HoodCamera.h"
 #include "drivers/cameras/VEXA_WheelCamera.h"
 #include "platform/app/debug.h"
+#include "platform/app/text_format.h"
 #include "platform/input/devices.h"
 #include "platform/physics/primitive_colliders.h"
 #include "platform/physics/rigidbody.h"
@@ -31,6 +35,36 @@ class MouseDragLook : public platform::Behaviour {
     auto* camera = GetComponent<QuorvaneGames::VEXA_Camera>();
     if (mouse != nullptr && camera != nullptr && mouse->rightButton().isPressed())
       camera->OnDrag(mouse->delta().ReadVector2());
+  }
+};
+
+// Logs the crash camera's shots: the start with the car and the impact point,
+// the end with the reason the shot ended.
+class CrashShotLog : public platform::Behaviour {
+  PLATFORM_TYPE(CrashShotLog, platform::Behaviour, "Demo.CrashShotLog", 0)
+
+ public:
+  CrashShotLog() = default;
+  CrashShotLog(const CrashShotLog&) = default;
+
+ protected:
+  void OnEnable() override {
+    QuorvaneGames::VEXA_Events::OnVEXACrashCamStarted.Subscribe(this, &CrashShotLog::Started);
+    QuorvaneGames::VEXA_Events::OnVEXACrashCamEnded.Subscribe(this, &CrashShotLog::Ended);
+  }
+  void OnDisable() override {
+    QuorvaneGames::VEXA_Events::OnVEXACrashCamStarted.Unsubscribe(this, &CrashShotLog::Started);
+    QuorvaneGames::VEXA_Events::OnVEXACrashCamEnded.Unsubscribe(this, &CrashShotLog::Ended);
+  }
+
+ private:
+  void Started(QuorvaneGames::VEXA_CarController* car, platform::Vector3 point) {
+    platform::Debug::Log("Crash camera: shot started on '" + (car != nullptr ? car->gameObject().name() : "") +
+                         "' at " + platform::FormatVector(point));
+  }
+  void Ended(QuorvaneGames::VEXA_CarController*) {
+    const QuorvaneGames::VEXA_CrashCamera* crash = QuorvaneGames::VEXA_CrashCamera::Existing();
+    platform::Debug::Log("Crash camera: shot ended (" + (crash != nullptr ? crash->LastExitReason() : "") + ")");
   }
 };
 
@@ -98,7 +132,7 @@ void AddPlayerCamera() {
 
 }  // namespace
 
-void BuildDriveScene(DemoContent& content) {
+void BuildDriveScene(DemoContent& content, DriveStart start) {
   AddSkyAndSun(kSky);
 
   GameObject* ground = AddShape("Ground", content.ground.get(), content.Paint({0.36f, 0.45f, 0.32f}), {}, {},
@@ -130,7 +164,16 @@ void BuildDriveScene(DemoContent& content) {
 
   QuorvaneGames::VEXA_DemoCar::Register(QuorvaneGames::VEXA_DemoCar::TemplateName, {},
                                         [&content](GameObject& root) { DressCar(content, root); });
-  QuorvaneGames::VEXA_DemoCar::Spawn(QuorvaneGames::VEXA_DemoCar::TemplateName, {0.0f, 0.5f, 0.0f});
+  if (start == DriveStart::Wall)
+    QuorvaneGames::VEXA_DemoCar::Spawn(QuorvaneGames::VEXA_DemoCar::TemplateName, {-50.0f, 0.5f, 20.0f},
+                                       platform::Quaternion::Euler(0.0f, 90.0f, 0.0f));
+  else
+    QuorvaneGames::VEXA_DemoCar::Spawn(QuorvaneGames::VEXA_DemoCar::TemplateName, {0.0f, 0.5f, 0.0f});
+
+  // Hard hits of the player's car get the slow-motion shot.
+  GameObject* crash = GameObject::Create("VEXA_CrashCamera");
+  crash->AddComponent<QuorvaneGames::VEXA_CrashCamera>();
+  crash->AddComponent<CrashShotLog>();
 
   GameObject::Create("VEXA_SceneManager")->AddComponent<QuorvaneGames::VEXA_SceneManager>();
   AddPlayerCamera();

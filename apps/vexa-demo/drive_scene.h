@@ -7,6 +7,10 @@
 
 namespace demo_app {
 
-void BuildDriveScene(DemoContent& content);
+// Where the player's car starts: on the road ahead, or aimed at the wall
+// about 75 m away (held throttle meets it at well over 80 km/h).
+enum class DriveStart { Road, Wall };
+
+void BuildDriveScene(DemoContent& content, DriveStart start = DriveStart::Road);
 
 }  // namespace demo_app

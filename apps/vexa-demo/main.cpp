@@ -4,7 +4,7 @@
 // time and draws only when a screenshot is asked for.
 //
 //   vexa-demo [--headless] [--seconds N] [--screenshot PATH] [--scene NAME]
-//             [--hold KEY]... [--data-dir DIR] [--resources-dir DIR] [--list-scenes] [--help]
+//             [--hold KEY]... [--start road|wall] [--data-dir DIR] [--resources-dir DIR] [--list-scenes] [--help]
 //
 // In a window the keyboard, the mouse and game controllers reach the scene
 // through the input actions.
@@ -49,6 +49,7 @@ struct Options {
   std::vector<std::string> holdKeys;  // keyboard keys held for the whole run
   std::string dataDir;
   std::string resourcesDir;
+  demo_app::DriveStart start = demo_app::DriveStart::Road;  // where the Drive scene's car starts
 };
 
 void PrintUsage() {
@@ -60,6 +61,7 @@ void PrintUsage() {
       "  --screenshot PATH    save a PNG of the last frame (drawn offscreen when headless)\n"
       "  --scene NAME         the scene to run (default Drive; --list-scenes shows them)\n"
       "  --hold KEY           hold a keyboard key (w, space, ...) for the whole run; may be repeated\n"
+      "  --start PLACE        where the Drive scene's car starts: road (default) or wall (aimed at the wall)\n"
       "  --data-dir DIR       the persistent data folder (else VEXA_DATA_DIR, else the user's data folder)\n"
       "  --resources-dir DIR  where named assets are read from (else VEXA_RESOURCES_DIR, else the built-in folder)\n"
       "  --list-scenes        print the registered scenes and exit\n"
@@ -108,6 +110,18 @@ bool Parse(int argc, char** argv, Options& o) {
       const char* v = value("--hold");
       if (v == nullptr) return false;
       o.holdKeys.emplace_back(v);
+    } else if (arg == "--start") {
+      const char* v = value("--start");
+      if (v == nullptr) return false;
+      const std::string_view place = v;
+      if (place == "road") {
+        o.start = demo_app::DriveStart::Road;
+      } else if (place == "wall") {
+        o.start = demo_app::DriveStart::Wall;
+      } else {
+        std::fprintf(stderr, "vexa-demo: --start wants road or wall, not '%s'\n", v);
+        return false;
+      }
     } else if (arg == "--data-dir") {
       const char* v = value("--data-dir");
       if (v == nullptr) return false;
@@ -160,9 +174,9 @@ void BuildEmptyScene(demo_app::DemoContent& content) {
   platform::Debug::Log("Scene 'Empty': a ground plane, three crates and a ramp under a sun, seen by the main camera.");
 }
 
-void RegisterScenes(demo_app::DemoContent& content) {
-  platform::SceneManager::RegisterScene("Drive", "Scenes/Drive",
-                                        [&content](platform::Scene&) { demo_app::BuildDriveScene(content); });
+void RegisterScenes(demo_app::DemoContent& content, demo_app::DriveStart start) {
+  platform::SceneManager::RegisterScene(
+      "Drive", "Scenes/Drive", [&content, start](platform::Scene&) { demo_app::BuildDriveScene(content, start); });
   platform::SceneManager::RegisterScene("Empty", "Scenes/Empty",
                                         [&content](platform::Scene&) { BuildEmptyScene(content); });
 }
@@ -210,7 +224,7 @@ int main(int argc, char** argv) {
   if (!options.resourcesDir.empty()) platform::ResourceStore::Current()->SetRoot(options.resourcesDir);
 
   demo_app::DemoContent content;
-  RegisterScenes(content);
+  RegisterScenes(content, options.start);
   if (options.listScenes) {
     for (const auto& entry : runtime.sceneEntries())
       std::printf("%d %s (%s)\n", entry.buildIndex, entry.name.c_str(), entry.path.c_str());

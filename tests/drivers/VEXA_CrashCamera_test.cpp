@@ -11,13 +11,17 @@
 #include "core/assets/VEXA_Settings.h"
 #include "core/scene/VEXA_Events.h"
 #include "core/scene/VEXA_SceneManager.h"
+#include "demo/VEXA_DemoCar.h"
 #include "drivers/cameras/VEXA_CrashCamera.h"
 #include "drivers/cameras/VEXA_PhotoMode.h"
 #include "drivers/input/VEXA_Input.h"
 #include "drivers/input/VEXA_Inputs.h"
 #include "platform/audio/audio_mixer.h"
 #include "platform/runtime/time.h"
+#include "platform/storage/resources.h"
 #include "tests/drivers/camera_test_support.h"
+#include "tests/support/temp_folder.h"
+#include "tests/wheels/solver_test_support.h"
 
 namespace QuorvaneGames {
 namespace {
@@ -230,6 +234,54 @@ TEST_F(CrashCameraTest, TheMixerPitchIsSetForTheShotAndClearedAfter) {
   mixer.GetFloat("VEXA_Pitch", pitch);
   EXPECT_FLOAT_EQ(pitch, 0.9f);
   VEXA_Settings::Instance()->audioMixer = nullptr;
+}
+
+}  // namespace
+}  // namespace QuorvaneGames
+
+namespace QuorvaneGames {
+namespace {
+
+// The demo car driven by its input stage into a wall at 80 km/h, with the
+// scene manager, the player camera and a crash camera in the scene.
+TEST(CrashCameraDriveTest, AHitOnTheWallGivesAShotAndEverythingIsBackFourSecondsLater) {
+  platform::Runtime runtime;
+  platform_test::TempFolder resources;
+  platform::ResourceStore::Current()->SetRoot(resources.path());
+  Time::SetFixedDeltaTime(0.02f);
+  platform::GameObject* ground = platform::GameObject::Create("Ground");
+  ground->transform().SetPosition({0.0f, -0.5f, 0.0f});
+  ground->AddComponent<platform::BoxCollider>()->SetSize({200.0f, 1.0f, 200.0f});
+  platform::GameObject* wall = platform::GameObject::Create("Wall");
+  wall->transform().SetPosition({0.0f, 1.0f, 25.0f});
+  wall->AddComponent<platform::BoxCollider>()->SetSize({12.0f, 2.0f, 1.0f});
+
+  VEXA_DemoCar::Register();
+  VEXA_CarController* car = VEXA_DemoCar::Spawn(VEXA_DemoCar::TemplateName, {0.0f, solvertest::RestHeight(), 0.0f});
+  car->Rigid()->SetVelocity({0.0f, 0.0f, 80.0f / 3.6f});
+  auto driver = std::make_shared<VEXA_Inputs>();
+  driver->throttleInput = 1.0f;
+  car->Inputs()->OverrideInputs(driver);
+  platform::GameObject::Create("VEXA_SceneManager")->AddComponent<VEXA_SceneManager>();
+  platform::GameObject* rig = platform::GameObject::Create("Player Camera");
+  platform::GameObject::Create("Render Camera", &rig->transform())->AddComponent<platform::Camera>();
+  auto* camera = rig->AddComponent<VEXA_Camera>();
+  platform::GameObject::Create("VEXA_CrashCamera")->AddComponent<VEXA_CrashCamera>();
+
+  int frames = 0;
+  while (!VEXA_CrashCamera::IsActive && frames < 300) {
+    runtime.RunFrames(1);
+    ++frames;
+  }
+  ASSERT_TRUE(VEXA_CrashCamera::IsActive) << "no shot within 5 s";
+  EXPECT_EQ(camera->cameraMode, VEXA_Camera::CameraMode::CRASH);
+  EXPECT_LT(Time::timeScale(), 1.0f);
+  runtime.RunFrames(240);  // 4 s of real time
+  EXPECT_FALSE(VEXA_CrashCamera::IsActive);
+  EXPECT_FALSE(VEXA_CrashCamera::OwnsTimeNow);
+  EXPECT_FLOAT_EQ(Time::timeScale(), 1.0f);
+  EXPECT_FLOAT_EQ(Time::fixedDeltaTime(), 0.02f);
+  EXPECT_EQ(camera->cameraMode, VEXA_Camera::CameraMode::TPS);
 }
 
 }  // namespace
