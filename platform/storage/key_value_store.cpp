@@ -54,8 +54,12 @@ class Use {
   sqlite3_stmt* stmt_;
 };
 
+// SQLite binds a null pointer as NULL, not as empty: an empty view (whose
+// data may be null) is bound through a pointer that is never null.
+const char* NonNull(std::string_view text) { return text.empty() ? "" : text.data(); }
+
 void BindText(sqlite3_stmt* stmt, int index, std::string_view text) {
-  sqlite3_bind_text64(stmt, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+  sqlite3_bind_text64(stmt, index, NonNull(text), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
 }
 
 }  // namespace
@@ -212,7 +216,7 @@ StoreResult KeyValueStore::SetString(std::string_view key, std::string_view valu
     BindText(stmt, 1, key);
     sqlite3_bind_int(stmt, 2, kString);
     // As a blob, so any bytes (also NUL) come back exactly.
-    sqlite3_bind_blob64(stmt, 3, value.data(), value.size(), SQLITE_TRANSIENT);
+    sqlite3_bind_blob64(stmt, 3, NonNull(value), value.size(), SQLITE_TRANSIENT);
   });
 }
 

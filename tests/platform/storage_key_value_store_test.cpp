@@ -1,6 +1,7 @@
 #include <bit>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include <gtest/gtest.h>
 
@@ -42,6 +43,16 @@ TEST_F(KeyValueStoreTest, ValuesSurviveClosingAndReopening) {
   EXPECT_EQ(store_.GetString("string"), binary);
   EXPECT_TRUE(store_.HasKey("empty"));
   EXPECT_EQ(store_.GetString("empty", "default"), "");
+}
+
+TEST_F(KeyValueStoreTest, EmptyViewsWithNoDataAreStoredAsEmptyText) {
+  // A default-made view has a null data pointer; it still means "".
+  ASSERT_TRUE(store_.SetString("value", std::string_view()));
+  EXPECT_TRUE(store_.HasKey("value"));
+  EXPECT_EQ(store_.GetString("value", "default"), "");
+  ASSERT_TRUE(store_.SetInt(std::string_view(), 4));
+  EXPECT_TRUE(store_.HasKey(""));
+  EXPECT_EQ(store_.GetInt(std::string_view()), 4);
 }
 
 TEST_F(KeyValueStoreTest, MissingKeysAndOtherKindsGiveTheDefault) {
