@@ -429,4 +429,67 @@ std::string FormatColor(Color c, std::string_view pattern) {
   return Parenthesised("RGBA", Vector4(c.r, c.g, c.b, c.a), 4, pattern);
 }
 
+namespace {
+
+// The byte length of the well-formed UTF-8 sequence the text starts with; 0
+// when it starts with none.
+std::size_t Utf8SequenceLength(std::string_view text) {
+  const auto lead = static_cast<unsigned char>(text[0]);
+  if (lead < 0x80) return 1;
+  // Sequence length, payload bits of the lead byte and the smallest code
+  // point of that length (below it the form is overlong).
+  std::size_t length = 4;
+  std::uint32_t code = lead & 0x07u;
+  std::uint32_t smallest = 0x10000;
+  if ((lead & 0xE0) == 0xC0) {
+    length = 2;
+    code = lead & 0x1Fu;
+    smallest = 0x80;
+  } else if ((lead & 0xF0) == 0xE0) {
+    length = 3;
+    code = lead & 0x0Fu;
+    smallest = 0x800;
+  } else if ((lead & 0xF8) != 0xF0) {
+    return 0;
+  }
+  if (text.size() < length) return 0;
+  for (std::size_t i = 1; i < length; ++i) {
+    const auto next = static_cast<unsigned char>(text[i]);
+    if ((next & 0xC0) != 0x80) return 0;
+    code = (code << 6) | (next & 0x3Fu);
+  }
+  if (code < smallest || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+  return length;
+}
+
+// Four-byte sequences are the characters above U+FFFF: two UTF-16 units.
+std::size_t Utf16Units(std::size_t sequenceLength) { return sequenceLength == 4 ? 2 : 1; }
+
+}  // namespace
+
+std::optional<std::size_t> Utf16Length(std::string_view utf8) {
+  std::size_t units = 0;
+  while (!utf8.empty()) {
+    const std::size_t length = Utf8SequenceLength(utf8);
+    if (length == 0) return std::nullopt;
+    units += Utf16Units(length);
+    utf8.remove_prefix(length);
+  }
+  return units;
+}
+
+std::optional<std::string_view> Utf16Prefix(std::string_view utf8, std::size_t units) {
+  std::size_t bytes = 0;
+  std::size_t taken = 0;
+  while (taken < units) {
+    if (bytes == utf8.size()) return std::nullopt;
+    const std::size_t length = Utf8SequenceLength(utf8.substr(bytes));
+    if (length == 0) return std::nullopt;
+    taken += Utf16Units(length);
+    bytes += length;
+  }
+  if (taken != units) return std::nullopt;
+  return utf8.substr(0, bytes);
+}
+
 }  // namespace platform

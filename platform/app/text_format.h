@@ -33,7 +33,9 @@
 // letter gives the general form.
 
 #include <concepts>
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -89,5 +91,17 @@ inline std::string ToText(Vector3 v) { return FormatVector(v); }
 inline std::string ToText(Vector4 v) { return FormatVector(v); }
 inline std::string ToText(Quaternion q) { return FormatQuaternion(q); }
 inline std::string ToText(Color c) { return FormatColor(c); }
+
+// UTF-16 measures of UTF-8 text, for formats that count characters the way
+// UTF-16 does (a character above U+FFFF counts two units). Both refuse text
+// that is not well-formed UTF-8: a cut or stray sequence byte, an overlong
+// form, a surrogate code point or a value above U+10FFFF.
+//
+// The length of the text in UTF-16 code units; none when it is not UTF-8.
+std::optional<std::size_t> Utf16Length(std::string_view utf8);
+// The leading part of the text that is `units` UTF-16 code units long; none
+// when the text holds fewer units, when the cut would fall between the two
+// units of one character, or when that part is not UTF-8.
+std::optional<std::string_view> Utf16Prefix(std::string_view utf8, std::size_t units);
 
 }  // namespace platform

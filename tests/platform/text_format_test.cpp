@@ -1,11 +1,13 @@
-// Text forms of numbers, booleans and vectors.
+// Text forms of numbers, booleans and vectors; UTF-16 measures of UTF-8 text.
 #include "platform/app/text_format.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace {
 using namespace platform;
@@ -158,6 +160,55 @@ TEST(TextFormatTest, IntegersBooleansAndVectors) {
   EXPECT_EQ(FormatVector(Vector4(1, 2, 3, 4), "0"), "(1, 2, 3, 4)");
   EXPECT_EQ(ToText(Quaternion::identity()), "(0.00000, 0.00000, 0.00000, 1.00000)");
   EXPECT_EQ(ToText(Color::red()), "RGBA(1.000, 0.000, 0.000, 1.000)");
+}
+
+TEST(TextFormatTest, Utf16LengthCountsUnitsAndRefusesMalformedText) {
+  struct Case {
+    std::string_view text;
+    std::optional<std::size_t> units;
+  };
+  const Case cases[] = {
+      {"", 0},
+      {"a|b", 3},
+      {"\xC3\xA9", 1},                  // é, two bytes, one unit
+      {"\xE2\x82\xAC", 1},              // €, three bytes, one unit
+      {"\xF0\x9F\x98\x80", 2},          // 😀, four bytes, a surrogate pair
+      {"a\xC3\xA9\xF0\x9F\x98\x80", 4},
+      {std::string_view("a\0b", 3), 3},  // NUL is a character
+      {"\xF4\x8F\xBF\xBF", 2},          // U+10FFFF, the last code point
+      {"\xC3", std::nullopt},           // cut sequence
+      {"\x80", std::nullopt},           // stray continuation byte
+      {"\xC0\xAF", std::nullopt},       // overlong "/"
+      {"\xE0\x80\xAF", std::nullopt},   // overlong "/" in three bytes
+      {"\xED\xA0\x80", std::nullopt},   // surrogate U+D800
+      {"\xF4\x90\x80\x80", std::nullopt},  // above U+10FFFF
+      {"\xFF", std::nullopt},
+      {"\xC3\x28", std::nullopt},       // lead byte followed by an ASCII byte
+  };
+  for (const Case& c : cases) EXPECT_EQ(Utf16Length(c.text), c.units) << testing::PrintToString(std::string(c.text));
+}
+
+TEST(TextFormatTest, Utf16PrefixCutsAtWholeCharactersOnly) {
+  const std::string_view text = "a\xC3\xA9\xF0\x9F\x98\x80z";  // a é 😀 z: units 1, 1, 2, 1
+  struct Case {
+    std::size_t units;
+    std::optional<std::string_view> prefix;
+  };
+  const Case cases[] = {
+      {0, ""},
+      {1, "a"},
+      {2, "a\xC3\xA9"},
+      {3, std::nullopt},  // between the two units of 😀
+      {4, "a\xC3\xA9\xF0\x9F\x98\x80"},
+      {5, text},
+      {6, std::nullopt},  // runs past the end
+  };
+  for (const Case& c : cases) EXPECT_EQ(Utf16Prefix(text, c.units), c.prefix) << c.units;
+  // Only the part taken is checked: bad bytes after the cut do not matter,
+  // bad bytes inside it do.
+  EXPECT_EQ(Utf16Prefix("ab\xFF", 2), std::optional<std::string_view>("ab"));
+  EXPECT_EQ(Utf16Prefix("a\xFF" "b", 2), std::nullopt);
+  EXPECT_EQ(Utf16Prefix("\xF0\x9F\x98", 2), std::nullopt);  // a cut sequence at the end
 }
 
 }  // namespace
