@@ -10,7 +10,7 @@
 #include "core/vehicle/VEXA_CarController.h"
 #include "core/vehicle/VEXA_GetBounds.h"
 #include "drivers/cameras/VEXA_Camera.h"
-#include "platform/audio/audio_low_pass_filter.h"
+#include "platform/audio/audio_filters.h"
 #include "platform/math/mathf.h"
 #include "platform/math/perlin.h"
 #include "platform/math/random.h"

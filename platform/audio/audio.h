@@ -1,9 +1,11 @@
 #pragma once
-// Audio: clips as sample data, the mixer with its groups and exposed
-// parameters, sources and the listener as data with their play state, the
-// low-pass filter as data. The software mixer is not here.
+// Audio: clips as sample data (from JSON, WAV, OGG Vorbis or a builder), the
+// mixer assets with their groups and exposed parameters, sources and the
+// listener, low- and high-pass filters, and the software mixer that plays
+// them to a device, a WAV file or nowhere (AudioEngine).
 
 #include "platform/audio/audio_clip.h"
-#include "platform/audio/audio_low_pass_filter.h"
+#include "platform/audio/audio_engine.h"
+#include "platform/audio/audio_filters.h"
 #include "platform/audio/audio_mixer.h"
 #include "platform/audio/audio_source.h"

@@ -1,5 +1,10 @@
 #include "platform/audio/audio_mixer.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "platform/app/debug.h"
+
 namespace platform {
 
 AudioMixerGroup::AudioMixerGroup(std::string name, AudioMixer& mixer, AudioMixerGroup* parent)
@@ -27,14 +32,44 @@ void AudioMixer::BuildGroups() {
         }
     }
     built.push_back(std::make_unique<AudioMixerGroup>(record.name, *this, parent));
+    built.back()->volume_ = std::isfinite(record.volume) ? record.volume : 0.0f;
+    built.back()->pitch_ = std::isfinite(record.pitch) ? std::max(0.0f, record.pitch) : 1.0f;
+  }
+  for (std::size_t i = 0; i < exposedParameters.size(); ++i) {
+    const ParameterRecord& p = exposedParameters[i];
+    if (p.attribute != "volume" && p.attribute != "pitch")
+      Debug::LogWarning("AudioMixer '" + name() + "': the exposed parameter '" + p.name + "' names the attribute '" +
+                        p.attribute + "'; only \"volume\" and \"pitch\" can be driven, so it drives nothing.");
+    else if (!p.group.empty() && FindBuilt(p.group) == nullptr)
+      Debug::LogWarning("AudioMixer '" + name() + "': the exposed parameter '" + p.name + "' names no group of it ('" +
+                        p.group + "'), so it drives nothing.");
+    ApplyParameter(i);
   }
 }
 
-AudioMixerGroup* AudioMixer::FindGroup(std::string_view name) {
-  BuildGroups();
+AudioMixerGroup* AudioMixer::FindBuilt(std::string_view group) const {
   for (const auto& g : built_.get())
-    if (g->name() == name) return g.get();
+    if (g->name() == group) return g.get();
   return nullptr;
+}
+
+void AudioMixer::ApplyParameter(std::size_t i) {
+  const ParameterRecord& p = exposedParameters[i];
+  if (built_->empty()) return;
+  AudioMixerGroup* g = p.group.empty() ? built_->front().get() : FindBuilt(p.group);
+  if (g == nullptr) return;
+  float value = p.value;
+  if (i < parameters_->size() && (*parameters_)[i].set) value = (*parameters_)[i].value;
+  if (!std::isfinite(value)) return;
+  if (p.attribute == "volume")
+    g->volume_ = value;
+  else if (p.attribute == "pitch")
+    g->pitch_ = std::max(0.0f, value);
+}
+
+AudioMixerGroup* AudioMixer::FindGroup(std::string_view group) {
+  BuildGroups();
+  return FindBuilt(group);
 }
 
 AudioMixerGroup* AudioMixer::masterGroup() {
@@ -79,6 +114,8 @@ bool AudioMixer::SetFloat(std::string_view name, float value) {
   const int i = ParameterIndex(name);
   if (i < 0) return false;
   (*parameters_)[static_cast<std::size_t>(i)] = {true, value};
+  BuildGroups();
+  ApplyParameter(static_cast<std::size_t>(i));
   return true;
 }
 
@@ -94,6 +131,8 @@ bool AudioMixer::ClearFloat(std::string_view name) {
   const int i = ParameterIndex(name);
   if (i < 0) return false;
   (*parameters_)[static_cast<std::size_t>(i)] = {};
+  BuildGroups();
+  ApplyParameter(static_cast<std::size_t>(i));
   return true;
 }
 

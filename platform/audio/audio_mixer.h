@@ -4,14 +4,21 @@
 // parameters:
 //
 //   {"type": "platform.AudioMixer", "fields": {
-//     "groups": [{"name": "Master"}, {"name": "Engine", "parent": "Master"}],
-//     "exposedParameters": [{"name": "VEXA_EngineVolume", "value": 0}]}}
+//     "groups": [{"name": "Master"}, {"name": "Engine", "parent": "Master", "volume": -3}],
+//     "exposedParameters": [{"name": "VEXA_EngineVolume", "value": 0, "group": "Engine"},
+//                           {"name": "VEXA_Pitch", "value": 1, "attribute": "pitch"}]}}
 //
 // The first group is the master; a group whose parent is missing hangs under
 // the master. Group objects are made from the records on first use and belong
-// to the mixer. The mixer's master can be routed into a group of another mixer
-// (its output group). Exposed parameters keep their authored value until set;
-// clearing one puts the authored value back.
+// to the mixer. A group's volume (dB) scales everything routed through it and
+// the groups below it; its pitch scales the playback rate of its sources. The
+// mixer's master can be routed into a group of another mixer (its output
+// group), whose volume and pitch then apply to all of this mixer.
+//
+// An exposed parameter drives one attribute ("volume" or "pitch") of one group
+// (empty: the master): while it exists the group's attribute is the
+// parameter's value. It keeps its authored value until set; clearing it puts
+// the authored value back.
 //
 // A settings field of type AudioMixerGroup* names its group as
 // {"mixer": "<mixer asset name>", "group": "<group name>"}.
@@ -41,10 +48,16 @@ class AudioMixerGroup final : public Object {
   AudioMixer* audioMixer() const { return mixer_; }
   // The group this one feeds; nullptr for the master group.
   AudioMixerGroup* parent() const { return parent_; }
+  // The attributes in force (the record's, or the exposed parameter's).
+  float volume() const { return volume_; }  // dB; -80 and below is silent
+  float pitch() const { return pitch_; }    // playback-rate factor, >= 0
 
  private:
+  friend class AudioMixer;
   AudioMixer* mixer_;
   AudioMixerGroup* parent_;
+  float volume_ = 0.0f;
+  float pitch_ = 1.0f;
 };
 
 class AudioMixer : public Asset {
@@ -53,11 +66,15 @@ class AudioMixer : public Asset {
  public:
   struct GroupRecord {
     std::string name;
-    std::string parent;  // empty: under the master
+    std::string parent;   // empty: under the master
+    float volume = 0.0f;  // dB
+    float pitch = 1.0f;   // playback-rate factor
   };
   struct ParameterRecord {
     std::string name;
-    float value = 0.0f;  // the authored value (dB for volumes)
+    float value = 0.0f;               // the authored value (dB for volumes)
+    std::string group;                // the group it drives; empty: the master
+    std::string attribute = "volume";  // "volume" or "pitch"
   };
 
   AudioMixer() = default;
@@ -91,6 +108,9 @@ class AudioMixer : public Asset {
  private:
   void BuildGroups();
   int ParameterIndex(std::string_view name) const;
+  // Puts parameter i's value in force on the group it drives.
+  void ApplyParameter(std::size_t i);
+  AudioMixerGroup* FindBuilt(std::string_view group) const;
 
   Transient<std::vector<std::unique_ptr<AudioMixerGroup>>> built_;
   Transient<Ref<AudioMixerGroup>> output_;
@@ -110,6 +130,6 @@ struct JsonCodec<AudioMixerGroup*> {
 
 }  // namespace platform
 
-PLATFORM_FIELDS(platform::AudioMixer::GroupRecord, name, parent)
-PLATFORM_FIELDS(platform::AudioMixer::ParameterRecord, name, value)
+PLATFORM_FIELDS(platform::AudioMixer::GroupRecord, name, parent, volume, pitch)
+PLATFORM_FIELDS(platform::AudioMixer::ParameterRecord, name, value, group, attribute)
 PLATFORM_FIELDS_DERIVED(platform::AudioMixer, platform::Asset, groups, exposedParameters)

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/app/debug.h"
 #include "platform/audio/audio_clip.h"
+#include "platform/audio/audio_engine.h"
 
 namespace platform {
 
@@ -12,77 +14,96 @@ bool g_listenerPaused = false;
 float g_listenerVolume = 1.0f;
 }  // namespace
 
+void AudioSource::Command(bool playing, bool paused, bool setsPosition) {
+  PlayState& s = state_.get();
+  s.playing = playing;
+  s.paused = paused;
+  // Stays set until the mixer has taken the command, so a later command in
+  // the same frame (a pause after a play) keeps the position it set.
+  if (setsPosition) s.setsPosition = true;
+  ++s.serial;
+}
+
 void AudioSource::Play() {
-  state_->playing = true;
-  state_->paused = false;
-  state_->time = 0.0f;
-  state_->delay = 0.0f;
+  state_->position = 0.0;
+  state_->delayFrames = 0;
+  Command(true, false, true);
 }
 
 void AudioSource::PlayDelayed(float delay) {
-  Play();
-  state_->delay = std::max(0.0f, delay);
+  state_->position = 0.0;
+  const double frames = std::isfinite(delay) ? std::max(0.0, static_cast<double>(delay)) * AudioEngine::kSampleRate : 0.0;
+  state_->delayFrames = static_cast<std::int64_t>(std::min(frames, 1e15));
+  Command(true, false, true);
 }
 
 void AudioSource::PlayOneShot(AudioClip* oneShot, float volumeScale) {
-  if (oneShot == nullptr || volumeScale <= 0.0f) return;
-  ++state_->oneShots;
-  state_->oneShotTime = std::max(state_->oneShotTime, oneShot->length());
+  if (oneShot == nullptr || oneShot->sampleFrames() <= 0 || !(volumeScale > 0.0f)) return;
+  if (state_->slot < 0) {
+    Debug::LogWarning("AudioSource: a disabled source cannot play a one-shot.", this);
+    return;
+  }
+  if (AudioEngine::Current().StartOneShot(*this, *oneShot, volumeScale)) ++state_->oneShots;
 }
 
 void AudioSource::Stop() {
-  state_->playing = false;
-  state_->paused = false;
-  state_->time = 0.0f;
-  state_->delay = 0.0f;
-  state_->oneShots = 0;
-  state_->oneShotTime = 0.0f;
+  state_->position = 0.0;
+  state_->delayFrames = 0;
+  Command(false, false, true);
+  if (state_->oneShots > 0)
+    if (AudioEngine* engine = AudioEngine::CurrentOrNull()) engine->StopOneShots(*this);
 }
 
 void AudioSource::Pause() {
-  if (state_->playing) state_->paused = true;
+  if (state_->playing) Command(true, true, false);
 }
 
-void AudioSource::UnPause() { state_->paused = false; }
+void AudioSource::UnPause() {
+  if (state_->paused) Command(state_->playing, false, false);
+}
+
+int AudioSource::timeSamples() const { return static_cast<int>(state_->position); }
+
+void AudioSource::SetTimeSamples(int samples) {
+  const int frames = clip != nullptr ? clip->sampleFrames() : 0;
+  int at = std::max(0, samples);
+  if (frames > 0) at = std::min(at, frames - 1);
+  state_->position = at;
+  state_->delayFrames = 0;
+  Command(state_->playing, state_->paused, true);
+}
+
+float AudioSource::time() const {
+  const int rate = clip != nullptr ? clip->frequency : 0;
+  return rate > 0 ? static_cast<float>(state_->position / rate) : 0.0f;
+}
 
 void AudioSource::SetTime(float seconds) {
   if (!std::isfinite(seconds)) return;
-  const float length = clip != nullptr ? clip->length() : 0.0f;
-  state_->time = std::max(0.0f, seconds);
-  if (length > 0.0f) state_->time = std::min(state_->time, length);
-}
-
-void AudioSource::Advance(float seconds) {
-  if (seconds <= 0.0f || state_->paused || (AudioListener::pause() && !ignoreListenerPause)) return;
-  if (state_->oneShots > 0) {
-    state_->oneShotTime -= seconds;
-    if (state_->oneShotTime <= 0.0f) {
-      state_->oneShots = 0;
-      state_->oneShotTime = 0.0f;
-    }
-  }
-  if (!state_->playing) return;
-  if (state_->delay > 0.0f) {
-    state_->delay -= seconds;
-    if (state_->delay > 0.0f) return;
-    seconds = -state_->delay;
-    state_->delay = 0.0f;
-  }
-  const float length = clip != nullptr ? clip->length() : 0.0f;
-  state_->time += seconds * std::abs(pitch);
-  if (length <= 0.0f) return;  // no clip: plays silence until stopped
-  if (state_->time < length) return;
-  if (loop)
-    state_->time = std::fmod(state_->time, length);
-  else
-    Stop();
+  const int rate = clip != nullptr ? clip->frequency : 0;
+  if (rate <= 0) return;
+  SetTimeSamples(static_cast<int>(std::min(static_cast<double>(seconds) * rate, 2e9)));
 }
 
 void AudioSource::OnEnable() {
+  AudioEngine::Current().AddSource(*this);
   if (playOnAwake) Play();
 }
 
-void AudioSource::OnDisable() { Stop(); }
+void AudioSource::OnDisable() {
+  Stop();
+  if (AudioEngine* engine = AudioEngine::CurrentOrNull()) engine->RemoveSource(*this);
+}
+
+void AudioSource::OnDestroy() {
+  if (AudioEngine* engine = AudioEngine::CurrentOrNull()) engine->RemoveSource(*this);
+}
+
+void AudioListener::OnEnable() { AudioEngine::Current().AddListener(*this); }
+
+void AudioListener::OnDisable() {
+  if (AudioEngine* engine = AudioEngine::CurrentOrNull()) engine->RemoveListener(*this);
+}
 
 bool AudioListener::pause() { return g_listenerPaused; }
 void AudioListener::SetPause(bool paused) { g_listenerPaused = paused; }

@@ -1,16 +1,20 @@
 #pragma once
-// AudioSource: a positional sound source on an object, kept as data with its
-// play state (the software mixer reads it). AudioListener: the one global
-// listener's pause and volume.
+// AudioSource: a positional sound source on an object. Its settings are read
+// by the software mixer (platform/audio/audio_engine.h) once per frame; its
+// play position is kept by the mixer, in whole clip samples, and advances by
+// exactly the samples mixed. AudioListener: where the mix is heard (the
+// enabled component's transform), and the global pause and volume.
 
 #include <cstdint>
 
+#include "platform/math/animation_curve.h"
 #include "platform/scene/component.h"
 #include "platform/scene/transient.h"
 
 namespace platform {
 
 class AudioClip;
+class AudioEngine;
 class AudioMixerGroup;
 
 enum class AudioRolloffMode { Logarithmic, Linear, Custom };
@@ -30,6 +34,7 @@ class AudioSource : public Behaviour {
   bool mute = false;
   bool playOnAwake = true;     // plays when the component is enabled
   bool ignoreListenerPause = false;
+  bool ignoreListenerVolume = false;
   bool bypassEffects = false;
   int priority = 128;          // 0 (most important) .. 256
   float spatialBlend = 0.0f;   // 0 2D .. 1 fully positional
@@ -39,11 +44,14 @@ class AudioSource : public Behaviour {
   float minDistance = 1.0f;    // m, full volume inside, > 0
   float maxDistance = 500.0f;  // m, attenuation stops here, > minDistance
   AudioRolloffMode rolloffMode = AudioRolloffMode::Logarithmic;
+  // Custom roll-off: gain (0..1) over distance / maxDistance (0..1).
+  AnimationCurve customRolloffCurve{{0.0f, 1.0f}, {1.0f, 0.0f}};
 
   void Play();
-  // Starts playing after `delay` seconds of play time.
+  // Starts playing after `delay` seconds of mixer time.
   void PlayDelayed(float delay);
-  // Plays a clip once over whatever the source plays; it does not change `clip`.
+  // Plays a clip once over whatever the source plays, on a voice of its own
+  // that follows this source; it does not change `clip`.
   void PlayOneShot(AudioClip* oneShot, float volumeScale = 1.0f);
   void Stop();
   void Pause();
@@ -51,30 +59,35 @@ class AudioSource : public Behaviour {
 
   bool isPlaying() const { return state_->playing && !state_->paused; }
   bool isPaused() const { return state_->paused; }
-  // Playback position, s.
-  float time() const { return state_->time; }
+  // Playback position in clip samples (frames), and in seconds. Settable at
+  // any time, also while playing: the mixer goes on from exactly there.
+  // Clamped to the clip.
+  int timeSamples() const;
+  void SetTimeSamples(int samples);
+  float time() const;
   void SetTime(float seconds);
   // One-shots started and not yet finished.
   int activeOneShots() const { return state_->oneShots; }
 
-  // Advances the play position by `seconds` of real time (the mixer calls it
-  // once per mixed block; the listener's pause holds it). A non-looping clip
-  // stops at its end.
-  void Advance(float seconds);
-
  protected:
   void OnEnable() override;
   void OnDisable() override;
+  void OnDestroy() override;
 
  private:
+  friend class AudioEngine;
+  // The play state the main thread and the mixer share.
   struct PlayState {
     bool playing = false;
     bool paused = false;
-    float time = 0.0f;
-    float delay = 0.0f;
-    float oneShotTime = 0.0f;  // length of the longest one-shot still playing, s
+    bool setsPosition = false;  // the last command set the position and delay
+    double position = 0.0;      // clip frames
+    std::int64_t delayFrames = 0;
+    std::uint32_t serial = 0;   // counts the commands
+    int slot = -1;              // the mixer voice, -1: none
     int oneShots = 0;
   };
+  void Command(bool playing, bool paused, bool setsPosition);
   Transient<PlayState> state_;
 };
 
@@ -82,6 +95,9 @@ class AudioListener : public Behaviour {
   PLATFORM_TYPE(AudioListener, Behaviour, "platform.AudioListener", 0)
 
  public:
+  AudioListener() = default;
+  AudioListener(const AudioListener&) = default;
+
   // Pauses every source that does not ignore the listener's pause.
   static bool pause();
   static void SetPause(bool paused);
@@ -89,6 +105,10 @@ class AudioListener : public Behaviour {
   static void SetVolume(float volume);
   // Back to unpaused at full volume (a static reset).
   static void ResetStatics();
+
+ protected:
+  void OnEnable() override;
+  void OnDisable() override;
 };
 
 }  // namespace platform

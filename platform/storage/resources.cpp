@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "platform/app/debug.h"
+#include "platform/audio/audio_clip.h"
 
 namespace platform {
 
@@ -104,7 +105,17 @@ Asset* ResourceStore::LoadAsset(std::string_view name, const detail::AssetKind& 
   }
   const std::filesystem::path path = root_ / (key.first + ".json");
   std::error_code error;
-  if (!std::filesystem::is_regular_file(path, error)) return nullptr;  // a missing asset is no error
+  if (!std::filesystem::is_regular_file(path, error)) {
+    if (kind.type == &AudioClip::StaticType())
+      if (Asset* sound = LoadSound(key.first, root_ / key.first)) return slot = sound;
+    for (const Builder& builder : builders_)
+      if (builder.kind == &kind && builder.name == key.first) {
+        Asset* asset = Own(kind.make(), key.first, slot);
+        builder.build(*asset);
+        return asset;
+      }
+    return nullptr;  // a missing asset is no error
+  }
 
   std::string text;
   {
@@ -131,11 +142,7 @@ Asset* ResourceStore::LoadAsset(std::string_view name, const detail::AssetKind& 
     return nullptr;
   }
 
-  std::unique_ptr<Asset> made = kind.make();
-  Asset* asset = made.get();
-  asset->SetName(key.first);
-  owned_.push_back(std::move(made));
-  slot = asset;  // before the fields: a reference back to this asset finds it
+  Asset* asset = Own(kind.make(), key.first, slot);  // before the fields: a reference back to it finds it
 
   const auto fields = document.find("fields");
   if (fields == document.end()) return asset;
@@ -150,6 +157,52 @@ Asset* ResourceStore::LoadAsset(std::string_view name, const detail::AssetKind& 
     Report(Severity::Warning, "Resources: " + Quoted(name) + " has unreadable fields, which keep their defaults:\n" + read.message,
            asset);
   return asset;
+}
+
+Asset* ResourceStore::Own(std::unique_ptr<Asset> made, const std::string& name, Asset*& slot) {
+  Asset* asset = made.get();
+  asset->SetName(name);
+  owned_.push_back(std::move(made));
+  slot = asset;
+  return asset;
+}
+
+// <stem>.wav, else <stem>.ogg, decoded into a clip; a file that does not
+// decode is logged and gives no clip.
+Asset* ResourceStore::LoadSound(const std::string& name, const std::filesystem::path& stem) {
+  const std::pair<const char*, AudioFileKind> kinds[] = {{".wav", AudioFileKind::Wav}, {".ogg", AudioFileKind::OggVorbis}};
+  for (const auto& [extension, fileKind] : kinds) {
+    std::filesystem::path path = stem;
+    path += extension;
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) continue;
+    std::string bytes;
+    std::ifstream file(path, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    if (file.bad() || !file.is_open()) {
+      Report(Severity::Error, "Resources: " + Quoted(name) + " (" + path.string() + ") could not be read; the clip is missing.");
+      return nullptr;
+    }
+    auto clip = std::make_unique<AudioClip>();
+    std::string reason;
+    if (!clip->Decode({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}, fileKind, reason)) {
+      Report(Severity::Error, "Resources: " + Quoted(name) + " (" + path.string() + ") is refused: " + reason +
+                                  "; the clip is missing.");
+      return nullptr;
+    }
+    Asset* unused = nullptr;
+    return Own(std::move(clip), name, unused);
+  }
+  return nullptr;
+}
+
+void ResourceStore::AddBuilder(std::string name, const detail::AssetKind& kind, std::function<void(Asset&)> build) {
+  for (Builder& b : builders_)
+    if (b.kind == &kind && b.name == name) {
+      b.build = std::move(build);
+      return;
+    }
+  builders_.push_back({std::move(name), &kind, std::move(build)});
 }
 
 Asset* ResourceStore::Adopt(std::unique_ptr<Object> copy, const Asset& original) {

@@ -1,6 +1,7 @@
 #pragma once
 // Named assets. A ResourceStore loads assets from <root>/<name>.json, a file
-// that names its type:
+// that names its type (an AudioClip also from <name>.wav or <name>.ogg, see
+// platform/audio/audio_clip.h):
 //
 //   {"type": "QuorvaneGames.VEXA_Settings", "fields": {"verboseLog": true}}
 //
@@ -16,6 +17,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -68,6 +70,16 @@ class ResourceStore {
     return static_cast<T*>(Adopt(asset.CloneObject(), asset));
   }
 
+  // Registers a builder that makes the asset of type T named `name` when no
+  // file holds it (generated sounds, for example): the first Load of that
+  // name makes a default T, names it and hands it to the builder. A later
+  // registration under the same name and type replaces the earlier one.
+  template <AssetType T>
+  void RegisterBuilder(std::string name, std::function<void(T&)> builder) {
+    AddBuilder(std::move(name), detail::KindOf<T>(),
+               [b = std::move(builder)](Asset& asset) { b(static_cast<T&>(asset)); });
+  }
+
   // Frees an asset this store owns (a loaded one is read again on its next
   // Load). Pointers to it dangle afterwards. False when the store does not own it.
   bool Release(const Asset* asset);
@@ -79,6 +91,9 @@ class ResourceStore {
 
  private:
   Asset* LoadAsset(std::string_view name, const detail::AssetKind& kind);
+  Asset* LoadSound(const std::string& name, const std::filesystem::path& stem);
+  Asset* Own(std::unique_ptr<Asset> made, const std::string& name, Asset*& slot);
+  void AddBuilder(std::string name, const detail::AssetKind& kind, std::function<void(Asset&)> build);
   Asset* Adopt(std::unique_ptr<Object> copy, const Asset& original);
   friend class Resources;
   friend Asset* detail::LoadReferencedAsset(std::string_view name, const detail::AssetKind& kind);
@@ -88,6 +103,12 @@ class ResourceStore {
   // type leaves room for other kinds of named resources.
   std::map<std::pair<std::string, std::string_view>, Asset*> cache_;
   std::vector<std::unique_ptr<Asset>> owned_;  // in creation order
+  struct Builder {
+    std::string name;
+    const detail::AssetKind* kind;
+    std::function<void(Asset&)> build;
+  };
+  std::vector<Builder> builders_;
 };
 
 // The engine-style facade over the current store.

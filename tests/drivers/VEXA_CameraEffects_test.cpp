@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/audio/audio_low_pass_filter.h"
+#include "platform/audio/audio_filters.h"
 #include "platform/math/mathf.h"
 #include "platform/physics/primitive_colliders.h"
 #include "platform/runtime/time.h"

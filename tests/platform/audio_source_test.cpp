@@ -1,5 +1,7 @@
-// Sources keep their settings and play state until a mixer exists.
+// Sources keep their settings and their play state; the mixer advances it.
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 #include "platform/audio/audio.h"
 #include "tests/support/runtime_fixture.h"
@@ -17,6 +19,13 @@ AudioClip* OneSecondClip() {
   return &clip;
 }
 
+// Hands the scene over and mixes `seconds` of sound on the null output.
+void MixSeconds(double seconds) {
+  AudioEngine& engine = AudioEngine::Current();
+  engine.SyncScene();
+  engine.Mix(static_cast<int>(std::lround(seconds * AudioEngine::kSampleRate)));
+}
+
 TEST_F(AudioSourceTest, PlayStateFollowsTheClip) {
   GameObject* g = GameObject::Create("Sound");
   g->SetActive(false);
@@ -26,24 +35,24 @@ TEST_F(AudioSourceTest, PlayStateFollowsTheClip) {
   source->maxDistance = 50.0f;
   g->SetActive(true);  // play on awake
   EXPECT_TRUE(source->isPlaying());
-  source->Advance(0.5f);
-  EXPECT_FLOAT_EQ(source->time(), 0.5f);
+  MixSeconds(0.5);
+  EXPECT_NEAR(source->time(), 0.5f, 1e-4f);
   source->Pause();
-  source->Advance(0.4f);
+  MixSeconds(0.4);
   EXPECT_FALSE(source->isPlaying());
-  EXPECT_FLOAT_EQ(source->time(), 0.5f);
+  EXPECT_NEAR(source->time(), 0.5f, 1e-4f);
   source->UnPause();
   AudioListener::SetPause(true);
-  source->Advance(0.4f);
-  EXPECT_FLOAT_EQ(source->time(), 0.5f);
+  MixSeconds(0.4);
+  EXPECT_NEAR(source->time(), 0.5f, 1e-4f);
   AudioListener::SetPause(false);
-  source->Advance(0.6f);  // past the end of a clip that does not loop
+  MixSeconds(0.6);  // past the end of a clip that does not loop
   EXPECT_FALSE(source->isPlaying());
   source->loop = true;
   source->Play();
-  source->Advance(1.25f);
+  MixSeconds(1.25);
   EXPECT_TRUE(source->isPlaying());
-  EXPECT_NEAR(source->time(), 0.25f, 1e-6f);
+  EXPECT_NEAR(source->time(), 0.25f, 1e-4f);
   source->SetEnabled(false);
   EXPECT_FALSE(source->isPlaying());
   EXPECT_FLOAT_EQ(source->minDistance, 8.0f);
@@ -55,13 +64,15 @@ TEST_F(AudioSourceTest, DelayedPlayAndOneShots) {
   source->playOnAwake = false;
   source->clip = OneSecondClip();
   source->PlayDelayed(0.3f);
-  source->Advance(0.2f);
+  MixSeconds(0.2);
   EXPECT_FLOAT_EQ(source->time(), 0.0f);
-  source->Advance(0.2f);
-  EXPECT_NEAR(source->time(), 0.1f, 1e-6f);
+  MixSeconds(0.2);
+  EXPECT_NEAR(source->time(), 0.1f, 1e-4f);
   source->PlayOneShot(OneSecondClip());
   EXPECT_EQ(source->activeOneShots(), 1);
-  source->Advance(1.0f);
+  MixSeconds(0.5);
+  EXPECT_EQ(source->activeOneShots(), 1);
+  MixSeconds(0.6);
   EXPECT_EQ(source->activeOneShots(), 0);
 }
 
