@@ -4,7 +4,8 @@
 // time and draws only when a screenshot is asked for.
 //
 //   vexa-demo [--headless] [--seconds N] [--screenshot PATH] [--scene NAME]
-//             [--hold KEY]... [--start road|wall] [--data-dir DIR] [--resources-dir DIR] [--list-scenes] [--help]
+//             [--hold KEY]... [--start road|wall] [--audio device|null|wav:PATH] [--data-dir DIR]
+//             [--resources-dir DIR] [--list-scenes] [--help]
 //
 // In a window the keyboard, the mouse and game controllers reach the scene
 // through the input actions.
@@ -23,6 +24,7 @@
 #include "apps/vexa-demo/drive_scene.h"
 #include "platform/app/application.h"
 #include "platform/app/debug.h"
+#include "platform/audio/audio_engine.h"
 #include "platform/input/devices.h"
 #include "platform/input/input_system.h"
 #include "platform/input/sdl/sdl_input.h"
@@ -47,6 +49,7 @@ struct Options {
   std::string screenshot;
   std::string scene = "Drive";
   std::vector<std::string> holdKeys;  // keyboard keys held for the whole run
+  platform::AudioOutputOptions audio{platform::AudioOutputKind::Device, {}, {}};
   std::string dataDir;
   std::string resourcesDir;
   demo_app::DriveStart start = demo_app::DriveStart::Road;  // where the Drive scene's car starts
@@ -62,6 +65,8 @@ void PrintUsage() {
       "  --scene NAME         the scene to run (default Drive; --list-scenes shows them)\n"
       "  --hold KEY           hold a keyboard key (w, space, ...) for the whole run; may be repeated\n"
       "  --start PLACE        where the Drive scene's car starts: road (default) or wall (aimed at the wall)\n"
+      "  --audio OUTPUT       device (the sound card, else a silent stand-in; the default), null (mix, play\n"
+      "                       nothing) or wav:PATH (write the mix to a WAV file)\n"
       "  --data-dir DIR       the persistent data folder (else VEXA_DATA_DIR, else the user's data folder)\n"
       "  --resources-dir DIR  where named assets are read from (else VEXA_RESOURCES_DIR, else the built-in folder)\n"
       "  --list-scenes        print the registered scenes and exit\n"
@@ -120,6 +125,21 @@ bool Parse(int argc, char** argv, Options& o) {
         o.start = demo_app::DriveStart::Wall;
       } else {
         std::fprintf(stderr, "vexa-demo: --start wants road or wall, not '%s'\n", v);
+        return false;
+      }
+    } else if (arg == "--audio") {
+      const char* v = value("--audio");
+      if (v == nullptr) return false;
+      const std::string_view text = v;
+      if (text == "device") {
+        o.audio.kind = platform::AudioOutputKind::Device;
+      } else if (text == "null") {
+        o.audio.kind = platform::AudioOutputKind::Null;
+      } else if (text.starts_with("wav:") && text.size() > 4) {
+        o.audio.kind = platform::AudioOutputKind::Wav;
+        o.audio.wavPath = std::filesystem::absolute(std::filesystem::path(text.substr(4)));
+      } else {
+        std::fprintf(stderr, "vexa-demo: --audio wants device, null or wav:PATH, not '%s'\n", v);
         return false;
       }
     } else if (arg == "--data-dir") {
@@ -259,6 +279,11 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
+
+  // Sound: the scene's sources are heard through the output asked for.
+  platform::AudioEngine& audio = runtime.AddService<platform::AudioEngine>(options.audio);
+  audio.Open();
+  std::printf("vexa-demo: audio to %s\n", audio.outputDescription().c_str());
 
   if (options.seconds < 0.0)
     std::printf("vexa-demo: scene '%s' in a window until it closes, data folder %s\n", options.scene.c_str(),
