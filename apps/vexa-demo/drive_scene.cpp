@@ -1,5 +1,9 @@
 #include "apps/vexa-demo/drive_scene.h"
 
+#include <array>
+
+#include "core/VEXA.h"
+
 #include "core/scene/VEXA_Events.h"
 #include "core/scene/VEXA_SceneManager.h"
 #include "core/vehicle/VEXA_CarController.h"
@@ -9,6 +13,7 @@
 #include "drivers/cameras/VEXA_CrashCamera.h"
 #include "drivers/cameras/VEXA_FixedCamera.h"
 #include "drivers/cameras/VEXA_HoodCamera.h"
+#include "drivers/cameras/VEXA_PhotoMode.h"
 #include "drivers/cameras/VEXA_WheelCamera.h"
 #include "platform/app/debug.h"
 #include "platform/app/text_format.h"
@@ -36,6 +41,41 @@ class MouseDragLook : public platform::Behaviour {
     if (mouse != nullptr && camera != nullptr && mouse->rightButton().isPressed())
       camera->OnDrag(mouse->delta().ReadVector2());
   }
+};
+
+// Photo mode from the keyboard: P enters and leaves it, M cycles its camera
+// mode, F12 captures a photo. A key counts once per press, also one already
+// held when the scene starts.
+class PhotoKeys : public platform::Behaviour {
+  PLATFORM_TYPE(PhotoKeys, platform::Behaviour, "Demo.PhotoKeys", 10)
+
+ public:
+  PhotoKeys() = default;
+  PhotoKeys(const PhotoKeys&) = default;
+
+ protected:
+  void Update() override {
+    platform::Keyboard* keys = platform::Keyboard::current();
+    if (keys == nullptr) return;
+    QuorvaneGames::VEXA_PhotoMode* photo = QuorvaneGames::VEXA_PhotoMode::Instance();
+    if (Pressed(*keys, platform::Key::P, 0)) {
+      if (photo->InPhotoMode())
+        QuorvaneGames::VEXA::ExitPhotoMode();
+      else
+        QuorvaneGames::VEXA::EnterPhotoMode();
+    }
+    if (Pressed(*keys, platform::Key::M, 1)) QuorvaneGames::VEXA::CyclePhotoCameraMode();
+    if (Pressed(*keys, platform::Key::F12, 2) && photo->InPhotoMode()) QuorvaneGames::VEXA::CapturePhoto();
+  }
+
+ private:
+  bool Pressed(const platform::Keyboard& keys, platform::Key key, int slot) {
+    const bool down = keys[key].isPressed();
+    const bool pressed = down && !held_[static_cast<std::size_t>(slot)];
+    held_[static_cast<std::size_t>(slot)] = down;
+    return pressed;
+  }
+  std::array<bool, 3> held_{};
 };
 
 // Logs the crash camera's shots: the start with the car and the impact point,
@@ -174,6 +214,7 @@ void BuildDriveScene(DemoContent& content, DriveStart start) {
   GameObject* crash = GameObject::Create("VEXA_CrashCamera");
   crash->AddComponent<QuorvaneGames::VEXA_CrashCamera>();
   crash->AddComponent<CrashShotLog>();
+  crash->AddComponent<PhotoKeys>();
 
   GameObject::Create("VEXA_SceneManager")->AddComponent<QuorvaneGames::VEXA_SceneManager>();
   AddPlayerCamera();

@@ -17,6 +17,11 @@ std::vector<ScreenshotRequest>& Pending() {
   (void)registered;
   return pending;
 }
+
+ScreenCapture::ImmediateCapture& Immediate() {
+  static ScreenCapture::ImmediateCapture capture;
+  return capture;
+}
 }  // namespace
 
 void ScreenCapture::CaptureScreenshot(const std::filesystem::path& path, int superSize) {
@@ -32,5 +37,19 @@ void ScreenCapture::TakeRequests(std::vector<ScreenshotRequest>& out) {
 }
 
 void ScreenCapture::Reset() { Pending().clear(); }
+
+FileStatus ScreenCapture::CaptureNow(const std::filesystem::path& path, int superSize) {
+  if (!path.is_absolute())
+    return FileStatus::Failure(FileError::Io, "the screenshot path " + path.string() + " is not absolute");
+  if (!Immediate()) return FileStatus::Failure(FileError::Io, "no renderer is running, so nothing can be drawn");
+  std::error_code ec;
+  std::filesystem::create_directories(path.parent_path(), ec);
+  if (ec)
+    return FileStatus::Failure(FileError::Io,
+                               "the folder " + path.parent_path().string() + " cannot be made: " + ec.message());
+  return Immediate()(path, std::clamp(superSize, 1, kMaxSuperSize));
+}
+
+void ScreenCapture::SetImmediateCapture(ImmediateCapture capture) { Immediate() = std::move(capture); }
 
 }  // namespace platform

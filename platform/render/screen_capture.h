@@ -5,7 +5,10 @@
 // nothing is written and the requests are dropped when the runtime ends.
 
 #include <filesystem>
+#include <functional>
 #include <vector>
+
+#include "platform/storage/files.h"
 
 namespace platform {
 
@@ -25,6 +28,16 @@ class ScreenCapture {
   // Moves the pending requests into `out` (emptied first), oldest first.
   static void TakeRequests(std::vector<ScreenshotRequest>& out);
   static void Reset();
+
+  // Draws the current view now at superSize times the screen size and writes
+  // it as a PNG to the absolute path (missing folders are created); the
+  // outcome says whether the file was written and, if not, why. Without a
+  // running renderer nothing is drawn and the outcome says so.
+  static FileStatus CaptureNow(const std::filesystem::path& path, int superSize = 1);
+
+  // The running renderer installs what CaptureNow calls (and removes it).
+  using ImmediateCapture = std::function<FileStatus(const std::filesystem::path& path, int superSize)>;
+  static void SetImmediateCapture(ImmediateCapture capture);
 };
 
 }  // namespace platform

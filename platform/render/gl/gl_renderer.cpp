@@ -544,9 +544,13 @@ void GlRenderer::Impl::Show() {
   window.Present();
 }
 
-GlRenderer::GlRenderer(Window& window) : impl_(std::make_unique<Impl>(window)) {}
+GlRenderer::GlRenderer(Window& window) : impl_(std::make_unique<Impl>(window)) {
+  ScreenCapture::SetImmediateCapture(
+      [this](const std::filesystem::path& path, int superSize) { return CaptureNow(path, superSize); });
+}
 
 GlRenderer::~GlRenderer() {
+  ScreenCapture::SetImmediateCapture({});
   Impl& m = *impl_;
   if (m.generation != 0 && m.generation == m.window.contextGeneration() && m.window.MakeCurrent()) {
     DriverScope scope;
@@ -571,6 +575,19 @@ void GlRenderer::Render() {
   m.stats = shown;
   m.Show();
   m.DropUnusedMeshes();
+}
+
+FileStatus GlRenderer::CaptureNow(const std::filesystem::path& path, int superSize) {
+  Impl& m = *impl_;
+  DriverScope scope;
+  if (!m.Prepare()) return FileStatus::Failure(FileError::Io, "the renderer has no drawing context");
+  m.Collect();
+  const RenderStats shown = m.stats;
+  m.DrawFrame(m.capture, m.window.drawableWidth() * superSize, m.window.drawableHeight() * superSize);
+  m.stats = shown;
+  if (m.capture.framebuffer == 0) return FileStatus::Failure(FileError::Io, "the frame could not be drawn");
+  m.capture.Read(m.pixels);
+  return WritePng(path, m.pixels, m.capture.width, m.capture.height);
 }
 
 bool GlRenderer::hasFrame() const { return impl_->hasFrame; }

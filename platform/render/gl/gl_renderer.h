@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "platform/runtime/runtime.h"
+#include "platform/storage/files.h"
 
 namespace platform {
 
@@ -57,6 +58,9 @@ class GlRenderer : public RuntimeService {
   // The last frame as a PNG; false (logged warning) before any frame or when
   // the file cannot be written.
   bool SaveLastFrame(const std::filesystem::path& path) const;
+  // Draws the current view now at superSize times the window's size and
+  // writes it as a PNG (see ScreenCapture::CaptureNow).
+  FileStatus CaptureNow(const std::filesystem::path& path, int superSize);
 
  private:
   struct Impl;
