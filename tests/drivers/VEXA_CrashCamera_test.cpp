@@ -213,8 +213,8 @@ TEST_F(CrashCameraTest, AnotherWriterOfTheClockEndsTheShotAndKeepsItsValues) {
 
 TEST_F(CrashCameraTest, TheMixerPitchIsSetForTheShotAndClearedAfter) {
   platform::AudioMixer mixer;
-  mixer.groups = {{"Master", ""}};
-  mixer.exposedParameters = {{"VEXA_Pitch", 1.0f}};
+  mixer.groups = {{"Master", "", 0.0f, 1.0f}};
+  mixer.exposedParameters = {{"VEXA_Pitch", 1.0f, "", "pitch"}};
   VEXA_Settings::Instance()->audioMixer = mixer.masterGroup();
   crash_->maximumDuration = 0.5f;
   ASSERT_TRUE(Begin());
