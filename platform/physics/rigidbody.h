@@ -87,6 +87,9 @@ class Rigidbody final : public Component {
   Quaternion inertiaTensorRotation() const;
   void SetInertiaTensorRotation(const Quaternion& rotation);
   void ResetInertiaTensor();
+  // True while the tensor and its rotation are the automatic ones (never set,
+  // or reset since).
+  bool inertiaTensorIsAutomatic() const { return !inertiaSet_; }
 
   // Motion.
   Vector3 velocity() const;  // m/s, of the centre of mass

@@ -202,8 +202,15 @@ TEST_F(PhysicsBodies, AutomaticMassPropertiesShareTheMassByVolume) {
   const float found = std::fabs(moments.z - izz) < 1e-3f || std::fabs(moments.x - izz) < 1e-3f ||
                       std::fabs(moments.y - izz) < 1e-3f;
   EXPECT_TRUE(found) << moments.x << " " << moments.y << " " << moments.z;
+  EXPECT_TRUE(body->inertiaTensorIsAutomatic());
   body->SetInertiaTensor({1, 2, 3});
   EXPECT_TRUE(body->inertiaTensor().Equals(Vector3(1, 2, 3)));
+  EXPECT_FALSE(body->inertiaTensorIsAutomatic());
+  body->ResetInertiaTensor();
+  EXPECT_TRUE(body->inertiaTensorIsAutomatic());
+  EXPECT_TRUE(body->inertiaTensor().Equals(moments)) << "the automatic tensor again";
+  body->SetInertiaTensorRotation(Quaternion::Euler(0, 30, 0));
+  EXPECT_FALSE(body->inertiaTensorIsAutomatic()) << "a set rotation is an override too";
   body->ResetInertiaTensor();
   body->ResetCenterOfMass();
   EXPECT_NEAR(body->centerOfMass().x, 0.5f, 1e-5f);
