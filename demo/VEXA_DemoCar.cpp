@@ -6,6 +6,8 @@
 #include "core/drivetrain/VEXA_Differential.h"
 #include "core/drivetrain/VEXA_Engine.h"
 #include "core/drivetrain/VEXA_Gearbox.h"
+#include "core/modules/VEXA_AeroDynamics.h"
+#include "core/modules/VEXA_Stability.h"
 #include "core/vehicle/VEXA_CarController.h"
 #include "drivers/input/VEXA_Input.h"
 #include "platform/physics/primitive_colliders.h"
@@ -58,7 +60,8 @@ void VEXA_DemoCar::Build(GameObject& root, const VEXA_DemoCarOptions& options) {
   box->SetSize(options.bodySize);
   box->SetCenter(options.bodyCenter);
   // Engine and cabin sit low: the centre of mass is well below the box's middle.
-  body->SetCenterOfMass({0.0f, options.wheelHeight + 0.1f, 0.0f});
+  const Vector3 centerOfMass{0.0f, options.wheelHeight + 0.1f, 0.0f};
+  body->SetCenterOfMass(centerOfMass);
   root.AddComponent<VEXA_CarController>();
 
   auto* engine = Module<VEXA_Engine>(root, "Engine");
@@ -98,10 +101,21 @@ void VEXA_DemoCar::Build(GameObject& root, const VEXA_DemoCarOptions& options) {
   rear->isPower = true;
   rear->isBrake = true;
   rear->isHandbrake = true;
+  // Road-car brakes: front-biased, strong enough to reach the tires' grip.
+  front->maxBrakeTorque = options.frontBrakeTorque;
+  rear->maxBrakeTorque = options.rearBrakeTorque;
   axles->Axles = {front, rear};
   differential->connectedAxle = rear;
 
   Module<VEXA_Input>(root, "Inputs");
+
+  // Assists and body set-up at their defaults; the centre-of-mass marker sits
+  // where the body's centre of mass was authored above.
+  Module<VEXA_Stability>(root, "Stability");
+  auto* aero = Module<VEXA_AeroDynamics>(root, "AeroDynamics");
+  GameObject* marker = GameObject::Create("COM", &aero->transform());
+  marker->transform().SetLocalPosition(centerOfMass);
+  aero->com = &marker->transform();
 }
 
 void VEXA_DemoCar::Register(const std::string& name, VEXA_DemoCarOptions options,

@@ -2,8 +2,10 @@
 // The demo car: a 1200 kg rear-driven car built as a vehicle template. Its
 // root carries the rigid body, a box collider and the vehicle root; below it
 // sit the engine, clutch and gearbox wired to a rear differential, the axle
-// manager with a steered front and a driven rear axle, the input stage and
-// four wheels, each with its model. Tests, benchmarks and the demo spawn it.
+// manager with a steered front and a driven rear axle with front-biased
+// brakes, the input stage, the stability assists, the aerodynamics with its
+// centre-of-mass marker, and four wheels, each with its model. Tests,
+// benchmarks and the demo spawn it.
 
 #include <functional>
 #include <string>
@@ -26,6 +28,8 @@ struct VEXA_DemoCarOptions {
   float wheelbase = 2.6f;                        // m between the axles
   float track = 1.55f;                           // m between left and right wheels
   float wheelHeight = 0.0f;                      // m, height of the wheel mounts above the root
+  float frontBrakeTorque = 2800.0f;              // N·m at full brake, whole front axle
+  float rearBrakeTorque = 1200.0f;               // N·m at full brake, whole rear axle
   bool useGravity = true;
   bool wireTorqueChain = true;                   // engine → clutch → gearbox → differential
   // Adds the wheel component to each wheel object (a VEXA_WheelCollider when empty).

@@ -108,6 +108,7 @@ TEST_F(AxleTest, BrakeAndHandbrakeTorques) {
                                     << static_cast<int>(c.selector));
     VEXA_CarController* car = Spawn();
     VEXA_Axle* rear = Rear(car);
+    rear->maxBrakeTorque = 5000.0f;  // the axle's own default, which the cases are worked out from
     rear->brakeMultiplier = c.brakeMultiplier;
     rear->handbrakeMultiplier = c.handbrakeMultiplier;
     car->brakeInput_P = c.brake;

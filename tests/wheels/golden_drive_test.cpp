@@ -25,7 +25,7 @@ namespace {
 using platform::GameObject;
 using platform::Vector3;
 
-constexpr std::uint64_t kGoldenDriveHash = 0x18d6f74b7365ee88ull;
+constexpr std::uint64_t kGoldenDriveHash = 0x2f18ddf05af3dc38ull;
 constexpr int kCars = 6;
 constexpr int kSteps = 600;
 

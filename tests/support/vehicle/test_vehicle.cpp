@@ -1,7 +1,5 @@
 #include "tests/support/vehicle/test_vehicle.h"
 
-#include "core/modules/VEXA_AeroDynamics.h"
-#include "core/modules/VEXA_Stability.h"
 #include "core/vehicle/VEXA_CarController.h"
 #include "core/vehicle/VEXA_OtherAddons.h"
 #include "damage/VEXA_Damage.h"
@@ -32,8 +30,6 @@ void Build(GameObject& root, const TestVehicleOptions& options) {
   car.makeWheel = options.makeWheel;
   VEXA_DemoCar::Build(root, car);
 
-  Module<VEXA_Stability>(root, "Stability");
-  Module<VEXA_AeroDynamics>(root, "AeroDynamics");
   if (options.damage) Module<VEXA_Damage>(root, "Damage");
   if (options.particles) Module<VEXA_Particles>(root, "Particles");
   if (options.audio) Module<VEXA_Audio>(root, "Audio");

@@ -1,7 +1,7 @@
 #pragma once
 // The shared test vehicle: the demo car (VEXA_DemoCar: body, engine, clutch,
 // gearbox and differential in a torque chain, front and rear axle, input
-// stage, four wheels with their models) plus stability, aerodynamics, damage,
+// stage, stability, aerodynamics, four wheels with their models) plus damage,
 // particles, audio, lights and the add-on container, registered by name.
 // Suites of later folders extend it through the options and the `extra` step.
 
