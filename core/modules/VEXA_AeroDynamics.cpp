@@ -200,9 +200,11 @@ void VEXA_AeroDynamics::FixedUpdate() {
 }
 
 void VEXA_AeroDynamics::OverturnCheck(VEXA_CarController& vehicle, platform::Rigidbody& body, float dt) {
-  const float roll = vehicle.transform().eulerAngles().z;
-  const bool overturned = vehicle.absoluteSpeed() < kOverturnMaxSpeed && !body.isKinematic() &&
-                          roll > kOverturnRollMin && roll < kOverturnRollMax;
+  bool overturned = vehicle.absoluteSpeed() < kOverturnMaxSpeed && !body.isKinematic();
+  if (overturned) {
+    const float roll = vehicle.transform().eulerAngles().z;
+    overturned = roll > kOverturnRollMin && roll < kOverturnRollMax;
+  }
   // Separate brief tips never add up to a reset: the count starts again
   // whenever the vehicle is not overturned.
   if (!overturned) {

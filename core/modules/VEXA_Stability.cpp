@@ -10,6 +10,7 @@
 #include "core/modules/VEXA_AeroDynamics.h"
 #include "core/vehicle/VEXA_CarController.h"
 #include "platform/math/mathf.h"
+#include "platform/math/quaternion.h"
 #include "platform/physics/physics.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/runtime/time.h"
@@ -203,10 +204,9 @@ void VEXA_Stability::Start() {
   CacheESPGeometry();
 }
 
-void VEXA_Stability::FixedUpdate() {
+bool VEXA_Stability::MakeStep(Step& s) {
   VEXA_CarController* vehicle = CarController();
-  if (vehicle == nullptr) return;
-  Step s;
+  if (vehicle == nullptr) return false;
   s.vehicle = vehicle;
   s.body = vehicle->Rigid().get();
   if (const VEXA_Axles* manager = AxleManager.get()) s.axles = &manager->Axles;
@@ -215,10 +215,17 @@ void VEXA_Stability::FixedUpdate() {
   s.mass = s.body != nullptr ? s.body->mass() : 0.0f;
   s.gravity = platform::Physics::gravity().magnitude();
   s.grounded = vehicle->IsGrounded();
-  const platform::Transform& t = transform();
-  s.forward = t.forward();
-  s.right = t.right();
-  s.up = t.up();
+  const platform::Quaternion rotation = transform().rotation();
+  s.forward = rotation * Vector3::forward();
+  s.right = rotation * Vector3::right();
+  s.up = rotation * Vector3::up();
+  return true;
+}
+
+void VEXA_Stability::FixedUpdate() {
+  Step s;
+  if (!MakeStep(s)) return;
+  VEXA_CarController* vehicle = s.vehicle;
 
   groundedFactor = s.grounded ? groundedFactor + 0.5f * s.dt : 0.0f;
   groundedFactor = vehicle->handbrakeInput_V > 0.5f ? 0.35f : Mathf::Clamp01(groundedFactor);
@@ -515,14 +522,7 @@ float VEXA_Stability::SteerReferenceAngle(const VEXA_CarController& vehicle) con
 void VEXA_Stability::SteeringHelper(const Step& s) {
   if (s.body == nullptr || s.axles == nullptr || s.body->isKinematic()) return;
   const float dt = s.dt;
-  wheelForceFactor += (GetWheelForceFactor() - wheelForceFactor) * Mathf::Clamp01(5.5f * dt);
-  if (!s.grounded) wheelForceFactor -= 12.0f * dt;
-  if (wheelForceFactor < 0.0f) {
-    wheelForceFactor = 0.0f;
-    return;
-  }
-  if (wheelForceFactor < 0.1f) return;
-
+  // One pass over the contacts serves the weight share and the helper's totals.
   int count = 0;
   int grounded = 0;
   float total = 0.0f;
@@ -533,6 +533,15 @@ void VEXA_Stability::SteeringHelper(const Step& s) {
     for (VEXA_WheelCollider* wheel : {axle->leftWheelCollider.get(), axle->rightWheelCollider.get()})
       if (wheel != nullptr) AddWheelGroundForce(*wheel, total, grounded);
   }
+  const float weight = s.mass * s.gravity;
+  const float share = grounded > 0 && weight > 0.0f ? Mathf::Clamp01(total / weight) : 0.0f;
+  wheelForceFactor += (share - wheelForceFactor) * Mathf::Clamp01(5.5f * dt);
+  if (!s.grounded) wheelForceFactor -= 12.0f * dt;
+  if (wheelForceFactor < 0.0f) {
+    wheelForceFactor = 0.0f;
+    return;
+  }
+  if (wheelForceFactor < 0.1f) return;
   if (total < 0.1f || grounded == 0) return;
 
   const float c = std::pow(static_cast<float>(grounded) / static_cast<float>(count), 1.5f);
@@ -549,7 +558,7 @@ void VEXA_Stability::SteeringHelper(const Step& s) {
 
   const Vector3 local = transform().InverseTransformDirection(s.body->velocity());
   ForEachWheel(*s.axles, [&](VEXA_Axle&, VEXA_WheelCollider& wheel, bool) {
-    ApplyWheelSteerHelper(wheel, local, total, scaling);
+    WheelSteerHelper(s, wheel, local, total, scaling);
   });
 
   // Yaw damping.
@@ -562,43 +571,45 @@ void VEXA_Stability::SteeringHelper(const Step& s) {
 
 void VEXA_Stability::ApplyWheelSteerHelper(VEXA_WheelCollider& wc, Vector3 localVel, float totalForce,
                                            float groundedScaling) {
-  VEXA_CarController* vehicle = CarController();
-  if (vehicle == nullptr || totalForce <= 0.0f) return;
-  platform::Rigidbody* body = vehicle->Rigid().get();
-  if (body == nullptr) return;
+  Step s;
+  if (!MakeStep(s) || s.body == nullptr) return;
+  WheelSteerHelper(s, wc, localVel, totalForce, groundedScaling);
+}
+
+void VEXA_Stability::WheelSteerHelper(const Step& s, VEXA_WheelCollider& wc, Vector3 localVel, float totalForce,
+                                      float groundedScaling) {
+  if (totalForce <= 0.0f) return;
   platform::WheelHit hit;
   if (!wc.GetGroundHit(hit)) return;
-  const float speed = vehicle->absoluteSpeed();
+  const float speed = s.speed;
   const float f = hit.force;
   if (f < 5.0f + 10.0f * Mathf::Clamp01(speed / 100.0f)) return;
 
-  const float dt = platform::Time::fixedDeltaTime();
-  const float mass = body->mass();
-  const float weight = 0.25f * mass * platform::Physics::gravity().magnitude();
+  platform::Rigidbody& body = *s.body;
+  const float weight = 0.25f * s.mass * s.gravity;
   const float load = weight > 0.0f ? Mathf::Clamp01(f / weight) : 0.0f;
   const float speedT = fullHelperSpeed > 0.0f ? Mathf::Clamp01(speed / fullHelperSpeed) : 0.0f;
   const float q = currentStabilityFactor * load * (f / totalForce) * steerHelperStrength * groundedScaling;
-  const Vector3 right = transform().right();
-  const float share = Mathf::Clamp01(dt * steerHelperForceSmoothing);
+  const float share = Mathf::Clamp01(s.dt * steerHelperForceSmoothing);
 
   // Lateral force against the body's sideways motion.
   Vector3& lateral = Entry(*smoothedLateralForces, &wc);
-  lateral = Toward(lateral, right * (-localVel.x * q * (2.5f - 0.7f * speedT)), share);
-  body->AddForceAtPosition(lateral, hit.point);
+  lateral = Toward(lateral, s.right * (-localVel.x * q * (2.5f - 0.7f * speedT)), share);
+  body.AddForceAtPosition(lateral, hit.point);
 
   // Steering assist toward the side being steered.
-  const float steerAngle = vehicle->steerAngle;
+  const float steerAngle = s.vehicle->steerAngle;
   if (std::fabs(steerAngle) > minSteerAngleForAssist) {
-    const float reference = SteerReferenceAngle(*vehicle);
+    const float reference = SteerReferenceAngle(*s.vehicle);
     const float gAbs = reference > 0.0f ? Mathf::Clamp01(std::fabs(steerAngle) / reference) : 1.0f;
     const float g = steerAngle < 0.0f ? -gAbs : gAbs;
     const float span = steerAssistMaxSpeed - steerAssistMinSpeed;
     const float j = span != 0.0f ? Mathf::Clamp01((speed - steerAssistMinSpeed) / span) : 0.0f;
     Vector3& assist = Entry(*smoothedSteerForces, &wc);
-    assist = Toward(assist, right * (g * j * q * 1.5f * mass), share);
-    body->AddForceAtPosition(assist, hit.point);
+    assist = Toward(assist, s.right * (g * j * q * 1.5f * s.mass), share);
+    body.AddForceAtPosition(assist, hit.point);
   } else if (Vector3* assist = FindEntry(*smoothedSteerForces, &wc)) {
-    *assist = Toward(*assist, Vector3::zero(), Mathf::Clamp01(2.0f * dt * steerHelperForceSmoothing));
+    *assist = Toward(*assist, Vector3::zero(), Mathf::Clamp01(2.0f * s.dt * steerHelperForceSmoothing));
   }
 }
 

@@ -198,6 +198,10 @@ class VEXA_Stability : public VEXA_Component {
  private:
   struct Step;  // what one physics step reads once
 
+  // Fills the step's readings; false without a vehicle.
+  bool MakeStep(Step& s);
+  void WheelSteerHelper(const Step& s, VEXA_WheelCollider& wc, platform::Vector3 localVel, float totalForce,
+                        float groundedScaling);
   void Esp(const Step& s);
   void Tcs(const Step& s);
   void Abs(const Step& s);
