@@ -17,6 +17,8 @@
 #include <memory>
 #include <vector>
 
+#include "core/modules/VEXA_AeroDynamics.h"
+#include "core/modules/VEXA_Stability.h"
 #include "core/vehicle/VEXA_CarController.h"
 #include "demo/VEXA_DemoCar.h"
 #include "platform/jobs/jobs.h"
@@ -206,6 +208,63 @@ void BM_WheelSolverVsBullet(benchmark::State& state) {
 BENCHMARK(BM_WheelSolverVsBullet)
     ->ArgNames({"cars", "workers"})
     ->ArgsProduct({{1, 10, 100, 500}, {1, 0}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+}  // namespace
+
+namespace {
+
+// The cost of the stability assists and the aerodynamics: N demo cars
+// coasting at 8 m/s on the same ground, one frame (one fixed step) timed with
+// both components on and the next with both off, side by side in one run.
+// The counters "with_us/veh" and "without_us/veh" are the whole physics step
+// per vehicle; "assists_%" is what the two components add to it. Self-
+// contained: its own runtime and scene, built and torn down in each run.
+void BM_AssistsAndAeroOverhead(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  Jobs::SetWorkerCount(static_cast<int>(state.range(1)));
+  double with = 0.0, without = 0.0;
+  {
+    Runtime runtime;
+    Time::SetFixedDeltaTime(kStep);
+    Time::SetCaptureDeltaTime(kStep);
+    Mesh mesh("AssistsGround");
+    mesh.SetVertices(Grid().vertices);
+    mesh.SetTriangles(Grid().triangles);
+    GameObject::Create("Ground")->AddComponent<MeshCollider>()->SetSharedMesh(&mesh);
+    VEXA_DemoCar::Register();
+    std::vector<QuorvaneGames::VEXA_CarController*> cars;
+    for (int i = 0; i < n; ++i) {
+      cars.push_back(VEXA_DemoCar::Spawn(VEXA_DemoCar::TemplateName, Slot(i, n)));
+      cars.back()->Rigid()->SetVelocity({0, 0, 8});
+    }
+    runtime.RunFrames(kSettleSteps);
+    const auto enable = [&cars](bool on) {
+      for (QuorvaneGames::VEXA_CarController* car : cars) {
+        car->Stability()->SetEnabled(on);
+        car->AeroDynamics()->SetEnabled(on);
+      }
+    };
+    for (auto _ : state) {
+      for (const bool on : {true, false}) {
+        enable(on);
+        const auto start = std::chrono::steady_clock::now();
+        runtime.RunFrames(1);
+        (on ? with : without) += MicrosecondsSince(start);
+      }
+    }
+    enable(true);
+  }
+  const double steps = static_cast<double>(state.iterations()) * n;
+  state.counters["with_us/veh"] = with / steps;
+  state.counters["without_us/veh"] = without / steps;
+  state.counters["assists_%"] = without > 0.0 ? 100.0 * (with - without) / without : 0.0;
+  state.counters["workers"] = Jobs::workerCount();
+}
+BENCHMARK(BM_AssistsAndAeroOverhead)
+    ->ArgNames({"cars", "workers"})
+    ->ArgsProduct({{1, 10, 100}, {1, 0}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
