@@ -1,6 +1,8 @@
 #include "core/scene/VEXA_SceneManager.h"
 
 #include <algorithm>
+#include <cmath>
+#include <string>
 
 #include "core/assets/VEXA_RuntimeSettings.h"
 #include "core/detail/guarded_raise.h"
@@ -15,6 +17,7 @@
 #include "effects/VEXA_AudioTimeScale.h"
 #include "platform/app/application.h"
 #include "platform/app/debug.h"
+#include "platform/app/text_format.h"
 #include "platform/physics/collider.h"
 #include "platform/render/camera.h"
 #include "platform/render/camera_pipeline_data.h"
@@ -53,6 +56,30 @@ bool HasActiveAI(VEXA_CarController& vehicle) {
 
 void ResetWheels(VEXA_CarController& vehicle) {
   if (VEXA_WheelSolver* solver = vehicle.WheelSolver().get()) solver->ResetAllWheels();
+}
+
+// The authored physics step, held to its authoring range; a value that is not
+// a number keeps the step in force (the clock refuses it with a warning).
+void ApplyFixedTimeStep(float step) {
+  constexpr float kMinStep = 0.005f;
+  constexpr float kMaxStep = 0.06f;
+  if (std::isfinite(step) && (step < kMinStep || step > kMaxStep)) {
+    const float bounded = std::clamp(step, kMinStep, kMaxStep);
+    platform::Debug::LogWarning("VEXA_SceneManager: the settings' fixedTimeStep " + platform::FormatFloat(step) +
+                                " s is outside 0.005..0.06 s; " + platform::FormatFloat(bounded) + " s is used.");
+    step = bounded;
+  }
+  platform::Time::SetFixedDeltaTime(step);
+}
+
+// The authored frame rate, at least 1 frame/s; the clock caps the top.
+void ApplyTargetFrameRate(int fps) {
+  if (fps < 1) {
+    platform::Debug::LogWarning("VEXA_SceneManager: the settings' maxFPS " + std::to_string(fps) +
+                                " is below 1; 1 frame/s is used.");
+    fps = 1;
+  }
+  platform::FrameRate::SetTargetFrameRate(fps);
 }
 
 }  // namespace
@@ -111,8 +138,8 @@ void VEXA_SceneManager::Awake() {
     gameObject().AddComponent<VEXA_AudioTimeScale>();
   if (GetComponent<VEXA_RealtimeReflections>() == nullptr) gameObject().AddComponent<VEXA_RealtimeReflections>();
   if (settings == nullptr) return;
-  if (settings->overrideFixedTimeStep) platform::Time::SetFixedDeltaTime(settings->fixedTimeStep);
-  if (settings->overrideFPS) platform::FrameRate::SetTargetFrameRate(settings->maxFPS);
+  if (settings->overrideFixedTimeStep) ApplyFixedTimeStep(settings->fixedTimeStep);
+  if (settings->overrideFPS) ApplyTargetFrameRate(settings->maxFPS);
   if (settings->autoSaveLoadInputRebind) VEXA_RebindSaveLoad::Load();
 }
 

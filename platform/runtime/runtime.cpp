@@ -6,12 +6,16 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <thread>
 #include <typeinfo>
+
+#include <fmt/format.h>
 
 #include "platform/app/allocation.h"
 #include "platform/app/application.h"
 #include "platform/app/debug.h"
+#include "platform/app/text_format.h"
 #include "platform/audio/audio_source.h"
 #include "platform/jobs/task.h"
 #include "platform/math/random.h"
@@ -235,7 +239,8 @@ void Runtime::Frame() {
   ComputeFrameTime();
   for (;;) {
     time_.fixedStepTicks = SecondsToTicks(time_.fixedDeltaTime);
-    if (time_.fixedTimeTicks + time_.fixedStepTicks > time_.timeTicks) break;
+    // As a difference, so no sum of clock readings can overflow.
+    if (time_.timeTicks - time_.fixedTimeTicks < time_.fixedStepTicks) break;
     FixedStep();
   }
   for (std::size_t i = 0; i < services_.size(); ++i) services_[i]->AfterFixedSteps();
@@ -1147,12 +1152,37 @@ GameObject* Instantiate(const GameObject& original, const Vector3& position, con
 
 // Durations are rounded to whole microseconds, which strips the float noise of
 // authored values (0.1f is 0.100000001 s) so equal-looking times compare equal.
+// The result saturates at the largest whole-microsecond tick count either way;
+// NaN gives 0.
 std::int64_t SecondsToTicks(double seconds) {
-  return static_cast<std::int64_t>(std::llround(seconds * 1e6)) * (kTicksPerSecond / 1'000'000);
+  constexpr std::int64_t kTicksPerMicrosecond = kTicksPerSecond / 1'000'000;
+  constexpr std::int64_t kMaxMicroseconds = std::numeric_limits<std::int64_t>::max() / kTicksPerMicrosecond;
+  const double microseconds = seconds * 1e6;
+  if (std::isnan(microseconds)) return 0;
+  // 2^63 / 1000 is not a double; compare against the nearest double below.
+  if (microseconds >= static_cast<double>(kMaxMicroseconds)) return kMaxMicroseconds * kTicksPerMicrosecond;
+  if (microseconds <= -static_cast<double>(kMaxMicroseconds)) return -kMaxMicroseconds * kTicksPerMicrosecond;
+  return static_cast<std::int64_t>(std::llround(microseconds)) * kTicksPerMicrosecond;
 }
 
 namespace {
 TimeState& T() { return Runtime::Current().time(); }
+
+// A duration or factor set through the clock facade: clamped into
+// [minimum, maximum] with a warning when outside it; a non-finite value is
+// refused with a warning and the current one kept.
+float Bounded(const char* what, float value, float minimum, float maximum, float current) {
+  if (!std::isfinite(value)) {
+    Debug::LogWarning(fmt::format("Time: {} {} is refused; it stays {}.", what, FormatFloat(value),
+                                  FormatFloat(current)));
+    return current;
+  }
+  const float bounded = std::clamp(value, minimum, maximum);
+  if (bounded != value)
+    Debug::LogWarning(fmt::format("Time: {} {} is outside {}..{}; {} is used.", what, FormatFloat(value),
+                                  FormatFloat(minimum), FormatFloat(maximum), FormatFloat(bounded)));
+  return bounded;
+}
 }  // namespace
 
 float Time::deltaTime() {
@@ -1164,7 +1194,10 @@ float Time::unscaledDeltaTime() {
   return t.inFixedTimeStep ? fixedUnscaledDeltaTime() : static_cast<float>(TicksToSeconds(t.unscaledDeltaTicks));
 }
 float Time::fixedDeltaTime() { return T().fixedDeltaTime; }
-void Time::SetFixedDeltaTime(float seconds) { T().fixedDeltaTime = std::max(0.0001f, seconds); }
+void Time::SetFixedDeltaTime(float seconds) {
+  TimeState& t = T();
+  t.fixedDeltaTime = Bounded("fixed step", seconds, kMinFixedDeltaTime, kMaxFixedDeltaTime, t.fixedDeltaTime);
+}
 float Time::fixedUnscaledDeltaTime() {
   const TimeState& t = T();
   return t.timeScale > 0.0f ? static_cast<float>(TicksToSeconds(t.fixedStepTicks)) / t.timeScale
@@ -1182,22 +1215,40 @@ double Time::fixedTimeAsDouble() { return TicksToSeconds(T().fixedTimeTicks); }
 float Time::realtimeSinceStartup() { return static_cast<float>(realtimeSinceStartupAsDouble()); }
 double Time::realtimeSinceStartupAsDouble() { return TicksToSeconds(T().realtimeTicks); }
 float Time::timeScale() { return T().timeScale; }
-void Time::SetTimeScale(float scale) { T().timeScale = std::max(0.0f, scale); }
+void Time::SetTimeScale(float scale) {
+  TimeState& t = T();
+  t.timeScale = Bounded("time scale", scale, 0.0f, kMaxTimeScale, t.timeScale);
+}
 float Time::maximumDeltaTime() { return T().maximumDeltaTime; }
-void Time::SetMaximumDeltaTime(float seconds) { T().maximumDeltaTime = std::max(0.0001f, seconds); }
+void Time::SetMaximumDeltaTime(float seconds) {
+  TimeState& t = T();
+  t.maximumDeltaTime = Bounded("maximum frame time", seconds, kMinFixedDeltaTime, kMaxFixedDeltaTime, t.maximumDeltaTime);
+}
 float Time::captureDeltaTime() { return T().captureDeltaTime; }
-void Time::SetCaptureDeltaTime(float seconds) { T().captureDeltaTime = std::max(0.0f, seconds); }
+void Time::SetCaptureDeltaTime(float seconds) {
+  TimeState& t = T();
+  // 0 (or below) turns the capture step off.
+  t.captureDeltaTime =
+      std::isfinite(seconds) && seconds <= 0.0f ? 0.0f
+                                                : Bounded("capture step", seconds, kMinFixedDeltaTime,
+                                                          kMaxFixedDeltaTime, t.captureDeltaTime);
+}
 int Time::captureFramerate() {
   const float c = T().captureDeltaTime;
   return c > 0.0f ? static_cast<int>(std::lround(1.0f / c)) : 0;
 }
-void Time::SetCaptureFramerate(int fps) { T().captureDeltaTime = fps > 0 ? 1.0f / static_cast<float>(fps) : 0.0f; }
+void Time::SetCaptureFramerate(int fps) { SetCaptureDeltaTime(fps > 0 ? 1.0f / static_cast<float>(fps) : 0.0f); }
 std::uint64_t Time::frameCount() { return T().frameCount; }
 std::uint64_t Time::renderedFrameCount() { return T().renderedFrameCount; }
 bool Time::inFixedTimeStep() { return T().inFixedTimeStep; }
 
 int FrameRate::targetFrameRate() { return T().targetFrameRate; }
-void FrameRate::SetTargetFrameRate(int fps) { T().targetFrameRate = fps; }
+void FrameRate::SetTargetFrameRate(int fps) {
+  if (fps > kMaxTargetFrameRate)
+    Debug::LogWarning(fmt::format("FrameRate: a target of {} frames/s is above {}; {} is used.", fps,
+                                  kMaxTargetFrameRate, kMaxTargetFrameRate));
+  T().targetFrameRate = fps <= 0 ? -1 : std::min(fps, kMaxTargetFrameRate);
+}
 int FrameRate::vSyncCount() { return T().vSyncCount; }
 void FrameRate::SetVSyncCount(int count) { T().vSyncCount = std::clamp(count, 0, 4); }
 

@@ -10,17 +10,25 @@ namespace platform {
 
 inline constexpr std::int64_t kTicksPerSecond = 1'000'000'000;
 
-// Whole microseconds, expressed in ticks.
+// Whole microseconds, expressed in ticks; saturates at the int64 range, NaN
+// gives 0.
 std::int64_t SecondsToTicks(double seconds);
+
+// The bounds the clock facade holds its settings to (a value outside is
+// clamped with a warning, a non-finite one refused).
+inline constexpr float kMinFixedDeltaTime = 0.0001f;  // s; also the shortest maximum frame time and capture step
+inline constexpr float kMaxFixedDeltaTime = 10.0f;    // s; also the longest maximum frame time and capture step
+inline constexpr float kMaxTimeScale = 100.0f;
+inline constexpr int kMaxTargetFrameRate = 1000;      // frames/s; a 1 ms frame
 inline double TicksToSeconds(std::int64_t ticks) { return static_cast<double>(ticks) / kTicksPerSecond; }
 
 // The clock state a runtime owns.
 struct TimeState {
-  float timeScale = 1.0f;                // >= 0
-  float fixedDeltaTime = 0.02f;          // s, as set; applied from the next step
+  float timeScale = 1.0f;                // 0..kMaxTimeScale
+  float fixedDeltaTime = 0.02f;          // s, kMinFixedDeltaTime..kMaxFixedDeltaTime, as set; applied from the next step
   float maximumDeltaTime = 1.0f / 3.0f;  // s, caps the unscaled frame time before the scale applies
   float captureDeltaTime = 0.0f;         // s; > 0 replaces the measured frame time
-  int targetFrameRate = -1;              // frames/s; <= 0 means not set
+  int targetFrameRate = -1;              // frames/s, 1..kMaxTargetFrameRate; <= 0 means not set
   int vSyncCount = 0;
 
   std::int64_t timeTicks = 0;            // scaled game time

@@ -330,6 +330,53 @@ TEST_F(SceneManagerTest, SceneSettingsAreAppliedWhenTheManagerWakes) {
   EXPECT_EQ(Manager().gameObject().name(), "QuorvaneGames.VEXA_SceneManager");
 }
 
+// Authored frame rates and steps that once hung the loop or ran steps of no
+// or negative length: each is held to a usable value with a warning, and a
+// second of the loop ends.
+struct AuthoredClockCase {
+  const char* name;
+  const char* fields;
+  float step;           // s, the physics step in force afterwards
+  int frameRate;        // the target frame rate afterwards
+  const char* warning;  // a fragment of the warning
+  int steps;            // fixed steps in the second (a frame is capped at 1/3 s)
+};
+
+class AuthoredClock : public SceneManagerTest, public ::testing::WithParamInterface<AuthoredClockCase> {};
+
+TEST_P(AuthoredClock, IsBoundedWithAWarningAndASecondEnds) {
+  const AuthoredClockCase& c = GetParam();
+  platform::Time::SetCaptureDeltaTime(0.0f);  // headless frames last 1 / the target frame rate
+  WriteSettings(std::string(R"("overrideFixedTimeStep": true, "overrideFPS": true, )") + c.fields);
+  platform_test::LogCapture log;
+  Manager();
+  EXPECT_FLOAT_EQ(platform::Time::fixedDeltaTime(), c.step);
+  EXPECT_EQ(platform::FrameRate::targetFrameRate(), c.frameRate);
+  EXPECT_TRUE(log.Contains(platform::LogKind::Warning, c.warning));
+  const auto& t = rt().time();
+  const std::uint64_t frames = t.frameCount;
+  const std::uint64_t steps = t.fixedStepCount;
+  rt().RunFor(1.0);
+  EXPECT_EQ(t.frameCount - frames, static_cast<std::uint64_t>(c.frameRate));
+  EXPECT_EQ(t.fixedStepCount - steps, static_cast<std::uint64_t>(c.steps));
+  EXPECT_GT(t.fixedStepTicks, 0);
+}
+
+const AuthoredClockCase kAuthoredClockCases[] = {
+    {"FrameRateAboveTheLimit", R"("fixedTimeStep": 0.02, "maxFPS": 3000000)", 0.02f, 1000, "above 1000", 50},
+    {"LargestIntegerFrameRate", R"("fixedTimeStep": 0.02, "maxFPS": 2147483647)", 0.02f, 1000, "above 1000", 50},
+    {"FrameRateZero", R"("fixedTimeStep": 0.02, "maxFPS": 0)", 0.02f, 1, "below 1", 16},
+    {"InfiniteStep", R"("fixedTimeStep": "Infinity", "maxFPS": 50)", 0.02f, 50, "refused", 50},
+    {"NaNStep", R"("fixedTimeStep": "NaN", "maxFPS": 50)", 0.02f, 50, "refused", 50},
+    {"HugeStep", R"("fixedTimeStep": 1e30, "maxFPS": 50)", 0.06f, 50, "outside 0.005..0.06", 16},
+    {"StepOfTenBillionSeconds", R"("fixedTimeStep": 1e10, "maxFPS": 50)", 0.06f, 50, "outside 0.005..0.06", 16},
+    {"ZeroStep", R"("fixedTimeStep": 0, "maxFPS": 50)", 0.005f, 50, "outside 0.005..0.06", 200},
+    {"NegativeStep", R"("fixedTimeStep": -1, "maxFPS": 50)", 0.005f, 50, "outside 0.005..0.06", 200},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, AuthoredClock, ::testing::ValuesIn(kAuthoredClockCases),
+                         [](const ::testing::TestParamInfo<AuthoredClockCase>& row) { return row.param.name; });
+
 // Half a second after the start the main camera gets post-processing; a main
 // camera without the pipeline's camera data gets an error instead.
 TEST_F(SceneManagerTest, ThePostProcessingCheck) {

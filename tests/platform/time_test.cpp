@@ -1,6 +1,11 @@
 // Fixed steps per frame and the clock readings inside and outside the step.
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
 #include <gtest/gtest.h>
 
+#include "tests/support/log_capture.h"
 #include "tests/support/runtime_fixture.h"
 
 namespace {
@@ -92,6 +97,68 @@ TEST_F(FixedSteps, ClocksOutsideTheStep) {
   EXPECT_FALSE(Time::inFixedTimeStep());
   // Headless runs advance the virtual real-time clock by the headless frame time.
   EXPECT_NEAR(Time::realtimeSinceStartupAsDouble(), 10.0 / 60.0, 1e-5);
+}
+
+// Seconds become ticks with saturation: no value overflows, NaN is no time.
+TEST(SecondsToTicks, SaturatesAndTreatsNaNAsZero) {
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max() / 1000 * 1000;
+  const struct {
+    double seconds;
+    std::int64_t ticks;
+  } rows[] = {
+      {0.02, 20'000'000},      {-0.5, -500'000'000},
+      {1e10, kMax},            {1e30, kMax},
+      {kInf, kMax},            {-kInf, -kMax},
+      {std::nan(""), 0},       {9.3e12, kMax},
+  };
+  for (const auto& row : rows) EXPECT_EQ(platform::SecondsToTicks(row.seconds), row.ticks) << row.seconds;
+}
+
+// The clock facade holds its settings to their range: a value outside is
+// clamped with a warning, a non-finite one refused with a warning.
+TEST_F(FixedSteps, ClockSettingsAreBounded) {
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  const float nan = std::nanf("");
+  platform_test::LogCapture log;
+  const struct {
+    float set;
+    float expected;
+  } steps[] = {{kInf, 0.02f}, {nan, 0.02f}, {1e30f, 10.0f}, {0.0f, 0.0001f}, {-3.0f, 0.0001f}, {0.05f, 0.05f}};
+  for (const auto& row : steps) {
+    Time::SetFixedDeltaTime(0.02f);
+    log.Clear();
+    Time::SetFixedDeltaTime(row.set);
+    EXPECT_FLOAT_EQ(Time::fixedDeltaTime(), row.expected) << row.set;
+    EXPECT_EQ(log.Count(platform::LogKind::Warning), row.set == row.expected ? 0u : 1u) << row.set;
+  }
+  Time::SetTimeScale(kInf);
+  EXPECT_FLOAT_EQ(Time::timeScale(), 1.0f);
+  Time::SetTimeScale(1e9f);
+  EXPECT_FLOAT_EQ(Time::timeScale(), platform::kMaxTimeScale);
+  Time::SetCaptureDeltaTime(kInf);
+  EXPECT_FLOAT_EQ(Time::captureDeltaTime(), 0.0f);
+  Time::SetMaximumDeltaTime(nan);
+  EXPECT_FLOAT_EQ(Time::maximumDeltaTime(), 1.0f / 3.0f);
+
+  log.Clear();
+  platform::FrameRate::SetTargetFrameRate(3'000'000);
+  EXPECT_EQ(platform::FrameRate::targetFrameRate(), platform::kMaxTargetFrameRate);
+  EXPECT_TRUE(log.Contains(platform::LogKind::Warning, "above 1000"));
+  platform::FrameRate::SetTargetFrameRate(0);
+  EXPECT_EQ(platform::FrameRate::targetFrameRate(), -1);
+}
+
+// The largest step still ends a run: the step loop compares clock
+// differences, so no sum of readings overflows.
+TEST_F(FixedSteps, TheLongestStepRunsWhenItsTimeHasCome) {
+  Time::SetMaximumDeltaTime(platform::kMaxFixedDeltaTime);
+  Time::SetCaptureDeltaTime(platform::kMaxFixedDeltaTime);
+  Time::SetFixedDeltaTime(1e30f);
+  auto* counter = platform::GameObject::Create("C")->AddComponent<StepCounter>();
+  rt().RunFrames(3);
+  EXPECT_EQ(counter->steps, 3);
+  EXPECT_FLOAT_EQ(counter->fixedDelta, platform::kMaxFixedDeltaTime);
 }
 
 }  // namespace
