@@ -3,6 +3,7 @@
 #include <cxxabi.h>
 #include <execinfo.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +17,43 @@
 #include <fmt/format.h>
 
 namespace platform {
+
+std::string LogQuoted(std::string_view value) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::size_t shown = std::min(value.size(), kLogQuotedLength);
+  // Never cut inside a UTF-8 sequence: back up over continuation bytes.
+  if (shown < value.size())
+    while (shown > 0 && (static_cast<unsigned char>(value[shown]) & 0xC0) == 0x80) --shown;
+  std::string out;
+  out.reserve(shown + 32);
+  out += '\'';
+  for (std::size_t i = 0; i < shown; ++i) {
+    const auto c = static_cast<unsigned char>(value[i]);
+    switch (c) {
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      case '\'': out += "\\'"; break;
+      case '\\': out += "\\\\"; break;
+      default:
+        if (c < 0x20 || c == 0x7F) {
+          out += "\\x";
+          out += kHex[c >> 4];
+          out += kHex[c & 0xF];
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+  }
+  if (shown < value.size()) {
+    out += "...' (";
+    out += std::to_string(value.size());
+    out += " bytes)";
+  } else {
+    out += '\'';
+  }
+  return out;
+}
 
 namespace {
 

@@ -35,6 +35,13 @@ struct LogLine {
 // the mangled text when it cannot be read.
 std::string Demangled(const char* mangled);
 
+// A value the program did not make (a name or text read from a file, typed by
+// a user or received) as it goes into a log line: in single quotes, control
+// characters, the quote and the backslash escaped ("\n", "\x00", "\'"), and
+// cut after kLogQuotedLength bytes with "..." and the full length appended.
+inline constexpr std::size_t kLogQuotedLength = 200;
+std::string LogQuoted(std::string_view value);
+
 class Debug {
  public:
   using Callback = std::function<void(const LogLine&)>;

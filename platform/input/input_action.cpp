@@ -384,8 +384,8 @@ void InputAction::ParseProcessors(const std::string& text, Entry& entry) {
       p.b = item.Float("max", 1.0f);
       if (p.b < p.a) std::swap(p.a, p.b);
     } else {
-      Debug::LogWarning("InputAction '" + ToString() + "': the processor '" + std::string(item.name) +
-                        "' is not known; it is ignored.");
+      Debug::LogWarning("InputAction " + LogQuoted(ToString()) + ": the processor " + LogQuoted(item.name) +
+                        " is not known; it is ignored.");
       continue;
     }
     processors_.push_back(p);
@@ -414,20 +414,20 @@ void InputAction::ResolveBinding(int index, const std::vector<InputDevice*>& dev
   const std::string& path = binding.effectivePath();
   if (path.empty()) return;  // disabled by an override
   for (const NamedItem& item : ParseItems(binding.effectiveInteractions()))
-    Debug::LogWarning("InputAction '" + ToString() + "': the interaction '" + std::string(item.name) +
-                      "' is not supported; the binding acts without it.");
+    Debug::LogWarning("InputAction " + LogQuoted(ToString()) + ": the interaction " + LogQuoted(item.name) +
+                      " is not supported; the binding acts without it.");
   std::vector<InputControl*> found;
 
   if (!binding.isComposite) {
     const auto parsed = InputControlPath::Parse(path);
     if (!parsed) {
-      Debug::LogWarning("InputAction '" + ToString() + "': the binding path '" + path + "' is not valid; it binds nothing.");
+      Debug::LogWarning("InputAction " + LogQuoted(ToString()) + ": the binding path " + LogQuoted(path) + " is not valid; it binds nothing.");
       return;
     }
     for (InputDevice* d : devices) parsed->FindControls(*d, found);
     for (InputControl* c : found) {
       if (!Fits(c->valueType())) {
-        Debug::LogWarning("InputAction '" + ToString() + "': the control '" + c->path() + "' is a " +
+        Debug::LogWarning("InputAction " + LogQuoted(ToString()) + ": the control '" + c->path() + "' is a " +
                           std::string(c->layout()) + ", which does not fit the expected control type '" +
                           expectedControlType_ + "'; it is not bound.");
         continue;
@@ -456,12 +456,12 @@ void InputAction::ResolveBinding(int index, const std::vector<InputDevice*>& dev
     e.valueType = InputValueType::Vector2;
     e.parameter = static_cast<int>(kind[0].Float("mode", 0.0f));
   } else {
-    Debug::LogWarning("InputAction '" + ToString() + "': the composite '" + path + "' is not known; it binds nothing.");
+    Debug::LogWarning("InputAction " + LogQuoted(ToString()) + ": the composite " + LogQuoted(path) + " is not known; it binds nothing.");
     return;
   }
   if (!Fits(e.valueType)) {
-    Debug::LogWarning("InputAction '" + ToString() + "': the composite '" + path +
-                      "' does not fit the expected control type '" + expectedControlType_ + "'; it is not bound.");
+    Debug::LogWarning("InputAction " + LogQuoted(ToString()) + ": the composite " + LogQuoted(path) +
+                      " does not fit the expected control type " + LogQuoted(expectedControlType_) + "; it is not bound.");
     return;
   }
   const int entryIndex = static_cast<int>(entries_.size());
@@ -481,15 +481,15 @@ void InputAction::ResolveBinding(int index, const std::vector<InputDevice*>& dev
       if (EqualsIgnoreCase(n, "right")) part = Part::Right;
     }
     if (part == Part::None) {
-      Debug::LogWarning("InputAction '" + ToString() + "': the composite '" + path + "' has no part named '" + n +
-                        "'; that part binds nothing.");
+      Debug::LogWarning("InputAction " + LogQuoted(ToString()) + ": the composite " + LogQuoted(path) + " has no part named " + LogQuoted(n) +
+                        "; that part binds nothing.");
       continue;
     }
     const std::string& partPath = partBinding.effectivePath();
     if (partPath.empty()) continue;
     const auto parsed = InputControlPath::Parse(partPath);
     if (!parsed) {
-      Debug::LogWarning("InputAction '" + ToString() + "': the binding path '" + partPath + "' is not valid; it binds nothing.");
+      Debug::LogWarning("InputAction " + LogQuoted(ToString()) + ": the binding path " + LogQuoted(partPath) + " is not valid; it binds nothing.");
       continue;
     }
     found.clear();
@@ -499,7 +499,7 @@ void InputAction::ResolveBinding(int index, const std::vector<InputDevice*>& dev
     ParseProcessors(partBinding.effectiveProcessors(), partProcessors);
     for (InputControl* c : found) {
       if (c->valueType() != InputValueType::Float) {
-        Debug::LogWarning("InputAction '" + ToString() + "': the control '" + c->path() +
+        Debug::LogWarning("InputAction " + LogQuoted(ToString()) + ": the control '" + c->path() +
                           "' gives more than one value and cannot be a composite part; it is not bound.");
         continue;
       }

@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "platform/app/debug.h"
 #include "platform/input/input_system.h"
 
 namespace platform {
@@ -45,11 +46,11 @@ class IdReader {
   Guid Take(const std::string& text, const std::string& where) {
     std::optional<Guid> id = Guid::Parse(text);
     if (!id || id->isEmpty()) {
-      reader_.Fail(where + ": no valid id (\"" + text +
-                   "\"); a new one is made, so overrides stored for it do not last");
+      reader_.Fail(where + ": no valid id (" + LogQuoted(text) +
+                   "); a new one is made, so overrides stored for it do not last");
       id = Guid::NewGuid();
     } else if (!seen_.insert(*id).second) {
-      reader_.Fail(where + ": the id " + text + " is used twice; a new one is made");
+      reader_.Fail(where + ": the id " + LogQuoted(text) + " is used twice; a new one is made");
       id = Guid::NewGuid();
     }
     seen_.insert(*id);
@@ -182,22 +183,22 @@ void JsonCodec<InputActionMapList>::Read(const nlohmann::json& json, InputAction
   std::set<std::string> mapNames;
   for (const MapRecord& mr : records) {
     if (!mapNames.insert(mr.name).second) {
-      reader.Fail("the map name \"" + mr.name + "\" is used twice; the second map is left out");
+      reader.Fail("the map name " + LogQuoted(mr.name) + " is used twice; the second map is left out");
       continue;
     }
     auto map = std::make_unique<InputActionMap>(mr.name);
     map->asset_ = maps.owner_;
-    map->SetId(ids.Take(mr.id, "map " + mr.name));
+    map->SetId(ids.Take(mr.id, "map " + LogQuoted(mr.name)));
     std::set<std::string> actionNames;
     for (const ActionRecord& ar : mr.actions) {
-      const std::string where = mr.name + "/" + ar.name;
+      const std::string where = LogQuoted(mr.name + "/" + ar.name);
       if (!actionNames.insert(ar.name).second) {
-        reader.Fail("the action name \"" + where + "\" is used twice; the second action is left out");
+        reader.Fail("the action name " + where + " is used twice; the second action is left out");
         continue;
       }
       auto type = ParseActionType(ar.type);
       if (!type) {
-        reader.Fail(where + ": the action type \"" + ar.type + "\" is not Value, Button or PassThrough; Value is used");
+        reader.Fail(where + ": the action type " + LogQuoted(ar.type) + " is not Value, Button or PassThrough; Value is used");
         type = InputActionType::Value;
       }
       auto action = std::make_unique<InputAction>(ar.name, *type, "", "", "", ar.expectedControlType);

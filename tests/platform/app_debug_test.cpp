@@ -109,6 +109,25 @@ TEST(DebugTest, SubscriberLoggingAndUnsubscribingInsideACallbackIsOrdered) {
   EXPECT_EQ(log.lines()[2].text, "second");
 }
 
+// Values quoted into log lines: escaped so one line stays one line, and cut
+// at a UTF-8 boundary past the cap with the full length said.
+TEST(DebugTest, LogQuotedEscapesAndCaps) {
+  const struct {
+    std::string value;
+    std::string quoted;
+  } rows[] = {
+      {"Asphalt", "'Asphalt'"},
+      {"", "''"},
+      {std::string("a\nb\r\tc\0d", 8), "'a\\nb\\r\\tc\\x00d'"},
+      {"it's \\ \x7f \x1b", "'it\\'s \\\\ \\x7f \\x1b'"},
+      {"caf\xC3\xA9", "'caf\xC3\xA9'"},
+      {std::string(250, 'x'), "'" + std::string(200, 'x') + "...' (250 bytes)"},
+      // The cap falls inside the two bytes of an e-acute: the whole character goes.
+      {std::string(199, 'x') + "\xC3\xA9" + "tail", "'" + std::string(199, 'x') + "...' (205 bytes)"},
+  };
+  for (const auto& row : rows) EXPECT_EQ(platform::LogQuoted(row.value), row.quoted);
+}
+
 TEST(DebugTest, LogWithoutSubscriberOrEchoAllocatesNothing) {
   ASSERT_EQ(Debug::subscriberCount(), 0u);
   const bool echo = Debug::echo();

@@ -164,8 +164,8 @@ TEST_F(InputTest, BadFieldsAreReported) {
   InputActionAsset asset;
   const JsonResult result = asset.LoadFromJsonText(text);
   EXPECT_FALSE(result);
-  for (const char* fragment : {"map M: no valid id", "action type \"Toggle\"", "is used twice; a new one is made",
-                               "action name \"M/A\" is used twice", "map name \"M\" is used twice"})
+  for (const char* fragment : {"map 'M': no valid id", "action type 'Toggle'", "is used twice; a new one is made",
+                               "action name 'M/A' is used twice", "map name 'M' is used twice"})
     EXPECT_NE(result.message.find(fragment), std::string::npos) << fragment << "\n" << result.message;
   ASSERT_EQ(asset.actionMaps().size(), 1u);
   const InputAction* a = asset.FindAction("M/A");
