@@ -28,8 +28,6 @@ void Report(Severity severity, const std::string& text, const Object* context = 
     Debug::LogError(text, context);
 }
 
-std::string Quoted(std::string_view name) { return "'" + std::string(name) + "'"; }
-
 // A resource name is a relative path below the root: "/"-separated parts, none
 // empty, "." or "..", no backslash or NUL, so a name read from a file can never
 // reach outside the resources folder.
@@ -63,7 +61,7 @@ class LoadingScope {
 namespace detail {
 
 void LogNoStore(std::string_view operation, std::string_view name) {
-  Report(Severity::Error, std::string(operation) + ": no resource store is current; " + Quoted(name) + " is missing.");
+  Report(Severity::Error, std::string(operation) + ": no resource store is current; " + LogQuoted(name) + " is missing.");
 }
 
 Asset* LoadReferencedAsset(std::string_view name, const AssetKind& kind) {
@@ -94,27 +92,66 @@ void ResourceStore::SetCurrent(ResourceStore* store) { g_current = store; }
 Asset* ResourceStore::LoadAsset(std::string_view name, const detail::AssetKind& kind) {
   const std::pair<std::string, std::string_view> key{std::string(name), kind.type->fullName};
   if (auto cached = cache_.find(key); cached != cache_.end()) return cached->second;
-  // Cached as missing until the asset exists; std::map keeps the slot valid
-  // while nested loads insert more entries.
-  Asset*& slot = cache_[key];
-  slot = nullptr;
-
-  if (!IsSafeName(name)) {
-    Report(Severity::Warning, "Resources: " + Quoted(name) + " is not a valid resource name; the asset is missing.");
+  // A chain of assets naming the next one is read recursively: past the bound
+  // the reference reads as missing (uncached, so a shallower load still finds
+  // it) instead of running out of stack. A cycle ends at the asset being read.
+  if (loadDepth_ >= kMaxLoadDepth) {
+    Report(Severity::Warning, "Resources: " + LogQuoted(name) + " is referenced more than " +
+                                  std::to_string(kMaxLoadDepth) + " assets deep; the reference reads as missing.");
     return nullptr;
   }
-  const std::filesystem::path path = root_ / (key.first + ".json");
+  // Names never found are cached too, but only so many: past the bound the
+  // missing ones are forgotten (and looked up again when asked for).
+  if (missingCount_ >= kMaxMissingNames) {
+    std::erase_if(cache_, [](const auto& entry) { return entry.second == nullptr; });
+    missingCount_ = 0;
+  }
+  // Cached as missing until the asset exists; std::map keeps the slot valid
+  // while nested loads insert more entries (they only ever drop missing ones,
+  // and this slot holds the asset before any nested load starts).
+  Asset*& slot = cache_[key];
+  slot = nullptr;
+  ++loadDepth_;
+  Asset* asset = ReadAsset(key.first, kind, slot);
+  --loadDepth_;
+  if (asset == nullptr) ++missingCount_;
+  return asset;
+}
+
+bool ResourceStore::IsInsideRoot(const std::filesystem::path& path) const {
+  std::error_code error;
+  const std::filesystem::path root = std::filesystem::weakly_canonical(root_, error);
+  if (error) return false;
+  const std::filesystem::path resolved = std::filesystem::canonical(path, error);
+  if (error) return false;
+  const auto [rootEnd, unused] = std::mismatch(root.begin(), root.end(), resolved.begin(), resolved.end());
+  return rootEnd == root.end();
+}
+
+Asset* ResourceStore::ReadAsset(const std::string& name, const detail::AssetKind& kind, Asset*& slot) {
+  if (!IsSafeName(name)) {
+    Report(Severity::Warning, "Resources: " + LogQuoted(name) + " is not a valid resource name; the asset is missing.");
+    return nullptr;
+  }
+  const std::filesystem::path path = root_ / (name + ".json");
   std::error_code error;
   if (!std::filesystem::is_regular_file(path, error)) {
     if (kind.type == &AudioClip::StaticType())
-      if (Asset* sound = LoadSound(key.first, root_ / key.first)) return slot = sound;
+      if (Asset* sound = LoadSound(name, root_ / name)) return slot = sound;
     for (const Builder& builder : builders_)
-      if (builder.kind == &kind && builder.name == key.first) {
-        Asset* asset = Own(kind.make(), key.first, slot);
+      if (builder.kind == &kind && builder.name == name) {
+        Asset* asset = Own(kind.make(), name, slot);
         builder.build(*asset);
         return asset;
       }
     return nullptr;  // a missing asset is no error
+  }
+  // A link (the file or a folder on its way) may point anywhere: only what
+  // resolves inside the resources folder is read.
+  if (!IsInsideRoot(path)) {
+    Report(Severity::Warning, "Resources: " + LogQuoted(name) +
+                                  " is a link to a file outside the resources folder; the asset is missing.");
+    return nullptr;
   }
 
   std::string text;
@@ -122,7 +159,7 @@ Asset* ResourceStore::LoadAsset(std::string_view name, const detail::AssetKind& 
     std::ifstream file(path, std::ios::binary);
     text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
     if (file.bad() || !file.is_open()) {
-      Report(Severity::Error, "Resources: " + Quoted(name) + " (" + path.string() + ") could not be read; the asset is missing.");
+      Report(Severity::Error, "Resources: " + LogQuoted(name) + " (" + LogQuoted(path.string()) + ") could not be read; the asset is missing.");
       return nullptr;
     }
   }
@@ -130,19 +167,19 @@ Asset* ResourceStore::LoadAsset(std::string_view name, const detail::AssetKind& 
   const JsonResult parsed = ParseJson(text, document);
   const auto type = document.is_object() ? document.find("type") : document.end();
   if (!parsed || type == document.end() || !type->is_string()) {
-    Report(Severity::Error, "Resources: " + Quoted(name) + " (" + path.string() + ") is not an asset file: " +
+    Report(Severity::Error, "Resources: " + LogQuoted(name) + " (" + LogQuoted(path.string()) + ") is not an asset file: " +
                                 (parsed ? std::string("expected an object naming its \"type\"") : parsed.message) +
                                 "; the asset is missing.");
     return nullptr;
   }
   const std::string& typeName = type->get_ref<const std::string&>();
   if (typeName != kind.type->fullName) {
-    Report(Severity::Warning, "Resources: " + Quoted(name) + " is a " + typeName + ", not a " +
+    Report(Severity::Warning, "Resources: " + LogQuoted(name) + " is a " + typeName + ", not a " +
                                   std::string(kind.type->fullName) + "; the asset is missing.");
     return nullptr;
   }
 
-  Asset* asset = Own(kind.make(), key.first, slot);  // before the fields: a reference back to it finds it
+  Asset* asset = Own(kind.make(), name, slot);  // before the fields: a reference back to it finds it
 
   const auto fields = document.find("fields");
   if (fields == document.end()) return asset;
@@ -154,7 +191,7 @@ Asset* ResourceStore::LoadAsset(std::string_view name, const detail::AssetKind& 
     read = {false, std::string("fields: expected an object, found ") + fields->type_name()};
   }
   if (!read)
-    Report(Severity::Warning, "Resources: " + Quoted(name) + " has unreadable fields, which keep their defaults:\n" + read.message,
+    Report(Severity::Warning, "Resources: " + LogQuoted(name) + " has unreadable fields, which keep their defaults:\n" + read.message,
            asset);
   return asset;
 }
@@ -176,17 +213,22 @@ Asset* ResourceStore::LoadSound(const std::string& name, const std::filesystem::
     path += extension;
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error)) continue;
+    if (!IsInsideRoot(path)) {
+      Report(Severity::Warning, "Resources: " + LogQuoted(name) +
+                                    " is a link to a file outside the resources folder; the clip is missing.");
+      return nullptr;
+    }
     std::string bytes;
     std::ifstream file(path, std::ios::binary);
     bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
     if (file.bad() || !file.is_open()) {
-      Report(Severity::Error, "Resources: " + Quoted(name) + " (" + path.string() + ") could not be read; the clip is missing.");
+      Report(Severity::Error, "Resources: " + LogQuoted(name) + " (" + LogQuoted(path.string()) + ") could not be read; the clip is missing.");
       return nullptr;
     }
     auto clip = std::make_unique<AudioClip>();
     std::string reason;
     if (!clip->Decode({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}, fileKind, reason)) {
-      Report(Severity::Error, "Resources: " + Quoted(name) + " (" + path.string() + ") is refused: " + reason +
+      Report(Severity::Error, "Resources: " + LogQuoted(name) + " (" + LogQuoted(path.string()) + ") is refused: " + reason +
                                   "; the clip is missing.");
       return nullptr;
     }
@@ -208,7 +250,7 @@ void ResourceStore::AddBuilder(std::string name, const detail::AssetKind& kind, 
 Asset* ResourceStore::Adopt(std::unique_ptr<Object> copy, const Asset& original) {
   auto* asset = dynamic_cast<Asset*>(copy.get());
   if (asset == nullptr) {
-    Report(Severity::Error, "Resources: " + Quoted(original.name()) + " cannot be copied.", &original);
+    Report(Severity::Error, "Resources: " + LogQuoted(original.name()) + " cannot be copied.", &original);
     return nullptr;
   }
   copy.release();
@@ -227,6 +269,7 @@ bool ResourceStore::Release(const Asset* asset) {
 
 void ResourceStore::Clear() {
   cache_.clear();
+  missingCount_ = 0;
   while (!owned_.empty()) owned_.pop_back();  // newest first
 }
 

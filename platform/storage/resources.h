@@ -9,8 +9,10 @@
 // file of another type (logged as a warning) and a file that is not valid JSON
 // (logged as an error) all count as missing. Every result is cached by name and
 // type, missing ones too, so every Load of a name returns the same object and
-// reads the file once. The store owns every asset it loaded or copied and
-// frees them when it is cleared or destroyed.
+// reads the file once (up to kMaxMissingNames missing names are remembered).
+// Names never reach outside the root: no "." or ".." parts, and a link that
+// resolves outside it counts as missing. The store owns every asset it loaded
+// or copied and frees them when it is cleared or destroyed.
 //
 // One store per runtime; the runtime makes it current, and the static facade
 // Resources::Load<T>(name) goes through the current store. Main thread only.
@@ -88,12 +90,21 @@ class ResourceStore {
   void Clear();
 
   std::size_t assetCount() const { return owned_.size(); }
+  // Cached results, found and missing.
+  std::size_t cachedCount() const { return cache_.size(); }
+
+  // How deep a chain of assets naming the next one is followed.
+  static constexpr int kMaxLoadDepth = 32;
+  // How many missing names are remembered before they are forgotten.
+  static constexpr std::size_t kMaxMissingNames = 1024;
 
  private:
   Asset* LoadAsset(std::string_view name, const detail::AssetKind& kind);
   Asset* LoadSound(const std::string& name, const std::filesystem::path& stem);
   Asset* Own(std::unique_ptr<Asset> made, const std::string& name, Asset*& slot);
   void AddBuilder(std::string name, const detail::AssetKind& kind, std::function<void(Asset&)> build);
+  Asset* ReadAsset(const std::string& name, const detail::AssetKind& kind, Asset*& slot);
+  bool IsInsideRoot(const std::filesystem::path& path) const;
   Asset* Adopt(std::unique_ptr<Object> copy, const Asset& original);
   friend class Resources;
   friend Asset* detail::LoadReferencedAsset(std::string_view name, const detail::AssetKind& kind);
@@ -109,6 +120,8 @@ class ResourceStore {
     std::function<void(Asset&)> build;
   };
   std::vector<Builder> builders_;
+  std::size_t missingCount_ = 0;  // missing results cached since the last purge
+  int loadDepth_ = 0;             // loads in progress, nested
 };
 
 // The engine-style facade over the current store.

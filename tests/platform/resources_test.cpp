@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <unistd.h>
 
 #include "platform/storage/resources.h"
@@ -147,20 +148,84 @@ TEST_F(ResourcesTest, UnreadableFieldsKeepDefaultsAndTheAssetStillLoads) {
   ASSERT_NE(store_.Load<TestSettings>("BadFields"), nullptr);
 }
 
+// Neither a name nor a link reaches outside the root; a link that resolves
+// inside it is followed.
 TEST_F(ResourcesTest, NamesNeverLeaveTheRoot) {
-  // Every name below would reach an existing file if it were taken as a path.
+  // Every name below would reach an existing file if it were taken as a path
+  // (or the link it names were followed).
   Write("Outside", R"({"type": "QuorvaneGames.TestGround"})");
+  Write("other/Elsewhere", R"({"type": "QuorvaneGames.TestGround"})");
   Write("res/Inside", R"({"type": "QuorvaneGames.TestGround"})");
+  fs::create_symlink(root_ / "Outside.json", root_ / "res" / "Link.json");
+  fs::create_directory_symlink(root_ / "other", root_ / "res" / "sub");
+  fs::create_symlink("Inside.json", root_ / "res" / "Alias.json");
   store_.SetRoot(root_ / "res");
-  const std::string names[] = {"../Outside", "sub/../Inside", "./Inside", (root_ / "res" / "Inside").string(),
-                               "..\\Outside"};
-  for (const std::string& name : names) {
+  const std::string invalid = "is not a valid resource name";
+  const std::string outside = "is a link to a file outside the resources folder";
+  const std::pair<std::string, std::string> rows[] = {
+      {"../Outside", invalid}, {"sub/../Inside", invalid}, {"./Inside", invalid},
+      {(root_ / "res" / "Inside").string(), invalid}, {"..\\Outside", invalid},
+      {"Link", outside}, {"sub/Elsewhere", outside},
+  };
+  for (const auto& [name, reason] : rows) {
     SCOPED_TRACE(name);
     platform_test::LogCapture log;
     EXPECT_EQ(store_.Load<TestGround>(name), nullptr);
-    EXPECT_TRUE(log.Contains(platform::LogKind::Warning, "is not a valid resource name"));
+    EXPECT_TRUE(log.Contains(platform::LogKind::Warning, reason));
   }
   EXPECT_NE(store_.Load<TestGround>("Inside"), nullptr);
+  EXPECT_NE(store_.Load<TestGround>("Alias"), nullptr);
+}
+
+// A chain of assets each naming the next is followed to a bounded depth
+// instead of running out of stack; the rest of the chain still loads when
+// asked for directly.
+TEST_F(ResourcesTest, ADeepChainIsRefusedAtTheBound) {
+  constexpr int kChain = 7000;
+  for (int i = 0; i < kChain; ++i)
+    Write("c" + std::to_string(i), R"({"type": "QuorvaneGames.TestGround", "fields": {"fallback": "c)" +
+                                       std::to_string(i + 1) + "\"}}");
+  platform_test::LogCapture log;
+  TestGround* ground = store_.Load<TestGround>("c0");
+  ASSERT_NE(ground, nullptr);
+  int depth = 1;
+  while (ground->fallback != nullptr) {
+    ground = ground->fallback;
+    ++depth;
+  }
+  EXPECT_EQ(depth, platform::ResourceStore::kMaxLoadDepth);
+  EXPECT_EQ(log.Count(platform::LogKind::Warning, "'c32' is referenced more than 32 assets deep"), 1u);
+  TestGround* next = store_.Load<TestGround>("c32");
+  ASSERT_NE(next, nullptr);
+  EXPECT_EQ(next->name(), "c32");
+}
+
+// Missing names are remembered only up to a bound; found assets stay cached.
+TEST_F(ResourcesTest, MissingNamesAreForgottenPastTheBound) {
+  Write("Present", R"({"type": "QuorvaneGames.TestGround"})");
+  TestGround* present = store_.Load<TestGround>("Present");
+  ASSERT_NE(present, nullptr);
+  for (std::size_t i = 0; i < 3 * platform::ResourceStore::kMaxMissingNames; ++i)
+    EXPECT_EQ(store_.Load<TestGround>("missing/" + std::to_string(i)), nullptr);
+  EXPECT_LE(store_.cachedCount(), platform::ResourceStore::kMaxMissingNames + 1);
+  EXPECT_EQ(store_.Load<TestGround>("Present"), present);
+}
+
+// A name read from a file goes into the log capped and with its control
+// characters escaped.
+TEST_F(ResourcesTest, LoggedNamesAreCappedAndEscaped) {
+  std::string name(1'000'000, 'x');
+  name[3] = '\n';
+  name[5] = '\0';
+  platform_test::LogCapture log;
+  EXPECT_EQ(store_.Load<TestGround>(name), nullptr);
+  ASSERT_EQ(log.lines().size(), 1u);
+  const std::string& text = log.lines()[0].text;
+  EXPECT_LT(text.size(), 400u);
+  EXPECT_EQ(text.find('\n'), std::string::npos);
+  EXPECT_EQ(text.find('\0'), std::string::npos);
+  EXPECT_NE(text.find("'xxx\\nx\\x00xx"), std::string::npos) << text;
+  EXPECT_NE(text.find("(1000000 bytes)"), std::string::npos) << text;
 }
 
 TEST_F(ResourcesTest, AssetFieldsResolveByNameIncludingCycles) {
