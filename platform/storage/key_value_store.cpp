@@ -1,10 +1,13 @@
 #include "platform/storage/key_value_store.h"
 
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <system_error>
 
 #include <fmt/format.h>
+
+#include "platform/app/debug.h"
 
 namespace platform {
 
@@ -62,18 +65,91 @@ void BindText(sqlite3_stmt* stmt, int index, std::string_view text) {
   sqlite3_bind_text64(stmt, index, NonNull(text), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
 }
 
+// The file as an SQLite URI ("file:" and the path, percent-encoded).
+std::string FileUri(const std::filesystem::path& file, const char* query) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string uri = "file:";
+  for (const char c : file.string()) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') ||
+        c == '/' || c == '.' || c == '-' || c == '_' || c == '~') {
+      uri += c;
+    } else {
+      uri += '%';
+      uri += kHex[byte >> 4];
+      uri += kHex[byte & 0xF];
+    }
+  }
+  uri += query;
+  return uri;
+}
+
+// What an integrity check found: nothing (an empty problem), a file that is
+// no database at all, or a database that is damaged.
+struct Integrity {
+  bool notADatabase = false;
+  std::string problem;
+};
+
+// SQLite's quick integrity check of the file. It reads the file as
+// immutable: no lock, no journal, no write of any kind.
+Integrity CheckIntegrity(const std::filesystem::path& file) {
+  sqlite3* db = nullptr;
+  Integrity found;
+  auto failed = [&] {
+    found.problem = db != nullptr ? sqlite3_errmsg(db) : "out of memory";
+    found.notADatabase = db != nullptr && (sqlite3_extended_errcode(db) & 0xFF) == SQLITE_NOTADB;
+  };
+  if (sqlite3_open_v2(FileUri(file, "?immutable=1").c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) !=
+      SQLITE_OK) {
+    failed();
+  } else {
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_stmt* check = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA quick_check(1)", -1, &check, nullptr) != SQLITE_OK ||
+        sqlite3_step(check) != SQLITE_ROW) {
+      failed();
+    } else {
+      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(check, 0));
+      if (text == nullptr || std::string_view(text) != "ok") found.problem = text != nullptr ? text : "no check result";
+    }
+    sqlite3_finalize(check);
+  }
+  sqlite3_close(db);
+  return found;
+}
+
+// A file that refuses writes: one the process may not write, or one whose
+// permissions say nobody may (the owner marked it read-only; a process with
+// the rights to write anyway honours that too).
+bool IsReadOnly(const std::filesystem::path& file, std::filesystem::file_status status) {
+  using std::filesystem::perms;
+  if (::access(file.c_str(), W_OK) != 0) return true;
+  return (status.permissions() & (perms::owner_write | perms::group_write | perms::others_write)) == perms::none;
+}
+
+bool IsCorruption(int code) {
+  const int primary = code & 0xFF;
+  return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
 }  // namespace
 
 struct KeyValueStore::Impl {
   sqlite3* db = nullptr;
   std::filesystem::path path;
   bool failWrites = false;
+  // Why the store refuses writes (a refused open, or damage found by a read).
+  StoreResult status;
   Statement select, upsert, remove, removeAll, begin, commit, rollback;
 
   ~Impl() { Close(); }
 
   void Close() {
     for (Statement* s : {&select, &upsert, &remove, &removeAll, &begin, &commit, &rollback}) s->Finalize();
+    // A damaged file gets nothing more: no checkpoint of the journal into it.
+    if (db != nullptr && status.error == StoreError::Damaged)
+      sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     if (db != nullptr) sqlite3_close(db);
     db = nullptr;
   }
@@ -81,25 +157,38 @@ struct KeyValueStore::Impl {
   std::string Error() const { return db != nullptr ? sqlite3_errmsg(db) : "the store is not open"; }
 
   StoreResult NotOpen() const {
+    if (!status.ok()) return status;
     return StoreResult::Failure(StoreError::NotOpen, "The key-value store is not open.");
+  }
+
+  // Marks the store damaged after SQLite reported the file corrupt; says so
+  // in the log once.
+  void FoundDamage(std::string_view during) {
+    if (status.error == StoreError::Damaged) return;
+    status = StoreResult::Failure(
+        StoreError::Damaged, fmt::format("The key-value store {} is damaged ({} failed: {}); it is kept as it is and "
+                                         "nothing more is written into it.",
+                                         LogQuoted(path.string()), during, Error()));
+    Debug::LogError(status.message);
   }
 
   // Runs the prepared write in a transaction; on any failure the transaction
   // is rolled back so the stored data stays as it was.
   template <class Bind>
   StoreResult Write(const Statement& statement, std::string_view what, std::string_view key, Bind&& bind) {
-    if (db == nullptr) return NotOpen();
-    auto fail = [&](const std::string& reason) {
+    if (db == nullptr || !status.ok()) return NotOpen();
+    auto fail = [&](std::string reason) {
+      if (IsCorruption(sqlite3_extended_errcode(db))) FoundDamage("a write");
       Use undo(rollback);
       sqlite3_step(*undo);
-      return StoreResult::Failure(StoreError::WriteFailed,
-                                  fmt::format("The key-value store could not {} '{}': {}", what, key, reason));
+      return StoreResult::Failure(StoreError::WriteFailed, fmt::format("The key-value store could not {} {}: {}",
+                                                                        what, LogQuoted(key), reason));
     };
     {
       Use start(begin);
       if (sqlite3_step(*start) != SQLITE_DONE)
-        return StoreResult::Failure(StoreError::WriteFailed,
-                                    fmt::format("The key-value store could not {} '{}': {}", what, key, Error()));
+        return StoreResult::Failure(StoreError::WriteFailed, fmt::format("The key-value store could not {} {}: {}",
+                                                                          what, LogQuoted(key), Error()));
     }
     {
       Use use(statement);
@@ -112,13 +201,22 @@ struct KeyValueStore::Impl {
     return StoreResult::Success();
   }
 
-  // Steps the select for the key; calls `read` with the row when it holds `kind`.
+  // Steps the select for the key; calls `read` with the row when it holds
+  // `kind`. A read that fails is logged; one that finds damage marks the store.
   template <class Read>
-  bool Find(std::string_view key, int kind, Read&& read) const {
+  bool Find(std::string_view key, int kind, Read&& read) {
     if (db == nullptr) return false;
     Use use(select);
     BindText(*use, 1, key);
-    if (sqlite3_step(*use) != SQLITE_ROW) return false;
+    const int step = sqlite3_step(*use);
+    if (step != SQLITE_ROW) {
+      if (step == SQLITE_DONE) return false;
+      if (IsCorruption(sqlite3_extended_errcode(db)))
+        FoundDamage("reading " + LogQuoted(key));
+      else
+        Debug::LogError(fmt::format("The key-value store could not read {}: {}", LogQuoted(key), Error()));
+      return false;
+    }
     if (kind >= 0 && sqlite3_column_int(*use, 0) != kind) return false;
     read(*use);
     return true;
@@ -130,24 +228,53 @@ KeyValueStore::~KeyValueStore() = default;
 
 StoreResult KeyValueStore::Open(const std::filesystem::path& file) {
   Close();
-  std::error_code ec;
-  if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
-  auto failed = [&](std::string reason) {
-    impl_->Close();
-    return StoreResult::Failure(StoreError::OpenFailed,
-                                fmt::format("Could not open the key-value store '{}': {}", file.string(), reason));
-  };
-  if (ec) return failed(ec.message());
   Impl& s = *impl_;
+  s.status = StoreResult::Success();
+  auto failed = [&](StoreError error, std::string reason) {
+    s.Close();
+    s.path.clear();
+    StoreResult result = StoreResult::Failure(
+        error, fmt::format("Could not open the key-value store {}: {}", LogQuoted(file.string()), reason));
+    // A refused file keeps its reason for every later write.
+    if (error != StoreError::OpenFailed) s.status = result;
+    return result;
+  };
+  std::error_code ec;
+  const std::filesystem::file_status status = std::filesystem::symlink_status(file, ec);
+  const bool exists = std::filesystem::exists(status);
+  if (std::filesystem::is_symlink(status))
+    return failed(StoreError::OpenFailed, "it is a link; the store must be a plain file");
+  if (exists && !std::filesystem::is_regular_file(status))
+    return failed(StoreError::OpenFailed, "it is not a plain file");
+  if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
+  if (ec) return failed(StoreError::OpenFailed, ec.message());
+  const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+  if (exists && IsReadOnly(file, status))
+    return failed(StoreError::ReadOnly, "the file is read-only; it is kept as it is and nothing is stored");
+  if (::access(folder.c_str(), W_OK | X_OK) != 0)
+    return failed(StoreError::ReadOnly, "its folder cannot be written (the journal lives beside the file); "
+                                        "nothing is stored");
+  if (exists) {
+    const Integrity integrity = CheckIntegrity(file);
+    if (integrity.notADatabase)
+      return failed(StoreError::OpenFailed, "it is not a store (" + integrity.problem + "); it is kept as it is");
+    if (!integrity.problem.empty())
+      return failed(StoreError::Damaged, "the file is damaged (" + LogQuoted(integrity.problem) +
+                                             "); it is kept as it is and nothing is written into it");
+  }
+  s.path = file;
   if (sqlite3_open_v2(file.c_str(), &s.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                       nullptr) != SQLITE_OK)
-    return failed(s.Error());
+    return failed(StoreError::OpenFailed, s.Error());
   sqlite3_extended_result_codes(s.db, 1);
   sqlite3_busy_timeout(s.db, 2000);
+  // FULL syncs the journal on every commit: a write that returned success
+  // survives a power loss (NORMAL could lose the last commits).
   if (sqlite3_exec(s.db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr) != SQLITE_OK ||
-      sqlite3_exec(s.db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr) != SQLITE_OK ||
+      sqlite3_exec(s.db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr) != SQLITE_OK ||
       sqlite3_exec(s.db, kSchema, nullptr, nullptr, nullptr) != SQLITE_OK)
-    return failed(s.Error());
+    return failed(IsCorruption(sqlite3_extended_errcode(s.db)) ? StoreError::Damaged : StoreError::OpenFailed,
+                  s.Error());
   const bool prepared =
       s.select.Prepare(s.db, "SELECT kind, value FROM entries WHERE key = ?1") &&
       s.upsert.Prepare(s.db,
@@ -156,17 +283,18 @@ StoreResult KeyValueStore::Open(const std::filesystem::path& file) {
       s.remove.Prepare(s.db, "DELETE FROM entries WHERE key = ?1") &&
       s.removeAll.Prepare(s.db, "DELETE FROM entries") && s.begin.Prepare(s.db, "BEGIN IMMEDIATE") &&
       s.commit.Prepare(s.db, "COMMIT") && s.rollback.Prepare(s.db, "ROLLBACK");
-  if (!prepared) return failed(s.Error());
-  s.path = file;
+  if (!prepared) return failed(StoreError::OpenFailed, s.Error());
   return StoreResult::Success();
 }
 
 void KeyValueStore::Close() {
   impl_->Close();
   impl_->path.clear();
+  impl_->status = StoreResult::Success();
 }
 
 bool KeyValueStore::isOpen() const { return impl_->db != nullptr; }
+StoreResult KeyValueStore::status() const { return impl_->status; }
 const std::filesystem::path& KeyValueStore::path() const { return impl_->path; }
 
 int KeyValueStore::GetInt(std::string_view key, int defaultValue) const {
@@ -229,7 +357,7 @@ StoreResult KeyValueStore::DeleteAll() {
 }
 
 StoreResult KeyValueStore::Save() {
-  if (impl_->db == nullptr) return impl_->NotOpen();
+  if (impl_->db == nullptr || !impl_->status.ok()) return impl_->NotOpen();
   if (impl_->failWrites)
     return StoreResult::Failure(StoreError::WriteFailed, "The key-value store could not save: write failure injected by a test");
   if (sqlite3_wal_checkpoint_v2(impl_->db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr) != SQLITE_OK)

@@ -4,7 +4,18 @@
 // statement parameters and every write runs in its own transaction, so a key
 // holding quotes or a semicolon only ever touches its own row and no write is
 // half-done. A failed write is reported as StoreError::WriteFailed and leaves
-// the stored value as it was. Main thread only.
+// the stored value as it was. Each write reaches the disk before it returns
+// (the journal is synced on every commit), so a write that returned success
+// survives a crash or a power loss. Main thread only.
+//
+// Opening checks the file first and never writes into one it refuses: a link
+// is refused, a file that cannot be written (no write permission, or a folder
+// where the journal cannot be made) gives StoreError::ReadOnly, a file that
+// is no database gives StoreError::OpenFailed, and a database that fails the
+// integrity check gives StoreError::Damaged; each time the file is left
+// exactly as it was and the store stays closed. A read that finds
+// the file damaged later logs an error and turns the store damaged: reads give
+// their defaults and writes are refused from then on.
 //
 // Prefs is the static facade game code calls; it forwards to the store the
 // runtime made current (one per runtime, "prefs.sqlite" in its data folder).
@@ -22,6 +33,8 @@ enum class StoreError {
   NotOpen,      // no store is open (or none is current)
   OpenFailed,   // the file could not be opened or is not a store
   WriteFailed,  // the write was refused; the old value stays
+  ReadOnly,     // the file cannot be written; it is kept as it is
+  Damaged,      // the file failed its integrity check; it is kept as it is and nothing is written
 };
 
 struct StoreResult {
@@ -42,11 +55,14 @@ class KeyValueStore {
   KeyValueStore& operator=(const KeyValueStore&) = delete;
 
   // Opens (creating it and its folder when missing) the store file; closes
-  // the one open before.
+  // the one open before. See above for the files it refuses.
   StoreResult Open(const std::filesystem::path& file);
   void Close();
   bool isOpen() const;
   const std::filesystem::path& path() const;
+  // Success, or why the store refuses writes: the result of a refused Open,
+  // or StoreError::Damaged once a read found the file damaged.
+  StoreResult status() const;
 
   // The stored value, or the default when the key is missing or holds
   // another kind of value (or the store is not open).
@@ -55,8 +71,8 @@ class KeyValueStore {
   std::string GetString(std::string_view key, std::string_view defaultValue = {}) const;
   bool HasKey(std::string_view key) const;
 
-  // Each write is durable when it returns success; setting replaces a value
-  // of any kind.
+  // Each write is on the disk when it returns success; setting replaces a
+  // value of any kind.
   StoreResult SetInt(std::string_view key, int value);
   StoreResult SetFloat(std::string_view key, float value);
   StoreResult SetString(std::string_view key, std::string_view value);

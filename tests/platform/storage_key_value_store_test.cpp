@@ -1,5 +1,7 @@
 #include <bit>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <string_view>
 
@@ -7,6 +9,7 @@
 
 #include "platform/storage/files.h"
 #include "platform/storage/key_value_store.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -122,6 +125,108 @@ TEST_F(KeyValueStoreTest, CorruptFileFailsToOpenAndTheStoreRefusesWrites) {
   EXPECT_FALSE(bad.isOpen());
   EXPECT_EQ(bad.GetInt("a", 5), 5);
   EXPECT_EQ(bad.SetInt("a", 1).error, StoreError::NotOpen);
+}
+
+// The file's bytes, or empty when it cannot be read.
+std::string Bytes(const std::filesystem::path& file) {
+  auto read = platform::Files::ReadAllBytes(file);
+  return std::string(read.value.begin(), read.value.end());
+}
+
+bool HasJournalFiles(const std::filesystem::path& file) {
+  return std::filesystem::exists(file.string() + "-wal") || std::filesystem::exists(file.string() + "-shm");
+}
+
+constexpr std::size_t kPage = 4096;
+
+// Overwrites the cell areas of every page after the table's root page in
+// place (an open connection sees it too), the way a torn or bit-rotted write
+// leaves them.
+void DamagePages(const std::filesystem::path& file) {
+  const std::size_t size = std::filesystem::file_size(file);
+  ASSERT_GT(size, 4 * kPage);
+  std::fstream stream(file, std::ios::in | std::ios::out | std::ios::binary);
+  const std::string junk(292, 'U');
+  for (std::size_t page = 2; (page + 1) * kPage <= size; ++page) {
+    stream.seekp(static_cast<std::streamoff>(page * kPage + 8));
+    stream.write(junk.data(), static_cast<std::streamsize>(junk.size()));
+  }
+  ASSERT_TRUE(stream.good());
+}
+
+// A store file of 1,200 values, closed.
+std::filesystem::path WriteStore(const std::filesystem::path& file) {
+  KeyValueStore store;
+  EXPECT_TRUE(store.Open(file));
+  for (int i = 0; i < 1200; ++i) EXPECT_TRUE(store.SetInt("key" + std::to_string(i), i));
+  return file;
+}
+
+TEST_F(KeyValueStoreTest, DamagedFileGivesItsResultAndStaysByteForByte) {
+  const auto file = WriteStore(folder_ / "damaged" / "prefs.sqlite");
+  DamagePages(file);
+  const std::string before = Bytes(file);
+  KeyValueStore store;
+  const auto opened = store.Open(file);
+  EXPECT_EQ(opened.error, StoreError::Damaged) << opened.message;
+  EXPECT_NE(opened.message.find("damaged"), std::string::npos) << opened.message;
+  EXPECT_FALSE(store.isOpen());
+  EXPECT_EQ(store.status().error, StoreError::Damaged);
+  EXPECT_EQ(store.SetInt("key1", 5).error, StoreError::Damaged);
+  EXPECT_EQ(store.DeleteAll().error, StoreError::Damaged);
+  EXPECT_EQ(store.Save().error, StoreError::Damaged);
+  store.Close();
+  EXPECT_EQ(Bytes(file), before);
+  EXPECT_FALSE(HasJournalFiles(file));
+}
+
+// Damage the open check could not see (it came after the open): the read
+// that meets it is an error in the log and the store refuses writes from then
+// on, never reading as a missing key silently.
+TEST_F(KeyValueStoreTest, DamageFoundByAReadTurnsTheStoreDamaged) {
+  const auto file = WriteStore(folder_ / "later" / "prefs.sqlite");
+  KeyValueStore store;
+  ASSERT_TRUE(store.Open(file));
+  DamagePages(file);
+  const std::string before = Bytes(file);
+
+  platform_test::LogCapture log;
+  for (int i = 0; i < 1200; ++i) store.GetInt("key" + std::to_string(i), -1);
+  EXPECT_EQ(store.status().error, StoreError::Damaged);
+  EXPECT_EQ(log.Count(platform::LogKind::Error, "is damaged"), 1u);
+  EXPECT_EQ(store.SetInt("new", 1).error, StoreError::Damaged);
+  store.Close();
+  EXPECT_EQ(Bytes(file), before);
+}
+
+TEST_F(KeyValueStoreTest, ReadOnlyFileGivesItsResultAndLeavesNoJournal) {
+  const auto file = WriteStore(folder_ / "locked" / "prefs.sqlite");
+  std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                                         std::filesystem::perms::others_read);
+  const std::string before = Bytes(file);
+  KeyValueStore store;
+  const auto opened = store.Open(file);
+  EXPECT_EQ(opened.error, StoreError::ReadOnly) << opened.message;
+  EXPECT_FALSE(store.isOpen());
+  EXPECT_EQ(store.SetInt("key1", 5).error, StoreError::ReadOnly);
+  EXPECT_EQ(Bytes(file), before);
+  EXPECT_FALSE(HasJournalFiles(file));
+}
+
+// A store file that is a link is refused, wherever it points.
+TEST_F(KeyValueStoreTest, AStoreFileThatIsALinkIsRefused) {
+  const auto outside = WriteStore(folder_ / "outside.sqlite");
+  const std::string before = Bytes(outside);
+  const auto link = folder_ / "data2" / "prefs.sqlite";
+  std::filesystem::create_directories(link.parent_path());
+  std::filesystem::create_symlink(outside, link);
+  KeyValueStore store;
+  const auto opened = store.Open(link);
+  EXPECT_EQ(opened.error, StoreError::OpenFailed);
+  EXPECT_NE(opened.message.find("is a link"), std::string::npos) << opened.message;
+  EXPECT_FALSE(store.isOpen());
+  EXPECT_EQ(Bytes(outside), before);
+  EXPECT_FALSE(HasJournalFiles(link));
 }
 
 TEST_F(KeyValueStoreTest, PrefsForwardsToTheCurrentStore) {
