@@ -108,6 +108,35 @@ class CrashShotLog : public platform::Behaviour {
   }
 };
 
+// Puts a vehicle that fell below the world back at its spawn point, at rest.
+class FallRespawn : public platform::Behaviour {
+  PLATFORM_TYPE(FallRespawn, platform::Behaviour, "Demo.FallRespawn", 10)
+
+ public:
+  static constexpr float kFloor = -50.0f;  // m; below it a vehicle has left the world
+
+  FallRespawn() = default;
+  FallRespawn(const FallRespawn&) = default;
+
+  platform::Ref<QuorvaneGames::VEXA_CarController> vehicle;
+  platform::Vector3 spawnPosition;
+  platform::Quaternion spawnRotation = platform::Quaternion::identity();
+
+ protected:
+  void FixedUpdate() override {
+    QuorvaneGames::VEXA_CarController* car = vehicle.get();
+    if (car == nullptr || car->transform().position().y >= kFloor) return;
+    if (auto* body = car->GetComponent<platform::Rigidbody>()) {
+      body->SetVelocity(platform::Vector3::zero());
+      body->SetAngularVelocity(platform::Vector3::zero());
+      body->SetPosition(spawnPosition);
+      body->SetRotation(spawnRotation);
+    }
+    car->transform().SetPositionAndRotation(spawnPosition, spawnRotation);
+    platform::Debug::Log("Demo: the player vehicle fell below the world; it is back at the start.", car);
+  }
+};
+
 namespace {
 
 using platform::Color;
@@ -115,6 +144,9 @@ using platform::GameObject;
 using platform::Vector3;
 
 const Color kSky(0.53f, 0.70f, 0.90f);
+constexpr float kGroundSize = 400.0f;   // m, square
+constexpr float kBankHeight = 4.0f;     // m
+constexpr float kBankThickness = 4.0f;  // m, inside the ground's edge
 
 // A drawn box with a collider of its size; with a mass it is pushed around.
 GameObject* AddBox(DemoContent& content, const char* name, Color color, Vector3 position, Vector3 euler, Vector3 size,
@@ -178,8 +210,19 @@ void BuildDriveScene(DemoContent& content, DriveStart start) {
   GameObject* ground = AddShape("Ground", content.ground.get(), content.Paint({0.36f, 0.45f, 0.32f}), {}, {},
                                 Vector3::one());
   auto* groundCollider = ground->AddComponent<platform::BoxCollider>();
-  groundCollider->SetSize({400.0f, 1.0f, 400.0f});
+  groundCollider->SetSize({kGroundSize, 1.0f, kGroundSize});
   groundCollider->SetCenter({0.0f, -0.5f, 0.0f});
+
+  // Banks along the edge of the ground: the drive area is closed, so a car
+  // held at full throttle ends against a bank instead of falling off the world.
+  const Color bank(0.45f, 0.40f, 0.34f);
+  const float edge = kGroundSize * 0.5f - kBankThickness * 0.5f;
+  const Vector3 alongX(kGroundSize, kBankHeight, kBankThickness);
+  const Vector3 alongZ(kBankThickness, kBankHeight, kGroundSize);
+  AddBox(content, "Bank (north)", bank, {0.0f, kBankHeight * 0.5f, edge}, {}, alongX);
+  AddBox(content, "Bank (south)", bank, {0.0f, kBankHeight * 0.5f, -edge}, {}, alongX);
+  AddBox(content, "Bank (east)", bank, {edge, kBankHeight * 0.5f, 0.0f}, {}, alongZ);
+  AddBox(content, "Bank (west)", bank, {-edge, kBankHeight * 0.5f, 0.0f}, {}, alongZ);
 
   // Crates to hit, in a loose line along the road ahead.
   const Color crate(0.80f, 0.22f, 0.16f);
@@ -204,11 +247,12 @@ void BuildDriveScene(DemoContent& content, DriveStart start) {
 
   QuorvaneGames::VEXA_DemoCar::Register(QuorvaneGames::VEXA_DemoCar::TemplateName, {},
                                         [&content](GameObject& root) { DressCar(content, root); });
-  if (start == DriveStart::Wall)
-    QuorvaneGames::VEXA_DemoCar::Spawn(QuorvaneGames::VEXA_DemoCar::TemplateName, {-50.0f, 0.5f, 20.0f},
-                                       platform::Quaternion::Euler(0.0f, 90.0f, 0.0f));
-  else
-    QuorvaneGames::VEXA_DemoCar::Spawn(QuorvaneGames::VEXA_DemoCar::TemplateName, {0.0f, 0.5f, 0.0f});
+  const bool atWall = start == DriveStart::Wall;
+  const Vector3 spawn = atWall ? Vector3(-50.0f, 0.5f, 20.0f) : Vector3(0.0f, 0.5f, 0.0f);
+  const platform::Quaternion heading =
+      atWall ? platform::Quaternion::Euler(0.0f, 90.0f, 0.0f) : platform::Quaternion::identity();
+  QuorvaneGames::VEXA_CarController* car =
+      QuorvaneGames::VEXA_DemoCar::Spawn(QuorvaneGames::VEXA_DemoCar::TemplateName, spawn, heading);
 
   // Hard hits of the player's car get the slow-motion shot.
   GameObject* crash = GameObject::Create("VEXA_CrashCamera");
@@ -216,9 +260,22 @@ void BuildDriveScene(DemoContent& content, DriveStart start) {
   crash->AddComponent<CrashShotLog>();
   crash->AddComponent<PhotoKeys>();
 
-  GameObject::Create("VEXA_SceneManager")->AddComponent<QuorvaneGames::VEXA_SceneManager>();
+  GameObject* manager = GameObject::Create("VEXA_SceneManager");
+  manager->AddComponent<QuorvaneGames::VEXA_SceneManager>();
+  auto* respawn = manager->AddComponent<FallRespawn>();
+  respawn->vehicle = platform::Ref<QuorvaneGames::VEXA_CarController>(car);
+  respawn->spawnPosition = spawn;
+  respawn->spawnRotation = heading;
   AddPlayerCamera();
-  platform::Debug::Log("Scene 'Drive': ground, crates, a wall and two ramps; the demo car is the player vehicle, followed by the player camera.");
+  platform::Debug::Log("Scene 'Drive': ground closed by banks, crates, a wall and two ramps; the demo car is the player vehicle, followed by the player camera.");
+}
+
+bool PlayerVehiclePosition(platform::Vector3& position) {
+  auto* manager = platform::FindObjectOfType<QuorvaneGames::VEXA_SceneManager>();
+  QuorvaneGames::VEXA_CarController* car = manager != nullptr ? manager->activePlayerVehicle.get() : nullptr;
+  if (car == nullptr) return false;
+  position = car->transform().position();
+  return true;
 }
 
 }  // namespace demo_app

@@ -1,7 +1,8 @@
 #pragma once
-// "Drive": flat ground with crates to push and ramps to jump, the player
-// vehicle, and the player camera following it through its views (roadside
-// and cinematic cameras included).
+// "Drive": flat ground closed by banks along its edge, with crates to push and
+// ramps to jump, the player vehicle (put back at its spawn point should it
+// ever fall below the world), and the player camera following it through its
+// views (roadside and cinematic cameras included).
 
 #include "apps/vexa-demo/demo_content.h"
 
@@ -12,5 +13,8 @@ namespace demo_app {
 enum class DriveStart { Road, Wall };
 
 void BuildDriveScene(DemoContent& content, DriveStart start = DriveStart::Road);
+
+// The player vehicle's position, when the loaded scene has one.
+bool PlayerVehiclePosition(platform::Vector3& position);
 
 }  // namespace demo_app

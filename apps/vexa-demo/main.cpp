@@ -10,6 +10,8 @@
 // In a window the keyboard, the mouse and game controllers reach the scene
 // through the input actions.
 
+#include <unistd.h>
+
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
@@ -162,6 +164,37 @@ bool Parse(int argc, char** argv, Options& o) {
   return true;
 }
 
+// Returns false (after printing why) when the paths on the command line
+// cannot serve the run: checked before anything runs, so a run never ends in
+// an error it could have named at its start.
+bool CheckPaths(const Options& o) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (!o.resourcesDir.empty() && !fs::is_directory(o.resourcesDir, ec)) {
+    std::fprintf(stderr, "vexa-demo: --resources-dir: '%s' is not a folder\n", o.resourcesDir.c_str());
+    return false;
+  }
+  if (o.screenshot.empty()) return true;
+  const fs::path shot = fs::absolute(o.screenshot, ec);
+  if (ec || !shot.has_filename() || fs::is_directory(shot, ec)) {
+    std::fprintf(stderr, "vexa-demo: --screenshot: '%s' names a folder; give the path of a PNG file\n",
+                 o.screenshot.c_str());
+    return false;
+  }
+  // The nearest folder that exists must be a folder this process may write
+  // (the rest is created when the picture is saved); a file there must be
+  // writable too.
+  fs::path folder = shot.parent_path();
+  while (!fs::exists(folder, ec) && folder.has_relative_path()) folder = folder.parent_path();
+  const bool fileWritable = !fs::exists(shot, ec) || (fs::is_regular_file(shot, ec) && ::access(shot.c_str(), W_OK) == 0);
+  if (!fs::is_directory(folder, ec) || ::access(folder.c_str(), W_OK | X_OK) != 0 || !fileWritable) {
+    std::fprintf(stderr, "vexa-demo: --screenshot: '%s' cannot be written (%s is no folder this run may write to)\n",
+                 o.screenshot.c_str(), folder.string().c_str());
+    return false;
+  }
+  return true;
+}
+
 bool HasDisplay() {
   const char* x = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
@@ -221,7 +254,7 @@ bool HoldKeys(const std::vector<std::string>& keys) {
 
 int main(int argc, char** argv) {
   Options options;
-  if (!Parse(argc, argv, options)) return 2;
+  if (!Parse(argc, argv, options) || !CheckPaths(options)) return 2;
   if (!options.headless && !HasDisplay()) options.headless = true;
   if (options.seconds < 0.0 && options.headless) options.seconds = 5.0;
   const bool draws = !options.headless || !options.screenshot.empty();
@@ -301,6 +334,10 @@ int main(int argc, char** argv) {
   std::printf("vexa-demo: %llu frames, %llu fixed steps, %.3f s of game time\n",
               static_cast<unsigned long long>(t.frameCount), static_cast<unsigned long long>(t.fixedStepCount),
               platform::TicksToSeconds(t.timeTicks));
+  platform::Vector3 vehicle;
+  if (demo_app::PlayerVehiclePosition(vehicle))
+    std::printf("vexa-demo: player vehicle at (%.2f, %.2f, %.2f)\n", static_cast<double>(vehicle.x),
+                static_cast<double>(vehicle.y), static_cast<double>(vehicle.z));
 
   if (!screenshot.empty()) {
     if (renderer == nullptr || !renderer->SaveLastFrame(screenshot)) {

@@ -1,0 +1,87 @@
+// The demo run headless as a user starts it: command lines it must refuse
+// before running, and a long drive at full throttle that must end inside the
+// drive area.
+
+#include <sys/wait.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/temp_folder.h"
+
+namespace apps_test {
+namespace {
+
+struct DemoRun {
+  int exitCode = -1;
+  std::string output;
+};
+
+// Runs the demo with the arguments (already quoted as needed), its output
+// captured in the folder.
+DemoRun RunDemo(const platform_test::TempFolder& folder, const std::string& arguments) {
+  const std::string log = (folder.path() / "run.txt").string();
+  const std::string command = std::string("\"") + VEXA_DEMO_PATH + "\" --headless --data-dir \"" +
+                              folder.path().string() + "\" " + arguments + " > \"" + log + "\" 2>&1";
+  const int status = std::system(command.c_str());
+  DemoRun run;
+  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  std::stringstream output;
+  output << std::ifstream(log).rdbuf();
+  run.output = output.str();
+  return run;
+}
+
+// Paths that cannot serve the run are refused before it starts, with exit 2.
+TEST(DemoArguments, UnusablePathsAreRefusedBeforeTheRun) {
+  platform_test::TempFolder folder;
+  const auto file = folder.path() / "plain.txt";
+  std::ofstream(file) << "x";
+  const auto newFolder = folder.path() / "new";
+  const struct {
+    const char* name;
+    std::string arguments;
+    const char* reason;
+  } rows[] = {
+      {"missing resources folder", "--resources-dir \"" + (folder.path() / "nowhere").string() + "\"",
+       "is not a folder"},
+      {"resources folder that is a file", "--resources-dir \"" + file.string() + "\"", "is not a folder"},
+      {"screenshot naming a new folder", "--screenshot \"" + newFolder.string() + "/\"", "names a folder"},
+      {"screenshot naming a folder", "--screenshot \"" + folder.path().string() + "\"", "names a folder"},
+      {"screenshot below a file", "--screenshot \"" + (file / "shot.png").string() + "\"", "cannot be written"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const DemoRun run = RunDemo(folder, "--seconds 1 " + row.arguments);
+    EXPECT_EQ(run.exitCode, 2) << run.output;
+    EXPECT_NE(run.output.find(row.reason), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("frames"), std::string::npos) << "the run started: " << run.output;
+  }
+  EXPECT_FALSE(std::filesystem::exists(newFolder));
+}
+
+// Ten minutes with the throttle held: the banks at the edge keep the car on
+// the ground (it once left the ground after about 25 s and fell forever).
+TEST(DemoDrive, FullThrottleForTenMinutesStaysInsideTheDriveArea) {
+  platform_test::TempFolder folder;
+  const DemoRun run = RunDemo(folder, "--seconds 600 --hold w");
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  const std::size_t at = run.output.find("player vehicle at (");
+  ASSERT_NE(at, std::string::npos) << run.output;
+  float x = 0.0f, y = 0.0f, z = 0.0f;
+  ASSERT_EQ(std::sscanf(run.output.c_str() + at, "player vehicle at (%f, %f, %f)", &x, &y, &z), 3) << run.output;
+  EXPECT_LT(std::abs(x), 200.0f) << run.output;
+  EXPECT_LT(std::abs(z), 200.0f) << run.output;
+  EXPECT_GT(y, -1.0f) << run.output;
+  EXPECT_LT(y, 10.0f) << run.output;
+}
+
+}  // namespace
+}  // namespace apps_test
