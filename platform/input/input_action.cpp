@@ -9,6 +9,7 @@
 #include "platform/input/input_action_asset.h"
 #include "platform/input/input_names.h"
 #include "platform/input/input_system.h"
+#include "platform/math/mathf.h"
 
 namespace platform {
 
@@ -450,11 +451,11 @@ void InputAction::ResolveBinding(int index, const std::vector<InputDevice*>& dev
   if (!kind.empty() && (EqualsIgnoreCase(kind[0].name, "1DAxis") || EqualsIgnoreCase(kind[0].name, "Axis"))) {
     e.composite = Composite::Axis1D;
     e.valueType = InputValueType::Float;
-    e.parameter = static_cast<int>(kind[0].Float("whichSideWins", 0.0f));
+    e.parameter = Mathf::SaturateToInt(kind[0].Float("whichSideWins", 0.0f));
   } else if (!kind.empty() && (EqualsIgnoreCase(kind[0].name, "2DVector") || EqualsIgnoreCase(kind[0].name, "Dpad"))) {
     e.composite = Composite::Vector2D;
     e.valueType = InputValueType::Vector2;
-    e.parameter = static_cast<int>(kind[0].Float("mode", 0.0f));
+    e.parameter = Mathf::SaturateToInt(kind[0].Float("mode", 0.0f));
   } else {
     Debug::LogWarning("InputAction " + LogQuoted(ToString()) + ": the composite " + LogQuoted(path) + " is not known; it binds nothing.");
     return;

@@ -112,7 +112,9 @@ struct Mathf {
   // 2D gradient noise in [0, 1]; the same (x, y) always gives the same value.
   static float PerlinNoise(float x, float y);
 
- private:
+  // The integer part of f, saturated at the int range; NaN gives 0. For any
+  // float that comes from outside (a file, a path parameter) and becomes a count
+  // or an index: a plain cast of one out of range is undefined.
   static int SaturateToInt(float f) {
     if (std::isnan(f)) return 0;
     if (f >= 2147483648.0f) return std::numeric_limits<int>::max();

@@ -139,6 +139,9 @@ TEST_F(InputTest, Composites) {
       {"1DAxis(whichSideWins=2)", axis, {a, d}, {-1, 0}},
       {"2DVector", wasd, {w, d}, {h, h}},
       {"2DVector(mode=1)", wasd, {w, d}, {1, 1}},
+      // A parameter out of the int range saturates (a plain cast of it is undefined): no known mode, as mode 1.
+      {"2DVector(mode=1e30)", wasd, {w, d}, {1, 1}},
+      {"1DAxis(whichSideWins=-1e30)", axis, {a, d}, {0, 0}},
       {"Dpad", wasd, {a}, {-1, 0}},
       {"2DVector(mode=2)", {{"up", "<Gamepad>/rightTrigger"}, {"right", "<Gamepad>/leftTrigger"}}, {}, {0.25f, 0.5f}},
   };
