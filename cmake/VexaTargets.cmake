@@ -25,8 +25,21 @@ elseif(VEXA_SANITIZE STREQUAL "thread")
   set(VEXA_SANITIZE_FLAGS -fsanitize=thread -fno-omit-frame-pointer)
 endif()
 
+# The libFuzzer build puts coverage counters into all of our code, libraries
+# included, so the fuzzer sees the parsers and readers a target calls and not
+# only the target's own file (the fuzzer runtime is linked by the fuzz targets
+# alone; the sanitizer runtime serves the counters everywhere else). clang 14
+# cannot compile our coroutines with the counters and UBSan's function-type
+# check together ("Cannot represent a difference across sections"), so that
+# one check stays off there; the rest of UBSan stays on.
+set(VEXA_COVERAGE_FLAGS "")
+if(VEXA_FUZZ AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  set(VEXA_COVERAGE_FLAGS -fsanitize=fuzzer-no-link -fno-sanitize=function)
+endif()
+
 function(vexa_target_defaults target)
-  target_compile_options(${target} PRIVATE ${VEXA_WARNINGS} -ffp-contract=off ${VEXA_SANITIZE_FLAGS})
+  target_compile_options(${target} PRIVATE ${VEXA_WARNINGS} -ffp-contract=off ${VEXA_SANITIZE_FLAGS}
+                         ${VEXA_COVERAGE_FLAGS})
   if(VEXA_SANITIZE_FLAGS)
     target_link_options(${target} PRIVATE ${VEXA_SANITIZE_FLAGS})
   endif()
