@@ -158,10 +158,10 @@ void JsonCodec<AudioMixerGroup*>::Read(const nlohmann::json& json, AudioMixerGro
   auto* owner = static_cast<AudioMixer*>(detail::LoadReferencedAsset(mixer, detail::KindOf<AudioMixer>()));
   if (owner == nullptr) {
     group = nullptr;
-    return reader.Fail("no asset '" + mixer + "' of type platform.AudioMixer");
+    return reader.Fail("no asset " + LogQuoted(mixer) + " of type platform.AudioMixer");
   }
   group = owner->FindGroup(name);
-  if (group == nullptr) reader.Fail("the mixer '" + mixer + "' has no group '" + name + "'");
+  if (group == nullptr) reader.Fail("the mixer " + LogQuoted(mixer) + " has no group " + LogQuoted(name));
 }
 
 }  // namespace platform

@@ -19,6 +19,7 @@
 #include <string_view>
 #include <type_traits>
 
+#include "platform/app/debug.h"
 #include "platform/scene/object.h"
 #include "platform/scene/type_info.h"
 #include "platform/storage/json_record.h"
@@ -86,7 +87,7 @@ struct JsonCodec<T*> {
     using Target = std::remove_const_t<T>;
     asset = static_cast<Target*>(detail::LoadReferencedAsset(name, detail::KindOf<Target>()));
     if (asset == nullptr)
-      reader.Fail("no asset '" + name + "' of type " + std::string(Target::StaticType().fullName));
+      reader.Fail("no asset " + LogQuoted(name) + " of type " + std::string(Target::StaticType().fullName));
   }
 };
 

@@ -226,6 +226,15 @@ TEST_F(ResourcesTest, LoggedNamesAreCappedAndEscaped) {
   EXPECT_EQ(text.find('\0'), std::string::npos);
   EXPECT_NE(text.find("'xxx\\nx\\x00xx"), std::string::npos) << text;
   EXPECT_NE(text.find("(1000000 bytes)"), std::string::npos) << text;
+
+  // The same for a name a field holds.
+  Write("Long", R"({"type": "QuorvaneGames.TestGround", "fields": {"fallback": ")" + std::string(1'000'000, 'y') +
+                    R"(\nz"}})");
+  log.Clear();
+  ASSERT_NE(store_.Load<TestGround>("Long"), nullptr);
+  ASSERT_EQ(log.lines().size(), 1u);
+  EXPECT_LT(log.lines()[0].text.size(), 500u);
+  EXPECT_NE(log.lines()[0].text.find("fallback: no asset 'yyy"), std::string::npos) << log.lines()[0].text;
 }
 
 TEST_F(ResourcesTest, AssetFieldsResolveByNameIncludingCycles) {
