@@ -1,6 +1,6 @@
 // The demo run headless as a user starts it: command lines it must refuse
-// before running, and a long drive at full throttle that must end inside the
-// drive area.
+// before running, settings it must bound, and a long drive at full throttle
+// that must end inside the drive area.
 
 #include <sys/wait.h>
 
@@ -65,6 +65,35 @@ TEST(DemoArguments, UnusablePathsAreRefusedBeforeTheRun) {
     EXPECT_EQ(run.output.find("frames"), std::string::npos) << "the run started: " << run.output;
   }
   EXPECT_FALSE(std::filesystem::exists(newFolder));
+}
+
+// Settings that once hung the demo (a frame time of 0 us, a fixed step that
+// never ran or ran backwards): each run ends on time with a warning.
+TEST(DemoSettings, UnusableClockSettingsEndTheRunOnTimeWithAWarning) {
+  const struct {
+    const char* fields;
+    const char* warning;
+    const char* frames;
+  } rows[] = {
+      {R"("overrideFPS": true, "maxFPS": 3000000)", "Warning: FrameRate: a target of 3000000", "1000 frames"},
+      {R"("overrideFPS": true, "maxFPS": 2147483647)", "Warning: FrameRate: a target of 2147483647", "1000 frames"},
+      {R"("fixedTimeStep": "Infinity")", "Warning: Time: fixed step Infinity is refused", "60 frames, 50 fixed steps"},
+      {R"("fixedTimeStep": 1e30)", "Warning: VEXA_SceneManager: the settings' fixedTimeStep", "60 frames, 16 fixed steps"},
+      {R"("fixedTimeStep": 1e10)", "Warning: VEXA_SceneManager: the settings' fixedTimeStep", "60 frames, 16 fixed steps"},
+      {R"("fixedTimeStep": "NaN")", "Warning: Time: fixed step NaN is refused", "60 frames, 50 fixed steps"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.fields);
+    platform_test::TempFolder folder;
+    const auto resources = folder.path() / "resources";
+    std::filesystem::copy(VEXA_DEFAULT_RESOURCES_DIR, resources, std::filesystem::copy_options::recursive);
+    std::ofstream(resources / "VEXA_Settings.json", std::ios::trunc)
+        << R"({"type": "QuorvaneGames.VEXA_Settings", "fields": {)" << row.fields << "}}";
+    const DemoRun run = RunDemo(folder, "--seconds 1 --resources-dir \"" + resources.string() + "\"");
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find(row.warning), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find(row.frames), std::string::npos) << run.output;
+  }
 }
 
 // Ten minutes with the throttle held: the banks at the edge keep the car on
