@@ -22,6 +22,7 @@
 #include "platform/physics/rigidbody.h"
 #include "platform/render/camera.h"
 #include "platform/render/camera_pipeline_data.h"
+#include "platform/runtime/runtime.h"
 
 namespace demo_app {
 
