@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/app/debug.h"
+
 namespace platform {
 
 namespace {
@@ -260,7 +262,9 @@ JsonResult ParseJson(std::string_view text, nlohmann::json& json) {
     return {};
   } catch (const std::exception& e) {
     json = nullptr;
-    return {false, std::string("not valid JSON: ") + e.what()};
+    // The parser's message ends with the token it read last, which can be the
+    // rest of the text: it goes out quoted and capped.
+    return {false, "not valid JSON: " + LogQuoted(e.what())};
   }
 }
 

@@ -61,7 +61,8 @@ class LoadingScope {
 namespace detail {
 
 void LogNoStore(std::string_view operation, std::string_view name) {
-  Report(Severity::Error, std::string(operation) + ": no resource store is current; " + LogQuoted(name) + " is missing.");
+  Report(Severity::Error,
+         std::string(operation) + ": no resource store is current; " + LogQuoted(name) + " is missing.");
 }
 
 Asset* LoadReferencedAsset(std::string_view name, const AssetKind& kind) {
@@ -159,7 +160,8 @@ Asset* ResourceStore::ReadAsset(const std::string& name, const detail::AssetKind
     std::ifstream file(path, std::ios::binary);
     text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
     if (file.bad() || !file.is_open()) {
-      Report(Severity::Error, "Resources: " + LogQuoted(name) + " (" + LogQuoted(path.string()) + ") could not be read; the asset is missing.");
+      Report(Severity::Error, "Resources: " + LogQuoted(name) + " (" + LogQuoted(path.string()) +
+                                  ") could not be read; the asset is missing.");
       return nullptr;
     }
   }
@@ -167,14 +169,15 @@ Asset* ResourceStore::ReadAsset(const std::string& name, const detail::AssetKind
   const JsonResult parsed = ParseJson(text, document);
   const auto type = document.is_object() ? document.find("type") : document.end();
   if (!parsed || type == document.end() || !type->is_string()) {
-    Report(Severity::Error, "Resources: " + LogQuoted(name) + " (" + LogQuoted(path.string()) + ") is not an asset file: " +
+    Report(Severity::Error, "Resources: " + LogQuoted(name) + " (" + LogQuoted(path.string()) +
+                                ") is not an asset file: " +
                                 (parsed ? std::string("expected an object naming its \"type\"") : parsed.message) +
                                 "; the asset is missing.");
     return nullptr;
   }
   const std::string& typeName = type->get_ref<const std::string&>();
   if (typeName != kind.type->fullName) {
-    Report(Severity::Warning, "Resources: " + LogQuoted(name) + " is a " + typeName + ", not a " +
+    Report(Severity::Warning, "Resources: " + LogQuoted(name) + " is a " + LogQuoted(typeName) + ", not a " +
                                   std::string(kind.type->fullName) + "; the asset is missing.");
     return nullptr;
   }
@@ -191,7 +194,8 @@ Asset* ResourceStore::ReadAsset(const std::string& name, const detail::AssetKind
     read = {false, std::string("fields: expected an object, found ") + fields->type_name()};
   }
   if (!read)
-    Report(Severity::Warning, "Resources: " + LogQuoted(name) + " has unreadable fields, which keep their defaults:\n" + read.message,
+    Report(Severity::Warning,
+           "Resources: " + LogQuoted(name) + " has unreadable fields, which keep their defaults:\n" + read.message,
            asset);
   return asset;
 }

@@ -111,7 +111,7 @@ TEST_F(ResourcesTest, BadFilesCountAsMissing) {
   };
   const Case cases[] = {
       {"OtherType", R"({"type": "QuorvaneGames.TestGround", "fields": {}})", LogKind::Warning,
-       "'OtherType' is a QuorvaneGames.TestGround, not a QuorvaneGames.TestSettings"},
+       "'OtherType' is a 'QuorvaneGames.TestGround', not a QuorvaneGames.TestSettings"},
       {"Corrupt", R"({"type": "QuorvaneGames.TestSettings", "fields": {)", LogKind::Error, "not valid JSON"},
       {"Garbage", "\x01\x02 not json", LogKind::Error, "not valid JSON"},
       {"NoType", R"({"fields": {"verboseLog": true}})", LogKind::Error, "naming its \"type\""},
@@ -235,6 +235,14 @@ TEST_F(ResourcesTest, LoggedNamesAreCappedAndEscaped) {
   ASSERT_EQ(log.lines().size(), 1u);
   EXPECT_LT(log.lines()[0].text.size(), 500u);
   EXPECT_NE(log.lines()[0].text.find("fallback: no asset 'yyy"), std::string::npos) << log.lines()[0].text;
+
+  // And for the text a parse error ends with (the token read last).
+  Write("Unterminated", R"({"type": "QuorvaneGames.TestGround", "fields": {"fallback": ")" + std::string(1'000'000, 'w'));
+  log.Clear();
+  EXPECT_EQ(store_.Load<TestGround>("Unterminated"), nullptr);
+  ASSERT_EQ(log.lines().size(), 1u);
+  EXPECT_LT(log.lines()[0].text.size(), 600u);
+  EXPECT_NE(log.lines()[0].text.find("not valid JSON"), std::string::npos) << log.lines()[0].text;
 }
 
 TEST_F(ResourcesTest, AssetFieldsResolveByNameIncludingCycles) {
