@@ -95,6 +95,9 @@ class Camera : public Behaviour {
   // kMinNearClip, far at least near + kMinNearClip.
   Matrix4x4 projectionMatrix() const;
   static constexpr float kMinNearClip = 0.001f;  // m
+  // The near and far distances the projection uses, m (kept apart as above).
+  float Near() const;
+  float Far() const;
   // World to camera space (OpenGL convention, looking down -z), from the
   // object's world position and rotation; its scale plays no part.
   Matrix4x4 worldToCameraMatrix() const;
@@ -117,8 +120,6 @@ class Camera : public Behaviour {
   void OnDisable() override;
 
  private:
-  float Near() const;
-  float Far() const;
   // Half the view's width and height at 1 m in front of the camera
   // (perspective), or in metres (orthographic).
   float HalfHeight() const;

@@ -1,8 +1,10 @@
 #pragma once
-// Light: a light source as data. The renderer lights surfaces with the
-// enabled directional lights and the ambient colour of RenderSettings; point
-// and spot lights are kept as data for the components that read them. A
-// directional light shines along its object's forward axis (+z).
+// Light: a light source as data. The renderer lights lit surfaces with the
+// ambient colour of RenderSettings plus the enabled lights: directional ones
+// everywhere, point and spot lights within their range (fading to nothing at
+// it), spot lights inside their cone. Directional and spot lights with shadows
+// on cast them. A directional or spot light shines along its object's forward
+// axis (+z).
 
 #include "platform/math/color.h"
 #include "platform/scene/component.h"
@@ -15,11 +17,20 @@ enum class LightType {
   Point,        // all directions from the object's position
 };
 
-// Whether the light casts shadows; the renderer draws none yet.
+// Whether the light casts shadows: directional and spot lights do (Soft
+// filters them more widely than Hard); point lights cast none.
 enum class LightShadows {
   None,
   Hard,
   Soft,
+};
+
+// How the light is applied: per pixel or per vertex. Kept as data; the
+// renderer lights every surface per pixel.
+enum class LightRenderMode {
+  Auto,
+  ForcePixel,
+  ForceVertex,
 };
 
 class Light : public Behaviour {
@@ -44,6 +55,14 @@ class Light : public Behaviour {
   void SetSpotAngle(float degrees);
   LightShadows shadows() const { return shadows_; }
   void SetShadows(LightShadows shadows) { shadows_ = shadows; }
+  // How dark the shadow is, [0, 1] (clamped).
+  float shadowStrength() const { return shadowStrength_; }
+  void SetShadowStrength(float value);
+  // Depth bias against self-shadowing, m (raised to 0).
+  float shadowBias() const { return shadowBias_; }
+  void SetShadowBias(float metres);
+  LightRenderMode renderMode() const { return renderMode_; }
+  void SetRenderMode(LightRenderMode mode) { renderMode_ = mode; }
 
  private:
   LightType type_ = LightType::Point;
@@ -52,6 +71,9 @@ class Light : public Behaviour {
   float range_ = 10.0f;                  // m, >= 0 (point and spot)
   float spotAngle_ = 30.0f;              // degrees, full cone, [1, 179] (spot)
   LightShadows shadows_ = LightShadows::None;
+  float shadowStrength_ = 1.0f;          // [0, 1]
+  float shadowBias_ = 0.05f;             // m, >= 0
+  LightRenderMode renderMode_ = LightRenderMode::Auto;
 };
 
 }  // namespace platform

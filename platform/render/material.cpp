@@ -2,43 +2,155 @@
 
 #include <algorithm>
 
+#include "platform/render/shader.h"
+
 namespace platform {
 
 namespace {
-template <class List>
-auto FindNamed(List& list, std::string_view name) {
-  return std::find_if(list.begin(), list.end(), [&](const auto& p) { return p.name == name; });
+
+int ColorId() {
+  static const int id = Shader::PropertyToID("_Color");
+  return id;
 }
+
+// The entry for a property id; entries get their id from their name on the
+// first lookup (loaded entries carry only the name).
+template <class List>
+auto FindId(List& list, int id) {
+  return std::find_if(list.begin(), list.end(), [&](auto& p) {
+    if (p.id == 0) p.id = Shader::PropertyToID(p.name);
+    return p.id == id;
+  });
+}
+
+template <class List, class Value>
+void SetById(List& list, int id, const Value& value) {
+  auto it = FindId(list, id);
+  if (it != list.end()) {
+    it->value = value;
+    return;
+  }
+  typename List::value_type entry;
+  entry.name = std::string(Shader::PropertyName(id));
+  entry.value = value;
+  entry.id = id;
+  list.push_back(std::move(entry));
+}
+
+template <class List, class Value>
+bool FindById(const List& list, int id, Value& out) {
+  auto it = FindId(list, id);
+  if (it == list.end()) return false;
+  out = it->value;
+  return true;
+}
+
+const ShaderProperty* Declared(const Material& m, int id, ShaderPropertyType type) {
+  const Shader* s = m.shaderObject();
+  const ShaderProperty* p = s != nullptr ? s->FindProperty(id) : nullptr;
+  return p != nullptr && p->type == type ? p : nullptr;
+}
+
 }  // namespace
 
-bool Material::HasProperty(std::string_view name) const {
-  return FindNamed(floats, name) != floats.end() || FindNamed(colors, name) != colors.end();
+Material::Material(const Shader* s) {
+  if (s != nullptr) shader = std::string(s->name());
 }
 
-float Material::GetFloat(std::string_view name) const {
-  auto it = FindNamed(floats, name);
-  return it != floats.end() ? it->value : 0.0f;
+const Shader* Material::shaderObject() const { return Shader::Find(shader); }
+
+void Material::SetShader(const Shader* s) {
+  if (s != nullptr) shader = std::string(s->name());
 }
 
-Color Material::GetColor(std::string_view name) const {
-  auto it = FindNamed(colors, name);
-  return it != colors.end() ? it->value : Color(0, 0, 0, 0);
+int Material::GetRenderQueue() const {
+  if (renderQueue >= 0) return renderQueue;
+  const Shader* s = shaderObject();
+  return s != nullptr ? s->renderQueue() : RenderQueue::kGeometry;
 }
 
-void Material::SetFloat(std::string_view name, float value) {
-  auto it = FindNamed(floats, name);
-  if (it != floats.end())
-    it->value = value;
+bool Material::HasProperty(std::string_view name) const { return HasProperty(Shader::PropertyToID(name)); }
+
+bool Material::HasProperty(int id) const {
+  if (id == ColorId()) return true;
+  const Shader* s = shaderObject();
+  if (s != nullptr && s->FindProperty(id) != nullptr) return true;
+  float f;
+  Color c;
+  Vector4 v;
+  const Texture2D* t;
+  return FindFloat(id, f) || FindColor(id, c) || FindVector(id, v) || FindTexture(id, t);
+}
+
+bool Material::FindFloat(int id, float& out) const { return FindById(floats, id, out); }
+bool Material::FindColor(int id, Color& out) const {
+  if (id == ColorId()) {
+    out = color;
+    return true;
+  }
+  return FindById(colors, id, out);
+}
+bool Material::FindVector(int id, Vector4& out) const { return FindById(vectors, id, out); }
+bool Material::FindTexture(int id, const Texture2D*& out) const { return FindById(textures, id, out); }
+
+float Material::GetFloat(std::string_view name) const { return GetFloat(Shader::PropertyToID(name)); }
+float Material::GetFloat(int id) const {
+  float f = 0.0f;
+  if (FindFloat(id, f)) return f;
+  const ShaderProperty* p = Declared(*this, id, ShaderPropertyType::Float);
+  return p != nullptr ? p->defaultValue[0] : 0.0f;
+}
+
+Color Material::GetColor(std::string_view name) const { return GetColor(Shader::PropertyToID(name)); }
+Color Material::GetColor(int id) const {
+  Color c;
+  if (FindColor(id, c)) return c;
+  const ShaderProperty* p = Declared(*this, id, ShaderPropertyType::Color);
+  return p != nullptr ? Color(p->defaultValue[0], p->defaultValue[1], p->defaultValue[2], p->defaultValue[3])
+                      : Color(0, 0, 0, 0);
+}
+
+Vector4 Material::GetVector(std::string_view name) const { return GetVector(Shader::PropertyToID(name)); }
+Vector4 Material::GetVector(int id) const {
+  Vector4 v;
+  if (FindVector(id, v)) return v;
+  const ShaderProperty* p = Declared(*this, id, ShaderPropertyType::Vector);
+  return p != nullptr ? Vector4(p->defaultValue[0], p->defaultValue[1], p->defaultValue[2], p->defaultValue[3])
+                      : Vector4();
+}
+
+const Texture2D* Material::GetTexture(std::string_view name) const { return GetTexture(Shader::PropertyToID(name)); }
+const Texture2D* Material::GetTexture(int id) const {
+  const Texture2D* t = nullptr;
+  return FindTexture(id, t) ? t : nullptr;
+}
+
+void Material::SetFloat(std::string_view name, float value) { SetFloat(Shader::PropertyToID(name), value); }
+void Material::SetFloat(int id, float value) { SetById(floats, id, value); }
+void Material::SetColor(std::string_view name, Color value) { SetColor(Shader::PropertyToID(name), value); }
+void Material::SetColor(int id, Color value) {
+  if (id == ColorId())
+    color = value;
   else
-    floats.push_back({std::string(name), value});
+    SetById(colors, id, value);
+}
+void Material::SetVector(std::string_view name, Vector4 value) { SetVector(Shader::PropertyToID(name), value); }
+void Material::SetVector(int id, Vector4 value) { SetById(vectors, id, value); }
+void Material::SetTexture(std::string_view name, const Texture2D* texture) {
+  SetTexture(Shader::PropertyToID(name), texture);
+}
+void Material::SetTexture(int id, const Texture2D* texture) { SetById(textures, id, texture); }
+
+void Material::EnableKeyword(std::string_view keyword) {
+  if (!IsKeywordEnabled(keyword)) keywords.emplace_back(keyword);
 }
 
-void Material::SetColor(std::string_view name, Color value) {
-  auto it = FindNamed(colors, name);
-  if (it != colors.end())
-    it->value = value;
-  else
-    colors.push_back({std::string(name), value});
+void Material::DisableKeyword(std::string_view keyword) {
+  std::erase_if(keywords, [&](const std::string& k) { return k == keyword; });
+}
+
+bool Material::IsKeywordEnabled(std::string_view keyword) const {
+  return std::find(keywords.begin(), keywords.end(), keyword) != keywords.end();
 }
 
 }  // namespace platform

@@ -13,6 +13,8 @@ const std::vector<Vector4> kNoTangents;
 const std::vector<Vector2> kNoUVs;
 const std::vector<Color> kNoColors;
 const std::vector<int> kNoIndices;
+const std::vector<BoneWeight> kNoBoneWeights;
+const std::vector<Matrix4x4> kNoMatrices;
 }  // namespace
 
 bool Mesh::CheckReadable(const char* what) const {
@@ -45,6 +47,10 @@ void Mesh::DropMismatchedArrays() {
   if (!tangents_.empty() && tangents_.size() != n) tangents_.clear();
   if (!uv_.empty() && uv_.size() != n) uv_.clear();
   if (!colors_.empty() && colors_.size() != n) colors_.clear();
+  if (!boneWeights_.empty() && boneWeights_.size() != n) boneWeights_.clear();
+  std::erase_if(blendShapes_, [n](const BlendShape& s) {
+    return std::any_of(s.frames.begin(), s.frames.end(), [n](const BlendShapeFrame& f) { return f.deltaVertices.size() != n; });
+  });
 }
 
 template <class T>
@@ -160,6 +166,107 @@ void Mesh::SetColors(std::vector<Color> colors) {
   ++version_;
 }
 
+const std::vector<BoneWeight>& Mesh::boneWeights() const {
+  return CheckReadable("boneWeights") ? boneWeights_ : kNoBoneWeights;
+}
+
+void Mesh::SetBoneWeights(std::vector<BoneWeight> weights) {
+  if (!CheckReadable("boneWeights") || !CheckVertexArray(weights, "SetBoneWeights")) return;
+  boneWeights_ = std::move(weights);
+  ++version_;
+}
+
+const std::vector<Matrix4x4>& Mesh::bindposes() const { return CheckReadable("bindposes") ? bindposes_ : kNoMatrices; }
+
+void Mesh::SetBindposes(std::vector<Matrix4x4> bindposes) {
+  if (!CheckReadable("bindposes")) return;
+  bindposes_ = std::move(bindposes);
+  ++version_;
+}
+
+std::string_view Mesh::GetBlendShapeName(int shape) const {
+  if (shape < 0 || shape >= blendShapeCount()) return {};
+  return blendShapes_[static_cast<std::size_t>(shape)].name;
+}
+
+int Mesh::GetBlendShapeIndex(std::string_view name) const {
+  for (std::size_t i = 0; i < blendShapes_.size(); ++i)
+    if (blendShapes_[i].name == name) return static_cast<int>(i);
+  return -1;
+}
+
+int Mesh::GetBlendShapeFrameCount(int shape) const {
+  if (shape < 0 || shape >= blendShapeCount()) return 0;
+  return static_cast<int>(blendShapes_[static_cast<std::size_t>(shape)].frames.size());
+}
+
+float Mesh::GetBlendShapeFrameWeight(int shape, int frame) const {
+  if (frame < 0 || frame >= GetBlendShapeFrameCount(shape)) return 0.0f;
+  return blendShapes_[static_cast<std::size_t>(shape)].frames[static_cast<std::size_t>(frame)].weight;
+}
+
+void Mesh::GetBlendShapeFrameVertices(int shape, int frame, std::vector<Vector3>& deltaVertices,
+                                      std::vector<Vector3>& deltaNormals) const {
+  deltaVertices.assign(vertices_.size(), Vector3::zero());
+  deltaNormals.assign(vertices_.size(), Vector3::zero());
+  if (frame < 0 || frame >= GetBlendShapeFrameCount(shape)) return;
+  const BlendShapeFrame& f = blendShapes_[static_cast<std::size_t>(shape)].frames[static_cast<std::size_t>(frame)];
+  std::copy(f.deltaVertices.begin(), f.deltaVertices.end(), deltaVertices.begin());
+  if (!f.deltaNormals.empty()) std::copy(f.deltaNormals.begin(), f.deltaNormals.end(), deltaNormals.begin());
+}
+
+bool Mesh::AddBlendShapeFrame(std::string_view name, float weight, std::vector<Vector3> deltaVertices,
+                              std::vector<Vector3> deltaNormals) {
+  if (!CheckReadable("blend shapes")) return false;
+  if (deltaVertices.size() != vertices_.size() || (!deltaNormals.empty() && deltaNormals.size() != vertices_.size())) {
+    Debug::LogError("Mesh.AddBlendShapeFrame: the offsets must be one per vertex on mesh '" + this->name() + "'", this);
+    return false;
+  }
+  int shape = GetBlendShapeIndex(name);
+  if (shape < 0) {
+    blendShapes_.push_back({std::string(name), {}});
+    shape = blendShapeCount() - 1;
+  }
+  BlendShape& s = blendShapes_[static_cast<std::size_t>(shape)];
+  if (!s.frames.empty() && !(weight > s.frames.back().weight)) {
+    Debug::LogError("Mesh.AddBlendShapeFrame: frame weights must rise on mesh '" + this->name() + "'", this);
+    return false;
+  }
+  s.frames.push_back({weight, std::move(deltaVertices), std::move(deltaNormals)});
+  ++version_;
+  return true;
+}
+
+void Mesh::ClearBlendShapes() {
+  if (!CheckReadable("blend shapes")) return;
+  blendShapes_.clear();
+  ++version_;
+}
+
+int Mesh::GetVertexBufferStride(int stream) const {
+  if (stream != 0) return 0;
+  int stride = 12;
+  if (!normals_.empty()) stride += 12;
+  if (!tangents_.empty()) stride += 16;
+  if (!colors_.empty()) stride += 16;
+  if (!uv_.empty()) stride += 8;
+  return stride;
+}
+
+int Mesh::GetVertexAttributeOffset(VertexAttribute attribute) const {
+  int offset = 0;
+  const std::pair<VertexAttribute, int> layout[] = {
+      {VertexAttribute::Position, vertices_.empty() ? -1 : 12}, {VertexAttribute::Normal, normals_.empty() ? -1 : 12},
+      {VertexAttribute::Tangent, tangents_.empty() ? -1 : 16},  {VertexAttribute::Color, colors_.empty() ? -1 : 16},
+      {VertexAttribute::TexCoord0, uv_.empty() ? -1 : 8},
+  };
+  for (const auto& [a, size] : layout) {
+    if (a == attribute) return size < 0 ? -1 : offset;
+    if (size > 0) offset += size;
+  }
+  return -1;
+}
+
 void Mesh::RecalculateBounds() {
   if (!CheckReadable("vertices")) return;
   if (vertices_.empty()) {
@@ -201,6 +308,8 @@ void Mesh::Clear() {
   tangents_.clear();
   uv_.clear();
   colors_.clear();
+  boneWeights_.clear();
+  blendShapes_.clear();
   triangles_.clear();
   subMeshes_.assign(1, SubMeshDescriptor{});
   bounds_ = Bounds();

@@ -12,10 +12,12 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/math/bounds.h"
 #include "platform/math/color.h"
+#include "platform/math/matrix4x4.h"
 #include "platform/math/vector2.h"
 #include "platform/math/vector3.h"
 #include "platform/math/vector4.h"
@@ -29,6 +31,37 @@ struct SubMeshDescriptor {
   int indexStart = 0;  // first index in triangles(), >= 0
   int indexCount = 0;  // indices, a multiple of 3
 };
+
+// Up to four bones moving one vertex; weights sum to 1 (unused slots 0).
+struct BoneWeight {
+  int boneIndex0 = 0, boneIndex1 = 0, boneIndex2 = 0, boneIndex3 = 0;  // into the bind poses
+  float weight0 = 0, weight1 = 0, weight2 = 0, weight3 = 0;
+};
+
+// One frame of a blend shape: offsets added to the vertices (and normals) at
+// the frame's weight.
+struct BlendShapeFrame {
+  float weight = 100.0f;              // the shape weight at which the offsets apply in full
+  std::vector<Vector3> deltaVertices;  // one per vertex, m
+  std::vector<Vector3> deltaNormals;   // one per vertex, or empty
+};
+
+struct BlendShape {
+  std::string name;
+  std::vector<BlendShapeFrame> frames;  // rising weights
+};
+
+// The per-vertex values the GPU vertex buffer holds, interleaved in this
+// order, each present only when the mesh has it (the position always).
+enum class VertexAttribute {
+  Position,   // float32 x 3
+  Normal,     // float32 x 3
+  Tangent,    // float32 x 4
+  Color,      // float32 x 4
+  TexCoord0,  // float32 x 2
+};
+
+class GraphicsBuffer;
 
 class Mesh : public Object {
   PLATFORM_TYPE(Mesh, Object, "platform.Mesh", 0)
@@ -76,6 +109,41 @@ class Mesh : public Object {
   const std::vector<Color>& colors() const;
   void SetColors(std::vector<Color> colors);
 
+  // Skinning: a bone weight per vertex (or none) and the bind poses, one per
+  // bone: the matrix from the mesh's space into the bone's at rest.
+  const std::vector<BoneWeight>& boneWeights() const;
+  void SetBoneWeights(std::vector<BoneWeight> weights);
+  const std::vector<Matrix4x4>& bindposes() const;
+  void SetBindposes(std::vector<Matrix4x4> bindposes);
+
+  // Blend shapes: named sets of per-vertex offsets, each with one or more frames.
+  int blendShapeCount() const { return static_cast<int>(blendShapes_.size()); }
+  // "" and -1 for a missing shape.
+  std::string_view GetBlendShapeName(int shape) const;
+  int GetBlendShapeIndex(std::string_view name) const;
+  int GetBlendShapeFrameCount(int shape) const;
+  float GetBlendShapeFrameWeight(int shape, int frame) const;
+  // Copies one frame's offsets into the arrays (resized to the vertex count;
+  // zeros for a missing frame or normals the frame does not have).
+  void GetBlendShapeFrameVertices(int shape, int frame, std::vector<Vector3>& deltaVertices,
+                                  std::vector<Vector3>& deltaNormals) const;
+  // Adds a frame to the named shape (made when missing). Refused (logged) when
+  // the offsets are not one per vertex or the weight does not rise.
+  bool AddBlendShapeFrame(std::string_view name, float weight, std::vector<Vector3> deltaVertices,
+                          std::vector<Vector3> deltaNormals = {});
+  void ClearBlendShapes();
+  const std::vector<BlendShape>& blendShapes() const { return blendShapes_; }
+
+  // The GPU vertex buffer's layout: bytes per vertex of stream 0, and the
+  // byte offset of an attribute in it (-1 when the mesh has none).
+  int GetVertexBufferStride(int stream = 0) const;
+  int GetVertexAttributeOffset(VertexAttribute attribute) const;
+  bool HasVertexAttribute(VertexAttribute attribute) const { return GetVertexAttributeOffset(attribute) >= 0; }
+  // Raw access to the GPU copy of the vertex buffer (stream 0), for compute
+  // programs: made on first use, with the renderer's context current. An
+  // invalid buffer where there is no GPU context.
+  GraphicsBuffer GetVertexBuffer(int stream = 0) const;
+
   // A hint that the vertices change often (renderers stream them).
   bool isDynamic() const { return dynamic_; }
   void MarkDynamic() { dynamic_ = true; }
@@ -87,8 +155,14 @@ class Mesh : public Object {
     std::span<const Color> colors;
     std::span<const int> triangles;
     std::span<const SubMeshDescriptor> subMeshes;
+    std::span<const Vector4> tangents;
+    std::span<const Vector2> uv;
+    std::span<const BoneWeight> boneWeights;
+    std::span<const Matrix4x4> bindposes;
   };
-  DrawData drawData() const { return {vertices_, normals_, colors_, triangles_, subMeshes_}; }
+  DrawData drawData() const {
+    return {vertices_, normals_, colors_, triangles_, subMeshes_, tangents_, uv_, boneWeights_, bindposes_};
+  }
 
   // Local bounds of the vertices, m.
   const Bounds& bounds() const { return bounds_; }
@@ -123,6 +197,9 @@ class Mesh : public Object {
   std::vector<Color> colors_;
   std::vector<int> triangles_;
   std::vector<SubMeshDescriptor> subMeshes_{SubMeshDescriptor{}};
+  std::vector<BoneWeight> boneWeights_;
+  std::vector<Matrix4x4> bindposes_;
+  std::vector<BlendShape> blendShapes_;
   Bounds bounds_;
   std::uint64_t version_ = 0;
   bool readable_ = true;

@@ -22,21 +22,6 @@ std::uint64_t FramesFor(ReflectionProbeTimeSlicingMode mode) {
   return 1;
 }
 
-struct QualityState {
-  bool realtimeReflectionProbes = true;
-  std::string renderPipelineName;
-};
-
-QualityState& Quality() {
-  static QualityState state;
-  static const bool registered = [] {
-    StaticResets::Register(&QualitySettings::Reset);
-    return true;
-  }();
-  (void)registered;
-  return state;
-}
-
 }  // namespace
 
 // A copy has no capture in progress.
@@ -66,11 +51,5 @@ bool ReflectionProbe::IsFinishedRendering(int renderId) const {
   if (renderId != currentRenderId_) return renderId >= 0 && renderId < nextRenderId_;
   return Time::frameCount() >= doneAtFrame_;
 }
-
-bool QualitySettings::realtimeReflectionProbes() { return Quality().realtimeReflectionProbes; }
-void QualitySettings::SetRealtimeReflectionProbes(bool on) { Quality().realtimeReflectionProbes = on; }
-const char* QualitySettings::renderPipelineName() { return Quality().renderPipelineName.c_str(); }
-void QualitySettings::SetRenderPipelineName(const char* name) { Quality().renderPipelineName = name != nullptr ? name : ""; }
-void QualitySettings::Reset() { Quality() = QualityState{}; }
 
 }  // namespace platform

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "platform/math/vector3.h"
+#include "platform/render/quality_settings.h"
 #include "platform/scene/component.h"
 
 namespace platform {
@@ -81,18 +82,6 @@ class ReflectionProbe final : public Behaviour {
   int nextRenderId_ = 0;
   int currentRenderId_ = -1;
   std::uint64_t doneAtFrame_ = 0;
-};
-
-// Whether the quality level in force allows realtime reflection probes, and
-// the render pipeline asset in use (empty: the built-in renderer). Back to the
-// defaults when a runtime starts and ends.
-class QualitySettings {
- public:
-  static bool realtimeReflectionProbes();
-  static void SetRealtimeReflectionProbes(bool on);
-  static const char* renderPipelineName();  // "" for the built-in renderer
-  static void SetRenderPipelineName(const char* name);
-  static void Reset();
 };
 
 }  // namespace platform

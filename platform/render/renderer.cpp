@@ -1,8 +1,12 @@
 #include "platform/render/renderer.h"
 
+#include <algorithm>
+
+#include "platform/render/material.h"
 #include "platform/render/mesh.h"
 #include "platform/render/mesh_filter.h"
 #include "platform/scene/game_object.h"
+#include "platform/storage/resources.h"
 
 namespace platform {
 
@@ -11,6 +15,30 @@ void Renderer::SetSharedMaterial(Material* material) {
     sharedMaterials.push_back(material);
   else
     sharedMaterials.front() = material;
+}
+
+const std::vector<Material*>& Renderer::materials() {
+  for (Material*& m : sharedMaterials) {
+    if (m == nullptr || std::find(instances_->begin(), instances_->end(), m) != instances_->end()) continue;
+    Material* copy = InstantiateAsset(*m);
+    if (copy == nullptr) continue;
+    instances_->push_back(copy);
+    m = copy;
+  }
+  return sharedMaterials;
+}
+
+Material* Renderer::material() {
+  if (sharedMaterials.empty() || sharedMaterials.front() == nullptr) return nullptr;
+  Material*& first = sharedMaterials.front();
+  if (std::find(instances_->begin(), instances_->end(), first) == instances_->end()) {
+    Material* copy = InstantiateAsset(*first);
+    if (copy != nullptr) {
+      instances_->push_back(copy);
+      first = copy;
+    }
+  }
+  return first;
 }
 
 Bounds Renderer::LocalToWorld(const Bounds& local) const {
@@ -43,6 +71,147 @@ Bounds WorldSpaceRenderer::bounds() const {
 void WorldSpaceRenderer::SetWorldBounds(const Bounds& box) {
   worldBounds_ = box;
   hasGeometry_ = true;
+}
+
+Mesh* SkinnedMeshRenderer::sharedMesh() const { return sharedMesh_.get(); }
+
+void SkinnedMeshRenderer::SetSharedMesh(Mesh* mesh) {
+  sharedMesh_ = mesh;
+  if (mesh != nullptr && localBounds.size() == Vector3::zero()) localBounds = mesh->bounds();
+}
+
+float SkinnedMeshRenderer::GetBlendShapeWeight(int index) const {
+  if (index < 0 || static_cast<std::size_t>(index) >= blendShapeWeights_.size()) return 0.0f;
+  return blendShapeWeights_[static_cast<std::size_t>(index)];
+}
+
+void SkinnedMeshRenderer::SetBlendShapeWeight(int index, float weight) {
+  const Mesh* mesh = sharedMesh();
+  if (index < 0 || mesh == nullptr || index >= mesh->blendShapeCount()) return;
+  if (static_cast<std::size_t>(index) >= blendShapeWeights_.size())
+    blendShapeWeights_.resize(static_cast<std::size_t>(mesh->blendShapeCount()), 0.0f);
+  blendShapeWeights_[static_cast<std::size_t>(index)] = weight;
+}
+
+bool SkinnedMeshRenderer::BlendShapedVertices(std::vector<Vector3>& vertices, std::vector<Vector3>& normals) const {
+  const Mesh* mesh = sharedMesh();
+  if (mesh == nullptr) return false;
+  const std::vector<BlendShape>& shapes = mesh->blendShapes();
+  const bool any = std::any_of(blendShapeWeights_.begin(), blendShapeWeights_.end(), [](float w) { return w != 0.0f; });
+  if (!any) return false;
+  const Mesh::DrawData d = mesh->drawData();
+  vertices.assign(d.vertices.begin(), d.vertices.end());
+  normals.assign(d.normals.begin(), d.normals.end());
+  for (std::size_t s = 0; s < shapes.size() && s < blendShapeWeights_.size(); ++s) {
+    const float w = blendShapeWeights_[s];
+    const std::vector<BlendShapeFrame>& frames = shapes[s].frames;
+    if (w == 0.0f || frames.empty()) continue;
+    // Between two frames the offsets blend linearly; below the first frame
+    // they scale from zero; beyond the last they extrapolate.
+    std::size_t hi = 0;
+    while (hi + 1 < frames.size() && frames[hi].weight < w) ++hi;
+    auto add = [&](const BlendShapeFrame& f, float k) {
+      for (std::size_t i = 0; i < vertices.size(); ++i) vertices[i] += f.deltaVertices[i] * k;
+      if (!f.deltaNormals.empty() && !normals.empty())
+        for (std::size_t i = 0; i < normals.size(); ++i) normals[i] += f.deltaNormals[i] * k;
+    };
+    if (hi == 0) {
+      add(frames[0], frames[0].weight != 0.0f ? w / frames[0].weight : 1.0f);
+    } else {
+      const BlendShapeFrame& a = frames[hi - 1];
+      const BlendShapeFrame& b = frames[hi];
+      const float t = (w - a.weight) / (b.weight - a.weight);
+      add(a, 1.0f - t);
+      add(b, t);
+    }
+  }
+  for (Vector3& n : normals) n = n.normalized();
+  return true;
+}
+
+bool SkinnedMeshRenderer::SkinningMatrices(std::vector<Matrix4x4>& out) const {
+  const Mesh* mesh = sharedMesh();
+  if (mesh == nullptr || bones.empty()) return false;
+  const Mesh::DrawData d = mesh->drawData();
+  if (d.boneWeights.empty() || d.bindposes.empty() || d.bindposes.size() > static_cast<std::size_t>(kMaxBones))
+    return false;
+  const Matrix4x4 worldToLocal = transform().worldToLocalMatrix();
+  out.resize(d.bindposes.size());
+  for (std::size_t i = 0; i < d.bindposes.size(); ++i) {
+    const Transform* bone = i < bones.size() ? bones[i].get() : nullptr;
+    // A missing bone keeps its vertices where the bind pose put them.
+    out[i] = bone != nullptr ? worldToLocal * bone->localToWorldMatrix() * d.bindposes[i] : Matrix4x4::identity();
+  }
+  return true;
+}
+
+void SkinnedMeshRenderer::BakeMesh(Mesh& out, bool useScale) const {
+  const Mesh* mesh = sharedMesh();
+  if (mesh == nullptr) {
+    out.Clear();
+    return;
+  }
+  const Mesh::DrawData d = mesh->drawData();
+  std::vector<Vector3> vertices;
+  std::vector<Vector3> normals;
+  if (!BlendShapedVertices(vertices, normals)) {
+    vertices.assign(d.vertices.begin(), d.vertices.end());
+    normals.assign(d.normals.begin(), d.normals.end());
+  }
+  std::vector<Matrix4x4> skin;
+  if (SkinningMatrices(skin)) {
+    for (std::size_t i = 0; i < vertices.size(); ++i) {
+      const BoneWeight& b = d.boneWeights[i];
+      const int index[4] = {b.boneIndex0, b.boneIndex1, b.boneIndex2, b.boneIndex3};
+      const float weight[4] = {b.weight0, b.weight1, b.weight2, b.weight3};
+      Vector3 p = Vector3::zero();
+      Vector3 n = Vector3::zero();
+      for (int k = 0; k < 4; ++k) {
+        if (weight[k] == 0.0f || index[k] < 0 || static_cast<std::size_t>(index[k]) >= skin.size()) continue;
+        const Matrix4x4& m = skin[static_cast<std::size_t>(index[k])];
+        p += m.MultiplyPoint3x4(vertices[i]) * weight[k];
+        if (!normals.empty()) n += m.MultiplyVector(normals[i]) * weight[k];
+      }
+      vertices[i] = p;
+      if (!normals.empty()) normals[i] = n.normalized();
+    }
+  }
+  if (useScale) {
+    const Vector3 s = transform().lossyScale();
+    for (Vector3& v : vertices) v = Vector3::Scale(v, s);
+  }
+  out.Clear();
+  out.SetVertices(std::move(vertices));
+  out.SetNormals(std::move(normals));
+  out.SetUV({d.uv.begin(), d.uv.end()});
+  out.SetColors({d.colors.begin(), d.colors.end()});
+  out.SetTangents({d.tangents.begin(), d.tangents.end()});
+  out.SetSubMeshCount(static_cast<int>(d.subMeshes.size()));
+  for (std::size_t i = 0; i < d.subMeshes.size(); ++i) {
+    const SubMeshDescriptor& sub = d.subMeshes[i];
+    out.SetTriangles(std::vector<int>(d.triangles.begin() + sub.indexStart,
+                                      d.triangles.begin() + sub.indexStart + sub.indexCount),
+                     static_cast<int>(i));
+  }
+  out.RecalculateBounds();
+}
+
+void SpriteRenderer::LocalRect(float& x0, float& y0, float& x1, float& y1) const {
+  const float ppu = sprite.pixelsPerUnit > 0.0f ? sprite.pixelsPerUnit : 100.0f;
+  const float w = sprite.width / ppu;
+  const float h = sprite.height / ppu;
+  x0 = -sprite.pivot.x * w;
+  y0 = -sprite.pivot.y * h;
+  x1 = x0 + w;
+  y1 = y0 + h;
+}
+
+Bounds SpriteRenderer::bounds() const {
+  float x0, y0, x1, y1;
+  LocalRect(x0, y0, x1, y1);
+  Bounds local;
+  local.SetMinMax({x0, y0, 0.0f}, {x1, y1, 0.0f});
+  return LocalToWorld(local);
 }
 
 }  // namespace platform

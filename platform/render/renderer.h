@@ -8,18 +8,39 @@
 #include <vector>
 
 #include "platform/math/bounds.h"
+#include "platform/math/color.h"
+#include "platform/math/matrix4x4.h"
+#include "platform/render/material_property_block.h"
+#include "platform/render/texture.h"
 #include "platform/scene/component.h"
+#include "platform/scene/ref.h"
+#include "platform/scene/transient.h"
 
 namespace platform {
 
 class Material;
+class Mesh;
+class Transform;
 
 enum class RendererKind {
   Mesh,         // MeshRenderer: the mesh of the object's MeshFilter
   SkinnedMesh,  // SkinnedMeshRenderer: a deformed mesh
   Trail,        // TrailRenderer: a ribbon behind a moving object
   Particle,     // ParticleSystemRenderer: the particles of a particle system
+  Sprite,       // SpriteRenderer: a texture region on a quad
 };
+
+enum class ShadowCastingMode {
+  Off,          // casts no shadow
+  On,           // casts shadows from its front faces
+  TwoSided,     // casts shadows from both faces
+  ShadowsOnly,  // casts shadows and is not drawn itself
+};
+
+// How a renderer uses light and reflection probes: data for the components
+// that set them; the renderer draws no probes.
+enum class ProbeUsage { Off, BlendProbes, UseProxyVolume, CustomProvided };
+enum class MotionVectorGenerationMode { Camera, Object, ForceNoMotion };
 
 class Renderer : public Component {
   PLATFORM_TYPE(Renderer, Component, "platform.Renderer", 0)
@@ -40,11 +61,36 @@ class Renderer : public Component {
   // The first material, or nullptr.
   Material* sharedMaterial() const { return sharedMaterials.empty() ? nullptr : sharedMaterials.front(); }
   void SetSharedMaterial(Material* material);
+  // The renderer's own copy of its first material, made on first use (a
+  // runtime copy owned by the resource store); nullptr without a material.
+  // Setting values on it changes this renderer only.
+  Material* material();
+  // Every material as the renderer's own copy, made on first use.
+  const std::vector<Material*>& materials();
+
+  ShadowCastingMode shadowCastingMode = ShadowCastingMode::On;
+  bool receiveShadows = true;
+  ProbeUsage lightProbeUsage = ProbeUsage::BlendProbes;
+  ProbeUsage reflectionProbeUsage = ProbeUsage::BlendProbes;
+  MotionVectorGenerationMode motionVectorGenerationMode = MotionVectorGenerationMode::Object;
+  bool allowOcclusionWhenDynamic = true;
+  // Draw order inside a render queue for blended materials: higher draws later.
+  int sortingOrder = 0;
+
+  // Values that override this renderer's materials (a copy of the block).
+  void SetPropertyBlock(const MaterialPropertyBlock& block) { propertyBlock_.CopyFrom(block); }
+  void GetPropertyBlock(MaterialPropertyBlock& block) const { block.CopyFrom(propertyBlock_); }
+  bool HasPropertyBlock() const { return !propertyBlock_.isEmpty(); }
+  const MaterialPropertyBlock& propertyBlock() const { return propertyBlock_; }
 
  protected:
   // The world box of a box given in this object's local space: the box
   // around its eight corners moved through the transform.
   Bounds LocalToWorld(const Bounds& local) const;
+
+ private:
+  MaterialPropertyBlock propertyBlock_;
+  Transient<std::vector<const Material*>> instances_;  // copies made by material()
 };
 
 // Draws the shared mesh of its object's MeshFilter; without a filter or mesh
@@ -60,10 +106,16 @@ class MeshRenderer final : public Renderer {
   Bounds bounds() const override;
 };
 
+// Draws its mesh posed: each vertex moved by up to four bones (their current
+// transforms times the mesh's bind poses) after the blend shapes' weighted
+// offsets are added. The vertices come out in the renderer's local space;
+// without bones (or without bone weights) the mesh is drawn as it is.
 class SkinnedMeshRenderer final : public Renderer {
   PLATFORM_TYPE(SkinnedMeshRenderer, Renderer, "platform.SkinnedMeshRenderer", 0)
 
  public:
+  static constexpr int kMaxBones = 64;  // bones the renderer skins with; more draw unposed
+
   SkinnedMeshRenderer() = default;
   SkinnedMeshRenderer(const SkinnedMeshRenderer&) = default;
 
@@ -71,6 +123,32 @@ class SkinnedMeshRenderer final : public Renderer {
   Bounds bounds() const override { return LocalToWorld(localBounds); }
 
   Bounds localBounds;  // m, in the object's local space; covers every pose of the skin
+
+  Mesh* sharedMesh() const;
+  void SetSharedMesh(Mesh* mesh);
+  // One per bind pose of the mesh; an absent bone leaves its vertices at the bind pose.
+  std::vector<Ref<Transform>> bones;
+  Ref<Transform> rootBone;
+
+  // Weight of a blend shape, usually 0..100 (100 = the shape's last frame).
+  float GetBlendShapeWeight(int index) const;
+  void SetBlendShapeWeight(int index, float weight);
+
+  // The posed mesh as the renderer draws it, on the CPU: vertices and normals
+  // in the renderer's local space, before its transform (with useScale, its
+  // lossy scale multiplied in), the triangles and other arrays copied.
+  void BakeMesh(Mesh& out, bool useScale = false) const;
+
+  // For the renderer: the blend-shaped vertices (and normals) of the mesh, in
+  // the mesh's space, into arrays it keeps; false when no shape has weight.
+  bool BlendShapedVertices(std::vector<Vector3>& vertices, std::vector<Vector3>& normals) const;
+  // For the renderer: each bone's skinning matrix (renderer local <- bone <-
+  // bind pose) into `out`; false when the renderer does not skin.
+  bool SkinningMatrices(std::vector<Matrix4x4>& out) const;
+
+ private:
+  Ref<Mesh> sharedMesh_;
+  std::vector<float> blendShapeWeights_;
 };
 
 // Base of the renderers whose geometry lives in world space: they keep the
@@ -116,6 +194,27 @@ class ParticleSystemRenderer final : public WorldSpaceRenderer {
   ParticleSystemRenderer(const ParticleSystemRenderer&) = default;
 
   RendererKind kind() const override { return RendererKind::Particle; }
+};
+
+// Draws a sprite on a quad in the object's x-y plane, facing -z (toward a
+// camera looking along +z), sized by the sprite's pixels per unit, tinted by
+// `color`; alpha blended with the "Sprite" shader unless given a material.
+class SpriteRenderer final : public Renderer {
+  PLATFORM_TYPE(SpriteRenderer, Renderer, "platform.SpriteRenderer", 0)
+
+ public:
+  SpriteRenderer() = default;
+  SpriteRenderer(const SpriteRenderer&) = default;
+
+  RendererKind kind() const override { return RendererKind::Sprite; }
+  Bounds bounds() const override;
+
+  Sprite sprite;
+  Color color = Color::white();
+  bool flipX = false;
+  bool flipY = false;
+  // The quad's corners in local space, m: lower left then upper right.
+  void LocalRect(float& x0, float& y0, float& x1, float& y1) const;
 };
 
 }  // namespace platform

@@ -90,6 +90,8 @@ ResourceStore* ResourceStore::Current() { return g_current; }
 
 void ResourceStore::SetCurrent(ResourceStore* store) { g_current = store; }
 
+bool IsSafeResourceName(std::string_view name) { return IsSafeName(name); }
+
 Asset* ResourceStore::LoadAsset(std::string_view name, const detail::AssetKind& kind) {
   const std::pair<std::string, std::string_view> key{std::string(name), kind.type->fullName};
   if (auto cached = cache_.find(key); cached != cache_.end()) return cached->second;

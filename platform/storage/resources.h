@@ -124,6 +124,11 @@ class ResourceStore {
   int loadDepth_ = 0;             // loads in progress, nested
 };
 
+// True for a name Load accepts: a relative "/"-separated path below the root
+// with no empty, "." or ".." part, no backslash and no NUL. Loaders of other
+// kinds of named resources (images) check their names with it.
+bool IsSafeResourceName(std::string_view name);
+
 // The engine-style facade over the current store.
 class Resources {
  public:

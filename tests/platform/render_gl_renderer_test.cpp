@@ -18,71 +18,19 @@
 #include "platform/render/renderer.h"
 #include "platform/render/screen.h"
 #include "platform/render/screen_capture.h"
-#include "tests/support/runtime_fixture.h"
+#include "tests/platform/render_gpu_fixture.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
 
 using platform::Camera;
 using platform::Color;
-
-constexpr int kWidth = 160;
-constexpr int kHeight = 120;
-
-struct Pixel {
-  int r, g, b;
-  friend bool operator==(const Pixel&, const Pixel&) = default;
-};
-
-std::ostream& operator<<(std::ostream& os, const Pixel& p) {
-  return os << "(" << p.r << ", " << p.g << ", " << p.b << ")";
-}
-
-// x from the left, y from the top.
-Pixel At(const std::vector<std::uint8_t>& rgba, int width, int x, int y) {
-  const auto i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4;
-  return {rgba[i], rgba[i + 1], rgba[i + 2]};
-}
-
-Pixel Bytes(Color c) {
-  auto byte = [](float v) { return static_cast<int>(v * 255.0f + 0.5f); };
-  return {byte(c.r), byte(c.g), byte(c.b)};
-}
-
-class GpuRenderTest : public platform_test::RuntimeTest,
-                      public ::testing::WithParamInterface<platform::WindowBackend> {
- protected:
-  void SetUp() override {
-    platform::WindowOptions options;
-    options.headless = true;
-    options.backend = GetParam();
-    options.width = kWidth;
-    options.height = kHeight;
-    window_ = &rt().AddService<platform::Window>(options);
-    if (!window_->Open()) GTEST_SKIP() << "no OpenGL context on this machine";
-    renderer_ = &rt().AddService<platform::GlRenderer>(*window_);
-  }
-
-  Camera* MakeCamera(Color background) {
-    auto* go = platform::GameObject::Create("Camera");
-    auto* cam = go->AddComponent<Camera>();
-    cam->SetClearFlags(platform::CameraClearFlags::SolidColor);
-    cam->SetBackgroundColor(background);
-    return cam;
-  }
-
-  std::vector<std::uint8_t> Frame() {
-    std::vector<std::uint8_t> rgba;
-    int w = 0, h = 0;
-    EXPECT_TRUE(renderer_->ReadLastFrame(rgba, w, h));
-    EXPECT_EQ(w, kWidth);
-    EXPECT_EQ(h, kHeight);
-    return rgba;
-  }
-
-  platform::Window* window_ = nullptr;
-  platform::GlRenderer* renderer_ = nullptr;
-};
+using platform_test::At;
+using platform_test::Bytes;
+using platform_test::kHeight;
+using platform_test::kWidth;
+using platform_test::Pixel;
+using GpuRenderTest = platform_test::GpuRenderTest;
 
 TEST_P(GpuRenderTest, CamerasClearTheirViewportsInDepthOrder) {
   EXPECT_EQ(platform::Screen::width(), kWidth);
@@ -176,11 +124,6 @@ TEST_P(GpuRenderTest, MeshesAreDrawnLitFoggedAndCulledByLayer) {
   EXPECT_EQ(renderer_->lastFrameStats().renderers, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, GpuRenderTest,
-                         ::testing::Values(platform::WindowBackend::SdlOnly, platform::WindowBackend::SurfacelessOnly),
-                         [](const auto& param) {
-                           return param.param == platform::WindowBackend::SdlOnly ? std::string("SdlOffscreen")
-                                                                                 : std::string("EglSurfaceless");
-                         });
+INSTANTIATE_TEST_SUITE_P(Backends, GpuRenderTest, platform_test::kBothBackends, platform_test::BackendName);
 
 }  // namespace

@@ -7,86 +7,39 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
-#include <unordered_map>
 
 #include <fmt/format.h>
 
 #include "platform/app/debug.h"
 #include "platform/render/camera.h"
+#include "platform/render/decal_projector.h"
+#include "platform/render/gl/gl_device.h"
 #include "platform/render/gl/gl_driver_scope.h"
+#include "platform/render/gl/gl_shaders.h"
 #include "platform/render/gl/window.h"
 #include "platform/render/image_file.h"
 #include "platform/render/light.h"
+#include "platform/render/lod_group.h"
 #include "platform/render/material.h"
 #include "platform/render/mesh.h"
 #include "platform/render/mesh_filter.h"
+#include "platform/render/quality_settings.h"
 #include "platform/render/render_settings.h"
 #include "platform/render/renderer.h"
 #include "platform/render/screen_capture.h"
+#include "platform/render/screen_draw_list.h"
+#include "platform/render/shader.h"
+#include "platform/render/texture.h"
+#include "platform/runtime/time.h"
 #include "platform/scene/game_object.h"
 
 namespace platform {
 
+static_assert(GlRenderer::kMaxLightsPerObject == platform::kMaxLightsPerObject);
+static_assert(GlRenderer::kMaxSpotShadows == platform::kMaxSpotShadows);
+static_assert(SkinnedMeshRenderer::kMaxBones == kMaxSkinBones);
+
 namespace {
-
-constexpr const char* kVertexShader = R"(#version 330 core
-layout(location = 0) in vec3 aPosition;
-layout(location = 1) in vec3 aNormal;
-layout(location = 2) in vec4 aColor;
-uniform mat4 uModel;
-uniform mat3 uNormalMatrix;
-uniform mat4 uViewProjection;
-out vec3 vWorldPosition;
-out vec3 vNormal;
-out vec4 vColor;
-void main() {
-  vec4 world = uModel * vec4(aPosition, 1.0);
-  vWorldPosition = world.xyz;
-  vNormal = uNormalMatrix * aNormal;
-  vColor = aColor;
-  gl_Position = uViewProjection * world;
-}
-)";
-
-// Lambert lighting from the directional lights plus ambient, then fog by the
-// distance from the camera. Fog modes: 0 off, 1 linear, 2 exponential,
-// 3 exponential squared.
-constexpr const char* kFragmentShader = R"(#version 330 core
-in vec3 vWorldPosition;
-in vec3 vNormal;
-in vec4 vColor;
-uniform vec4 uColor;
-uniform vec3 uAmbient;
-uniform int uLightCount;
-uniform vec3 uLightDirection[4];
-uniform vec3 uLightColor[4];
-uniform vec3 uCameraPosition;
-uniform int uFogMode;
-uniform vec3 uFogColor;
-uniform vec3 uFogParameters;
-out vec4 oColor;
-void main() {
-  float len = length(vNormal);
-  vec3 n = len > 1e-6 ? vNormal / len : vec3(0.0);
-  vec3 light = uAmbient;
-  for (int i = 0; i < uLightCount; ++i)
-    light += uLightColor[i] * max(dot(n, -uLightDirection[i]), 0.0);
-  vec4 base = uColor * vColor;
-  vec3 color = base.rgb * light;
-  float d = distance(vWorldPosition, uCameraPosition);
-  float fog = 0.0;
-  if (uFogMode == 1) {
-    float span = uFogParameters.z - uFogParameters.y;
-    fog = span > 0.0 ? clamp((d - uFogParameters.y) / span, 0.0, 1.0) : (d >= uFogParameters.z ? 1.0 : 0.0);
-  } else if (uFogMode == 2) {
-    fog = 1.0 - exp(-uFogParameters.x * d);
-  } else if (uFogMode == 3) {
-    float x = uFogParameters.x * d;
-    fog = 1.0 - exp(-x * x);
-  }
-  oColor = vec4(mix(color, uFogColor, fog), base.a);
-}
-)";
 
 // An offscreen colour and depth image.
 struct Target {
@@ -137,94 +90,58 @@ struct Target {
   }
 };
 
-GLuint CompileShader(GLenum kind, const char* source, std::string& log) {
-  const GLuint shader = glCreateShader(kind);
-  glShaderSource(shader, 1, &source, nullptr);
-  glCompileShader(shader);
-  GLint ok = 0;
-  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-  if (ok == GL_TRUE) return shader;
-  char text[1024] = {};
-  glGetShaderInfoLog(shader, sizeof text, nullptr, text);
-  log = text;
-  glDeleteShader(shader);
-  return 0;
-}
+// A depth texture with its framebuffer: shadow maps (one layer each) and
+// the copy of a camera's opaque depth.
+struct DepthTexture {
+  GLuint framebuffer = 0;
+  GLuint texture = 0;
+  int width = 0;
+  int height = 0;
+  int layers = 0;  // 0: a plain 2D texture
 
-// A mesh's copy on the GPU: positions, normals and colours one block after
-// another in one buffer, the triangle list in another, set up in a vertex array.
-struct GpuMesh {
-  GLuint vertexArray = 0;
-  GLuint vertexBuffer = 0;
-  GLuint indexBuffer = 0;
-  std::uint64_t version = 0;
-  std::uint64_t lastUsed = 0;  // frame number
-  bool hasNormals = false;
-  bool hasColors = false;
-  std::vector<SubMeshDescriptor> subMeshes;
-
-  void Upload(const Mesh& mesh) {
-    const Mesh::DrawData d = mesh.drawData();
-    if (vertexArray == 0) {
-      glGenVertexArrays(1, &vertexArray);
-      glGenBuffers(1, &vertexBuffer);
-      glGenBuffers(1, &indexBuffer);
+  bool Ensure(int w, int h, int layerCount, bool compare) {
+    if (texture != 0 && width == w && height == h && layers == layerCount) return true;
+    Release();
+    const GLenum target = layerCount > 0 ? GL_TEXTURE_2D_ARRAY : GL_TEXTURE_2D;
+    glGenTextures(1, &texture);
+    glBindTexture(target, texture);
+    if (layerCount > 0)
+      glTexImage3D(target, 0, GL_DEPTH_COMPONENT24, w, h, layerCount, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+    else
+      glTexImage2D(target, 0, GL_DEPTH_COMPONENT24, w, h, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+    glTexParameteri(target, GL_TEXTURE_MIN_FILTER, compare ? GL_LINEAR : GL_NEAREST);
+    glTexParameteri(target, GL_TEXTURE_MAG_FILTER, compare ? GL_LINEAR : GL_NEAREST);
+    glTexParameteri(target, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(target, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    if (compare) {
+      glTexParameteri(target, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+      glTexParameteri(target, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
     }
-    hasNormals = !d.normals.empty();
-    hasColors = !d.colors.empty();
-    const std::size_t positions = d.vertices.size_bytes();
-    const std::size_t normals = d.normals.size_bytes();
-    const std::size_t colors = d.colors.size_bytes();
-    const GLenum usage = mesh.isDynamic() ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW;
-    glBindVertexArray(vertexArray);
-    glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(positions + normals + colors), nullptr, usage);
-    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(positions), d.vertices.data());
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vector3), nullptr);
-    glEnableVertexAttribArray(0);
-    if (hasNormals) {
-      glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(positions), static_cast<GLsizeiptr>(normals),
-                      d.normals.data());
-      glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(Vector3), reinterpret_cast<const void*>(positions));
-      glEnableVertexAttribArray(1);
-    } else {
-      glDisableVertexAttribArray(1);
+    glGenFramebuffers(1, &framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    if (layerCount > 0)
+      glFramebufferTextureLayer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, texture, 0, 0);
+    else
+      glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, texture, 0);
+    glDrawBuffer(GL_NONE);
+    glReadBuffer(GL_NONE);
+    width = w;
+    height = h;
+    layers = layerCount;
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+      Release();
+      return false;
     }
-    if (hasColors) {
-      glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(positions + normals), static_cast<GLsizeiptr>(colors),
-                      d.colors.data());
-      glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(Color),
-                            reinterpret_cast<const void*>(positions + normals));
-      glEnableVertexAttribArray(2);
-    } else {
-      glDisableVertexAttribArray(2);
-    }
-    // Indices are checked to name vertices, so they are never negative.
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(d.triangles.size_bytes()), d.triangles.data(), usage);
-    glBindVertexArray(0);
-    subMeshes.assign(d.subMeshes.begin(), d.subMeshes.end());
-    version = mesh.version();
+    return true;
   }
   void Release() {
-    if (vertexArray != 0) glDeleteVertexArrays(1, &vertexArray);
-    if (vertexBuffer != 0) glDeleteBuffers(1, &vertexBuffer);
-    if (indexBuffer != 0) glDeleteBuffers(1, &indexBuffer);
-    vertexArray = vertexBuffer = indexBuffer = 0;
+    if (framebuffer != 0) glDeleteFramebuffers(1, &framebuffer);
+    if (texture != 0) glDeleteTextures(1, &texture);
+    *this = DepthTexture{};
   }
 };
 
-// What one camera (or any other view) draws.
-struct View {
-  Matrix4x4 viewProjection;
-  Vector3 position;        // world, m
-  int x = 0, y = 0, width = 0, height = 0;  // viewport, pixels of the target
-  CameraClearFlags clearFlags = CameraClearFlags::SolidColor;
-  Color background;
-  std::int32_t cullingMask = -1;
-};
-
-void ToFloats(const Matrix4x4& m, float (&out)[16]) {
+void ToFloats(const Matrix4x4& m, float* out) {
   for (int i = 0; i < 16; ++i) out[i] = m[i];
 }
 
@@ -241,8 +158,19 @@ float Determinant3x3(const Matrix4x4& m) {
          m(0, 2) * (m(1, 0) * m(2, 1) - m(1, 1) * m(2, 0));
 }
 
+// From clip space (-1..1) to texture space (0..1) in x, y and depth.
+Matrix4x4 ClipToTexture() {
+  return Matrix4x4::Translate({0.5f, 0.5f, 0.5f}) * Matrix4x4::Scale({0.5f, 0.5f, 0.5f});
+}
+
+// The view matrix of something at `position` looking along its rotation's
+// forward axis, in OpenGL's right-handed eye space.
+Matrix4x4 ViewFrom(Vector3 position, Quaternion rotation) {
+  return Matrix4x4::Scale({1.0f, 1.0f, -1.0f}) * Matrix4x4::Rotate(Quaternion::Inverse(rotation)) *
+         Matrix4x4::Translate(-position);
+}
+
 constexpr Color kNoMaterialColor{0.8f, 0.8f, 0.8f, 1.0f};
-constexpr std::uint64_t kKeepUnusedMeshesFrames = 120;
 
 // Camera order: rising depth, ties in creation order.
 bool DrawsBefore(const Camera* a, const Camera* b) {
@@ -250,146 +178,421 @@ bool DrawsBefore(const Camera* a, const Camera* b) {
   return a->GetInstanceID() < b->GetInstanceID();
 }
 
+// What one camera (or any other view) draws.
+struct View {
+  Matrix4x4 viewProjection;
+  Vector3 position;                         // world, m
+  int x = 0, y = 0, width = 0, height = 0;  // viewport, pixels of the target
+  float nearPlane = 0.3f, farPlane = 1000.0f;
+  CameraClearFlags clearFlags = CameraClearFlags::SolidColor;
+  Color background;
+  std::int32_t cullingMask = -1;
+};
+
+// A light as the shaders take it.
+struct FrameLight {
+  const Light* light = nullptr;
+  float position[4] = {};  // xyz: position, or the direction of a directional light; w: type (0, 1, 2)
+  float color[4] = {};     // rgb: colour times intensity; a: range
+  float spot[4] = {};      // xyz: direction; w: cosine of the half cone angle
+  float shadow[4] = {-1, 0, 0, 0};  // slot, strength, normal offset (m), tap spacing (texels)
+  Vector3 at;              // world position (point and spot)
+  float range = 0;
+  bool directional = false;
+};
+
+// One sub-mesh of one renderer, to draw.
+struct DrawItem {
+  const Renderer* renderer;
+  const Mesh* mesh;
+  const Material* material;
+  const Shader* shader;
+  int subMesh;
+  int queue;
+  float distance;  // m from the camera to the renderer's box centre
+  bool blended;
+};
+
+bool ItemBefore(const DrawItem& a, const DrawItem& b) {
+  if (a.queue != b.queue) return a.queue < b.queue;
+  if (a.blended) {
+    if (a.renderer->sortingOrder != b.renderer->sortingOrder) return a.renderer->sortingOrder < b.renderer->sortingOrder;
+    if (a.distance != b.distance) return a.distance > b.distance;  // back to front
+  } else {
+    if (a.shader != b.shader) return a.shader->index() < b.shader->index();
+    if (a.distance != b.distance) return a.distance < b.distance;  // front to back
+  }
+  if (a.renderer != b.renderer) return a.renderer->GetInstanceID() < b.renderer->GetInstanceID();
+  return a.subMesh < b.subMesh;
+}
+
+// The box's point nearest to p.
+float DistanceToBox(const Bounds& box, Vector3 p) {
+  const Vector3 c = Vector3::Min(Vector3::Max(p, box.min()), box.max());
+  return (c - p).magnitude();
+}
+
 }  // namespace
 
 struct GlRenderer::Impl {
-  explicit Impl(Window& w) : window(w) {}
+  explicit Impl(Window& w) : window(w), device(w) {}
 
   Window& window;
+  GlDevice device;
+  ShaderCache shaders;
   int generation = 0;  // the window context our GL objects belong to
-  bool broken = false;  // the program failed to build for this context
-
-  GLuint program = 0;
-  struct Uniforms {
-    GLint model, normalMatrix, viewProjection, color, ambient, lightCount, lightDirection, lightColor,
-        cameraPosition, fogMode, fogColor, fogParameters;
-  } u{};
 
   Target frame;
   Target capture;
+  DepthTexture depthCopy;
+  DepthTexture directionalShadow;
+  DepthTexture spotShadows;
+  GLuint overlayArray = 0;
+  GLuint overlayBuffer = 0;
+  std::size_t overlayCapacity = 0;
   bool hasFrame = false;
   RenderStats stats;
 
   std::vector<Camera*> cameras;
   std::vector<Light*> lights;
-  std::vector<MeshRenderer*> renderers;
-  std::unordered_map<std::uint64_t, GpuMesh> meshes;  // by mesh instance id
-  std::uint64_t frameNumber = 0;
+  std::vector<Renderer*> renderers;
+  std::vector<LODGroup*> lodGroups;
+  std::vector<const Renderer*> hidden;  // by LOD groups, sorted
+  std::vector<FrameLight> frameLights;
+  std::vector<DrawItem> items;
+  std::vector<Matrix4x4> skin;
+  std::vector<float> boneFloats;
+  std::vector<Vector3> shapedVertices;
+  std::vector<Vector3> shapedNormals;
   std::vector<ScreenshotRequest> requests;
   std::vector<std::uint8_t> pixels;
+  std::unique_ptr<Mesh> spriteQuad;
+
+  Matrix4x4 directionalShadowMatrix = Matrix4x4::identity();
+  Matrix4x4 spotShadowMatrix[kMaxSpotShadows];
+  int spotShadowCount = 0;
+  bool hasDirectionalShadow = false;
+
+  // Per-renderer light choice, kept across its sub-meshes.
+  const Renderer* lightsFor = nullptr;
+  int chosen[kMaxLightsPerObject] = {};
+  int chosenCount = 0;
 
   bool Prepare();
   void ForgetGpuObjects();
   void ReleaseGpuObjects();
-  bool BuildProgram();
   void Collect();
-  void DrawFrame(Target& target, int width, int height);
-  void DrawCamera(const Camera& camera, int width, int height);
-  void DrawView(const View& view);
-  GpuMesh* MeshOnGpu(const Mesh& mesh);
-  void DropUnusedMeshes();
+  void CollectLights();
+  bool Hidden(const Renderer* r) const { return std::binary_search(hidden.begin(), hidden.end(), r); }
+  const Mesh* MeshOf(const Renderer& r) const;
+  void DrawFrame(Target& target, int width, int height, int overlayScale);
+  void DrawShadows();
+  void DrawCasters(const Matrix4x4& viewProjection);
+  void DrawCamera(const Camera& camera, Target& target);
+  void DrawView(const View& view, Target& target);
+  void ChooseLights(const Renderer& renderer);
+  void SetViewUniforms(const SurfaceProgram& p, const View& view, const Target& target);
+  void SetMaterialUniforms(const SurfaceProgram& p, const DrawItem& item);
+  bool Skin(const Renderer& renderer, GpuMesh& gpu, GLint bonesLocation);
+  void DrawOverlay(const Target& target, int scale);
   void FulfilRequests();
   void Show();
 };
 
 bool GlRenderer::Impl::Prepare() {
-  if (!window.isOpen() || !window.MakeCurrent()) return false;
+  if (!window.isOpen() || !window.MakeCurrent()) {
+    if (GlDevice::Current() == &device) GlDevice::SetCurrent(nullptr);
+    return false;
+  }
   if (generation != window.contextGeneration()) {
     // A new context: whatever we made belongs to the old one, which is gone.
     ForgetGpuObjects();
     generation = window.contextGeneration();
-    broken = !BuildProgram();
+    device.SetSupportsCompute(epoxy_gl_version() >= 43);
   }
-  return !broken;
-}
-
-void GlRenderer::Impl::ForgetGpuObjects() {
-  program = 0;
-  frame = Target{};
-  capture = Target{};
-  meshes.clear();
-  hasFrame = false;
-  broken = false;
-}
-
-void GlRenderer::Impl::ReleaseGpuObjects() {
-  if (program != 0) glDeleteProgram(program);
-  frame.Release();
-  capture.Release();
-  for (auto& entry : meshes) entry.second.Release();
-  ForgetGpuObjects();
-}
-
-bool GlRenderer::Impl::BuildProgram() {
-  std::string log;
-  const GLuint vs = CompileShader(GL_VERTEX_SHADER, kVertexShader, log);
-  const GLuint fs = vs != 0 ? CompileShader(GL_FRAGMENT_SHADER, kFragmentShader, log) : 0;
-  if (fs == 0) {
-    if (vs != 0) glDeleteShader(vs);
-    Debug::LogError(fmt::format("GlRenderer: a shader does not compile, nothing will be drawn: {}", log));
-    return false;
-  }
-  program = glCreateProgram();
-  glAttachShader(program, vs);
-  glAttachShader(program, fs);
-  glLinkProgram(program);
-  glDeleteShader(vs);
-  glDeleteShader(fs);
-  GLint ok = 0;
-  glGetProgramiv(program, GL_LINK_STATUS, &ok);
-  if (ok != GL_TRUE) {
-    char text[1024] = {};
-    glGetProgramInfoLog(program, sizeof text, nullptr, text);
-    Debug::LogError(fmt::format("GlRenderer: the shaders do not link, nothing will be drawn: {}", text));
-    glDeleteProgram(program);
-    program = 0;
-    return false;
-  }
-  u.model = glGetUniformLocation(program, "uModel");
-  u.normalMatrix = glGetUniformLocation(program, "uNormalMatrix");
-  u.viewProjection = glGetUniformLocation(program, "uViewProjection");
-  u.color = glGetUniformLocation(program, "uColor");
-  u.ambient = glGetUniformLocation(program, "uAmbient");
-  u.lightCount = glGetUniformLocation(program, "uLightCount");
-  u.lightDirection = glGetUniformLocation(program, "uLightDirection");
-  u.lightColor = glGetUniformLocation(program, "uLightColor");
-  u.cameraPosition = glGetUniformLocation(program, "uCameraPosition");
-  u.fogMode = glGetUniformLocation(program, "uFogMode");
-  u.fogColor = glGetUniformLocation(program, "uFogColor");
-  u.fogParameters = glGetUniformLocation(program, "uFogParameters");
+  GlDevice::SetCurrent(&device);
   return true;
 }
 
-void GlRenderer::Impl::Collect() {
-  cameras = Camera::allCameras();
-  std::stable_sort(cameras.begin(), cameras.end(), DrawsBefore);
-  Runtime::Current().FindObjectsOfType(lights, false);
-  std::erase_if(lights, [](const Light* l) { return !l->enabled() || l->type() != LightType::Directional; });
-  if (lights.size() > static_cast<std::size_t>(kMaxDirectionalLights)) lights.resize(kMaxDirectionalLights);
-  Runtime::Current().FindObjectsOfType(renderers, false);
-  std::erase_if(renderers, [](const MeshRenderer* r) { return !r->enabled(); });
+void GlRenderer::Impl::ForgetGpuObjects() {
+  frame = Target{};
+  capture = Target{};
+  depthCopy = DepthTexture{};
+  directionalShadow = DepthTexture{};
+  spotShadows = DepthTexture{};
+  overlayArray = overlayBuffer = 0;
+  overlayCapacity = 0;
+  device.Forget();
+  shaders.Forget();
+  hasFrame = false;
 }
 
-void GlRenderer::Impl::DrawFrame(Target& target, int width, int height) {
+void GlRenderer::Impl::ReleaseGpuObjects() {
+  frame.Release();
+  capture.Release();
+  depthCopy.Release();
+  directionalShadow.Release();
+  spotShadows.Release();
+  if (overlayArray != 0) glDeleteVertexArrays(1, &overlayArray);
+  if (overlayBuffer != 0) glDeleteBuffers(1, &overlayBuffer);
+  device.Release();
+  shaders.Release();
+  ForgetGpuObjects();
+}
+
+void GlRenderer::Impl::Collect() {
+  const std::vector<Camera*>& all = Camera::allCameras();
+  cameras.assign(all.begin(), all.end());
+  std::sort(cameras.begin(), cameras.end(), DrawsBefore);
+  Runtime& rt = Runtime::Current();
+  rt.FindObjectsOfType(renderers, false);
+  std::erase_if(renderers, [](const Renderer* r) {
+    const RendererKind k = r->kind();
+    return !r->enabled() || (k != RendererKind::Mesh && k != RendererKind::SkinnedMesh && k != RendererKind::Sprite);
+  });
+  rt.FindObjectsOfType(lodGroups, false);
+  hidden.clear();
+  for (const LODGroup* group : lodGroups)
+    for (const LOD& lod : group->GetLODs())
+      for (const Ref<Renderer>& r : lod.renderers)
+        if (r.get() != nullptr && group->Hides(r.get())) hidden.push_back(r.get());
+  std::sort(hidden.begin(), hidden.end());
+  CollectLights();
+}
+
+void GlRenderer::Impl::CollectLights() {
+  Runtime::Current().FindObjectsOfType(lights, false);
+  frameLights.clear();
+  const ShadowQuality quality = QualitySettings::shadows();
+  bool directionalShadowTaken = false;
+  spotShadowCount = 0;
+  for (const Light* l : lights) {
+    if (!l->enabled() || l->intensity() <= 0.0f) continue;
+    FrameLight f;
+    f.light = l;
+    const Vector3 forward = l->transform().forward();
+    const Color c = l->color() * l->intensity();
+    f.color[0] = c.r;
+    f.color[1] = c.g;
+    f.color[2] = c.b;
+    f.color[3] = l->range();
+    f.range = l->range();
+    f.at = l->transform().position();
+    f.directional = l->type() == LightType::Directional;
+    if (f.directional) {
+      f.position[0] = forward.x;
+      f.position[1] = forward.y;
+      f.position[2] = forward.z;
+      f.position[3] = 0.0f;
+    } else {
+      f.position[0] = f.at.x;
+      f.position[1] = f.at.y;
+      f.position[2] = f.at.z;
+      f.position[3] = l->type() == LightType::Point ? 1.0f : 2.0f;
+      f.spot[0] = forward.x;
+      f.spot[1] = forward.y;
+      f.spot[2] = forward.z;
+      f.spot[3] = std::cos(l->spotAngle() * 0.5f * 3.14159265f / 180.0f);
+    }
+    const bool wantsShadow = l->shadows() != LightShadows::None && quality != ShadowQuality::Disable;
+    int slot = -1;
+    if (wantsShadow && f.directional && !directionalShadowTaken) {
+      slot = 0;
+      directionalShadowTaken = true;
+    } else if (wantsShadow && l->type() == LightType::Spot && spotShadowCount < kMaxSpotShadows) {
+      slot = 1 + spotShadowCount++;
+    }
+    if (slot >= 0) {
+      f.shadow[0] = static_cast<float>(slot);
+      f.shadow[1] = l->shadowStrength();
+      f.shadow[2] = l->shadowBias();
+      f.shadow[3] = quality == ShadowQuality::All ? (l->shadows() == LightShadows::Soft ? 1.5f : 1.0f) : 0.0f;
+    }
+    frameLights.push_back(f);
+  }
+}
+
+const Mesh* GlRenderer::Impl::MeshOf(const Renderer& r) const {
+  switch (r.kind()) {
+    case RendererKind::Mesh: {
+      const MeshFilter* filter = r.GetComponent<MeshFilter>();
+      return filter != nullptr ? filter->sharedMesh() : nullptr;
+    }
+    case RendererKind::SkinnedMesh:
+      return static_cast<const SkinnedMeshRenderer&>(r).sharedMesh();
+    case RendererKind::Sprite:
+      return static_cast<const SpriteRenderer&>(r).sprite.texture != nullptr ? spriteQuad.get() : nullptr;
+    default:
+      return nullptr;
+  }
+}
+
+// Sprites draw a unit quad moved onto their rectangle.
+Matrix4x4 ModelMatrix(const Renderer& r) {
+  Matrix4x4 model = r.transform().localToWorldMatrix();
+  if (r.kind() == RendererKind::Sprite) {
+    const auto& s = static_cast<const SpriteRenderer&>(r);
+    float x0, y0, x1, y1;
+    s.LocalRect(x0, y0, x1, y1);
+    if (s.flipX) std::swap(x0, x1);
+    if (s.flipY) std::swap(y0, y1);
+    model = model * Matrix4x4::Translate({x0, y0, 0.0f}) * Matrix4x4::Scale({x1 - x0, y1 - y0, 1.0f});
+  }
+  return model;
+}
+
+void GlRenderer::Impl::DrawFrame(Target& target, int width, int height, int overlayScale) {
   if (!target.Ensure(width, height)) {
     Debug::LogWarning(fmt::format("GlRenderer: no {}x{} offscreen image could be made", width, height));
     return;
   }
+  stats = {};
+  DrawShadows();
   glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
   glDisable(GL_SCISSOR_TEST);
   glViewport(0, 0, width, height);
   glDepthMask(GL_TRUE);
   glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  stats = {};
-  for (const Camera* camera : cameras) DrawCamera(*camera, width, height);
+  for (const Camera* camera : cameras) DrawCamera(*camera, target);
+  DrawOverlay(target, overlayScale);
 }
 
-void GlRenderer::Impl::DrawCamera(const Camera& camera, int width, int height) {
+bool GlRenderer::Impl::Skin(const Renderer& renderer, GpuMesh& gpu, GLint bonesLocation) {
+  if (renderer.kind() != RendererKind::SkinnedMesh || !gpu.hasSkin) return false;
+  const auto& skinned = static_cast<const SkinnedMeshRenderer&>(renderer);
+  if (!skinned.SkinningMatrices(skin)) return false;
+  boneFloats.resize(skin.size() * 16);
+  for (std::size_t i = 0; i < skin.size(); ++i) ToFloats(skin[i], &boneFloats[i * 16]);
+  glUniformMatrix4fv(bonesLocation, static_cast<GLsizei>(skin.size()), GL_FALSE, boneFloats.data());
+  return true;
+}
+
+void GlRenderer::Impl::DrawShadows() {
+  hasDirectionalShadow = false;
+  int spotIndex = 0;
+  for (const FrameLight& f : frameLights) {
+    const int slot = static_cast<int>(f.shadow[0]);
+    if (slot < 0) continue;
+    const Light& l = *f.light;
+    Matrix4x4 viewProjection;
+    if (slot == 0) {
+      // One map fitted around the view of the main camera out to the shadow
+      // distance, deep enough toward the light to hold every caster.
+      const Camera* camera = Camera::main();
+      if (camera == nullptr && !cameras.empty()) camera = cameras.front();
+      if (camera == nullptr) continue;
+      const float farPlane = std::min(camera->Far(), std::max(QualitySettings::shadowDistance(), camera->Near() * 2.0f));
+      const float aspect = camera->aspect();
+      const Matrix4x4 projection =
+          camera->orthographic()
+              ? Matrix4x4::Ortho(-camera->orthographicSize() * aspect, camera->orthographicSize() * aspect,
+                                 -camera->orthographicSize(), camera->orthographicSize(), camera->Near(), farPlane)
+              : Matrix4x4::Perspective(camera->fieldOfView(), aspect, camera->Near(), farPlane);
+      const Matrix4x4 toWorld = (projection * camera->worldToCameraMatrix()).inverse();
+      const Matrix4x4 lightView = ViewFrom(Vector3::zero(), l.transform().rotation());
+      Vector3 lo(1e30f, 1e30f, 1e30f);
+      Vector3 hi(-1e30f, -1e30f, -1e30f);
+      for (int i = 0; i < 8; ++i) {
+        const Vector4 clip((i & 1) ? 1.0f : -1.0f, (i & 2) ? 1.0f : -1.0f, (i & 4) ? 1.0f : -1.0f, 1.0f);
+        const Vector4 w = toWorld * clip;
+        const Vector3 p = lightView.MultiplyPoint3x4(Vector3(w.x / w.w, w.y / w.w, w.z / w.w));
+        lo = Vector3::Min(lo, p);
+        hi = Vector3::Max(hi, p);
+      }
+      for (const Renderer* r : renderers) {
+        if (r->shadowCastingMode == ShadowCastingMode::Off) continue;
+        const Bounds b = r->bounds();
+        for (int i = 0; i < 8; ++i) {
+          const Vector3 e = b.extents();
+          const Vector3 corner = b.center() + Vector3((i & 1) ? e.x : -e.x, (i & 2) ? e.y : -e.y, (i & 4) ? e.z : -e.z);
+          hi.z = std::max(hi.z, lightView.MultiplyPoint3x4(corner).z);
+        }
+      }
+      const float margin = 1.0f;
+      viewProjection = Matrix4x4::Ortho(lo.x, hi.x, lo.y, hi.y, -hi.z - margin, -lo.z + margin) * lightView;
+      if (!directionalShadow.Ensure(kDirectionalShadowSize, kDirectionalShadowSize, 0, true)) continue;
+      glBindFramebuffer(GL_FRAMEBUFFER, directionalShadow.framebuffer);
+      glViewport(0, 0, kDirectionalShadowSize, kDirectionalShadowSize);
+      directionalShadowMatrix = ClipToTexture() * viewProjection;
+      hasDirectionalShadow = true;
+    } else {
+      const float range = std::max(l.range(), 0.1f);
+      viewProjection = Matrix4x4::Perspective(l.spotAngle(), 1.0f, std::max(0.05f, range * 0.005f), range) *
+                       ViewFrom(l.transform().position(), l.transform().rotation());
+      if (!spotShadows.Ensure(kSpotShadowSize, kSpotShadowSize, kMaxSpotShadows, true)) continue;
+      glBindFramebuffer(GL_FRAMEBUFFER, spotShadows.framebuffer);
+      glFramebufferTextureLayer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, spotShadows.texture, 0, slot - 1);
+      glViewport(0, 0, kSpotShadowSize, kSpotShadowSize);
+      spotShadowMatrix[slot - 1] = ClipToTexture() * viewProjection;
+      ++spotIndex;
+    }
+    glDisable(GL_SCISSOR_TEST);
+    glDepthMask(GL_TRUE);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    DrawCasters(viewProjection);
+    ++stats.shadowMaps;
+  }
+  (void)spotIndex;
+}
+
+void GlRenderer::Impl::DrawCasters(const Matrix4x4& viewProjection) {
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LESS);
+  glDisable(GL_BLEND);
+  glEnable(GL_POLYGON_OFFSET_FILL);
+  glPolygonOffset(2.0f, 4.0f);
+  float matrix[16];
+  const CasterProgram* programs[2] = {shaders.Caster(false), nullptr};
+  for (const Renderer* renderer : renderers) {
+    if (renderer->shadowCastingMode == ShadowCastingMode::Off || renderer->kind() == RendererKind::Sprite ||
+        Hidden(renderer))
+      continue;
+    const Mesh* mesh = MeshOf(*renderer);
+    GpuMesh* gpu = mesh != nullptr ? device.MeshOnGpu(*mesh) : nullptr;
+    if (gpu == nullptr) continue;
+    const bool skinnable = renderer->kind() == RendererKind::SkinnedMesh && gpu->hasSkin;
+    if (skinnable && programs[1] == nullptr) programs[1] = shaders.Caster(true);
+    const CasterProgram* p = programs[skinnable ? 1 : 0];
+    if (p == nullptr) continue;
+    glUseProgram(p->program);
+    const bool skinned = skinnable && Skin(*renderer, *gpu, p->bones);
+    if (skinnable && !skinned) {
+      p = programs[0];
+      if (p == nullptr) continue;
+      glUseProgram(p->program);
+    }
+    ToFloats(viewProjection, matrix);
+    glUniformMatrix4fv(p->viewProjection, 1, GL_FALSE, matrix);
+    const Matrix4x4 model = ModelMatrix(*renderer);
+    ToFloats(model, matrix);
+    glUniformMatrix4fv(p->model, 1, GL_FALSE, matrix);
+    if (renderer->shadowCastingMode == ShadowCastingMode::TwoSided) {
+      glDisable(GL_CULL_FACE);
+    } else {
+      glEnable(GL_CULL_FACE);
+      glCullFace(GL_BACK);
+      glFrontFace(Determinant3x3(model) < 0.0f ? GL_CCW : GL_CW);
+    }
+    glBindVertexArray(gpu->vertexArray);
+    for (const SubMeshDescriptor& sub : gpu->subMeshes) {
+      if (sub.indexCount <= 0) continue;
+      glDrawElements(GL_TRIANGLES, sub.indexCount, GL_UNSIGNED_INT,
+                     reinterpret_cast<const void*>(static_cast<std::uintptr_t>(sub.indexStart) * sizeof(int)));
+      stats.triangles += sub.indexCount / 3;
+      ++stats.drawCalls;
+    }
+  }
+  glDisable(GL_POLYGON_OFFSET_FILL);
+  glBindVertexArray(0);
+  glUseProgram(0);
+}
+
+void GlRenderer::Impl::DrawCamera(const Camera& camera, Target& target) {
   // The normalised viewport on this image, whole pixels.
   const Rect r = camera.rect();
-  const auto w = static_cast<float>(width);
-  const auto h = static_cast<float>(height);
+  const auto w = static_cast<float>(target.width);
+  const auto h = static_cast<float>(target.height);
   const int x0 = static_cast<int>(std::lround(r.xMin() * w));
   const int y0 = static_cast<int>(std::lround(r.yMin() * h));
   const int x1 = static_cast<int>(std::lround(r.xMax() * w));
@@ -402,14 +605,128 @@ void GlRenderer::Impl::DrawCamera(const Camera& camera, int width, int height) {
   view.y = y0;
   view.width = x1 - x0;
   view.height = y1 - y0;
+  view.nearPlane = camera.Near();
+  view.farPlane = camera.Far();
   view.clearFlags = camera.clearFlags();
   view.background = camera.backgroundColor();
   view.cullingMask = camera.cullingMask();
-  DrawView(view);
+  DrawView(view, target);
   ++stats.cameras;
 }
 
-void GlRenderer::Impl::DrawView(const View& view) {
+void GlRenderer::Impl::ChooseLights(const Renderer& renderer) {
+  if (lightsFor == &renderer) return;
+  lightsFor = &renderer;
+  chosenCount = 0;
+  for (std::size_t i = 0; i < frameLights.size() && chosenCount < kMaxLightsPerObject; ++i)
+    if (frameLights[i].directional) chosen[chosenCount++] = static_cast<int>(i);
+  // Point and spot lights reaching the box, nearest first.
+  const int limit = std::min(kMaxLightsPerObject, chosenCount + QualitySettings::pixelLightCount());
+  const Bounds box = renderer.bounds();
+  float distances[kMaxLightsPerObject] = {};
+  const int firstLocal = chosenCount;
+  for (std::size_t i = 0; i < frameLights.size(); ++i) {
+    const FrameLight& f = frameLights[i];
+    if (f.directional || DistanceToBox(box, f.at) > f.range) continue;
+    const float d = (f.at - box.center()).magnitude();
+    int at = chosenCount;
+    while (at > firstLocal && distances[at - 1] > d) --at;
+    if (at >= limit) continue;
+    const int last = std::min(chosenCount, limit - 1);
+    for (int k = last; k > at; --k) {
+      chosen[k] = chosen[k - 1];
+      distances[k] = distances[k - 1];
+    }
+    chosen[at] = static_cast<int>(i);
+    distances[at] = d;
+    chosenCount = std::min(chosenCount + 1, limit);
+  }
+}
+
+void GlRenderer::Impl::SetViewUniforms(const SurfaceProgram& p, const View& view, const Target& target) {
+  float matrix[16];
+  ToFloats(view.viewProjection, matrix);
+  glUniformMatrix4fv(p.u.viewProjection, 1, GL_FALSE, matrix);
+  glUniform3f(p.u.cameraPosition, view.position.x, view.position.y, view.position.z);
+  const RenderSettingsState& settings = RenderSettings::current();
+  glUniform3f(p.u.ambient, settings.ambientLight.r, settings.ambientLight.g, settings.ambientLight.b);
+  int fogMode = 0;
+  if (settings.fog)
+    fogMode = settings.fogMode == FogMode::Linear ? 1 : settings.fogMode == FogMode::Exponential ? 2 : 3;
+  glUniform1i(p.u.fogMode, fogMode);
+  glUniform3f(p.u.fogColor, settings.fogColor.r, settings.fogColor.g, settings.fogColor.b);
+  glUniform3f(p.u.fogParameters, std::max(settings.fogDensity, 0.0f), settings.fogStartDistance,
+              settings.fogEndDistance);
+  ToFloats(directionalShadowMatrix, matrix);
+  glUniformMatrix4fv(p.u.directionalShadowMatrix, 1, GL_FALSE, matrix);
+  float spots[16 * kMaxSpotShadows];
+  for (int i = 0; i < kMaxSpotShadows; ++i) ToFloats(spotShadowMatrix[i], &spots[i * 16]);
+  glUniformMatrix4fv(p.u.spotShadowMatrix, kMaxSpotShadows, GL_FALSE, spots);
+  glUniform2f(p.u.shadowTexel, 1.0f / static_cast<float>(kDirectionalShadowSize),
+              1.0f / static_cast<float>(kDirectionalShadowSize));
+  glUniform4f(p.u.depthParameters, view.nearPlane, view.farPlane, 1.0f / static_cast<float>(target.width),
+              1.0f / static_cast<float>(target.height));
+}
+
+void GlRenderer::Impl::SetMaterialUniforms(const SurfaceProgram& p, const DrawItem& item) {
+  const MaterialPropertyBlock& block = item.renderer->propertyBlock();
+  const Material* m = item.material;
+  const ShaderInfo& info = item.shader->info();
+  for (int i = 0; i < p.propertyCount; ++i) {
+    const SurfaceProgram::Property& prop = p.properties[i];
+    const ShaderProperty& declared = info.properties[static_cast<std::size_t>(i)];
+    const MaterialPropertyBlock::Entry* e = block.Find(prop.id);
+    if (declared.type == ShaderPropertyType::Texture) {
+      const Texture2D* texture = nullptr;
+      if (e != nullptr && e->kind == MaterialPropertyBlock::Kind::Texture)
+        texture = e->texture;
+      else if (m != nullptr)
+        m->FindTexture(prop.id, texture);
+      if (item.renderer->kind() == RendererKind::Sprite && prop.unit == kMaterialTextureUnit && texture == nullptr)
+        texture = static_cast<const SpriteRenderer*>(item.renderer)->sprite.texture;
+      glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + prop.unit));
+      glBindTexture(GL_TEXTURE_2D, device.TextureOnGpu(texture));
+      continue;
+    }
+    if (prop.location < 0) continue;
+    float v[4] = {declared.defaultValue[0], declared.defaultValue[1], declared.defaultValue[2],
+                  declared.defaultValue[3]};
+    if (e != nullptr && e->kind != MaterialPropertyBlock::Kind::Texture) {
+      v[0] = e->value.x;
+      v[1] = e->value.y;
+      v[2] = e->value.z;
+      v[3] = e->value.w;
+    } else if (m != nullptr) {
+      Color c;
+      Vector4 vec;
+      if (declared.type == ShaderPropertyType::Color && m->FindColor(prop.id, c)) {
+        v[0] = c.r, v[1] = c.g, v[2] = c.b, v[3] = c.a;
+      } else if (declared.type == ShaderPropertyType::Vector && m->FindVector(prop.id, vec)) {
+        v[0] = vec.x, v[1] = vec.y, v[2] = vec.z, v[3] = vec.w;
+      } else if (declared.type == ShaderPropertyType::Float) {
+        m->FindFloat(prop.id, v[0]);
+      }
+    } else if (declared.type == ShaderPropertyType::Color && i == 0) {
+      v[0] = kNoMaterialColor.r, v[1] = kNoMaterialColor.g, v[2] = kNoMaterialColor.b, v[3] = kNoMaterialColor.a;
+    }
+    if (item.renderer->kind() == RendererKind::Sprite) {
+      const auto* sprite = static_cast<const SpriteRenderer*>(item.renderer);
+      if (i == 0 && declared.type == ShaderPropertyType::Color) {
+        v[0] *= sprite->color.r, v[1] *= sprite->color.g, v[2] *= sprite->color.b, v[3] *= sprite->color.a;
+      } else if (declared.type == ShaderPropertyType::Vector && std::string_view(declared.name) == "_MainTex_ST") {
+        float uv[4];
+        sprite->sprite.UvRect(uv);
+        v[0] = uv[2] - uv[0], v[1] = uv[3] - uv[1], v[2] = uv[0], v[3] = uv[1];
+      }
+    }
+    if (declared.type == ShaderPropertyType::Float)
+      glUniform1f(prop.location, v[0]);
+    else
+      glUniform4fv(prop.location, 1, v);
+  }
+}
+
+void GlRenderer::Impl::DrawView(const View& view, Target& target) {
   glViewport(view.x, view.y, view.width, view.height);
   glScissor(view.x, view.y, view.width, view.height);
   glEnable(GL_SCISSOR_TEST);
@@ -421,109 +738,217 @@ void GlRenderer::Impl::DrawView(const View& view) {
     glClear(GL_DEPTH_BUFFER_BIT);
   }
 
+  // What to draw, in order.
+  static const Shader* const standard = Shader::Find("Standard");
+  static const Shader* const sprite = Shader::Find("Sprite");
+  items.clear();
+  for (const Renderer* renderer : renderers) {
+    const GameObject& object = renderer->gameObject();
+    if (view.cullingMask != -1 && (view.cullingMask & (std::int32_t{1} << object.layer())) == 0) continue;
+    if (renderer->shadowCastingMode == ShadowCastingMode::ShadowsOnly || Hidden(renderer)) continue;
+    const Mesh* mesh = MeshOf(*renderer);
+    if (mesh == nullptr) continue;
+    const int subMeshes = static_cast<int>(mesh->drawData().subMeshes.size());
+    const auto& materials = renderer->sharedMaterials;
+    const float distance = (renderer->bounds().center() - view.position).magnitude();
+    const bool isSprite = renderer->kind() == RendererKind::Sprite;
+    const std::size_t before = items.size();
+    for (int i = 0; i < subMeshes; ++i) {
+      // Sub-meshes beyond the material list are not drawn, unless the
+      // renderer has no materials at all.
+      if (!materials.empty() && static_cast<std::size_t>(i) >= materials.size()) break;
+      const Material* material = materials.empty() ? nullptr : materials[static_cast<std::size_t>(i)];
+      const Shader* shader = material != nullptr ? material->shaderObject() : nullptr;
+      if (shader == nullptr) shader = isSprite && material == nullptr ? sprite : standard;
+      const int queue = material != nullptr ? material->GetRenderQueue() : shader->renderQueue();
+      items.push_back({renderer, mesh, material, shader, i, queue, distance,
+                       queue >= RenderQueue::kTransparentQueueStart});
+    }
+    const Mesh::DrawData d = mesh->drawData();
+    if (items.size() > before && !d.vertices.empty() && !d.triangles.empty()) ++stats.renderers;
+  }
+  std::sort(items.begin(), items.end(), ItemBefore);
+
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LESS);
   glEnable(GL_CULL_FACE);
   glCullFace(GL_BACK);
-  glUseProgram(program);
+  glDisable(GL_BLEND);
+  glActiveTexture(GL_TEXTURE0 + kDirectionalShadowUnit);
+  glBindTexture(GL_TEXTURE_2D, directionalShadow.texture);
+  glActiveTexture(GL_TEXTURE0 + kSpotShadowUnit);
+  glBindTexture(GL_TEXTURE_2D_ARRAY, spotShadows.texture);
+
+  const SurfaceProgram* current = nullptr;
+  bool depthCopied = false;
+  lightsFor = nullptr;
   float matrix[16];
-  ToFloats(view.viewProjection, matrix);
-  glUniformMatrix4fv(u.viewProjection, 1, GL_FALSE, matrix);
-  glUniform3f(u.cameraPosition, view.position.x, view.position.y, view.position.z);
+  for (const DrawItem& item : items) {
+    if (item.blended && !depthCopied) {
+      // The transparent queues read the opaque scene's depth.
+      depthCopied = true;
+      if (RenderPipeline::depthTextureAvailable() &&
+          depthCopy.Ensure(target.width, target.height, 0, false)) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, target.framebuffer);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, depthCopy.framebuffer);
+        glBlitFramebuffer(view.x, view.y, view.x + view.width, view.y + view.height, view.x, view.y,
+                          view.x + view.width, view.y + view.height, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+        glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
+        glActiveTexture(GL_TEXTURE0 + kDepthTextureUnit);
+        glBindTexture(GL_TEXTURE_2D, depthCopy.texture);
+      }
+    }
+    GpuMesh* gpu = device.MeshOnGpu(*item.mesh);
+    if (gpu == nullptr || static_cast<std::size_t>(item.subMesh) >= gpu->subMeshes.size()) continue;
+    const SubMeshDescriptor sub = gpu->subMeshes[static_cast<std::size_t>(item.subMesh)];
+    if (sub.indexCount <= 0) continue;
+    const std::uint32_t keywords =
+        item.shader->KeywordMask(item.material != nullptr ? std::span<const std::string>(item.material->keywords)
+                                                           : std::span<const std::string>());
+    // Blend shapes: the shaped vertices replace the GPU copy's for this draw,
+    // which then reads as stale so the next user uploads the mesh again.
+    bool shaped = false;
+    if (item.renderer->kind() == RendererKind::SkinnedMesh &&
+        static_cast<const SkinnedMeshRenderer*>(item.renderer)->BlendShapedVertices(shapedVertices, shapedNormals)) {
+      gpu->UpdatePositions(*item.mesh, shapedVertices, shapedNormals, device.staging);
+      shaped = true;
+    }
+    const bool skinnable = item.renderer->kind() == RendererKind::SkinnedMesh && gpu->hasSkin &&
+                           static_cast<const SkinnedMeshRenderer*>(item.renderer)->SkinningMatrices(skin);
+    const SurfaceProgram* p = shaders.Surface(*item.shader, keywords, skinnable);
+    if (p == nullptr) continue;
+    if (p != current) {
+      glUseProgram(p->program);
+      SetViewUniforms(*p, view, target);
+      current = p;
+    }
+    if (skinnable) Skin(*item.renderer, *gpu, p->u.bones);
+    const ShaderInfo& info = item.shader->info();
+    if (info.blend == ShaderBlend::Opaque) {
+      glDisable(GL_BLEND);
+    } else {
+      glEnable(GL_BLEND);
+      if (info.blend == ShaderBlend::Additive)
+        glBlendFunc(GL_ONE, GL_ONE);
+      else
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+      ++stats.transparent;
+    }
+    glDepthMask(info.depthWrite ? GL_TRUE : GL_FALSE);
 
-  const RenderSettingsState& settings = RenderSettings::current();
-  glUniform3f(u.ambient, settings.ambientLight.r, settings.ambientLight.g, settings.ambientLight.b);
-  int fogMode = 0;
-  if (settings.fog)
-    fogMode = settings.fogMode == FogMode::Linear ? 1 : settings.fogMode == FogMode::Exponential ? 2 : 3;
-  glUniform1i(u.fogMode, fogMode);
-  glUniform3f(u.fogColor, settings.fogColor.r, settings.fogColor.g, settings.fogColor.b);
-  glUniform3f(u.fogParameters, std::max(settings.fogDensity, 0.0f), settings.fogStartDistance, settings.fogEndDistance);
-
-  float directions[3 * kMaxDirectionalLights] = {};
-  float colors[3 * kMaxDirectionalLights] = {};
-  for (std::size_t i = 0; i < lights.size(); ++i) {
-    const Vector3 d = lights[i]->transform().forward();
-    const Color c = lights[i]->color() * lights[i]->intensity();
-    directions[3 * i] = d.x;
-    directions[3 * i + 1] = d.y;
-    directions[3 * i + 2] = d.z;
-    colors[3 * i] = c.r;
-    colors[3 * i + 1] = c.g;
-    colors[3 * i + 2] = c.b;
-  }
-  glUniform1i(u.lightCount, static_cast<GLint>(lights.size()));
-  glUniform3fv(u.lightDirection, kMaxDirectionalLights, directions);
-  glUniform3fv(u.lightColor, kMaxDirectionalLights, colors);
-
-  for (const MeshRenderer* renderer : renderers) {
-    const GameObject& object = renderer->gameObject();
-    if (view.cullingMask != -1 && (view.cullingMask & (std::int32_t{1} << object.layer())) == 0) continue;
-    const MeshFilter* filter = object.GetComponent<MeshFilter>();
-    const Mesh* mesh = filter != nullptr ? filter->sharedMesh() : nullptr;
-    if (mesh == nullptr) continue;
-    GpuMesh* gpu = MeshOnGpu(*mesh);
-    if (gpu == nullptr) continue;
-
-    const Matrix4x4 model = renderer->transform().localToWorldMatrix();
+    const Matrix4x4 model = ModelMatrix(*item.renderer);
     ToFloats(model, matrix);
-    glUniformMatrix4fv(u.model, 1, GL_FALSE, matrix);
+    glUniformMatrix4fv(p->u.model, 1, GL_FALSE, matrix);
     float normal[9];
     NormalMatrix(model, normal);
-    glUniformMatrix3fv(u.normalMatrix, 1, GL_FALSE, normal);
+    glUniformMatrix3fv(p->u.normalMatrix, 1, GL_FALSE, normal);
     // A mirroring transform turns clockwise faces anticlockwise.
     glFrontFace(Determinant3x3(model) < 0.0f ? GL_CCW : GL_CW);
+    if (info.lit) {
+      ChooseLights(*item.renderer);
+      float positions[4 * kMaxLightsPerObject], colors[4 * kMaxLightsPerObject], spots[4 * kMaxLightsPerObject],
+          shadows[4 * kMaxLightsPerObject];
+      for (int k = 0; k < chosenCount; ++k) {
+        const FrameLight& f = frameLights[static_cast<std::size_t>(chosen[k])];
+        std::copy(f.position, f.position + 4, positions + 4 * k);
+        std::copy(f.color, f.color + 4, colors + 4 * k);
+        std::copy(f.spot, f.spot + 4, spots + 4 * k);
+        std::copy(f.shadow, f.shadow + 4, shadows + 4 * k);
+        // A map that was not drawn this frame shadows nothing.
+        const int slot = static_cast<int>(f.shadow[0]);
+        if ((slot == 0 && !hasDirectionalShadow) || slot > spotShadowCount) shadows[4 * k] = -1.0f;
+      }
+      glUniform1i(p->u.lightCount, chosenCount);
+      if (chosenCount > 0) {
+        glUniform4fv(p->u.lightPosition, chosenCount, positions);
+        glUniform4fv(p->u.lightColor, chosenCount, colors);
+        glUniform4fv(p->u.lightSpot, chosenCount, spots);
+        glUniform4fv(p->u.lightShadow, chosenCount, shadows);
+      }
+      glUniform1i(p->u.receiveShadows, item.renderer->receiveShadows ? 1 : 0);
+    }
+    SetMaterialUniforms(*p, item);
     glBindVertexArray(gpu->vertexArray);
     if (!gpu->hasNormals) glVertexAttrib3f(1, 0.0f, 0.0f, 0.0f);
     if (!gpu->hasColors) glVertexAttrib4f(2, 1.0f, 1.0f, 1.0f, 1.0f);
-
-    const auto& materials = renderer->sharedMaterials;
-    bool drew = false;
-    for (std::size_t i = 0; i < gpu->subMeshes.size(); ++i) {
-      const SubMeshDescriptor& sub = gpu->subMeshes[i];
-      // Sub-meshes beyond the material list are not drawn, unless the
-      // renderer has no materials at all.
-      if (sub.indexCount <= 0 || (!materials.empty() && i >= materials.size())) continue;
-      const Material* material = materials.empty() ? nullptr : materials[i];
-      const Color c = material != nullptr ? material->color : kNoMaterialColor;
-      glUniform4f(u.color, c.r, c.g, c.b, c.a);
-      glDrawElements(GL_TRIANGLES, sub.indexCount, GL_UNSIGNED_INT,
-                     reinterpret_cast<const void*>(static_cast<std::uintptr_t>(sub.indexStart) * sizeof(int)));
-      stats.triangles += sub.indexCount / 3;
-      drew = true;
-    }
-    if (drew) ++stats.renderers;
+    glDrawElements(GL_TRIANGLES, sub.indexCount, GL_UNSIGNED_INT,
+                   reinterpret_cast<const void*>(static_cast<std::uintptr_t>(sub.indexStart) * sizeof(int)));
+    if (shaped) gpu->version = 0;
+    stats.triangles += sub.indexCount / 3;
+    ++stats.drawCalls;
   }
   glBindVertexArray(0);
   glUseProgram(0);
+  glDisable(GL_BLEND);
+  glDepthMask(GL_TRUE);
   glDisable(GL_SCISSOR_TEST);
 }
 
-GpuMesh* GlRenderer::Impl::MeshOnGpu(const Mesh& mesh) {
-  const Mesh::DrawData d = mesh.drawData();
-  if (d.vertices.empty() || d.triangles.empty()) return nullptr;
-  GpuMesh& gpu = meshes[mesh.GetInstanceID()];
-  if (gpu.vertexArray == 0 || gpu.version != mesh.version()) gpu.Upload(mesh);
-  gpu.lastUsed = frameNumber;
-  return &gpu;
-}
-
-void GlRenderer::Impl::DropUnusedMeshes() {
-  for (auto it = meshes.begin(); it != meshes.end();) {
-    if (frameNumber - it->second.lastUsed > kKeepUnusedMeshesFrames) {
-      it->second.Release();
-      it = meshes.erase(it);
-    } else {
-      ++it;
-    }
+void GlRenderer::Impl::DrawOverlay(const Target& target, int scale) {
+  const ScreenDrawList& list = ScreenDrawList::current();
+  if (list.isEmpty() || list.frame() != Time::frameCount()) return;
+  const OverlayProgram* p = shaders.Overlay();
+  if (p == nullptr) return;
+  if (overlayArray == 0) {
+    glGenVertexArrays(1, &overlayArray);
+    glGenBuffers(1, &overlayBuffer);
+    glBindVertexArray(overlayArray);
+    glBindBuffer(GL_ARRAY_BUFFER, overlayBuffer);
+    using V = ScreenDrawList::Vertex;
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(V), reinterpret_cast<const void*>(offsetof(V, x)));
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(V), reinterpret_cast<const void*>(offsetof(V, u)));
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(V), reinterpret_cast<const void*>(offsetof(V, r)));
+    glEnableVertexAttribArray(0);
+    glEnableVertexAttribArray(1);
+    glEnableVertexAttribArray(2);
   }
+  glBindVertexArray(overlayArray);
+  glBindBuffer(GL_ARRAY_BUFFER, overlayBuffer);
+  const std::size_t bytes = list.vertices().size() * sizeof(ScreenDrawList::Vertex);
+  if (bytes > overlayCapacity) {
+    overlayCapacity = std::max(bytes, overlayCapacity * 2);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(overlayCapacity), nullptr, GL_STREAM_DRAW);
+  }
+  glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), list.vertices().data());
+  glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
+  glViewport(0, 0, target.width, target.height);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glEnable(GL_BLEND);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  glUseProgram(p->program);
+  glUniform2f(p->screenSize, static_cast<float>(target.width / scale), static_cast<float>(target.height / scale));
+  glActiveTexture(GL_TEXTURE0 + kMainTextureUnit);
+  const auto s = static_cast<float>(scale);
+  for (const ScreenDrawList::Command& c : list.commands()) {
+    if (c.vertexCount <= 0) continue;
+    if (c.clipped) {
+      const int x0 = static_cast<int>(std::floor(c.clip.xMin() * s));
+      const int y0 = static_cast<int>(std::floor(c.clip.yMin() * s));
+      const int x1 = static_cast<int>(std::ceil(c.clip.xMax() * s));
+      const int y1 = static_cast<int>(std::ceil(c.clip.yMax() * s));
+      if (x1 <= x0 || y1 <= y0) continue;
+      glEnable(GL_SCISSOR_TEST);
+      glScissor(x0, y0, x1 - x0, y1 - y0);
+    } else {
+      glDisable(GL_SCISSOR_TEST);
+    }
+    glUniform1i(p->textured, c.texture != nullptr ? 1 : 0);
+    glBindTexture(GL_TEXTURE_2D, device.TextureOnGpu(c.texture));
+    glDrawArrays(GL_TRIANGLES, c.firstVertex, c.vertexCount);
+    ++stats.drawCalls;
+  }
+  glDisable(GL_SCISSOR_TEST);
+  glDisable(GL_BLEND);
+  glBindVertexArray(0);
+  glUseProgram(0);
 }
 
 void GlRenderer::Impl::FulfilRequests() {
   for (const ScreenshotRequest& request : requests) {
     const Target* source = &frame;
     if (request.superSize > 1) {
-      DrawFrame(capture, frame.width * request.superSize, frame.height * request.superSize);
+      DrawFrame(capture, frame.width * request.superSize, frame.height * request.superSize, request.superSize);
       source = &capture;
     }
     if (source->framebuffer == 0) continue;
@@ -547,11 +972,20 @@ void GlRenderer::Impl::Show() {
 GlRenderer::GlRenderer(Window& window) : impl_(std::make_unique<Impl>(window)) {
   ScreenCapture::SetImmediateCapture(
       [this](const std::filesystem::path& path, int superSize) { return CaptureNow(path, superSize); });
+  // The quad sprites are drawn on: facing -z, texture coordinates 0..1.
+  auto quad = std::make_unique<Mesh>("Sprite quad");
+  quad->SetVertices({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}});
+  quad->SetNormals({{0, 0, -1}, {0, 0, -1}, {0, 0, -1}, {0, 0, -1}});
+  quad->SetUV({{0, 0}, {1, 0}, {1, 1}, {0, 1}});
+  quad->SetTriangles({0, 3, 2, 0, 2, 1});
+  quad->RecalculateBounds();
+  impl_->spriteQuad = std::move(quad);
 }
 
 GlRenderer::~GlRenderer() {
   ScreenCapture::SetImmediateCapture({});
   Impl& m = *impl_;
+  if (GlDevice::Current() == &m.device) GlDevice::SetCurrent(nullptr);
   if (m.generation != 0 && m.generation == m.window.contextGeneration() && m.window.MakeCurrent()) {
     DriverScope scope;
     m.ReleaseGpuObjects();
@@ -566,15 +1000,15 @@ void GlRenderer::Render() {
     if (!m.requests.empty()) Debug::LogWarning("GlRenderer: no frame was drawn, so no screenshot was written");
     return;
   }
-  ++m.frameNumber;
+  ++m.device.frameNumber;
   m.Collect();
-  m.DrawFrame(m.frame, m.window.drawableWidth(), m.window.drawableHeight());
+  m.DrawFrame(m.frame, m.window.drawableWidth(), m.window.drawableHeight(), 1);
   m.hasFrame = m.frame.framebuffer != 0;
   const RenderStats shown = m.stats;  // of this frame, not of its larger copies
   m.FulfilRequests();
   m.stats = shown;
   m.Show();
-  m.DropUnusedMeshes();
+  m.device.DropUnused();
 }
 
 FileStatus GlRenderer::CaptureNow(const std::filesystem::path& path, int superSize) {
@@ -583,7 +1017,7 @@ FileStatus GlRenderer::CaptureNow(const std::filesystem::path& path, int superSi
   if (!m.Prepare()) return FileStatus::Failure(FileError::Io, "the renderer has no drawing context");
   m.Collect();
   const RenderStats shown = m.stats;
-  m.DrawFrame(m.capture, m.window.drawableWidth() * superSize, m.window.drawableHeight() * superSize);
+  m.DrawFrame(m.capture, m.window.drawableWidth() * superSize, m.window.drawableHeight() * superSize, superSize);
   m.stats = shown;
   if (m.capture.framebuffer == 0) return FileStatus::Failure(FileError::Io, "the frame could not be drawn");
   m.capture.Read(m.pixels);
@@ -601,6 +1035,48 @@ bool GlRenderer::ReadLastFrame(std::vector<std::uint8_t>& rgba, int& width, int&
   m.frame.Read(rgba);
   width = m.frame.width;
   height = m.frame.height;
+  return true;
+}
+
+bool GlRenderer::ReadPosedVertices(const SkinnedMeshRenderer& renderer, std::vector<Vector3>& out) {
+  Impl& m = *impl_;
+  DriverScope scope;
+  if (!m.Prepare()) return false;
+  const Mesh* mesh = renderer.sharedMesh();
+  GpuMesh* gpu = mesh != nullptr ? m.device.MeshOnGpu(*mesh) : nullptr;
+  if (gpu == nullptr) return false;
+  const bool skinned = gpu->hasSkin && renderer.SkinningMatrices(m.skin);
+  const CasterProgram* p = m.shaders.Caster(skinned, true);
+  if (p == nullptr) return false;
+  if (renderer.BlendShapedVertices(m.shapedVertices, m.shapedNormals)) {
+    gpu->UpdatePositions(*mesh, m.shapedVertices, m.shapedNormals, m.device.staging);
+    gpu->version = 0;
+  }
+  glUseProgram(p->program);
+  if (skinned) m.Skin(renderer, *gpu, p->bones);
+  const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  glUniformMatrix4fv(p->model, 1, GL_FALSE, identity);
+  glUniformMatrix4fv(p->viewProjection, 1, GL_FALSE, identity);
+  GLuint feedback = 0;
+  glGenBuffers(1, &feedback);
+  const auto bytes = static_cast<GLsizeiptr>(gpu->vertexCount) * static_cast<GLsizeiptr>(3 * sizeof(float));
+  glBindBuffer(GL_TRANSFORM_FEEDBACK_BUFFER, feedback);
+  glBufferData(GL_TRANSFORM_FEEDBACK_BUFFER, bytes, nullptr, GL_STATIC_READ);
+  glBindBufferBase(GL_TRANSFORM_FEEDBACK_BUFFER, 0, feedback);
+  glEnable(GL_RASTERIZER_DISCARD);
+  glBindVertexArray(gpu->vertexArray);
+  glBeginTransformFeedback(GL_POINTS);
+  glDrawArrays(GL_POINTS, 0, gpu->vertexCount);
+  glEndTransformFeedback();
+  glBindVertexArray(0);
+  glDisable(GL_RASTERIZER_DISCARD);
+  std::vector<float> floats(static_cast<std::size_t>(gpu->vertexCount) * 3);
+  glGetBufferSubData(GL_TRANSFORM_FEEDBACK_BUFFER, 0, bytes, floats.data());
+  glBindBufferBase(GL_TRANSFORM_FEEDBACK_BUFFER, 0, 0);
+  glDeleteBuffers(1, &feedback);
+  glUseProgram(0);
+  out.resize(static_cast<std::size_t>(gpu->vertexCount));
+  for (std::size_t i = 0; i < out.size(); ++i) out[i] = Vector3(floats[3 * i], floats[3 * i + 1], floats[3 * i + 2]);
   return true;
 }
 

@@ -1,0 +1,42 @@
+#pragma once
+// DecalProjector: a material projected onto the surfaces inside a box, as
+// data. The renderer projects no decals (RenderPipeline::supportsDecals() is
+// false), so the components that would use one fall back to their own meshes.
+
+#include "platform/math/vector3.h"
+#include "platform/scene/component.h"
+
+namespace platform {
+
+class Material;
+
+class DecalProjector final : public Behaviour {
+  PLATFORM_TYPE(DecalProjector, Behaviour, "platform.DecalProjector", 0)
+
+ public:
+  DecalProjector() = default;
+  DecalProjector(const DecalProjector&) = default;
+
+  Vector3 size{1.0f, 1.0f, 1.0f};  // m: width, height and projection depth
+  Vector3 pivot{0.0f, 0.0f, 0.5f}; // m, the box's centre from the object
+  float fadeFactor = 1.0f;         // opacity, [0, 1]
+  float drawDistance = 1000.0f;    // m
+  Material* material = nullptr;    // borrowed
+};
+
+// What the render pipeline offers, as flags the components query. The
+// defaults say what the GL renderer does: no decals, forward (not deferred)
+// shading, a camera depth texture for soft edges. Tests may change them;
+// back to the defaults when a runtime starts and ends.
+class RenderPipeline {
+ public:
+  static bool supportsDecals();
+  static void SetSupportsDecals(bool on);
+  static bool isDeferred();
+  static void SetDeferred(bool on);
+  static bool depthTextureAvailable();
+  static void SetDepthTextureAvailable(bool on);
+  static void Reset();
+};
+
+}  // namespace platform

@@ -1,0 +1,424 @@
+// Materials, blending, textures, lights, shadows, text, skinning and compute
+// drawn by the GL renderer into small headless images and read back.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "platform/render/compute_shader.h"
+#include "platform/render/font.h"
+#include "platform/render/light.h"
+#include "platform/render/material.h"
+#include "platform/render/material_property_block.h"
+#include "platform/render/mesh_filter.h"
+#include "platform/render/procedural_mesh.h"
+#include "platform/render/render_settings.h"
+#include "platform/render/renderer.h"
+#include "platform/render/screen_draw_list.h"
+#include "platform/render/shader.h"
+#include "platform/render/texture.h"
+#include "tests/platform/render_gpu_fixture.h"
+
+namespace {
+
+using platform::Color;
+using platform::GameObject;
+using platform::Material;
+using platform::Quaternion;
+using platform::Vector3;
+using platform_test::At;
+using platform_test::kHeight;
+using platform_test::kWidth;
+using platform_test::Pixel;
+
+class GpuEffectsTest : public platform_test::GpuRenderTest {
+ protected:
+  GameObject* Place(const char* name, platform::Mesh* mesh, Material* material, Vector3 position,
+                    Quaternion rotation = Quaternion::identity()) {
+    GameObject* go = GameObject::Create(name);
+    go->transform().SetPosition(position);
+    go->transform().SetRotation(rotation);
+    go->AddComponent<platform::MeshFilter>()->SetSharedMesh(mesh);
+    go->AddComponent<platform::MeshRenderer>()->SetSharedMaterial(material);
+    return go;
+  }
+  // A camera at `position` looking along `forward`.
+  platform::Camera* LookFrom(Vector3 position, Vector3 forward, Color background = Color(0, 0, 0)) {
+    platform::Camera* camera = MakeCamera(background);
+    camera->transform().SetPosition(position);
+    camera->transform().SetRotation(Quaternion::LookRotation(forward, std::abs(forward.y) > 0.99f ? Vector3::forward()
+                                                                                                   : Vector3::up()));
+    return camera;
+  }
+  std::vector<std::uint8_t> Draw() {
+    rt().Frame();
+    return Frame();
+  }
+  std::vector<std::unique_ptr<platform::Mesh>> meshes_;
+  platform::Mesh* Keep(std::unique_ptr<platform::Mesh> mesh) {
+    meshes_.push_back(std::move(mesh));
+    return meshes_.back().get();
+  }
+};
+
+// Quads facing a camera at the origin looking along +z.
+const Quaternion kFacingCamera = Quaternion::Euler(-90, 0, 0);
+
+TEST_P(GpuEffectsTest, TransparentQuadsBlendBackToFrontWhateverTheirOrder) {
+  platform::RenderSettings::SetAmbientLight(Color(1, 1, 1));
+  const platform::Camera& camera = *LookFrom(Vector3::zero(), Vector3::forward());
+  platform::Mesh* quad = Keep(platform::ProceduralMesh::Plane({2, 2}, 1));
+  Material red(platform::Shader::Find("Transparent"));
+  red.color = Color(1, 0, 0, 0.5f);
+  Material blue(platform::Shader::Find("Transparent"));
+  blue.color = Color(0, 0, 1, 1);
+  // The near red quad is made first, so creation order would draw it first.
+  Place("Near", quad, &red, {0.5f, 0, 4}, kFacingCamera);
+  GameObject* far = Place("Far", quad, &blue, {-0.5f, 0, 6}, kFacingCamera);
+  auto frame = Draw();
+  EXPECT_EQ(renderer_->lastFrameStats().transparent, 2);
+  const Pixel overlap = AtWorld(frame, camera, {0.2f, 0, 4});
+  EXPECT_NEAR(overlap.r, 128, 2) << overlap;
+  EXPECT_EQ(overlap.g, 0);
+  EXPECT_NEAR(overlap.b, 128, 2) << overlap;
+  EXPECT_EQ(AtWorld(frame, camera, {1.3f, 0, 4}), (Pixel{128, 0, 0}));  // red over the black background
+  EXPECT_EQ(AtWorld(frame, camera, {-1.3f, 0, 6}), (Pixel{0, 0, 255}));
+
+  // The same scene with the blue quad opaque: drawn first, with depth.
+  blue.SetShader(platform::Shader::Find("Standard"));
+  frame = Draw();
+  EXPECT_NEAR(AtWorld(frame, camera, {0.2f, 0, 4}).b, 128, 2);
+  // A property block turns the far quad green without touching the material.
+  platform::MaterialPropertyBlock block;
+  block.SetColor("_Color", Color(0, 1, 0, 1));
+  far->GetComponent<platform::MeshRenderer>()->SetPropertyBlock(block);
+  frame = Draw();
+  EXPECT_EQ(AtWorld(frame, camera, {-1.3f, 0, 6}), (Pixel{0, 255, 0}));
+  EXPECT_EQ(blue.color, Color(0, 0, 1, 1));
+  // An additive quad adds its colour to what is behind.
+  red.SetShader(platform::Shader::Find("Additive"));
+  red.color = Color(1, 0, 0, 1);
+  frame = Draw();
+  EXPECT_EQ(AtWorld(frame, camera, {0.2f, 0, 4}), (Pixel{255, 255, 0}));
+}
+
+TEST_P(GpuEffectsTest, TexturesAreSampledWithTheirWrapAndFilter) {
+  platform::RenderSettings::SetAmbientLight(Color(1, 1, 1));
+  const platform::Camera& camera = *LookFrom(Vector3::zero(), Vector3::forward());
+  platform::Mesh* quad = Keep(platform::ProceduralMesh::Plane({2, 2}, 1));
+  // Two by two: red and green below, blue and white above.
+  platform::Texture2D checker(2, 2);
+  checker.SetFilterMode(platform::FilterMode::Point);
+  const platform::Color32 pixels[] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 255, 255}};
+  ASSERT_TRUE(checker.SetPixels32(pixels));
+  checker.Apply();
+  Material textured(platform::Shader::Find("Unlit"));
+  textured.SetMainTexture(&checker);
+  Place("Quad", quad, &textured, {0, 0, 4}, kFacingCamera);
+  auto frame = Draw();
+  // The plane's texture coordinates run with x and with z before it is
+  // turned to face the camera, so v runs up the screen.
+  const Pixel lowLeft = AtWorld(frame, camera, {-0.5f, -0.5f, 4});
+  const Pixel lowRight = AtWorld(frame, camera, {0.5f, -0.5f, 4});
+  const Pixel highLeft = AtWorld(frame, camera, {-0.5f, 0.5f, 4});
+  const Pixel highRight = AtWorld(frame, camera, {0.5f, 0.5f, 4});
+  std::vector<Pixel> seen = {lowLeft, lowRight, highLeft, highRight};
+  for (Pixel expected : {Pixel{255, 0, 0}, Pixel{0, 255, 0}, Pixel{0, 0, 255}, Pixel{255, 255, 255}})
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), expected), 1) << expected;
+  // Tiled twice with repeat: a quarter of the quad shows the whole image.
+  textured.SetVector("_MainTex_ST", {2, 2, 0, 0});
+  frame = Draw();
+  EXPECT_EQ(AtWorld(frame, camera, {-0.75f, -0.75f, 4}), AtWorld(frame, camera, {0.25f, 0.25f, 4}));
+  EXPECT_NE(AtWorld(frame, camera, {-0.75f, -0.75f, 4}), AtWorld(frame, camera, {-0.25f, -0.75f, 4}));
+}
+
+TEST_P(GpuEffectsTest, ABoxShadowsThePlaneAwayFromTheLight) {
+  platform::RenderSettings::SetAmbientLight(Color(0.1f, 0.1f, 0.1f));
+  platform::Mesh* plane = Keep(platform::ProceduralMesh::Plane({20, 20}, 1));
+  platform::Mesh* box = Keep(platform::ProceduralMesh::Box());
+  Material white;
+  Place("Ground", plane, &white, Vector3::zero());
+  Place("Box", box, &white, {0, 0.5f, 0});
+  auto* sun = GameObject::Create("Sun")->AddComponent<platform::Light>();
+  sun->SetType(platform::LightType::Directional);
+  // Shining down and toward +x at 45 degrees: the shadow falls on +x.
+  sun->transform().SetRotation(Quaternion::LookRotation(Vector3(1, -1, 0).normalized()));
+  sun->SetShadows(platform::LightShadows::Soft);
+  const platform::Camera& camera = *LookFrom({0, 6, -6}, Vector3(0, -1, 1).normalized());
+  const Vector3 shadowed(1.0f, 0, 0);
+  const Vector3 lit(-1.0f, 0, 0);
+  auto frame = Draw();
+  EXPECT_EQ(renderer_->lastFrameStats().shadowMaps, 1);
+  const Pixel inShadow = AtWorld(frame, camera, shadowed);
+  const Pixel inLight = AtWorld(frame, camera, lit);
+  EXPECT_LT(inShadow.brightness(), inLight.brightness() / 3) << inShadow << " vs " << inLight;
+  // The box's far side from the light does not shadow the plane in front of it.
+  EXPECT_EQ(AtWorld(frame, camera, {0, 0, -1.5f}), inLight);
+
+  sun->SetShadows(platform::LightShadows::None);
+  frame = Draw();
+  EXPECT_EQ(renderer_->lastFrameStats().shadowMaps, 0);
+  EXPECT_EQ(AtWorld(frame, camera, shadowed), inLight);
+
+  // A box that casts no shadow, or a plane that receives none, leaves it lit.
+  sun->SetShadows(platform::LightShadows::Hard);
+  auto* boxRenderer = platform::GameObject::Find("Box")->GetComponent<platform::MeshRenderer>();
+  boxRenderer->shadowCastingMode = platform::ShadowCastingMode::Off;
+  EXPECT_EQ(AtWorld(Draw(), camera, shadowed), inLight);
+  boxRenderer->shadowCastingMode = platform::ShadowCastingMode::On;
+  EXPECT_LT(AtWorld(Draw(), camera, shadowed).brightness(), inLight.brightness() / 3);
+  platform::GameObject::Find("Ground")->GetComponent<platform::MeshRenderer>()->receiveShadows = false;
+  EXPECT_EQ(AtWorld(Draw(), camera, shadowed), inLight);
+}
+
+TEST_P(GpuEffectsTest, ASpotLightLightsARoundPatchWithinItsRange) {
+  platform::RenderSettings::SetAmbientLight(Color(0, 0, 0));
+  platform::Mesh* plane = Keep(platform::ProceduralMesh::Plane({40, 40}, 4));
+  Material white;
+  Place("Ground", plane, &white, Vector3::zero());
+  auto* spot = GameObject::Create("Spot")->AddComponent<platform::Light>();
+  spot->SetType(platform::LightType::Spot);
+  spot->SetRange(10);
+  spot->SetSpotAngle(60);
+  spot->transform().SetPosition({0, 3, 0});
+  spot->transform().SetRotation(Quaternion::Euler(90, 0, 0));  // straight down
+  const platform::Camera& camera = *LookFrom({6, 25, 0}, Vector3::down());
+  auto frame = Draw();
+  const Pixel centre = AtWorld(frame, camera, Vector3::zero());
+  EXPECT_GT(centre.brightness(), 3 * 200) << centre;
+  EXPECT_EQ(AtWorld(frame, camera, {12, 0, 0}), (Pixel{0, 0, 0}));
+  // Round: the same light at the same distance in every direction, none
+  // outside the cone (tan 30 degrees * 3 m = 1.73 m).
+  const int ring = AtWorld(frame, camera, {1, 0, 0}).brightness();
+  EXPECT_GT(ring, 0);
+  for (Vector3 p : {Vector3(-1, 0, 0), Vector3(0, 0, 1), Vector3(0, 0, -1), Vector3(0.7071f, 0, 0.7071f)})
+    EXPECT_NEAR(AtWorld(frame, camera, p).brightness(), ring, ring / 20) << p.x << ", " << p.z;
+  EXPECT_EQ(AtWorld(frame, camera, {2.5f, 0, 0}), (Pixel{0, 0, 0}));
+
+  // A point light of range 2 lights within 2 m of it only; disabled, nothing.
+  spot->SetEnabled(false);
+  auto* bulb = GameObject::Create("Bulb")->AddComponent<platform::Light>();
+  bulb->SetType(platform::LightType::Point);
+  bulb->SetRange(2);
+  bulb->transform().SetPosition({8, 0.5f, 0});
+  frame = Draw();
+  EXPECT_GT(AtWorld(frame, camera, {8, 0, 0}).brightness(), 300);
+  EXPECT_EQ(AtWorld(frame, camera, {10.5f, 0, 0}), (Pixel{0, 0, 0}));
+  EXPECT_EQ(AtWorld(frame, camera, Vector3::zero()), (Pixel{0, 0, 0}));
+}
+
+TEST_P(GpuEffectsTest, ASpotLightCastsShadows) {
+  platform::RenderSettings::SetAmbientLight(Color(0, 0, 0));
+  platform::Mesh* plane = Keep(platform::ProceduralMesh::Plane({40, 40}, 4));
+  platform::Mesh* box = Keep(platform::ProceduralMesh::Box({0.5f, 0.5f, 0.5f}));
+  Material white;
+  Place("Ground", plane, &white, Vector3::zero());
+  Place("Blocker", box, &white, {0, 1.5f, 0});
+  auto* spot = GameObject::Create("Spot")->AddComponent<platform::Light>();
+  spot->SetType(platform::LightType::Spot);
+  spot->SetRange(10);
+  spot->SetSpotAngle(90);
+  spot->SetShadows(platform::LightShadows::Hard);
+  spot->transform().SetPosition({0, 3, 0});
+  spot->transform().SetRotation(Quaternion::Euler(90, 0, 0));
+  const platform::Camera& camera = *LookFrom({0, 25, 0.01f}, Vector3::down());
+  auto frame = Draw();
+  EXPECT_EQ(renderer_->lastFrameStats().shadowMaps, 1);
+  // The blocker (shown from above) hides the plane's centre, but its shadow
+  // is twice its size on the plane: 0.5 m to the side lies in it.
+  EXPECT_LT(AtWorld(frame, camera, {0.4f, 0, 0}).brightness(), 30);
+  EXPECT_GT(AtWorld(frame, camera, {1.5f, 0, 0}).brightness(), 300);
+}
+
+// Draws one line of text over the view every frame.
+class TextDrawer : public platform::Behaviour {
+  PLATFORM_TYPE(TextDrawer, platform::Behaviour, "Tests.TextDrawer", 0)
+ public:
+  const platform::Font* font = nullptr;
+  platform::Vector2 baseline{20, 50};
+  bool clip = false;
+  platform::Rect clipRect;
+  void LateUpdate() override {
+    auto& list = platform::ScreenDrawList::current();
+    if (clip)
+      list.SetClip(clipRect);
+    else
+      list.ClearClip();
+    list.DrawText(*font, "VEXA 123", baseline, 32, Color(1, 1, 1));
+  }
+};
+
+TEST_P(GpuEffectsTest, TextCoversItsRectangleAndIsClipped) {
+  auto font = platform::Font::LoadDefault(32);
+  ASSERT_NE(font, nullptr);
+  MakeCamera(Color(0, 0, 0));
+  auto* drawer = GameObject::Create("Text")->AddComponent<TextDrawer>();
+  drawer->font = font.get();
+  const float width = font->MeasureWidth("VEXA 123", 32);
+  // The line's box in image rows (top down) and columns.
+  const int left = 20, right = static_cast<int>(std::ceil(20 + width));
+  const int top = kHeight - static_cast<int>(std::ceil(50 + font->ascent()));
+  const int bottom = kHeight - static_cast<int>(std::floor(50 - font->descent()));
+  auto count = [&](const std::vector<std::uint8_t>& frame, int x0, int x1, bool inside) {
+    int n = 0;
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x) {
+        const bool in = x >= x0 && x < x1 && y >= top && y < bottom;
+        if (in == inside && At(frame, kWidth, x, y).brightness() > 60) ++n;
+      }
+    return n;
+  };
+  auto frame = Draw();
+  EXPECT_GT(count(frame, left, right, true), 150);
+  EXPECT_EQ(count(frame, left, right, false), 0);
+  // Cut at the middle of the line: nothing on the right half.
+  drawer->clip = true;
+  const float middle = 20 + width / 2;
+  drawer->clipRect = platform::Rect(0, 0, middle, kHeight);
+  frame = Draw();
+  EXPECT_GT(count(frame, left, static_cast<int>(middle), true), 50);
+  EXPECT_EQ(count(frame, left, static_cast<int>(std::ceil(middle)), false), 0);
+  // Not drawn in a frame, it is gone from the next.
+  drawer->SetEnabled(false);
+  frame = Draw();
+  EXPECT_EQ(count(frame, 0, kWidth, true), 0);
+}
+
+TEST_P(GpuEffectsTest, ASkinnedStripBendsAndTheBakeMatchesTheGpuPose) {
+  platform::RenderSettings::SetAmbientLight(Color(1, 1, 1));
+  // A strip 0.4 m wide from y = 0 to y = 2 in the x-y plane, facing -z:
+  // rows at y = 0, 1, 2; the lower bone moves the lower row, the upper the
+  // upper row, the middle row half and half.
+  auto mesh = std::make_unique<platform::Mesh>("Strip");
+  mesh->SetVertices({{-0.2f, 0, 0}, {0.2f, 0, 0}, {-0.2f, 1, 0}, {0.2f, 1, 0}, {-0.2f, 2, 0}, {0.2f, 2, 0}});
+  mesh->SetTriangles({0, 2, 3, 0, 3, 1, 2, 4, 5, 2, 5, 3});
+  mesh->RecalculateNormals();
+  std::vector<platform::BoneWeight> weights(6);
+  for (int i = 0; i < 6; ++i) {
+    auto& w = weights[static_cast<std::size_t>(i)];
+    w.boneIndex0 = 0;
+    w.boneIndex1 = 1;
+    const int row = i / 2;
+    w.weight0 = row == 0 ? 1.0f : row == 1 ? 0.5f : 0.0f;
+    w.weight1 = 1.0f - w.weight0;
+  }
+  mesh->SetBoneWeights(weights);
+  GameObject* root = GameObject::Create("Skin");
+  root->transform().SetPosition({0, -1, 5});
+  GameObject* lower = GameObject::Create("Lower");
+  lower->transform().SetParent(&root->transform(), false);
+  GameObject* upper = GameObject::Create("Upper");
+  upper->transform().SetParent(&lower->transform(), false);
+  upper->transform().SetLocalPosition({0, 1, 0});
+  mesh->SetBindposes({lower->transform().worldToLocalMatrix() * root->transform().localToWorldMatrix(),
+                      upper->transform().worldToLocalMatrix() * root->transform().localToWorldMatrix()});
+  mesh->RecalculateBounds();
+  auto* skin = root->AddComponent<platform::SkinnedMeshRenderer>();
+  skin->SetSharedMesh(mesh.get());
+  skin->bones = {&lower->transform(), &upper->transform()};
+  skin->localBounds = platform::Bounds({0, 1, 0}, {6, 6, 6});
+  Material white(platform::Shader::Find("Unlit"));
+  skin->SetSharedMaterial(&white);
+  const platform::Camera& camera = *LookFrom(Vector3::zero(), Vector3::forward());
+
+  auto frame = Draw();
+  EXPECT_EQ(AtWorld(frame, camera, {0, 0.8f, 5}), (Pixel{255, 255, 255}));  // the straight tip
+  // The upper bone turns 90 degrees about z: the upper row swings to the left.
+  upper->transform().SetLocalRotation(Quaternion::Euler(0, 0, 90));
+  frame = Draw();
+  EXPECT_EQ(AtWorld(frame, camera, {0, 0.8f, 5}), (Pixel{0, 0, 0}));
+  EXPECT_EQ(AtWorld(frame, camera, {-0.8f, 0, 5}), (Pixel{255, 255, 255}));
+
+  platform::Mesh baked("Baked");
+  skin->BakeMesh(baked);
+  ASSERT_EQ(baked.vertexCount(), 6);
+  // The top corners: the bone at (0, 1) turned the row (±0.2, 2) to (-1, 1 ± 0.2).
+  EXPECT_NEAR(baked.vertices()[4].x, -1.0f, 1e-5f);
+  EXPECT_NEAR(baked.vertices()[4].y, 0.8f, 1e-5f);
+  EXPECT_NEAR(baked.vertices()[5].y, 1.2f, 1e-5f);
+  std::vector<Vector3> posed;
+  ASSERT_TRUE(renderer_->ReadPosedVertices(*skin, posed));
+  ASSERT_EQ(posed.size(), 6u);
+  for (std::size_t i = 0; i < posed.size(); ++i) {
+    EXPECT_NEAR(posed[i].x, baked.vertices()[i].x, 1e-4f) << i;
+    EXPECT_NEAR(posed[i].y, baked.vertices()[i].y, 1e-4f) << i;
+    EXPECT_NEAR(posed[i].z, baked.vertices()[i].z, 1e-4f) << i;
+  }
+}
+
+constexpr const char* kOffsetKernel = R"(#version 430
+layout(local_size_x = 64) in;
+layout(std430) buffer Vertices { float words[]; };
+uniform int uStride;          // floats per vertex
+uniform int uPositionOffset;  // floats
+uniform int uCount;
+uniform vec4 uOffset;
+void main() {
+  uint i = gl_GlobalInvocationID.x;
+  if (i >= uint(uCount)) return;
+  uint at = i * uint(uStride) + uint(uPositionOffset);
+  words[at] += uOffset.x;
+  words[at + 1u] += uOffset.y;
+  words[at + 2u] += uOffset.z;
+}
+)";
+
+TEST_P(GpuEffectsTest, AComputeKernelMovesEveryVertexThroughTheRawVertexBuffer) {
+  MakeCamera(Color(0, 0, 0));
+  rt().Frame();  // the renderer's context is the compute device
+  if (!platform::SystemInfo::supportsComputeShaders()) GTEST_SKIP() << "no compute shaders in this context";
+  auto mesh = std::make_unique<platform::Mesh>("Cloud");
+  std::vector<Vector3> vertices;
+  std::vector<int> triangles;
+  for (int i = 0; i < 129; ++i) vertices.emplace_back(0.1f * static_cast<float>(i), std::sin(0.3f * static_cast<float>(i)), 2.0f);
+  for (int i = 0; i + 2 < 129; i += 3) triangles.insert(triangles.end(), {i, i + 1, i + 2});
+  mesh->SetVertices(vertices);
+  mesh->SetTriangles(triangles);
+  mesh->RecalculateNormals();
+  mesh->SetColors(std::vector<Color>(129, Color(1, 1, 1, 1)));
+
+  platform::GraphicsBuffer buffer = mesh->GetVertexBuffer(0);
+  ASSERT_TRUE(buffer.IsValid());
+  const int stride = mesh->GetVertexBufferStride(0);
+  EXPECT_EQ(buffer.stride(), stride);
+  EXPECT_EQ(stride, 12 + 12 + 16);
+  EXPECT_EQ(mesh->GetVertexAttributeOffset(platform::VertexAttribute::Position), 0);
+  EXPECT_EQ(mesh->GetVertexAttributeOffset(platform::VertexAttribute::Color), 24);
+
+  platform::ComputeShader shader("Offset", {{"Offset", kOffsetKernel}});
+  const int kernel = shader.FindKernel("Offset");
+  ASSERT_EQ(kernel, 0);
+  unsigned gx = 0, gy = 0, gz = 0;
+  ASSERT_TRUE(shader.GetKernelThreadGroupSizes(kernel, gx, gy, gz));
+  EXPECT_EQ(gx, 64u);
+  const Vector3 offset(0.5f, -1.25f, 3.0f);
+  platform::CommandBuffer commands;
+  commands.SetComputeIntParam(shader, "uStride", stride / 4);
+  commands.SetComputeIntParam(shader, "uPositionOffset", 0);
+  commands.SetComputeIntParam(shader, "uCount", 129);
+  commands.SetComputeVectorParam(shader, "uOffset", {offset.x, offset.y, offset.z, 0});
+  commands.SetComputeBufferParam(shader, kernel, "Vertices", buffer);
+  commands.DispatchCompute(shader, kernel, (129 + 63) / 64, 1, 1);
+  ASSERT_TRUE(platform::Graphics::ExecuteCommandBuffer(commands));
+
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(129 * stride));
+  ASSERT_TRUE(buffer.GetData(bytes));
+  for (int i = 0; i < 129; ++i) {
+    float p[3];
+    std::memcpy(p, &bytes[static_cast<std::size_t>(i * stride)], sizeof p);
+    const Vector3 expected = vertices[static_cast<std::size_t>(i)] + offset;  // the same work on the CPU
+    EXPECT_EQ(p[0], expected.x) << i;
+    EXPECT_EQ(p[1], expected.y) << i;
+    EXPECT_EQ(p[2], expected.z) << i;
+    float c[4];
+    std::memcpy(c, &bytes[static_cast<std::size_t>(i * stride + 24)], sizeof c);
+    EXPECT_EQ(c[3], 1.0f) << i;  // the rest of the record is untouched
+  }
+  EXPECT_EQ(shader.Dispatch(7, 1, 1, 1), false);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, GpuEffectsTest, platform_test::kBothBackends, platform_test::BackendName);
+
+}  // namespace
