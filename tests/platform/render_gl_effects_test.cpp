@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/app/allocation.h"
 #include "platform/render/compute_shader.h"
 #include "platform/render/font.h"
 #include "platform/render/light.h"
@@ -417,6 +418,49 @@ TEST_P(GpuEffectsTest, AComputeKernelMovesEveryVertexThroughTheRawVertexBuffer) 
     EXPECT_EQ(c[3], 1.0f) << i;  // the rest of the record is untouched
   }
   EXPECT_EQ(shader.Dispatch(7, 1, 1, 1), false);
+}
+
+TEST_P(GpuEffectsTest, ALoadedSceneDrawsFramesWithoutAllocating) {
+  platform::RenderSettings::SetAmbientLight(Color(0.2f, 0.2f, 0.2f));
+  LookFrom({0, 5, -10}, Vector3(0, -0.4f, 1).normalized());
+  platform::Mesh* box = Keep(platform::ProceduralMesh::Box());
+  platform::Mesh* quad = Keep(platform::ProceduralMesh::Plane({1, 1}, 1));
+  platform::Texture2D texture(4, 4, true);
+  texture.Apply();
+  Material lit;
+  lit.SetMainTexture(&texture);
+  lit.EnableKeyword("_EMISSION");
+  Material glass(platform::Shader::Find("Transparent"));
+  glass.color = Color(1, 1, 1, 0.5f);
+  glass.EnableKeyword("SOFT_EDGES");
+  for (int i = 0; i < 20; ++i) {
+    GameObject* go = Place("Box", box, &lit, {static_cast<float>(i % 5) * 2 - 4, 0.5f, static_cast<float>(i / 5) * 2});
+    platform::MaterialPropertyBlock block;
+    block.SetColor("_Color", Color(0.1f * static_cast<float>(i % 10), 0.5f, 0.5f, 1));
+    go->GetComponent<platform::MeshRenderer>()->SetPropertyBlock(block);
+    Place("Glass", quad, &glass, {static_cast<float>(i % 5) - 2, 1.5f, static_cast<float>(i / 5)}, kFacingCamera);
+  }
+  auto* sun = GameObject::Create("Sun")->AddComponent<platform::Light>();
+  sun->SetType(platform::LightType::Directional);
+  sun->SetShadows(platform::LightShadows::Soft);
+  sun->transform().SetRotation(Quaternion::Euler(50, 30, 0));
+  for (int i = 0; i < 8; ++i) {
+    auto* l = GameObject::Create("Lamp")->AddComponent<platform::Light>();
+    l->SetType(i % 2 == 0 ? platform::LightType::Point : platform::LightType::Spot);
+    l->SetShadows(i == 1 ? platform::LightShadows::Hard : platform::LightShadows::None);
+    l->transform().SetPosition({static_cast<float>(i) - 4, 3, 2});
+    l->transform().SetRotation(Quaternion::Euler(90, 0, 0));
+  }
+  auto font = platform::Font::LoadDefault(16);
+  ASSERT_NE(font, nullptr);
+  auto* drawer = GameObject::Create("Text")->AddComponent<TextDrawer>();
+  drawer->font = font.get();
+  for (int i = 0; i < 3; ++i) rt().Frame();  // everything on the GPU, every program built
+  platform::AllocationScope scope;
+  for (int i = 0; i < 3; ++i) rt().Frame();
+  EXPECT_EQ(scope.count(), 0u) << scope.bytes() << " bytes";
+  EXPECT_EQ(renderer_->lastFrameStats().renderers, 40);
+  EXPECT_EQ(renderer_->lastFrameStats().shadowMaps, 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, GpuEffectsTest, platform_test::kBothBackends, platform_test::BackendName);
