@@ -208,8 +208,7 @@ void AddPlayerCamera() {
 void BuildDriveScene(DemoContent& content, DriveStart start) {
   AddSkyAndSun(kSky);
 
-  GameObject* ground = AddShape("Ground", content.ground.get(), content.Paint({0.36f, 0.45f, 0.32f}), {}, {},
-                                Vector3::one());
+  GameObject* ground = AddShape("Ground", content.ground.get(), content.Ground(), {}, {}, Vector3::one());
   auto* groundCollider = ground->AddComponent<platform::BoxCollider>();
   groundCollider->SetSize({kGroundSize, 1.0f, kGroundSize});
   groundCollider->SetCenter({0.0f, -0.5f, 0.0f});

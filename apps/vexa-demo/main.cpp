@@ -216,7 +216,7 @@ void BuildEmptyScene(demo_app::DemoContent& content) {
 
   using demo_app::AddShape;
   platform::Mesh* box = content.box.get();
-  AddShape("Ground", content.ground.get(), content.Paint({0.36f, 0.45f, 0.32f}), {}, {}, platform::Vector3::one());
+  AddShape("Ground", content.ground.get(), content.Ground(), {}, {}, platform::Vector3::one());
   AddShape("Crate", box, content.Paint({0.80f, 0.22f, 0.16f}), {-2.5f, 0.5f, 0.0f}, {0.0f, 20.0f, 0.0f},
            platform::Vector3::one());
   AddShape("Crate (1)", box, content.Paint({0.95f, 0.75f, 0.20f}), {2.0f, 0.75f, 2.0f}, {0.0f, -35.0f, 0.0f},

@@ -1,11 +1,14 @@
-// The demo's drive scene run headless as a user would start it: after five
-// seconds of full throttle the screenshot shows the car in front of the
-// camera, in the middle of the picture.
+// The demo's drive scene run headless as a user would start it, its
+// screenshot read back: after five seconds of full throttle the car is in
+// front of the camera, in the middle of the picture; at the start the ground
+// shows its tiles and the car's shadow.
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <stb_image.h>
@@ -23,36 +26,90 @@ int Difference(Rgb a, Rgb b) {
   return std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
 }
 
-TEST(DemoDriveGpu, FullThrottleScreenshotShowsTheCarInTheMiddle) {
+struct Shot {
+  bool skipped = false;
+  int width = 0, height = 0;
+  std::vector<unsigned char> rgb;
+  Rgb at(int x, int y) const {
+    const unsigned char* p = &rgb[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                                   static_cast<std::size_t>(x)) * 3];
+    return Rgb{p[0], p[1], p[2]};
+  }
+};
+
+// Runs the demo with `arguments` and reads its screenshot.
+Shot RunDemo(const std::string& arguments) {
   platform_test::TempFolder folder;
   const std::string shot = (folder.path() / "drive.png").string();
   const std::string log = (folder.path() / "run.txt").string();
-  const std::string command = std::string("\"") + VEXA_DEMO_PATH + "\" --headless --seconds 5 --hold w --screenshot \"" +
+  const std::string command = std::string("\"") + VEXA_DEMO_PATH + "\" --headless " + arguments + " --screenshot \"" +
                               shot + "\" --data-dir \"" + folder.path().string() + "\" > \"" + log + "\" 2>&1";
   const int status = std::system(command.c_str());
   std::stringstream output;
   output << std::ifstream(log).rdbuf();
-  if (output.str().find("no OpenGL 3.3 context could be made") != std::string::npos)
-    GTEST_SKIP() << "no OpenGL context here";
-  ASSERT_EQ(status, 0) << output.str();
+  Shot result;
+  if (output.str().find("no OpenGL 3.3 context could be made") != std::string::npos) {
+    result.skipped = true;
+    return result;
+  }
+  EXPECT_EQ(status, 0) << output.str();
+  int channels = 0;
+  unsigned char* pixels = stbi_load(shot.c_str(), &result.width, &result.height, &channels, 3);
+  EXPECT_NE(pixels, nullptr);
+  if (pixels != nullptr) {
+    result.rgb.assign(pixels, pixels + static_cast<std::size_t>(result.width) * static_cast<std::size_t>(result.height) * 3);
+    stbi_image_free(pixels);
+  }
+  return result;
+}
 
-  int width = 0, height = 0, channels = 0;
-  unsigned char* pixels = stbi_load(shot.c_str(), &width, &height, &channels, 3);
-  ASSERT_NE(pixels, nullptr);
-  auto at = [&](int x, int y) {
-    const unsigned char* p = pixels + (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
-                                       static_cast<std::size_t>(x)) * 3;
-    return Rgb{p[0], p[1], p[2]};
-  };
-  const Rgb sky = at(width / 2, 2);
-  const Rgb ground = at(2, height - 3);
+TEST(DemoDriveGpu, FullThrottleScreenshotShowsTheCarInTheMiddle) {
+  const Shot shot = RunDemo("--seconds 5 --hold w");
+  if (shot.skipped) GTEST_SKIP() << "no OpenGL context here";
+  ASSERT_FALSE(shot.rgb.empty());
+  const int width = shot.width, height = shot.height;
+  const Rgb sky = shot.at(width / 2, 2);
+  const Rgb ground = shot.at(2, height - 3);
   // The middle of the picture is neither sky nor bare ground: it is the car.
   int car = 0, total = 0;
   for (int y = height / 2 - 20; y <= height / 2 + 20; y += 4)
     for (int x = width / 2 - 20; x <= width / 2 + 20; x += 4, ++total)
-      if (Difference(at(x, y), sky) > 40 && Difference(at(x, y), ground) > 40) ++car;
-  stbi_image_free(pixels);
+      if (Difference(shot.at(x, y), sky) > 40 && Difference(shot.at(x, y), ground) > 40) ++car;
   EXPECT_GT(car, total * 3 / 4) << car << " of " << total << " pixels";
+}
+
+TEST(DemoDriveGpu, TheGroundShowsItsTilesAndTheCarsShadow) {
+  const Shot shot = RunDemo("--seconds 0.2");
+  if (shot.skipped) GTEST_SKIP() << "no OpenGL context here";
+  ASSERT_FALSE(shot.rgb.empty());
+  // The ground's pixels in the lower third of the picture (green over red
+  // and blue), by their green level in steps of 10.
+  std::vector<int> levels(26, 0);
+  int green = 0;
+  for (int y = shot.height * 2 / 3; y < shot.height; ++y)
+    for (int x = 0; x < shot.width; ++x) {
+      const Rgb p = shot.at(x, y);
+      if (p.g > p.r + 3 && p.g > p.b + 3) {
+        ++levels[static_cast<std::size_t>(p.g / 10)];
+        ++green;
+      }
+    }
+  ASSERT_GT(green, shot.width * shot.height / 10);
+  // Two tones of tile, each on a tenth of the ground at least, apart by 20 or more.
+  const auto first = std::max_element(levels.begin(), levels.end());
+  const int a = static_cast<int>(first - levels.begin());
+  int b = -1;
+  for (int i = 0; i < static_cast<int>(levels.size()); ++i)
+    if (std::abs(i - a) >= 2 && (b < 0 || levels[static_cast<std::size_t>(i)] > levels[static_cast<std::size_t>(b)])) b = i;
+  ASSERT_GE(b, 0);
+  EXPECT_GT(levels[static_cast<std::size_t>(a)], green / 10);
+  EXPECT_GT(levels[static_cast<std::size_t>(b)], green / 10) << "a single tone: no pattern";
+  // Ground in shadow: under half the green of the darker lit tone, on a few
+  // percent of the ground around the car.
+  const int darkTone = std::min(a, b) * 10;
+  int shadowed = 0;
+  for (int i = 0; i * 10 + 9 < darkTone / 2; ++i) shadowed += levels[static_cast<std::size_t>(i)];
+  EXPECT_GT(shadowed, green / 50) << shadowed << " of " << green << " ground pixels in shadow";
 }
 
 }  // namespace
