@@ -73,6 +73,27 @@ void WorldSpaceRenderer::SetWorldBounds(const Bounds& box) {
   hasGeometry_ = true;
 }
 
+void WorldSpaceRenderer::FitBoundsToGeometry() {
+  bool any = false;
+  Vector3 lo, hi;
+  auto add = [&](Vector3 p, float reach) {
+    const Vector3 r(reach, reach, reach);
+    lo = any ? Vector3::Min(lo, p - r) : p - r;
+    hi = any ? Vector3::Max(hi, p + r) : p + r;
+    any = true;
+  };
+  for (const Billboard& b : billboards) add(b.position, 0.5f * std::max(b.width, b.height) * 1.4143f);
+  if (strip.size() >= 2)
+    for (const StripPoint& p : strip) add(p.position, 0.5f * p.width);
+  if (!any) {
+    ClearWorldBounds();
+    return;
+  }
+  Bounds box;
+  box.SetMinMax(lo, hi);
+  SetWorldBounds(box);
+}
+
 Mesh* SkinnedMeshRenderer::sharedMesh() const { return sharedMesh_.get(); }
 
 void SkinnedMeshRenderer::SetSharedMesh(Mesh* mesh) {

@@ -151,9 +151,29 @@ class SkinnedMeshRenderer final : public Renderer {
   std::vector<float> blendShapeWeights_;
 };
 
+// A camera-facing quad in world space.
+struct Billboard {
+  Vector3 position;               // centre, m
+  float width = 1.0f;             // m
+  float height = 1.0f;            // m
+  float rotation = 0.0f;          // degrees about the view axis
+  Color color = Color::white();   // multiplies the material's colour
+};
+
+// One point of a camera-facing strip (a trail, a skid mark).
+struct StripPoint {
+  Vector3 position;               // m
+  float width = 1.0f;             // m, across the strip
+  Color color = Color::white();
+};
+
 // Base of the renderers whose geometry lives in world space: they keep the
 // world box of their geometry; with no geometry they cover their object's
-// position.
+// position. What they draw is filled in by their owner each time it changes:
+// billboards (camera-facing quads, the whole texture on each) and one strip
+// through its points (the texture runs along it from the first point to the
+// last). Drawn with the first material ("Sprite" without one), both faces,
+// in the material's queue.
 class WorldSpaceRenderer : public Renderer {
   PLATFORM_TYPE(WorldSpaceRenderer, Renderer, "platform.WorldSpaceRenderer", 0)
 
@@ -165,6 +185,11 @@ class WorldSpaceRenderer : public Renderer {
   void SetWorldBounds(const Bounds& box);
   // Back to no geometry.
   void ClearWorldBounds() { hasGeometry_ = false; }
+
+  std::vector<Billboard> billboards;
+  std::vector<StripPoint> strip;  // fewer than two points draw nothing
+  // The world box of the billboards and the strip, set as the renderer's box.
+  void FitBoundsToGeometry();
 
  private:
   Bounds worldBounds_;

@@ -135,6 +135,50 @@ TEST_P(GpuEffectsTest, TexturesAreSampledWithTheirWrapAndFilter) {
   EXPECT_NE(AtWorld(frame, camera, {-0.75f, -0.75f, 4}), AtWorld(frame, camera, {-0.25f, -0.75f, 4}));
 }
 
+TEST_P(GpuEffectsTest, BillboardsAndStripsFaceTheCamera) {
+  // Seen from the side, so the quads only show if they turn toward the camera.
+  const platform::Camera& camera = *LookFrom({-5, 0, 5}, Vector3::right());
+  auto* particles = GameObject::Create("Particles")->AddComponent<platform::ParticleSystemRenderer>();
+  particles->billboards.push_back({{0, 0.5f, 5}, 1.0f, 1.0f, 0.0f, Color(1, 0, 0, 1)});
+  particles->FitBoundsToGeometry();
+  EXPECT_EQ(particles->bounds().center(), Vector3(0, 0.5f, 5));
+  auto* trail = GameObject::Create("Skid")->AddComponent<platform::TrailRenderer>();
+  Material green(platform::Shader::Find("Additive"));
+  green.color = Color(0, 1, 0, 1);
+  trail->SetSharedMaterial(&green);
+  trail->strip = {{{0, -1, 3}, 0.4f, Color::white()}, {{0, -1, 5}, 0.4f, Color::white()}, {{0, -1, 7}, 0.4f, Color::white()}};
+  auto frame = Draw();
+  EXPECT_EQ(renderer_->lastFrameStats().renderers, 2);
+  EXPECT_EQ(AtWorld(frame, camera, {0, 0.5f, 5}), (Pixel{255, 0, 0}));
+  EXPECT_EQ(AtWorld(frame, camera, {0, 0.5f, 5.8f}), (Pixel{0, 0, 0}));
+  EXPECT_EQ(AtWorld(frame, camera, {0, -1, 4}), (Pixel{0, 255, 0}));
+  EXPECT_EQ(AtWorld(frame, camera, {0, -1.4f, 4}), (Pixel{0, 0, 0}));
+  // Turned 45 degrees about the view axis, a corner reaches further up.
+  particles->billboards[0].rotation = 45;
+  frame = Draw();
+  EXPECT_EQ(AtWorld(frame, camera, {0, 1.15f, 5}), (Pixel{255, 0, 0}));
+}
+
+TEST_P(GpuEffectsTest, SpritesDrawTheirRegionOfTheTexture) {
+  const platform::Camera& camera = *LookFrom(Vector3::zero(), Vector3::forward());
+  // Left half red, right half blue; the sprite shows the right half, 2 m wide.
+  platform::Texture2D sheet(2, 1);
+  sheet.SetFilterMode(platform::FilterMode::Point);
+  const platform::Color32 pixels[] = {{255, 0, 0, 255}, {0, 0, 255, 255}};
+  ASSERT_TRUE(sheet.SetPixels32(pixels));
+  auto* sprite = GameObject::Create("Sprite")->AddComponent<platform::SpriteRenderer>();
+  sprite->sprite = platform::Sprite::Create(&sheet, 0.5f);
+  sprite->sprite.x = 1;
+  sprite->sprite.width = 1;
+  sprite->transform().SetPosition({0, 0, 5});
+  auto frame = Draw();
+  EXPECT_EQ(AtWorld(frame, camera, {0.5f, 0.5f, 5}), (Pixel{0, 0, 255}));
+  EXPECT_EQ(AtWorld(frame, camera, {-0.5f, -0.5f, 5}), (Pixel{0, 0, 255}));
+  EXPECT_EQ(AtWorld(frame, camera, {1.5f, 0, 5}), (Pixel{0, 0, 0}));
+  sprite->color = Color(1, 1, 1, 0.5f);
+  EXPECT_EQ(AtWorld(Draw(), camera, {0, 0, 5}), (Pixel{0, 0, 128}));
+}
+
 TEST_P(GpuEffectsTest, ABoxShadowsThePlaneAwayFromTheLight) {
   platform::RenderSettings::SetAmbientLight(Color(0.1f, 0.1f, 0.1f));
   platform::Mesh* plane = Keep(platform::ProceduralMesh::Plane({20, 20}, 1));

@@ -182,6 +182,7 @@ bool DrawsBefore(const Camera* a, const Camera* b) {
 struct View {
   Matrix4x4 viewProjection;
   Vector3 position;                         // world, m
+  Quaternion rotation;                      // the camera's
   int x = 0, y = 0, width = 0, height = 0;  // viewport, pixels of the target
   float nearPlane = 0.3f, farPlane = 1000.0f;
   CameraClearFlags clearFlags = CameraClearFlags::SolidColor;
@@ -267,6 +268,10 @@ struct GlRenderer::Impl {
   std::vector<ScreenshotRequest> requests;
   std::vector<std::uint8_t> pixels;
   std::unique_ptr<Mesh> spriteQuad;
+  GLuint worldArray = 0;   // camera-facing geometry, streamed per draw
+  GLuint worldBuffer = 0;
+  std::size_t worldCapacity = 0;
+  std::vector<float> worldVertices;
 
   Matrix4x4 directionalShadowMatrix = Matrix4x4::identity();
   Matrix4x4 spotShadowMatrix[kMaxSpotShadows];
@@ -293,8 +298,13 @@ struct GlRenderer::Impl {
   void ChooseLights(const Renderer& renderer);
   void SetViewUniforms(const SurfaceProgram& p, const View& view, const Target& target);
   void SetMaterialUniforms(const SurfaceProgram& p, const DrawItem& item);
+  // Blending, depth writes, the transform, lights and material values of one draw.
+  void DrawItemState(const SurfaceProgram& p, const DrawItem& item, const Matrix4x4& model);
   bool Skin(const Renderer& renderer, GpuMesh& gpu, GLint bonesLocation);
   void DrawOverlay(const Target& target, int scale);
+  // Expands a world-space renderer's billboards and strip to face the view
+  // and draws them; false when there is nothing to draw.
+  int StreamWorldGeometry(const WorldSpaceRenderer& renderer, const View& view);
   void FulfilRequests();
   void Show();
 };
@@ -322,6 +332,8 @@ void GlRenderer::Impl::ForgetGpuObjects() {
   spotShadows = DepthTexture{};
   overlayArray = overlayBuffer = 0;
   overlayCapacity = 0;
+  worldArray = worldBuffer = 0;
+  worldCapacity = 0;
   device.Forget();
   shaders.Forget();
   hasFrame = false;
@@ -335,6 +347,8 @@ void GlRenderer::Impl::ReleaseGpuObjects() {
   spotShadows.Release();
   if (overlayArray != 0) glDeleteVertexArrays(1, &overlayArray);
   if (overlayBuffer != 0) glDeleteBuffers(1, &overlayBuffer);
+  if (worldArray != 0) glDeleteVertexArrays(1, &worldArray);
+  if (worldBuffer != 0) glDeleteBuffers(1, &worldBuffer);
   device.Release();
   shaders.Release();
   ForgetGpuObjects();
@@ -348,7 +362,8 @@ void GlRenderer::Impl::Collect() {
   rt.FindObjectsOfType(renderers, false);
   std::erase_if(renderers, [](const Renderer* r) {
     const RendererKind k = r->kind();
-    return !r->enabled() || (k != RendererKind::Mesh && k != RendererKind::SkinnedMesh && k != RendererKind::Sprite);
+    return !r->enabled() || (k != RendererKind::Mesh && k != RendererKind::SkinnedMesh && k != RendererKind::Sprite &&
+                             k != RendererKind::Trail && k != RendererKind::Particle);
   });
   rt.FindObjectsOfType(lodGroups, false);
   hidden.clear();
@@ -601,6 +616,7 @@ void GlRenderer::Impl::DrawCamera(const Camera& camera, Target& target) {
   View view;
   view.viewProjection = camera.projectionMatrix() * camera.worldToCameraMatrix();
   view.position = camera.transform().position();
+  view.rotation = camera.transform().rotation();
   view.x = x0;
   view.y = y0;
   view.width = x1 - x0;
@@ -706,7 +722,9 @@ void GlRenderer::Impl::SetMaterialUniforms(const SurfaceProgram& p, const DrawIt
       } else if (declared.type == ShaderPropertyType::Float) {
         m->FindFloat(prop.id, v[0]);
       }
-    } else if (declared.type == ShaderPropertyType::Color && i == 0) {
+    } else if (declared.type == ShaderPropertyType::Color && i == 0 &&
+               (item.renderer->kind() == RendererKind::Mesh || item.renderer->kind() == RendererKind::SkinnedMesh)) {
+      // Meshes without a material are light grey; sprites and billboards keep their own colours.
       v[0] = kNoMaterialColor.r, v[1] = kNoMaterialColor.g, v[2] = kNoMaterialColor.b, v[3] = kNoMaterialColor.a;
     }
     if (item.renderer->kind() == RendererKind::Sprite) {
@@ -724,6 +742,55 @@ void GlRenderer::Impl::SetMaterialUniforms(const SurfaceProgram& p, const DrawIt
     else
       glUniform4fv(prop.location, 1, v);
   }
+}
+
+void GlRenderer::Impl::DrawItemState(const SurfaceProgram& program, const DrawItem& item, const Matrix4x4& model) {
+  const SurfaceProgram* p = &program;
+  float matrix[16];
+  const ShaderInfo& info = item.shader->info();
+  if (info.blend == ShaderBlend::Opaque) {
+    glDisable(GL_BLEND);
+  } else {
+    glEnable(GL_BLEND);
+    if (info.blend == ShaderBlend::Additive)
+      glBlendFunc(GL_ONE, GL_ONE);
+    else
+      glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    ++stats.transparent;
+  }
+  glDepthMask(info.depthWrite ? GL_TRUE : GL_FALSE);
+
+  ToFloats(model, matrix);
+  glUniformMatrix4fv(p->u.model, 1, GL_FALSE, matrix);
+  float normal[9];
+  NormalMatrix(model, normal);
+  glUniformMatrix3fv(p->u.normalMatrix, 1, GL_FALSE, normal);
+  // A mirroring transform turns clockwise faces anticlockwise.
+  glFrontFace(Determinant3x3(model) < 0.0f ? GL_CCW : GL_CW);
+  if (info.lit) {
+    ChooseLights(*item.renderer);
+    float positions[4 * kMaxLightsPerObject], colors[4 * kMaxLightsPerObject], spots[4 * kMaxLightsPerObject],
+        shadows[4 * kMaxLightsPerObject];
+    for (int k = 0; k < chosenCount; ++k) {
+      const FrameLight& f = frameLights[static_cast<std::size_t>(chosen[k])];
+      std::copy(f.position, f.position + 4, positions + 4 * k);
+      std::copy(f.color, f.color + 4, colors + 4 * k);
+      std::copy(f.spot, f.spot + 4, spots + 4 * k);
+      std::copy(f.shadow, f.shadow + 4, shadows + 4 * k);
+      // A map that was not drawn this frame shadows nothing.
+      const int slot = static_cast<int>(f.shadow[0]);
+      if ((slot == 0 && !hasDirectionalShadow) || slot > spotShadowCount) shadows[4 * k] = -1.0f;
+    }
+    glUniform1i(p->u.lightCount, chosenCount);
+    if (chosenCount > 0) {
+      glUniform4fv(p->u.lightPosition, chosenCount, positions);
+      glUniform4fv(p->u.lightColor, chosenCount, colors);
+      glUniform4fv(p->u.lightSpot, chosenCount, spots);
+      glUniform4fv(p->u.lightShadow, chosenCount, shadows);
+    }
+    glUniform1i(p->u.receiveShadows, item.renderer->receiveShadows ? 1 : 0);
+  }
+  SetMaterialUniforms(*p, item);
 }
 
 void GlRenderer::Impl::DrawView(const View& view, Target& target) {
@@ -746,6 +813,19 @@ void GlRenderer::Impl::DrawView(const View& view, Target& target) {
     const GameObject& object = renderer->gameObject();
     if (view.cullingMask != -1 && (view.cullingMask & (std::int32_t{1} << object.layer())) == 0) continue;
     if (renderer->shadowCastingMode == ShadowCastingMode::ShadowsOnly || Hidden(renderer)) continue;
+    if (renderer->kind() == RendererKind::Trail || renderer->kind() == RendererKind::Particle) {
+      const auto* world = static_cast<const WorldSpaceRenderer*>(renderer);
+      if (world->billboards.empty() && world->strip.size() < 2) continue;
+      const Material* material = renderer->sharedMaterial();
+      const Shader* shader = material != nullptr ? material->shaderObject() : nullptr;
+      if (shader == nullptr) shader = sprite;
+      const int queue = material != nullptr ? material->GetRenderQueue() : shader->renderQueue();
+      items.push_back({renderer, nullptr, material, shader, 0, queue,
+                       (renderer->bounds().center() - view.position).magnitude(),
+                       queue >= RenderQueue::kTransparentQueueStart});
+      ++stats.renderers;
+      continue;
+    }
     const Mesh* mesh = MeshOf(*renderer);
     if (mesh == nullptr) continue;
     const int subMeshes = static_cast<int>(mesh->drawData().subMeshes.size());
@@ -782,7 +862,6 @@ void GlRenderer::Impl::DrawView(const View& view, Target& target) {
   const SurfaceProgram* current = nullptr;
   bool depthCopied = false;
   lightsFor = nullptr;
-  float matrix[16];
   for (const DrawItem& item : items) {
     if (item.blended && !depthCopied) {
       // The transparent queues read the opaque scene's depth.
@@ -797,6 +876,27 @@ void GlRenderer::Impl::DrawView(const View& view, Target& target) {
         glActiveTexture(GL_TEXTURE0 + kDepthTextureUnit);
         glBindTexture(GL_TEXTURE_2D, depthCopy.texture);
       }
+    }
+    if (item.mesh == nullptr) {
+      const SurfaceProgram* p = shaders.Surface(
+          *item.shader,
+          item.shader->KeywordMask(item.material != nullptr ? std::span<const std::string>(item.material->keywords)
+                                                             : std::span<const std::string>()),
+          false);
+      if (p == nullptr) continue;
+      if (p != current) {
+        glUseProgram(p->program);
+        SetViewUniforms(*p, view, target);
+        current = p;
+      }
+      DrawItemState(*p, item, Matrix4x4::identity());
+      glDisable(GL_CULL_FACE);
+      const int vertices = StreamWorldGeometry(static_cast<const WorldSpaceRenderer&>(*item.renderer), view);
+      glDrawArrays(GL_TRIANGLES, 0, vertices);
+      glEnable(GL_CULL_FACE);
+      stats.triangles += vertices / 3;
+      ++stats.drawCalls;
+      continue;
     }
     GpuMesh* gpu = device.MeshOnGpu(*item.mesh);
     if (gpu == nullptr || static_cast<std::size_t>(item.subMesh) >= gpu->subMeshes.size()) continue;
@@ -823,51 +923,7 @@ void GlRenderer::Impl::DrawView(const View& view, Target& target) {
       current = p;
     }
     if (skinnable) Skin(*item.renderer, *gpu, p->u.bones);
-    const ShaderInfo& info = item.shader->info();
-    if (info.blend == ShaderBlend::Opaque) {
-      glDisable(GL_BLEND);
-    } else {
-      glEnable(GL_BLEND);
-      if (info.blend == ShaderBlend::Additive)
-        glBlendFunc(GL_ONE, GL_ONE);
-      else
-        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-      ++stats.transparent;
-    }
-    glDepthMask(info.depthWrite ? GL_TRUE : GL_FALSE);
-
-    const Matrix4x4 model = ModelMatrix(*item.renderer);
-    ToFloats(model, matrix);
-    glUniformMatrix4fv(p->u.model, 1, GL_FALSE, matrix);
-    float normal[9];
-    NormalMatrix(model, normal);
-    glUniformMatrix3fv(p->u.normalMatrix, 1, GL_FALSE, normal);
-    // A mirroring transform turns clockwise faces anticlockwise.
-    glFrontFace(Determinant3x3(model) < 0.0f ? GL_CCW : GL_CW);
-    if (info.lit) {
-      ChooseLights(*item.renderer);
-      float positions[4 * kMaxLightsPerObject], colors[4 * kMaxLightsPerObject], spots[4 * kMaxLightsPerObject],
-          shadows[4 * kMaxLightsPerObject];
-      for (int k = 0; k < chosenCount; ++k) {
-        const FrameLight& f = frameLights[static_cast<std::size_t>(chosen[k])];
-        std::copy(f.position, f.position + 4, positions + 4 * k);
-        std::copy(f.color, f.color + 4, colors + 4 * k);
-        std::copy(f.spot, f.spot + 4, spots + 4 * k);
-        std::copy(f.shadow, f.shadow + 4, shadows + 4 * k);
-        // A map that was not drawn this frame shadows nothing.
-        const int slot = static_cast<int>(f.shadow[0]);
-        if ((slot == 0 && !hasDirectionalShadow) || slot > spotShadowCount) shadows[4 * k] = -1.0f;
-      }
-      glUniform1i(p->u.lightCount, chosenCount);
-      if (chosenCount > 0) {
-        glUniform4fv(p->u.lightPosition, chosenCount, positions);
-        glUniform4fv(p->u.lightColor, chosenCount, colors);
-        glUniform4fv(p->u.lightSpot, chosenCount, spots);
-        glUniform4fv(p->u.lightShadow, chosenCount, shadows);
-      }
-      glUniform1i(p->u.receiveShadows, item.renderer->receiveShadows ? 1 : 0);
-    }
-    SetMaterialUniforms(*p, item);
+    DrawItemState(*p, item, ModelMatrix(*item.renderer));
     glBindVertexArray(gpu->vertexArray);
     if (!gpu->hasNormals) glVertexAttrib3f(1, 0.0f, 0.0f, 0.0f);
     if (!gpu->hasColors) glVertexAttrib4f(2, 1.0f, 1.0f, 1.0f, 1.0f);
@@ -882,6 +938,65 @@ void GlRenderer::Impl::DrawView(const View& view, Target& target) {
   glDisable(GL_BLEND);
   glDepthMask(GL_TRUE);
   glDisable(GL_SCISSOR_TEST);
+}
+
+int GlRenderer::Impl::StreamWorldGeometry(const WorldSpaceRenderer& renderer, const View& view) {
+  // Records as GpuMesh lays them out: position, normal, colour, uv.
+  constexpr int kFloats = 12;
+  worldVertices.clear();
+  const Vector3 towardViewer = view.rotation * Vector3::back();
+  auto vertex = [&](Vector3 p, Color c, float u, float v) {
+    worldVertices.insert(worldVertices.end(), {p.x, p.y, p.z, towardViewer.x, towardViewer.y, towardViewer.z, c.r, c.g,
+                                               c.b, c.a, u, v});
+  };
+  const Vector3 right = view.rotation * Vector3::right();
+  const Vector3 up = view.rotation * Vector3::up();
+  for (const Billboard& b : renderer.billboards) {
+    const float angle = b.rotation * 3.14159265f / 180.0f;
+    const Vector3 x = (right * std::cos(angle) + up * std::sin(angle)) * (0.5f * b.width);
+    const Vector3 y = (up * std::cos(angle) - right * std::sin(angle)) * (0.5f * b.height);
+    const Vector3 bl = b.position - x - y, br = b.position + x - y, tr = b.position + x + y, tl = b.position - x + y;
+    vertex(bl, b.color, 0, 0), vertex(tl, b.color, 0, 1), vertex(tr, b.color, 1, 1);
+    vertex(bl, b.color, 0, 0), vertex(tr, b.color, 1, 1), vertex(br, b.color, 1, 0);
+  }
+  const std::size_t n = renderer.strip.size();
+  for (std::size_t i = 0; n >= 2 && i + 1 < n; ++i) {
+    // Each point's sideways offset is across both the strip and the view.
+    auto side = [&](std::size_t k) {
+      const Vector3 along = renderer.strip[std::min(k + 1, n - 1)].position - renderer.strip[k > 0 ? k - 1 : 0].position;
+      const Vector3 toViewer = view.position - renderer.strip[k].position;
+      return Vector3::Cross(along, toViewer).normalized() * (0.5f * renderer.strip[k].width);
+    };
+    const StripPoint& a = renderer.strip[i];
+    const StripPoint& b = renderer.strip[i + 1];
+    const Vector3 sa = side(i), sb = side(i + 1);
+    const float ua = static_cast<float>(i) / static_cast<float>(n - 1);
+    const float ub = static_cast<float>(i + 1) / static_cast<float>(n - 1);
+    vertex(a.position - sa, a.color, ua, 0), vertex(a.position + sa, a.color, ua, 1), vertex(b.position + sb, b.color, ub, 1);
+    vertex(a.position - sa, a.color, ua, 0), vertex(b.position + sb, b.color, ub, 1), vertex(b.position - sb, b.color, ub, 0);
+  }
+  if (worldArray == 0) {
+    glGenVertexArrays(1, &worldArray);
+    glGenBuffers(1, &worldBuffer);
+    glBindVertexArray(worldArray);
+    glBindBuffer(GL_ARRAY_BUFFER, worldBuffer);
+    constexpr GLsizei stride = kFloats * sizeof(float);
+    auto at = [](int floats) { return reinterpret_cast<const void*>(static_cast<std::uintptr_t>(floats) * sizeof(float)); };
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, at(0));
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, at(3));
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, at(6));
+    glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, stride, at(10));
+    for (GLuint i = 0; i < 4; ++i) glEnableVertexAttribArray(i);
+  }
+  glBindVertexArray(worldArray);
+  glBindBuffer(GL_ARRAY_BUFFER, worldBuffer);
+  const std::size_t bytes = worldVertices.size() * sizeof(float);
+  if (bytes > worldCapacity) {
+    worldCapacity = std::max(bytes, worldCapacity * 2);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(worldCapacity), nullptr, GL_STREAM_DRAW);
+  }
+  glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), worldVertices.data());
+  return static_cast<int>(worldVertices.size() / kFloats);
 }
 
 void GlRenderer::Impl::DrawOverlay(const Target& target, int scale) {
