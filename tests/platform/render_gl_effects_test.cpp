@@ -10,6 +10,7 @@
 #include "platform/app/allocation.h"
 #include "platform/render/compute_shader.h"
 #include "platform/render/font.h"
+#include "platform/render/lens_flare.h"
 #include "platform/render/light.h"
 #include "platform/render/material.h"
 #include "platform/render/material_property_block.h"
@@ -177,6 +178,44 @@ TEST_P(GpuEffectsTest, SpritesDrawTheirRegionOfTheTexture) {
   EXPECT_EQ(AtWorld(frame, camera, {1.5f, 0, 5}), (Pixel{0, 0, 0}));
   sprite->color = Color(1, 1, 1, 0.5f);
   EXPECT_EQ(AtWorld(Draw(), camera, {0, 0, 5}), (Pixel{0, 0, 128}));
+}
+
+TEST_P(GpuEffectsTest, LensFlaresAddDiscsTowardTheScreenCentre) {
+  const platform::Camera& camera = *LookFrom(Vector3::zero(), Vector3::forward());
+  platform::LensFlareData data;
+  data.elements = {{0.0f, 0.2f, Color(1, 0, 0, 1)}, {1.0f, 0.1f, Color(0, 0, 1, 1)}};
+  GameObject* lamp = GameObject::Create("Lamp");
+  lamp->transform().SetPosition({1.5f, 1.0f, 5});
+  lamp->transform().SetRotation(Quaternion::Euler(0, 180, 0));  // shining at the camera
+  auto* light = lamp->AddComponent<platform::Light>();
+  light->SetType(platform::LightType::Spot);
+  light->SetSpotAngle(60);
+  auto* flare = lamp->AddComponent<platform::LensFlareComponent>();
+  flare->lensFlareData = &data;
+  flare->attenuationByLightShape = false;
+  auto frame = Draw();
+  // Soft discs, brightest in their middle: red at the source, blue at the centre.
+  const Pixel source = AtWorld(frame, camera, {1.5f, 1.0f, 5});
+  EXPECT_GT(source.r, 200);
+  EXPECT_EQ(source.g + source.b, 0);
+  const Pixel centre = At(frame, kWidth, kWidth / 2, kHeight / 2);
+  EXPECT_GT(centre.b, 150);
+  EXPECT_EQ(centre.r + centre.g, 0);
+  EXPECT_EQ(At(frame, kWidth, 5, kHeight - 5), (Pixel{0, 0, 0}));
+  // Half the intensity: half the light, added.
+  flare->intensity = 0.5f;
+  EXPECT_NEAR(AtWorld(Draw(), camera, {1.5f, 1.0f, 5}).r, source.r / 2, 2);
+  // By the light's shape: dimmer off the cone's axis, gone outside it.
+  flare->intensity = 1.0f;
+  flare->attenuationByLightShape = true;
+  const int inCone = AtWorld(Draw(), camera, {1.5f, 1.0f, 5}).r;
+  EXPECT_GT(inCone, 30);
+  EXPECT_LT(inCone, source.r - 30);
+  lamp->transform().SetRotation(Quaternion::identity());
+  EXPECT_EQ(AtWorld(Draw(), camera, {1.5f, 1.0f, 5}), (Pixel{0, 0, 0}));
+  flare->attenuationByLightShape = false;
+  flare->SetEnabled(false);
+  EXPECT_EQ(AtWorld(Draw(), camera, {1.5f, 1.0f, 5}), (Pixel{0, 0, 0}));
 }
 
 TEST_P(GpuEffectsTest, ABoxShadowsThePlaneAwayFromTheLight) {

@@ -18,6 +18,7 @@
 #include "platform/render/gl/gl_shaders.h"
 #include "platform/render/gl/window.h"
 #include "platform/render/image_file.h"
+#include "platform/render/lens_flare.h"
 #include "platform/render/light.h"
 #include "platform/render/lod_group.h"
 #include "platform/render/material.h"
@@ -272,6 +273,10 @@ struct GlRenderer::Impl {
   GLuint worldBuffer = 0;
   std::size_t worldCapacity = 0;
   std::vector<float> worldVertices;
+  std::vector<LensFlareComponent*> flares;
+  std::vector<LensFlare*> legacyFlares;
+  std::vector<ScreenDrawList::Vertex> flareVertices;
+  std::unique_ptr<Texture2D> flareDisc;
 
   Matrix4x4 directionalShadowMatrix = Matrix4x4::identity();
   Matrix4x4 spotShadowMatrix[kMaxSpotShadows];
@@ -302,6 +307,9 @@ struct GlRenderer::Impl {
   void DrawItemState(const SurfaceProgram& p, const DrawItem& item, const Matrix4x4& model);
   bool Skin(const Renderer& renderer, GpuMesh& gpu, GLint bonesLocation);
   void DrawOverlay(const Target& target, int scale);
+  void DrawFlares(const View& view, const Target& target);
+  // Uploads screen-space vertices to the overlay's buffer, its program bound.
+  const OverlayProgram* PrepareOverlay(std::span<const ScreenDrawList::Vertex> vertices, const Target& target, int scale);
   // Expands a world-space renderer's billboards and strip to face the view
   // and draws them; false when there is nothing to draw.
   int StreamWorldGeometry(const WorldSpaceRenderer& renderer, const View& view);
@@ -372,6 +380,8 @@ void GlRenderer::Impl::Collect() {
       for (const Ref<Renderer>& r : lod.renderers)
         if (r.get() != nullptr && group->Hides(r.get())) hidden.push_back(r.get());
   std::sort(hidden.begin(), hidden.end());
+  rt.FindObjectsOfType(flares, false);
+  rt.FindObjectsOfType(legacyFlares, false);
   CollectLights();
 }
 
@@ -627,6 +637,7 @@ void GlRenderer::Impl::DrawCamera(const Camera& camera, Target& target) {
   view.background = camera.backgroundColor();
   view.cullingMask = camera.cullingMask();
   DrawView(view, target);
+  DrawFlares(view, target);
   ++stats.cameras;
 }
 
@@ -999,11 +1010,10 @@ int GlRenderer::Impl::StreamWorldGeometry(const WorldSpaceRenderer& renderer, co
   return static_cast<int>(worldVertices.size() / kFloats);
 }
 
-void GlRenderer::Impl::DrawOverlay(const Target& target, int scale) {
-  const ScreenDrawList& list = ScreenDrawList::current();
-  if (list.isEmpty() || list.frame() != Time::frameCount()) return;
+const OverlayProgram* GlRenderer::Impl::PrepareOverlay(std::span<const ScreenDrawList::Vertex> vertices,
+                                                       const Target& target, int scale) {
   const OverlayProgram* p = shaders.Overlay();
-  if (p == nullptr) return;
+  if (p == nullptr) return nullptr;
   if (overlayArray == 0) {
     glGenVertexArrays(1, &overlayArray);
     glGenBuffers(1, &overlayBuffer);
@@ -1019,20 +1029,98 @@ void GlRenderer::Impl::DrawOverlay(const Target& target, int scale) {
   }
   glBindVertexArray(overlayArray);
   glBindBuffer(GL_ARRAY_BUFFER, overlayBuffer);
-  const std::size_t bytes = list.vertices().size() * sizeof(ScreenDrawList::Vertex);
+  const std::size_t bytes = vertices.size() * sizeof(ScreenDrawList::Vertex);
   if (bytes > overlayCapacity) {
     overlayCapacity = std::max(bytes, overlayCapacity * 2);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(overlayCapacity), nullptr, GL_STREAM_DRAW);
   }
-  glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), list.vertices().data());
+  glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), vertices.data());
   glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
   glViewport(0, 0, target.width, target.height);
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
   glEnable(GL_BLEND);
-  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   glUseProgram(p->program);
   glUniform2f(p->screenSize, static_cast<float>(target.width / scale), static_cast<float>(target.height / scale));
+  return p;
+}
+
+void GlRenderer::Impl::DrawFlares(const View& view, const Target& target) {
+  flareVertices.clear();
+  const Vector3 cameraForward = view.rotation * Vector3::forward();
+  const float cx = static_cast<float>(view.x) + 0.5f * static_cast<float>(view.width);
+  const float cy = static_cast<float>(view.y) + 0.5f * static_cast<float>(view.height);
+  const auto height = static_cast<float>(view.height);
+  // One flare: its elements along the line from the source through the centre.
+  auto flare = [&](const Behaviour& owner, std::span<const LensFlareElement> elements, float intensity, float scale,
+                   bool attenuate) {
+    const Light* light = owner.GetComponent<Light>();
+    Vector3 at = owner.transform().position();
+    float factor = 1.0f;
+    if (light != nullptr && light->type() == LightType::Directional) {
+      // The sun's flare sits far away against its light.
+      at = view.position - light->transform().forward() * (0.5f * view.farPlane);
+      if (attenuate) factor = std::max(0.0f, Vector3::Dot(cameraForward, -light->transform().forward()));
+    } else if (light != nullptr && light->type() == LightType::Spot && attenuate) {
+      const Vector3 toCamera = (view.position - at).normalized();
+      const float c = Vector3::Dot(light->transform().forward(), toCamera);
+      const float cosOuter = std::cos(light->spotAngle() * 0.5f * 3.14159265f / 180.0f);
+      factor = std::clamp((c - cosOuter) / std::max(1.0f - cosOuter, 1e-4f), 0.0f, 1.0f);
+    }
+    intensity *= factor;
+    if (intensity <= 0.0f) return;
+    const Vector4 clip = view.viewProjection * Vector4(at.x, at.y, at.z, 1.0f);
+    if (clip.w <= 0.0f) return;
+    const float nx = clip.x / clip.w;
+    const float ny = clip.y / clip.w;
+    if (std::abs(nx) > 1.0f || std::abs(ny) > 1.0f) return;
+    const float sx = static_cast<float>(view.x) + (nx * 0.5f + 0.5f) * static_cast<float>(view.width);
+    const float sy = static_cast<float>(view.y) + (ny * 0.5f + 0.5f) * static_cast<float>(view.height);
+    for (const LensFlareElement& e : elements) {
+      const float px = sx + (cx - sx) * e.position;
+      const float py = sy + (cy - sy) * e.position;
+      const float r = 0.5f * e.size * scale * height;
+      const Color c = e.color * intensity;
+      const ScreenDrawList::Vertex corners[4] = {{px - r, py - r, 0, 0, c.r, c.g, c.b, 1},
+                                                 {px + r, py - r, 1, 0, c.r, c.g, c.b, 1},
+                                                 {px + r, py + r, 1, 1, c.r, c.g, c.b, 1},
+                                                 {px - r, py + r, 0, 1, c.r, c.g, c.b, 1}};
+      for (int i : {0, 1, 2, 0, 2, 3}) flareVertices.push_back(corners[i]);
+    }
+  };
+  for (const LensFlareComponent* f : flares)
+    if (f->enabled() && f->lensFlareData != nullptr)
+      flare(*f, f->lensFlareData->elements, f->intensity * f->lensFlareData->intensity, f->scale,
+            f->attenuationByLightShape);
+  for (const LensFlare* f : legacyFlares) {
+    if (!f->enabled() || f->flare == nullptr) continue;
+    const LensFlareElement disc{0.0f, 0.1f, f->color};
+    flare(*f, std::span<const LensFlareElement>(&disc, 1), f->brightness * f->flare->brightness,
+          std::max(f->brightness, 0.0f), false);
+  }
+  if (flareVertices.empty()) return;
+  const OverlayProgram* p = PrepareOverlay(flareVertices, target, 1);
+  if (p == nullptr) return;
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(view.x, view.y, view.width, view.height);
+  glUniform1i(p->textured, 1);
+  glActiveTexture(GL_TEXTURE0 + kMainTextureUnit);
+  glBindTexture(GL_TEXTURE_2D, device.TextureOnGpu(flareDisc.get()));
+  glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(flareVertices.size()));
+  ++stats.drawCalls;
+  glDisable(GL_SCISSOR_TEST);
+  glDisable(GL_BLEND);
+  glBindVertexArray(0);
+  glUseProgram(0);
+}
+
+void GlRenderer::Impl::DrawOverlay(const Target& target, int scale) {
+  const ScreenDrawList& list = ScreenDrawList::current();
+  if (list.isEmpty() || list.frame() != Time::frameCount()) return;
+  const OverlayProgram* p = PrepareOverlay(list.vertices(), target, scale);
+  if (p == nullptr) return;
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   glActiveTexture(GL_TEXTURE0 + kMainTextureUnit);
   const auto s = static_cast<float>(scale);
   for (const ScreenDrawList::Command& c : list.commands()) {
@@ -1095,6 +1183,19 @@ GlRenderer::GlRenderer(Window& window) : impl_(std::make_unique<Impl>(window)) {
   quad->SetTriangles({0, 3, 2, 0, 2, 1});
   quad->RecalculateBounds();
   impl_->spriteQuad = std::move(quad);
+  // Lens-flare elements: a white disc fading out toward its rim.
+  constexpr int kDisc = 64;
+  impl_->flareDisc = std::make_unique<Texture2D>(kDisc, kDisc, true);
+  impl_->flareDisc->SetName("Flare disc");
+  impl_->flareDisc->SetWrapMode(TextureWrapMode::Clamp);
+  for (int y = 0; y < kDisc; ++y)
+    for (int x = 0; x < kDisc; ++x) {
+      const float dx = (static_cast<float>(x) + 0.5f) / kDisc * 2.0f - 1.0f;
+      const float dy = (static_cast<float>(y) + 0.5f) / kDisc * 2.0f - 1.0f;
+      const float k = std::clamp(1.0f - std::sqrt(dx * dx + dy * dy), 0.0f, 1.0f);
+      impl_->flareDisc->SetPixel(x, y, Color(1, 1, 1, k * k));
+    }
+  impl_->flareDisc->Apply();
 }
 
 GlRenderer::~GlRenderer() {
