@@ -106,6 +106,23 @@ TEST_P(GpuEffectsTest, TransparentQuadsBlendBackToFrontWhateverTheirOrder) {
   EXPECT_EQ(AtWorld(frame, camera, {0.2f, 0, 4}), (Pixel{255, 255, 0}));
 }
 
+TEST_P(GpuEffectsTest, SoftEdgesFadeWhereTheOpaqueSceneIsClose) {
+  const platform::Camera& camera = *LookFrom(Vector3::zero(), Vector3::forward());
+  platform::Mesh* quad = Keep(platform::ProceduralMesh::Plane({2, 2}, 1));
+  Material wall(platform::Shader::Find("Unlit"));
+  wall.color = Color(0, 0, 1, 1);
+  Material glow(platform::Shader::Find("Additive"));
+  glow.color = Color(1, 0, 0, 1);
+  glow.SetFloat("_SoftFade", 1.0f);
+  Place("Wall", quad, &wall, {0, 0, 6}, kFacingCamera);
+  Place("Glow", quad, &glow, {0, 0, 5.9f}, kFacingCamera);  // 0.1 m in front of the wall
+  EXPECT_EQ(AtWorld(Draw(), camera, {0, 0, 6}), (Pixel{255, 0, 255}));
+  glow.EnableKeyword("SOFT_EDGES");
+  const Pixel soft = AtWorld(Draw(), camera, {0, 0, 6});
+  EXPECT_NEAR(soft.r, 26, 4) << soft;  // a tenth of the fade distance: a tenth of the light
+  EXPECT_EQ(soft.b, 255);
+}
+
 TEST_P(GpuEffectsTest, TexturesAreSampledWithTheirWrapAndFilter) {
   platform::RenderSettings::SetAmbientLight(Color(1, 1, 1));
   const platform::Camera& camera = *LookFrom(Vector3::zero(), Vector3::forward());
