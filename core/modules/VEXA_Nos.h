@@ -1,5 +1,8 @@
 #pragma once
-// VEXA_Nos: the nitrous add-on.
+// VEXA_Nos: the nitrous add-on: while the driver holds nitrous with at least
+// half throttle on a running engine it multiplies the engine torque, for the
+// boost time its tank holds; after a pause it refills, and it raises a
+// one-shot empty event on the bus.
 
 #include "core/vehicle/VEXA_Component.h"
 
@@ -12,12 +15,24 @@ class VEXA_Nos : public VEXA_Component {
   VEXA_Nos() = default;
   VEXA_Nos(const VEXA_Nos&) = default;
 
-  bool nosInUse = false;  // the boost fires
+  bool nosInUse = false;          // the boost fires
+  float torqueMultiplier = 2.5f;  // 1..10, engine torque factor while firing
+  float amount = 1.0f;            // 0..1, fill level (timer ÷ durationTime)
+  float durationTime = 3.0f;      // s of boost in a full tank, >= 0
+  float timer = 3.0f;             // s of boost left
+  float regenerateTime = 2.0f;    // s without use before refilling starts, >= 0
+  float regenerateTimer = 1.0f;   // s since the boost was last used
+  float regenerateRate = 1.0f;    // s of boost regained per second, >= 0
+  bool _nosEmptyFired = false;    // the empty event was raised and not re-armed
 
+  float RegenerateTimer() const { return regenerateTimer; }
+  bool NosEmptyFired() const { return _nosEmptyFired; }
   // Reloads the runtime state (on enable and disable).
   void Reload();
 
  protected:
+  void Update() override;
+  void FixedUpdate() override;
   void ReloadOnEnableDisable() override { Reload(); }
 };
 

@@ -1,0 +1,171 @@
+// The drivetrain add-ons: fuel consumption and the empty event, the speed cap
+// per gear, the nitrous boost with its regeneration, and the speed-limiter
+// zone's damping.
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/modules/VEXA_FuelTank.h"
+#include "core/modules/VEXA_Limiter.h"
+#include "core/modules/VEXA_Nos.h"
+#include "core/modules/VEXA_SpeedLimiter.h"
+#include "core/scene/VEXA_Events.h"
+#include "core/vehicle/VEXA_OtherAddons.h"
+#include "platform/physics/primitive_colliders.h"
+#include "platform/physics/rigidbody.h"
+#include "tests/core/drivetrain_test_support.h"
+
+namespace {
+
+using namespace QuorvaneGames;
+using platform::GameObject;
+
+int g_fuelEmpty = 0;
+int g_nosEmpty = 0;
+void OnFuelEmpty(VEXA_CarController*) { ++g_fuelEmpty; }
+void OnNosEmpty(VEXA_CarController*) { ++g_nosEmpty; }
+
+class AddOnsTest : public drivetrain_test::DrivetrainTest {
+ protected:
+  AddOnsTest() {
+    g_fuelEmpty = g_nosEmpty = 0;
+    VEXA_Events::OnVEXAFuelEmpty.Subscribe(&OnFuelEmpty);
+    VEXA_Events::OnVEXANosEmpty.Subscribe(&OnNosEmpty);
+  }
+  ~AddOnsTest() override {
+    VEXA_Events::OnVEXAFuelEmpty.Unsubscribe(&OnFuelEmpty);
+    VEXA_Events::OnVEXANosEmpty.Unsubscribe(&OnNosEmpty);
+  }
+  // The test vehicle with one add-on of kind T under its add-on container.
+  template <class T>
+  T* SpawnWith(std::function<void(T&)> author = {}) {
+    Spawn([author](GameObject& root) {
+      GameObject& container = root.GetComponentInChildren<VEXA_OtherAddons>(true)->gameObject();
+      T* addOn = GameObject::Create("AddOn", &container.transform())->AddComponent<T>();
+      if (author) author(*addOn);
+    });
+    return car_->GetComponentInChildren<T>(true);
+  }
+};
+
+TEST_F(AddOnsTest, FuelBurnsByThrottleAndRpmAndTheEmptyEventFiresOncePerEmptying) {
+  VEXA_FuelTank* tank = SpawnWith<VEXA_FuelTank>([](VEXA_FuelTank& t) { t.fuelTankCapacity = 0.01f; });
+  EachStep([&] { car_->throttleInput_V = 0.0f; });
+  Steps(1);
+  ASSERT_TRUE(engine().engineRunning);
+  const float r = std::min(1.0f, engine().engineRPM / car_->maxEngineRPM);
+  EXPECT_NEAR(tank->currentLitersPerHour, 1.0f + 24.0f * 0.05f * r, 1e-3f);
+
+  tank->fuelTankCapacity = 0.0f;
+  Steps(2);
+  EXPECT_EQ(g_fuelEmpty, 1);
+  EXPECT_FALSE(engine().engineRunning);
+  EXPECT_EQ(tank->fuelTankFillAmount, 0.0f);
+  tank->Refill();
+  EXPECT_FALSE(tank->FuelEmptyFired());
+  car_->StartEngine();
+  tank->fuelTankCapacity = 0.0f;
+  Steps(2);
+  EXPECT_EQ(g_fuelEmpty, 2);
+}
+
+TEST_F(AddOnsTest, ATankWithoutCapacityReadsEmptyInsteadOfDividingByZero) {
+  VEXA_FuelTank* tank = SpawnWith<VEXA_FuelTank>([](VEXA_FuelTank& t) { t.fuelTankCapacity = 0.0f; });
+  Steps(2);
+  EXPECT_EQ(tank->fuelTankFillAmount, 0.0f);
+}
+
+// Fuel in the engine step after the limiter, for a speed set in that step.
+TEST_F(AddOnsTest, TheSpeedCapFadesFuelOverTwoKilometresAnHourAlsoInReverse) {
+  VEXA_Limiter* limiter = SpawnWith<VEXA_Limiter>([](VEXA_Limiter& l) { l.limitSpeedAtGear = {100.0f}; });
+  engine().replayOverrideKeepsInputs = true;
+  engine().OverrideRPM(3000.0f);
+  struct Row {
+    float speed;     // km/h, signed
+    float cap;       // km/h of first gear
+    bool limiting;
+    float fuel;      // the engine's fuel input
+  };
+  const std::vector<Row> rows = {{100.0f, 100.0f, false, 1.0f}, {101.0f, 100.0f, true, 0.5f},
+                                 {102.0f, 100.0f, true, 0.0f},  {130.0f, 100.0f, true, 0.0f},
+                                 {-101.0f, 100.0f, true, 0.5f}, {150.0f, -1.0f, false, 1.0f},
+                                 {150.0f, 0.0f, false, 1.0f}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.speed);
+    limiter->limitSpeedAtGear = {row.cap};
+    EachStep([&] {
+      car_->throttleInput_P = 1.0f;
+      car_->speed = row.speed;
+    });
+    Steps(1);
+    EXPECT_EQ(limiter->limitingNow, row.limiting);
+    EXPECT_NEAR(engine().fuelInput, row.fuel, 1e-5f);
+  }
+}
+
+TEST_F(AddOnsTest, NitrousFiresWithHalfThrottleDrainsRegeneratesAndFiresItsEventOnce) {
+  VEXA_Nos* nos = SpawnWith<VEXA_Nos>();
+  float throttle = 0.5f;
+  EachStep([&] {
+    car_->nosInput_P = 1.0f;
+    car_->throttleInput_V = throttle;
+  });
+  Steps(1);
+  EXPECT_TRUE(nos->nosInUse);
+  throttle = 0.4f;
+  Steps(1);
+  EXPECT_FALSE(nos->nosInUse);
+  throttle = 1.0f;
+  int frames = 0;
+  while (nos->amount > 0.0f && frames < 50 * 5) {
+    Steps(1);  // 0.02 s a frame
+    ++frames;
+  }
+  EXPECT_NEAR(frames, 50 * 3, 2);  // the 3 s tank runs dry
+  EXPECT_EQ(g_nosEmpty, 1);
+  Steps(1);
+  EXPECT_FALSE(nos->nosInUse);
+  throttle = 0.0f;
+  Steps(50 * 2 - 5);  // still within the 2 s after the last use before refilling starts
+  EXPECT_EQ(nos->amount, 0.0f);
+  Steps(50 * 3 + 10);  // 3 s of refilling at rate 1
+  EXPECT_FLOAT_EQ(nos->amount, 1.0f);
+  EXPECT_FALSE(nos->NosEmptyFired());
+}
+
+TEST_F(AddOnsTest, NitrousWithoutBoostTimeHoldsNothingAndNeverFires) {
+  VEXA_Nos* nos = SpawnWith<VEXA_Nos>([](VEXA_Nos& n) {
+    n.durationTime = 0.0f;
+    n.timer = 0.0f;
+  });
+  EachStep([&] {
+    car_->nosInput_P = 1.0f;
+    car_->throttleInput_V = 1.0f;
+  });
+  Steps(5);
+  EXPECT_FALSE(nos->nosInUse);
+  EXPECT_EQ(nos->amount, 0.0f);
+}
+
+TEST_F(AddOnsTest, TheSpeedLimiterZoneDampsByTheSpeedAndGivesTheDampingBack) {
+  Spawn();
+  platform::Rigidbody* body = car_->Rigid().get();
+  body->SetDrag(0.1f);
+  GameObject* zone = GameObject::Create("Zone");
+  auto* box = zone->AddComponent<platform::BoxCollider>();
+  box->SetSize({20.0f, 20.0f, 20.0f});
+  box->SetIsTrigger(true);
+  auto* limiter = zone->AddComponent<VEXA_SpeedLimiter>();
+  EachStep([&] { body->SetVelocity(car_->transform().forward() * 10.0f); });
+  Steps(3);
+  EXPECT_NEAR(body->drag(), 0.02f * 36.0f, 0.05f);
+  ASSERT_EQ(limiter->defaultDrags.size(), 1u);
+  zone->transform().SetPosition({500.0f, 0.0f, 0.0f});
+  Steps(3);
+  EXPECT_FLOAT_EQ(body->drag(), 0.1f);
+  EXPECT_TRUE(limiter->defaultDrags.empty());
+}
+
+}  // namespace
