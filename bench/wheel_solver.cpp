@@ -1,11 +1,29 @@
-// The wheel solver against Bullet's ray-cast vehicle: N demo cars on a 512 m
-// ground mesh of 131,072 triangles with small undulations, stepped at 0.02 s.
-// Per vehicle-step: the wheel solver alone, our whole physics step (one frame
-// of one fixed step), and Bullet's whole step with N btRaycastVehicle cars
-// (1500 kg box, four wheels of radius 0.35 m) on the same mesh, in the same
-// binary. The counters "solver/bullet" and "step/bullet" are the ratios of
-// ours to Bullet's. Ours runs on 1 worker and on all workers (second
-// argument 0); Bullet's world steps on the calling thread either way.
+// The whole vehicle step against Bullet's ray-cast vehicle: N demo cars on a
+// 512 m ground mesh of 131,072 triangles with small undulations, stepped at
+// 0.02 s (one fixed step per frame), for 1 to 1000 cars on 1 worker and on all
+// workers (second argument 0).
+//
+// BM_OurStep times our frames in their own loop. "step_us/veh" is the whole
+// frame per vehicle: every module's fixed update, the wheel solver, the
+// physics world's step and its callbacks, the frame updates and the rest of
+// the host loop, everything a game pays. "physics_us/veh" is the wheel solver
+// stage plus the physics world's step; "solver_us/veh" the wheel solver stage
+// alone, split into its prepare, probe, solve and apply stages. "allocs/step"
+// counts the main thread's heap allocations per frame.
+//
+// BM_BulletStep times Bullet's btDiscreteDynamicsWorld::stepSimulation with
+// N btRaycastVehicle cars (1500 kg box, four wheels of radius 0.35 m) on the
+// same mesh, in its own loop: one world on the calling thread for 1 worker,
+// and for all workers the cars split over one world per worker (the cars do
+// not interact), the worlds stepped in parallel on the host's workers. Its
+// figure is Bullet's whole step: it has no modules or frame to pay for.
+//
+// Each run builds its scene afresh and measures a fixed number of steps, short
+// enough that every car stays on the ground and rolls: "moving" is the fewest
+// cars found awake and faster than 1 m/s at the checks between steps (outside
+// the timed part), to be read against "cars". BM_OurStep runs right after the
+// BM_BulletStep of the same cars and workers, and "step/bullet" is the ratio
+// of the two whole steps.
 #include <benchmark/benchmark.h>
 
 #include <btBulletDynamicsCommon.h>
@@ -13,21 +31,27 @@
 
 #include <array>
 #include <chrono>
+#include <algorithm>
 #include <cmath>
+#include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "core/modules/VEXA_AeroDynamics.h"
 #include "core/modules/VEXA_Stability.h"
 #include "core/vehicle/VEXA_CarController.h"
 #include "demo/VEXA_DemoCar.h"
+#include "platform/app/allocation.h"
 #include "platform/jobs/jobs.h"
 #include "platform/physics/mesh_collider.h"
 #include "platform/physics/physics.h"
+#include "platform/physics/physics_world.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/render/mesh.h"
 #include "platform/runtime/runtime.h"
 #include "platform/runtime/time.h"
+#include "wheels/VEXA_WheelSolver.h"
 #include "wheels/VEXA_WheelSolverWorld.h"
 
 namespace {
@@ -94,8 +118,9 @@ struct OurScene {
   std::unique_ptr<Mesh> mesh;
 };
 
+// Cars first..first+n−1 of total (all of them by default) in a world of their own.
 struct BulletScene {
-  explicit BulletScene(int n) {
+  explicit BulletScene(int n, int first = 0, int total = -1) {
     dispatcher = std::make_unique<btCollisionDispatcher>(&configuration);
     world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), &broadphase, &solver, &configuration);
     world->setGravity({0, -9.81f, 0});
@@ -112,7 +137,7 @@ struct BulletScene {
     btVehicleRaycaster* caster = raycaster.get();
     btRaycastVehicle::btVehicleTuning tuning;
     for (int i = 0; i < n; ++i) {
-      const Vector3 at = Slot(i, n);
+      const Vector3 at = Slot(first + i, total < 0 ? n : total);
       btVector3 inertia;
       chassisShape->calculateLocalInertia(1500.0f, inertia);
       auto state = std::make_unique<btDefaultMotionState>(btTransform(btQuaternion::getIdentity(),
@@ -175,41 +200,141 @@ void Prepare(int n) {
   g_count = n;
 }
 
-double MicrosecondsSince(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+constexpr float kMovingSpeed = 1.0f;  // m/s a car must keep to count as moving
+
+// Steps measured per run: the cars coast from 8 m/s and stay on the ground.
+int MeasuredSteps(int n) { return n <= 10 ? 500 : 150; }
+
+// The whole-step figures of the Bullet runs, by cars and workers argument,
+// for the ratio reported by the run of ours that follows.
+std::map<std::pair<int, int>, double> g_bulletStepUs;
+
+double MicrosecondsBetween(std::chrono::steady_clock::time_point start, std::chrono::steady_clock::time_point end) {
+  return std::chrono::duration<double, std::micro>(end - start).count();
 }
 
-void BM_WheelSolverVsBullet(benchmark::State& state) {
-  const int n = static_cast<int>(state.range(0));
-  Prepare(n);
-  Jobs::SetWorkerCount(static_cast<int>(state.range(1)));
-  double solver = 0.0, step = 0.0, bullet = 0.0;
-  std::array<double, 4> stages{};
-  for (auto _ : state) {
-    auto start = std::chrono::steady_clock::now();
-    g_ours->runtime->RunFrames(1);
-    step += MicrosecondsSince(start);
-    solver += VEXA_WheelSolverWorld::LastStepMilliseconds * 1000.0;
-    for (std::size_t i = 0; i < stages.size(); ++i) stages[i] += VEXA_WheelSolverWorld::LastStageMilliseconds[i] * 1000.0;
-    start = std::chrono::steady_clock::now();
-    g_bullet->world->stepSimulation(kStep, 0);
-    bullet += MicrosecondsSince(start);
+// Our cars now awake and faster than kMovingSpeed.
+int OurMovingCars() {
+  int moving = 0;
+  for (const auto& vehicle : VEXA_WheelSolverWorld::Vehicles()) {
+    const QuorvaneGames::VEXA_WheelSolver* solver = vehicle.get();
+    const Rigidbody* body = solver != nullptr ? solver->Body() : nullptr;
+    if (body != nullptr && !body->IsSleeping() && body->velocity().magnitude() > kMovingSpeed) ++moving;
   }
-  const double steps = static_cast<double>(state.iterations()) * n;
-  state.counters["solver_us/veh"] = solver / steps;
-  state.counters["step_us/veh"] = step / steps;
-  state.counters["bullet_us/veh"] = bullet / steps;
-  state.counters["solver/bullet"] = solver / bullet;
-  state.counters["step/bullet"] = step / bullet;
-  state.counters["workers"] = Jobs::workerCount();
-  const char* names[4] = {"prepare_us/veh", "probe_us/veh", "solve_us/veh", "apply_us/veh"};
-  for (std::size_t i = 0; i < stages.size(); ++i) state.counters[names[i]] = stages[i] / steps;
+  return moving;
 }
-BENCHMARK(BM_WheelSolverVsBullet)
-    ->ArgNames({"cars", "workers"})
-    ->ArgsProduct({{1, 10, 100, 500}, {1, 0}})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+
+int BulletMovingCars(const BulletScene& scene) {
+  int moving = 0;
+  for (const auto& body : scene.bodies)
+    if (body->isActive() && body->getLinearVelocity().length() > kMovingSpeed) ++moving;
+  return moving;
+}
+
+// A fresh scene of ours alone; the next Prepare builds both again.
+OurScene& FreshOurScene(int n) {
+  g_count = 0;
+  Prepare(n);
+  delete g_bullet;
+  g_bullet = nullptr;
+  g_count = 0;
+  return *g_ours;
+}
+
+void BM_OurStep(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  OurScene& scene = FreshOurScene(n);  // a new runtime: the worker count after it
+  Jobs::SetWorkerCount(static_cast<int>(state.range(1)));
+  const PhysicsWorld& world = PhysicsWorld::Current();
+  double step = 0.0, physics = 0.0, solver = 0.0;
+  std::array<double, 4> stages{};
+  std::uint64_t allocations = 0;
+  int moving = OurMovingCars();
+  int done = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    scene.runtime->RunFrames(1);
+    const double us = MicrosecondsBetween(start, std::chrono::steady_clock::now());
+    state.SetIterationTime(us * 1e-6);
+    step += us;
+    solver += VEXA_WheelSolverWorld::LastStepMilliseconds * 1000.0;
+    physics += (VEXA_WheelSolverWorld::LastStepMilliseconds + world.lastStepMilliseconds()) * 1000.0;
+    for (std::size_t i = 0; i < stages.size(); ++i) stages[i] += VEXA_WheelSolverWorld::LastStageMilliseconds[i] * 1000.0;
+    allocations += AllocationCounter::LastFrameCount();
+    if (++done % 10 == 0) moving = std::min(moving, OurMovingCars());
+  }
+  moving = std::min(moving, OurMovingCars());
+  const double steps = static_cast<double>(state.iterations());
+  const double vehicleSteps = steps * n;
+  state.counters["step_us/veh"] = step / vehicleSteps;
+  state.counters["physics_us/veh"] = physics / vehicleSteps;
+  state.counters["solver_us/veh"] = solver / vehicleSteps;
+  const char* names[4] = {"prepare_us/veh", "probe_us/veh", "solve_us/veh", "apply_us/veh"};
+  for (std::size_t i = 0; i < stages.size(); ++i) state.counters[names[i]] = stages[i] / vehicleSteps;
+  state.counters["allocs/step"] = static_cast<double>(allocations) / steps;
+  state.counters["cars"] = n;
+  state.counters["moving"] = moving;
+  state.counters["workers"] = Jobs::workerCount();
+  const auto bullet = g_bulletStepUs.find({n, static_cast<int>(state.range(1))});
+  if (bullet != g_bulletStepUs.end()) state.counters["step/bullet"] = (step / vehicleSteps) / bullet->second;
+}
+
+void BM_BulletStep(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  Jobs::SetWorkerCount(static_cast<int>(state.range(1)));
+  const int worlds = std::min(n, Jobs::workerCount());
+  std::vector<std::unique_ptr<BulletScene>> scenes;
+  for (int w = 0; w < worlds; ++w) {
+    const int first = n * w / worlds;
+    scenes.push_back(std::make_unique<BulletScene>(n * (w + 1) / worlds - first, first, n));
+  }
+  auto stepWorlds = [&scenes](int begin, int end) {
+    for (int w = begin; w < end; ++w) scenes[static_cast<std::size_t>(w)]->world->stepSimulation(kStep, 0);
+  };
+  auto moving = [&scenes] {
+    int count = 0;
+    for (const auto& scene : scenes) count += BulletMovingCars(*scene);
+    return count;
+  };
+  int fewest = moving();
+  int done = 0;
+  double step = 0.0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    if (worlds == 1)
+      stepWorlds(0, 1);
+    else
+      Jobs::ParallelFor(worlds, 1, stepWorlds);
+    const double us = MicrosecondsBetween(start, std::chrono::steady_clock::now());
+    state.SetIterationTime(us * 1e-6);
+    step += us;
+    if (++done % 10 == 0) fewest = std::min(fewest, moving());
+  }
+  fewest = std::min(fewest, moving());
+  const double perVehicle = step / (static_cast<double>(state.iterations()) * n);
+  g_bulletStepUs[{n, static_cast<int>(state.range(1))}] = perVehicle;
+  state.counters["step_us/veh"] = perVehicle;
+  state.counters["worlds"] = worlds;
+  state.counters["cars"] = n;
+  state.counters["moving"] = fewest;
+  state.counters["workers"] = Jobs::workerCount();
+}
+
+// Bullet then ours for each count and worker setting, so each ratio compares
+// neighbouring runs.
+const bool g_registeredSteps = [] {
+  for (const int n : {1, 10, 100, 500, 1000})
+    for (const int workers : {1, 0}) {
+      for (const auto& [name, body] : {std::pair{"BM_BulletStep", &BM_BulletStep}, std::pair{"BM_OurStep", &BM_OurStep}})
+        benchmark::RegisterBenchmark(name, body)
+            ->ArgNames({"cars", "workers"})
+            ->Args({n, workers})
+            ->Iterations(MeasuredSteps(n))
+            ->Unit(benchmark::kMicrosecond)
+            ->UseManualTime();
+    }
+  return true;
+}();
 
 }  // namespace
 

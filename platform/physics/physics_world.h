@@ -58,11 +58,16 @@ class PhysicsWorld final : public RuntimeService {
   int colliderCount() const;
   // Steps simulated so far.
   std::uint64_t stepCount() const;
+  // Wall time of the last step's simulation and its callbacks, ms (for
+  // benchmarks and profiling overlays).
+  double lastStepMilliseconds() const { return lastStepMilliseconds_; }
 
   detail::WorldImpl& impl() { return *impl_; }
 
  private:
   std::unique_ptr<detail::WorldImpl> impl_;
+  std::int64_t stepStartTicks_ = 0;
+  double lastStepMilliseconds_ = 0.0;
 };
 
 }  // namespace platform

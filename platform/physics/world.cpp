@@ -9,6 +9,7 @@
 #include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
 #include <BulletCollision/CollisionShapes/btTriangleShape.h>
 
+#include "platform/app/clock.h"
 #include "platform/app/debug.h"
 #include "platform/math/mathf.h"
 #include "platform/physics/collider.h"
@@ -1188,8 +1189,14 @@ PhysicsWorld* PhysicsWorld::CurrentOrNull() {
 }
 
 void PhysicsWorld::BeginFrame() { impl_->BeginFrame(); }
-void PhysicsWorld::SimulateStep(float step) { impl_->SimulateStep(step); }
-void PhysicsWorld::AfterSimulateStep() { impl_->DispatchContacts(); }
+void PhysicsWorld::SimulateStep(float step) {
+  stepStartTicks_ = Clock::Timestamp();
+  impl_->SimulateStep(step);
+}
+void PhysicsWorld::AfterSimulateStep() {
+  impl_->DispatchContacts();
+  lastStepMilliseconds_ = Clock::SecondsBetween(stepStartTicks_, Clock::Timestamp()) * 1000.0;
+}
 void PhysicsWorld::AfterFixedSteps() { impl_->AfterFixedSteps(); }
 int PhysicsWorld::bodyCount() const { return impl_->bodies; }
 int PhysicsWorld::colliderCount() const { return impl_->colliders; }
