@@ -2,6 +2,7 @@
 // as the single casts, shape tests run on the job workers.
 #include "platform/physics/cast_commands.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -28,6 +29,9 @@ struct CastBatch {
   };
   std::vector<Command> commands;
   std::vector<const ColliderRec*> candidates;
+  // A grouped sphere batch: the caller's commands, cut into groups.
+  std::span<const SpherecastCommand> grouped;
+  int groupSize = 0;
 };
 
 namespace {
@@ -64,6 +68,35 @@ void Run(void* context, int begin, int end) {
   }
 }
 
+// Traversal scratch of the broad-phase tree, one per thread (grows once).
+btAlignedObjectArray<const btDbvtNode*>& ThreadStack() {
+  thread_local btAlignedObjectArray<const btDbvtNode*> stack;
+  return stack;
+}
+
+void RunGroups(void* context, int begin, int end) {
+  auto& batch = *static_cast<CastBatch*>(context);
+  const WorldImpl& world = *batch.world;
+  const std::size_t total = batch.grouped.size();
+  GroupSweep sweeps[kMaxGroupSweeps];
+  for (int g = begin; g < end; ++g) {
+    const std::size_t first = static_cast<std::size_t>(g) * static_cast<std::size_t>(batch.groupSize);
+    const int count = static_cast<int>(std::min(total - first, static_cast<std::size_t>(batch.groupSize)));
+    for (int i = 0; i < count; ++i) {
+      const SpherecastCommand& command = batch.grouped[first + static_cast<std::size_t>(i)];
+      GroupSweep& s = sweeps[i];
+      s.origin = command.origin;
+      s.direction = command.direction.normalized();
+      s.radius = command.radius;
+      s.filter = MakeFilter(world, command.layerMask, command.triggers);
+      s.live = s.direction.sqrMagnitude() > 0.0f && command.distance >= 0.0f && command.radius >= 0.0f;
+      s.reach = s.live ? CastReach(world, s.origin, command.distance, s.radius) : 0.0f;
+    }
+    CastSweepGroup(world, sweeps, count, batch.results + static_cast<std::ptrdiff_t>(first) * batch.maxHits,
+                   batch.maxHits, ThreadStack());
+  }
+}
+
 void Finish(void* context) {
   auto& batch = *static_cast<CastBatch*>(context);
   batch.world->EndBatch();
@@ -82,6 +115,7 @@ JobHandle Schedule(std::span<const Command> commands, std::span<RaycastHit> resu
     return {};
   }
   CastBatch& batch = Acquire(world);
+  batch.grouped = {};
   batch.maxHits = maxHits;
   batch.results = results.data();
   batch.commands.clear();
@@ -101,6 +135,30 @@ JobHandle Schedule(std::span<const Command> commands, std::span<RaycastHit> resu
   }
   world.BeginBatch();
   return Jobs::ScheduleParallelFor(static_cast<int>(commands.size()), minCommandsPerJob, &Run, &batch, &Finish);
+}
+
+JobHandle ScheduleGroups(std::span<const SpherecastCommand> commands, std::span<RaycastHit> results, int groupSize,
+                         int minGroupsPerJob, int maxHits) {
+  WorldImpl& world = PhysicsWorld::Current().impl();
+  if (!world.SyncForQuery()) return {};
+  if (groupSize < 1 || groupSize > kMaxGroupSweeps) {
+    PLATFORM_ASSERT(false, "A grouped cast batch takes groups of 1 to 16 casts");
+    return {};
+  }
+  maxHits = std::clamp(maxHits, 1, Physics::kMaxQueryHits);
+  if (results.size() < commands.size() * static_cast<std::size_t>(maxHits)) {
+    PLATFORM_ASSERT(false, "The results array of a cast batch must hold commands * maxHits hits");
+    return {};
+  }
+  CastBatch& batch = Acquire(world);
+  batch.maxHits = maxHits;
+  batch.results = results.data();
+  batch.grouped = commands;
+  batch.groupSize = groupSize;
+  const std::size_t size = static_cast<std::size_t>(groupSize);
+  const int groups = static_cast<int>((commands.size() + size - 1) / size);
+  world.BeginBatch();
+  return Jobs::ScheduleParallelFor(groups, minGroupsPerJob, &RunGroups, &batch, &Finish);
 }
 
 }  // namespace
@@ -133,6 +191,12 @@ JobHandle SpherecastCommand::ScheduleBatch(std::span<const SpherecastCommand> co
                             f = detail::MakeFilter(world, cmd.layerMask, cmd.triggers);
                             castDistance = cmd.distance;
                           });
+}
+
+JobHandle SpherecastCommand::ScheduleGroupedBatch(std::span<const SpherecastCommand> commands,
+                                                  std::span<RaycastHit> results, int groupSize, int minGroupsPerJob,
+                                                  int maxHits) {
+  return detail::ScheduleGroups(commands, results, groupSize, minGroupsPerJob, maxHits);
 }
 
 }  // namespace platform

@@ -4,7 +4,7 @@
 // exactly what the same single casts (Physics::Raycast / SphereCast and their
 // NonAlloc forms) answer, bit for bit, whatever the worker count: candidates
 // are gathered on the calling thread, then each command runs the same shape
-// tests on a worker.
+// tests on a worker (grouped sphere casts gather on the workers too).
 //
 // While a batch is in flight (from Schedule until its handle is completed)
 // the physics world must not change: any change (a step, a sync that has
@@ -46,6 +46,16 @@ struct SpherecastCommand {
 
   static JobHandle ScheduleBatch(std::span<const SpherecastCommand> commands, std::span<RaycastHit> results,
                                  int minCommandsPerJob, int maxHits = 1);
+
+  // The same answers for commands that come in groups of `groupSize` (1..16)
+  // consecutive casts lying close together, such as the probes of one wheel:
+  // each group asks the broad phase once for the box all its casts cover and
+  // gathers each mesh's triangles in that box once, then runs its casts
+  // against those. Everything runs on the workers, each group writing only
+  // its own results; a last group may be shorter. The command array must
+  // stay untouched until the handle is completed.
+  static JobHandle ScheduleGroupedBatch(std::span<const SpherecastCommand> commands, std::span<RaycastHit> results,
+                                        int groupSize, int minGroupsPerJob, int maxHits = 1);
 };
 
 }  // namespace platform

@@ -106,6 +106,17 @@ int InsertHit(RaycastHit* results, int count, int capacity, const RaycastHit& hi
   return count < capacity ? count + 1 : count;
 }
 
+// A collider's cast hit as a query answers it.
+RaycastHit HitOf(const LocalHit& h, const ColliderRec& rec) {
+  RaycastHit hit;
+  hit.point = h.point;
+  hit.normal = h.normal;
+  hit.distance = h.t;
+  hit.triangleIndex = h.triangle;
+  hit.colliderId = rec.id;
+  return hit;
+}
+
 // Collects the leaves a query volume touches.
 struct LeafCollector final : btDbvt::ICollide {
   LeafCollector(QueryEngine& e, const QueryFilter& f, std::vector<const ColliderRec*>& o,
@@ -135,9 +146,10 @@ struct LeafCollector final : btDbvt::ICollide {
 // Shape tests
 
 bool CastShape(const ColliderRec& rec, const btTransform& xf, const Vector3& origin, const Vector3& direction,
-               float distance, float radius, LocalHit& hit) {
+               float distance, float radius, LocalHit& hit, const TriangleList* castTriangles,
+               const TriangleList* overlapTriangles) {
   const ShapeGeometry& g = rec.geom;
-  if (radius > 0.0f && SphereOverlapsShape(rec, xf, origin, radius)) {
+  if (radius > 0.0f && SphereOverlapsShape(rec, xf, origin, radius, overlapTriangles)) {
     hit.t = 0.0f;
     hit.point = Vector3::zero();
     hit.normal = -direction;
@@ -175,7 +187,9 @@ bool CastShape(const ColliderRec& rec, const btTransform& xf, const Vector3& ori
       visit.best = distance;
       const btVector3 from = ToBt(o);
       const btVector3 to = ToBt(o + d * distance);
-      if (radius > 0.0f)
+      if (castTriangles != nullptr)
+        for (int t = 0; t < castTriangles->count; ++t) visit.processNode(0, castTriangles->indices[t]);
+      else if (radius > 0.0f)
         bvh->reportBoxCastOverlappingNodex(&visit, from, to, btVector3(-radius, -radius, -radius),
                                            btVector3(radius, radius, radius));
       else
@@ -194,7 +208,8 @@ bool CastShape(const ColliderRec& rec, const btTransform& xf, const Vector3& ori
   return true;
 }
 
-bool SphereOverlapsShape(const ColliderRec& rec, const btTransform& xf, const Vector3& center, float radius) {
+bool SphereOverlapsShape(const ColliderRec& rec, const btTransform& xf, const Vector3& center, float radius,
+                         const TriangleList* triangles) {
   const ShapeGeometry& g = rec.geom;
   const Vector3 c = ToLocalPoint(xf, center);
   switch (g.kind) {
@@ -211,6 +226,10 @@ bool SphereOverlapsShape(const ColliderRec& rec, const btTransform& xf, const Ve
       SphereMesh visit(*g.mesh);
       visit.center = c;
       visit.radius = radius;
+      if (triangles != nullptr) {
+        for (int t = 0; t < triangles->count && !visit.found; ++t) visit.processNode(0, triangles->indices[t]);
+        return visit.found;
+      }
       bvh->reportAabbOverlappingNodex(&visit, ToBt(c - Vector3(radius, radius, radius)),
                                       ToBt(c + Vector3(radius, radius, radius)));
       return visit.found;
@@ -322,7 +341,9 @@ void ShapeBounds(const ColliderRec& rec, const btTransform& xf, btVector3& lo, b
 // ---------------------------------------------------------------------------
 // Candidates
 
-bool QueryEngine::Accept(const ColliderRec& rec, const QueryFilter& filter) const {
+bool QueryEngine::Accept(const ColliderRec& rec, const QueryFilter& filter) const { return Accepts(rec, filter); }
+
+bool Accepts(const ColliderRec& rec, const QueryFilter& filter) {
   if (!rec.Queryable()) return false;
   if (rec.trigger && !filter.hitTriggers) return false;
   const int layer = rec.collider->gameObject().layer();
@@ -361,15 +382,238 @@ int QueryEngine::Cast(const ColliderRec* const* candidates, std::size_t count, c
     const ColliderRec& rec = *candidates[i];
     LocalHit h;
     if (!CastShape(rec, rec.ShapeWorld(), origin, direction, distance, radius, h)) continue;
-    RaycastHit hit;
-    hit.point = h.point;
-    hit.normal = h.normal;
-    hit.distance = h.t;
-    hit.triangleIndex = h.triangle;
-    hit.colliderId = rec.id;
-    found = InsertHit(results, found, capacity, hit, rec.serial, serials);
+    found = InsertHit(results, found, capacity, HitOf(h, rec), rec.serial, serials);
   }
   return found;
+}
+
+namespace {
+
+// The tree tests of one sweep, made exactly as the single cast's tree walks
+// make them: the broad phase's ray test of a leaf volume, a mesh tree's
+// box-cast test of a leaf (quantized box, then ray against the leaf's box)
+// and its box test for the overlap at the start. Each walk reports a leaf
+// exactly when the leaf's own test passes (a parent's box holds its
+// children's), in tree order, so filtering a superset of leaves, kept in tree
+// order, by these tests gives each sweep the very leaves its own walk would.
+struct SweepTests {
+  void Set(const GroupSweep& s) {
+    sweep = &s;
+    from = ToBt(s.origin);
+    const btVector3 dir = ToBt(s.direction);
+    to = from + dir * s.reach;
+    for (int i = 0; i < 3; ++i) {
+      inverse[i] = dir[i] == 0.0f ? btScalar(BT_LARGE_FLOAT) : 1.0f / dir[i];
+      signs[i] = inverse[i] < 0.0f;
+    }
+    grow = btVector3(s.radius, s.radius, s.radius);
+  }
+
+  bool BroadLeaf(const btDbvtNode& leaf) const {
+    btVector3 bounds[2] = {leaf.volume.Mins() - grow, leaf.volume.Maxs() + grow};
+    btScalar tmin = 1.0f;
+    return btRayAabb2(from, inverse, signs, bounds, tmin, 0.0f, sweep->reach);
+  }
+
+  // The mesh tree's query boxes in the mesh frame `xf`.
+  void InMesh(const btOptimizedBvh& bvh, const btTransform& xf) {
+    const Vector3 o = ToLocalPoint(xf, sweep->origin);
+    const Vector3 d = ToLocalDirection(xf, sweep->direction);
+    localFrom = ToBt(o);
+    localTo = ToBt(o + d * sweep->reach);
+    const btVector3 box = sweep->radius > 0.0f ? grow : btVector3(0, 0, 0);
+    localDirection = localTo - localFrom;
+    localDirection.safeNormalize();
+    lambda = localDirection.dot(localTo - localFrom);
+    for (int i = 0; i < 3; ++i) {
+      localDirection[i] = localDirection[i] == 0.0f ? btScalar(BT_LARGE_FLOAT) : 1.0f / localDirection[i];
+      localSigns[i] = localDirection[i] < 0.0f;
+    }
+    castLo = localFrom;
+    castHi = localFrom;
+    castLo.setMin(localTo);
+    castHi.setMax(localTo);
+    castLo -= box;
+    castHi += box;
+    bvh.quantizeWithClamp(castQuantized[0], castLo, 0);
+    bvh.quantizeWithClamp(castQuantized[1], castHi, 1);
+    const Vector3 r(sweep->radius, sweep->radius, sweep->radius);
+    overlapLo = ToBt(o - r);
+    overlapHi = ToBt(o + r);
+    bvh.quantizeWithClamp(overlapQuantized[0], overlapLo, 0);
+    bvh.quantizeWithClamp(overlapQuantized[1], overlapHi, 1);
+    castBox = box;
+  }
+
+  bool CastLeaf(const btOptimizedBvh& bvh, const btQuantizedBvhNode& leaf) const {
+    if (!testQuantizedAabbAgainstQuantizedAabb(castQuantized[0], castQuantized[1], leaf.m_quantizedAabbMin,
+                                               leaf.m_quantizedAabbMax))
+      return false;
+    btVector3 bounds[2] = {bvh.unQuantize(leaf.m_quantizedAabbMin) - castBox,
+                           bvh.unQuantize(leaf.m_quantizedAabbMax) + castBox};
+    btScalar param = 1.0f;
+    return btRayAabb2(localFrom, localDirection, localSigns, bounds, param, 0.0f, lambda);
+  }
+
+  bool OverlapLeaf(const btQuantizedBvhNode& leaf) const {
+    return testQuantizedAabbAgainstQuantizedAabb(overlapQuantized[0], overlapQuantized[1], leaf.m_quantizedAabbMin,
+                                                 leaf.m_quantizedAabbMax);
+  }
+
+  const GroupSweep* sweep = nullptr;
+  btVector3 from, to, inverse, grow;
+  unsigned int signs[3];
+  btVector3 localFrom, localTo, localDirection, castLo, castHi, castBox, overlapLo, overlapHi;
+  unsigned int localSigns[3];
+  btScalar lambda = 0.0f;
+  unsigned short castQuantized[2][3];
+  unsigned short overlapQuantized[2][3];
+};
+
+// Grows the box lo..hi (empty while `any` is false) to hold a..b.
+void Enclose(btVector3& lo, btVector3& hi, bool& any, const btVector3& a, const btVector3& b) {
+  if (!any) {
+    lo = a, hi = b, any = true;
+  } else {
+    lo.setMin(a), hi.setMax(b);
+  }
+}
+
+// Runs the sweeps of one group against each collider the group's box meets.
+struct GroupCollector final : btDbvt::ICollide {
+  void Process(const btDbvtNode* leaf) override {
+    const auto* proxy = static_cast<const btBroadphaseProxy*>(leaf->data);
+    const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+    bool touched[kMaxGroupSweeps];
+    bool any = false;
+    for (int i = 0; i < count; ++i) {
+      touched[i] = sweeps[i].live && tests[i].BroadLeaf(*leaf);
+      any |= touched[i];
+    }
+    if (!any) return;
+    if (object->getUserIndex() == 1) {
+      Test(*static_cast<const ColliderRec*>(object->getUserPointer()), touched);
+    } else if (object->getUserIndex() == 2) {
+      for (const ColliderRec* rec : static_cast<const BodyRec*>(object->getUserPointer())->solids) Test(*rec, touched);
+    }
+  }
+
+  void Test(const ColliderRec& rec, const bool* touched) {
+    bool wanted[kMaxGroupSweeps];
+    bool any = false;
+    for (int i = 0; i < count; ++i) {
+      wanted[i] = touched[i] && Accepts(rec, sweeps[i].filter);
+      any |= wanted[i];
+    }
+    if (!any) return;
+    const btTransform xf = rec.ShapeWorld();
+    const btOptimizedBvh* bvh = rec.geom.kind == ShapeKind::Mesh ? BvhOf(rec) : nullptr;
+    const bool listed = bvh != nullptr && GatherLeaves(*bvh, xf, wanted);
+    for (int i = 0; i < count; ++i) {
+      if (!wanted[i]) continue;
+      const GroupSweep& s = sweeps[i];
+      TriangleList cast, overlap;
+      if (listed) {
+        cast.indices = castScratch;
+        overlap.indices = overlapScratch;
+        for (int k = 0; k < leafCount; ++k) {
+          const btQuantizedBvhNode& leaf = *leaves[k];
+          if (tests[i].CastLeaf(*bvh, leaf)) castScratch[cast.count++] = leaf.getTriangleIndex();
+          if (tests[i].OverlapLeaf(leaf)) overlapScratch[overlap.count++] = leaf.getTriangleIndex();
+        }
+      }
+      LocalHit h;
+      if (!CastShape(rec, xf, s.origin, s.direction, s.reach, s.radius, h, listed ? &cast : nullptr,
+                     listed ? &overlap : nullptr))
+        continue;
+      const std::size_t at = static_cast<std::size_t>(i) * static_cast<std::size_t>(capacity);
+      found[i] = InsertHit(results + at, found[i], capacity, HitOf(h, rec), rec.serial, serials + at);
+    }
+  }
+
+  // The mesh tree's leaves that meet the box every wanted sweep's queries
+  // cover, in tree order (the tree's own stackless walk); false when there are
+  // more than the list holds, or the tree is not the quantized kind.
+  bool GatherLeaves(const btOptimizedBvh& bvh, const btTransform& xf, const bool* wanted) {
+    auto& tree = const_cast<btOptimizedBvh&>(bvh);
+    if (!tree.isQuantized()) return false;
+    btVector3 lo(0, 0, 0), hi(0, 0, 0);
+    bool any = false;
+    for (int i = 0; i < count; ++i) {
+      if (!wanted[i]) continue;
+      tests[i].InMesh(bvh, xf);
+      Enclose(lo, hi, any, tests[i].castLo, tests[i].castHi);
+      Enclose(lo, hi, any, tests[i].overlapLo, tests[i].overlapHi);
+    }
+    unsigned short qlo[3], qhi[3];
+    bvh.quantizeWithClamp(qlo, lo, 0);
+    bvh.quantizeWithClamp(qhi, hi, 1);
+    const QuantizedNodeArray& nodes = tree.getQuantizedNodeArray();
+    leafCount = 0;
+    if (nodes.size() == 0) return true;
+    const btQuantizedBvhNode* node = &nodes[0];
+    const int end = node->isLeafNode() ? 1 : node->getEscapeIndex();
+    int at = 0;
+    while (at < end) {
+      const bool overlap =
+          testQuantizedAabbAgainstQuantizedAabb(qlo, qhi, node->m_quantizedAabbMin, node->m_quantizedAabbMax);
+      const bool leaf = node->isLeafNode();
+      if (leaf && overlap) {
+        if (leafCount == kGroupTriangles) return false;
+        leaves[leafCount++] = node;
+      }
+      const int step = overlap || leaf ? 1 : node->getEscapeIndex();
+      node += step;
+      at += step;
+    }
+    return true;
+  }
+
+  const GroupSweep* sweeps = nullptr;
+  SweepTests* tests = nullptr;
+  int count = 0;
+  RaycastHit* results = nullptr;
+  int capacity = 1;
+  int found[kMaxGroupSweeps] = {};
+  std::uint64_t serials[kMaxGroupSweeps * Physics::kMaxQueryHits];
+  const btQuantizedBvhNode* leaves[kGroupTriangles];
+  int leafCount = 0;
+  int castScratch[kGroupTriangles];
+  int overlapScratch[kGroupTriangles];
+};
+
+}  // namespace
+
+void CastSweepGroup(const WorldImpl& world, const GroupSweep* sweeps, int count, RaycastHit* results, int capacity,
+                    btAlignedObjectArray<const btDbvtNode*>& stack) {
+  count = std::min(count, kMaxGroupSweeps);
+  capacity = std::clamp(capacity, 1, Physics::kMaxQueryHits);
+  SweepTests tests[kMaxGroupSweeps];
+  btVector3 lo(0, 0, 0), hi(0, 0, 0);
+  bool any = false;
+  for (int i = 0; i < count; ++i) {
+    SweepTests& t = tests[i];
+    t.Set(sweeps[i]);
+    if (!sweeps[i].live) continue;
+    btVector3 a = t.from, b = t.from;
+    a.setMin(t.to);
+    b.setMax(t.to);
+    Enclose(lo, hi, any, a - t.grow, b + t.grow);
+  }
+  GroupCollector collector;
+  collector.sweeps = sweeps;
+  collector.tests = tests;
+  collector.count = count;
+  collector.results = results;
+  collector.capacity = capacity;
+  if (any) {
+    const btDbvtVolume volume = btDbvtVolume::FromMM(lo, hi);
+    for (const btDbvt& tree : world.broadphase->m_sets) tree.collideTVNoStackAlloc(tree.m_root, volume, stack, collector);
+  }
+  for (int i = 0; i < count; ++i) {
+    RaycastHit* out = results + static_cast<std::ptrdiff_t>(i) * capacity;
+    for (int k = collector.found[i]; k < capacity; ++k) out[k] = RaycastHit{};
+  }
 }
 
 QueryFilter MakeFilter(const WorldImpl& world, int layerMask, QueryTriggerInteraction triggers) {

@@ -300,6 +300,70 @@ TEST_F(PhysicsQueries, BatchedCastsEqualSingleCastsBitForBit) {
   EXPECT_EQ(scope.count(), 0u);
 }
 
+// Groups of sweeps like a wheel's probes: a row of casts 0.1 m apart along x.
+// They fall on every collider kind, on a dense flat grid where a sphere lands
+// on shared edges and corners (ties between triangles), with some groups too
+// wide for the triangle list, a sweep per group on other layers or not live,
+// bodies among them, and a short last group.
+TEST_F(PhysicsQueries, GroupedSphereCastsEqualUngroupedBitForBit) {
+  Build();
+  BoxGround(-1.0f);
+  GameObject* dense = GameObject::Create("Dense");
+  dense->transform().SetPosition({70, 0.25f, 0});
+  dense->AddComponent<MeshCollider>()->SetSharedMesh(GridMesh(64, 8.0f));
+  GameObject* body = GameObject::Create("Body");
+  body->transform().SetPosition({71, 1.0f, 1});
+  body->AddComponent<BoxCollider>();
+  body->AddComponent<Rigidbody>()->SetIsKinematic(true);
+  constexpr int kGroup = 7;
+  std::vector<SpherecastCommand> commands;
+  for (int g = 0; g < 60; ++g) {
+    const bool wide = g % 9 == 4;
+    const float x = g < 30 ? -2.0f + static_cast<float>(g) * 1.9f : 66.0f + static_cast<float>(g - 30) * 0.25f;
+    const float z = g < 30 ? std::sin(static_cast<float>(g)) * 1.2f : 0.125f * static_cast<float>(g % 5);
+    for (int i = 0; i < kGroup; ++i) {
+      SpherecastCommand c{{x + static_cast<float>(i) * (wide ? 1.0f : 0.1f), 2.0f, z},
+                          wide ? 0.6f : 0.3f,
+                          g % 4 == 0 ? Vector3(0.05f, -1, 0.02f) : Vector3::down(),
+                          4.0f};
+      if (i == g % kGroup && g % 3 == 0) c.layerMask = 1 << 7;
+      if (i == 2 && g % 5 == 1) c.direction = Vector3::zero();
+      commands.push_back(c);
+    }
+  }
+  commands.resize(commands.size() - 3);
+  for (int workers : {1, 8}) {
+    SCOPED_TRACE(workers);
+    Jobs::SetWorkerCount(workers);
+    for (int maxHits : {1, 3}) {
+      std::vector<RaycastHit> single(commands.size() * static_cast<std::size_t>(maxHits));
+      std::vector<RaycastHit> grouped(single.size());
+      SpherecastCommand::ScheduleBatch(commands, single, 8, maxHits).Complete();
+      SpherecastCommand::ScheduleGroupedBatch(commands, grouped, kGroup, 2, maxHits).Complete();
+      int hits = 0;
+      for (std::size_t i = 0; i < single.size(); ++i) {
+        hits += single[i].collider() != nullptr;
+        ASSERT_EQ(grouped[i].colliderId, single[i].colliderId) << i;
+        ASSERT_EQ(grouped[i].triangleIndex, single[i].triangleIndex) << i;
+        ASSERT_EQ(std::memcmp(&grouped[i].point, &single[i].point, sizeof(Vector3)), 0) << i;
+        ASSERT_EQ(std::memcmp(&grouped[i].normal, &single[i].normal, sizeof(Vector3)), 0) << i;
+        ASSERT_EQ(std::memcmp(&grouped[i].distance, &single[i].distance, sizeof(float)), 0) << i;
+      }
+      EXPECT_GT(hits, static_cast<int>(commands.size()) / 2);
+    }
+  }
+  // Steady state: a grouped batch allocates nothing on this thread either.
+  std::vector<RaycastHit> out(commands.size());
+  SpherecastCommand::ScheduleGroupedBatch(commands, out, kGroup, 2).Complete();
+  AllocationScope scope;
+  SpherecastCommand::ScheduleGroupedBatch(commands, out, kGroup, 2).Complete();
+  EXPECT_EQ(scope.count(), 0u);
+  // Group sizes outside 1..16 are refused.
+  platform_test::ExpectAssertions expect;
+  EXPECT_FALSE(SpherecastCommand::ScheduleGroupedBatch(commands, out, 17, 2).IsPending());
+  EXPECT_EQ(expect.count(), 1u);
+}
+
 TEST_F(PhysicsQueries, ChangesDuringABatchAndQueriesOffTheMainThreadAssert) {
   Build();
   Rigidbody* body = shapes[0]->gameObject().AddComponent<Rigidbody>();

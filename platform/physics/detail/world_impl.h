@@ -274,10 +274,43 @@ class QueryEngine {
   btAlignedObjectArray<const btDbvtNode*> stack_;
 };
 
+// Whether a query with the filter sees the collider.
+bool Accepts(const ColliderRec& rec, const QueryFilter& filter);
+
+// Triangles of a mesh collider to test instead of walking its tree: exactly
+// the triangles the tree's walk would report for the query, in its order.
+struct TriangleList {
+  const int* indices = nullptr;
+  int count = 0;
+};
+
 // Cast tests of one collider (shape frame given); false when missed.
 bool CastShape(const ColliderRec& rec, const btTransform& world, const Vector3& origin, const Vector3& direction,
-               float distance, float radius, LocalHit& hit);
-bool SphereOverlapsShape(const ColliderRec& rec, const btTransform& world, const Vector3& center, float radius);
+               float distance, float radius, LocalHit& hit, const TriangleList* castTriangles = nullptr,
+               const TriangleList* overlapTriangles = nullptr);
+bool SphereOverlapsShape(const ColliderRec& rec, const btTransform& world, const Vector3& center, float radius,
+                         const TriangleList* triangles = nullptr);
+
+// One sweep of a group cast: direction unit, reach already clamped by
+// CastReach; a sweep that is not live hits nothing.
+struct GroupSweep {
+  Vector3 origin;
+  Vector3 direction;
+  float reach = 0.0f;
+  float radius = 0.0f;
+  QueryFilter filter;
+  bool live = false;
+};
+constexpr int kMaxGroupSweeps = 16;   // sweeps in one group at most
+constexpr int kGroupTriangles = 512;  // mesh triangles a group gathers at most (more: each walks the tree)
+
+// Casts sweeps that lie close together with one broad-phase query for the box
+// they all cover and, per mesh, one tree query for its triangles in that box;
+// sweep i fills results[i * capacity ...] exactly as QueryEngine::Cast over
+// its own candidates would. Any thread, while a batch holds the world still;
+// `stack` is the caller's traversal scratch.
+void CastSweepGroup(const WorldImpl& world, const GroupSweep* sweeps, int count, RaycastHit* results, int capacity,
+                    btAlignedObjectArray<const btDbvtNode*>& stack);
 bool BoxOverlapsShape(const ColliderRec& rec, const btTransform& world, const Vector3& center,
                       const Vector3& halfExtents, const Quaternion& orientation);
 // The collider's point nearest to p (shape frame at `world`); false when the
