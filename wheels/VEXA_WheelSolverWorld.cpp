@@ -7,6 +7,7 @@
 
 #include "platform/app/application.h"
 #include "platform/app/clock.h"
+#include "platform/jobs/jobs.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/physics.h"
 #include "platform/physics/rigidbody.h"
@@ -318,19 +319,21 @@ void VEXA_WheelSolverWorld::Step(float deltaTime) {
 
   for (std::size_t i = 0; i < vehicles.size(); ++i) vehicles[i]->Gather(b.slots[i], b, deltaTime, gravity);
 
+  const int vehicleCount = static_cast<int>(vehicles.size());
   PrepareJob prepare{Span(b.slots),    Span(b.constants), Span(b.contactSettings), Span(b.steer),
                      Span(b.frames),   Span(b.samples),   Span(b.commands),        Span(b.executionMarks)};
-  prepare.Execute();
+  prepare.Schedule(vehicleCount);
   const std::int64_t t1 = platform::Clock::Timestamp();
 
-  platform::SpherecastCommand::ScheduleBatch(Span(b.commands), Span(b.results), SweepsPerJob, 1).Complete();
+  platform::SpherecastCommand::ScheduleGroupedBatch(Span(b.commands), Span(b.results), kSamples, WheelsPerJob, 1)
+      .Complete();
 
   FilterOwnHits();
   ValidateContactsJob validate{Span(b.slots),  Span(b.contactSettings), Span(b.settingsCache),
                                Span(b.frames), Span(b.samples),         Span(b.results),
                                Span(b.live),   Span(b.hits),            Span(b.validatedSamples),
                                Span(b.hasValidSamples), Span(b.executionMarks)};
-  validate.Execute();
+  validate.Schedule(vehicleCount);
   FindRayFallbacks();
   const std::int64_t t2 = platform::Clock::Timestamp();
 
@@ -341,7 +344,7 @@ void VEXA_WheelSolverWorld::Step(float deltaTime) {
                  Span(b.hits),      Span(b.slots),     Span(b.states),        Span(b.contacts),
                  Span(b.axial),     Span(b.inputs),    Span(b.outputs),       Span(b.executionMarks),
                  g};
-  solve.Execute();
+  solve.Schedule(vehicleCount);
   const std::int64_t t3 = platform::Clock::Timestamp();
 
   const int* marks = b.executionMarks.data();
@@ -448,10 +451,26 @@ void VEXA_WheelSolverWorld::FindRayFallbacks() {
 
 // ---------------------------------------------------------------- jobs
 
-void VEXA_WheelSolverWorld::PrepareJob::Execute() {
-  marks[0] = 1;
-  MarkManaged(marks[0]);
-  for (const VEXA_WheelSolverSlot& slot : slots) {
+namespace {
+
+// Runs job.Run over [0, count) vehicles on the workers, VehiclesPerJob at a
+// time, after setting the job's mark on this thread.
+template <class Job>
+void ScheduleOverVehicles(Job& job, int& mark, int count) {
+  mark = 1;
+  VEXA_WheelSolverWorld::MarkManaged(mark);
+  platform::Jobs::ParallelFor(count, VEXA_WheelSolverWorld::VehiclesPerJob,
+                              [&job](int begin, int end) { job.Run(begin, end); });
+}
+
+}  // namespace
+
+void VEXA_WheelSolverWorld::PrepareJob::Schedule(int count) { ScheduleOverVehicles(*this, marks[0], count); }
+void VEXA_WheelSolverWorld::ValidateContactsJob::Schedule(int count) { ScheduleOverVehicles(*this, marks[2], count); }
+void VEXA_WheelSolverWorld::SolveJob::Schedule(int count) { ScheduleOverVehicles(*this, marks[1], count); }
+
+void VEXA_WheelSolverWorld::PrepareJob::Run(int begin, int end) {
+  for (const VEXA_WheelSolverSlot& slot : slots.subspan(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin))) {
     for (int w = 0; w < slot.wheelCount; ++w) {
       const std::size_t b = static_cast<std::size_t>(slot.firstWheel + w);
       const VEXA_WheelSolverConstants& c = constants[b];
@@ -470,10 +489,8 @@ void VEXA_WheelSolverWorld::PrepareJob::Execute() {
   }
 }
 
-void VEXA_WheelSolverWorld::ValidateContactsJob::Execute() {
-  marks[2] = 1;
-  MarkManaged(marks[2]);
-  for (const VEXA_WheelSolverSlot& slot : slots) {
+void VEXA_WheelSolverWorld::ValidateContactsJob::Run(int begin, int end) {
+  for (const VEXA_WheelSolverSlot& slot : slots.subspan(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin))) {
     for (int w = 0; w < slot.wheelCount; ++w) {
       const std::size_t b = static_cast<std::size_t>(slot.firstWheel + w);
       hasValidSamples[b] = 0;
@@ -491,11 +508,9 @@ void VEXA_WheelSolverWorld::ValidateContactsJob::Execute() {
   }
 }
 
-void VEXA_WheelSolverWorld::SolveJob::Execute() {
-  marks[1] = 1;
-  MarkManaged(marks[1]);
+void VEXA_WheelSolverWorld::SolveJob::Run(int begin, int end) {
   const float gravityMagnitude = gravity.magnitude();
-  for (VEXA_WheelSolverSlot& slot : slots) {
+  for (VEXA_WheelSolverSlot& slot : slots.subspan(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin))) {
     const int n = slot.wheelCount;
     if (n <= 0) continue;
     const std::size_t f = static_cast<std::size_t>(slot.firstWheel);

@@ -5,9 +5,12 @@
 // and once per physics step every wheel of every vehicle is probed, solved,
 // integrated and published in one pass over those buffers. The buffers are
 // sized when a vehicle joins or after one leaves and freed when the last one
-// leaves; a step allocates nothing. Only the batched sphere casts and the
-// single re-casts run on worker threads, and the world stays unchanged while
-// they run; everything else runs on the main thread.
+// leaves; a step allocates nothing. The per-vehicle stages (prepare,
+// validate, solve) and the wheels' grouped sphere casts run on the host's
+// workers, each vehicle's or wheel's work writing only its own entries, so a
+// step gives the same bits on any worker count; the gather, the own-body
+// re-casts, the fallback rays and the apply run on the main thread. The world
+// stays unchanged while workers run.
 
 #include <array>
 #include <cstddef>
@@ -56,6 +59,8 @@ struct VEXA_WheelSolverSlot {
 class VEXA_WheelSolverWorld {
  public:
   static constexpr int SweepsPerJob = 32;     // sphere casts per worker batch, at least
+  static constexpr int WheelsPerJob = 8;      // wheels' probe groups per worker batch, at most
+  static constexpr int VehiclesPerJob = 8;    // vehicles per worker batch of prepare, validate and solve
   static constexpr int OwnHitCapacity = 256;  // hits gathered by one re-cast
   static constexpr int SamplesPerWheel = 7;   // sphere probes per wheel
   static constexpr int BufferCount = 32;      // persistent buffers owned by the world
@@ -106,7 +111,9 @@ class VEXA_WheelSolverWorld {
     std::span<VEXA_ContactSample> samples;
     std::span<platform::SpherecastCommand> commands;
     std::span<int> marks;
-    void Execute();
+    // Runs over vehicles [0, vehicleCount) on the workers and waits.
+    void Schedule(int vehicleCount);
+    void Run(int beginVehicle, int endVehicle);
   };
 
   // Turns cast results into sample hits and validates them.
@@ -122,7 +129,9 @@ class VEXA_WheelSolverWorld {
     std::span<VEXA_ValidatedSample> validatedSamples;
     std::span<std::uint8_t> hasValidSamples;
     std::span<int> marks;
-    void Execute();
+    // Runs over vehicles [0, vehicleCount) on the workers and waits.
+    void Schedule(int vehicleCount);
+    void Run(int beginVehicle, int endVehicle);
   };
 
   // Contacts, suspension, anti-roll, alignment and the substepped integration.
@@ -152,7 +161,9 @@ class VEXA_WheelSolverWorld {
     std::span<VEXA_WheelStepOutput> outputs;
     std::span<int> marks;
     platform::Vector3 gravity;  // m/s², the physics gravity vector
-    void Execute();
+    // Runs over vehicles [0, vehicleCount) on the workers and waits.
+    void Schedule(int vehicleCount);
+    void Run(int beginVehicle, int endVehicle);
   };
 
   // Registry.
