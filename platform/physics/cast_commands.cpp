@@ -141,11 +141,11 @@ JobHandle ScheduleGroups(std::span<const SpherecastCommand> commands, std::span<
                          int minGroupsPerJob, int maxHits) {
   WorldImpl& world = PhysicsWorld::Current().impl();
   if (!world.SyncForQuery()) return {};
-  if (groupSize < 1 || groupSize > kMaxGroupSweeps) {
-    PLATFORM_ASSERT(false, "A grouped cast batch takes groups of 1 to 16 casts");
+  if (groupSize < 1 || groupSize > kMaxGroupSweeps || maxHits > kMaxGroupHits) {
+    PLATFORM_ASSERT(false, "A grouped cast batch takes groups of 1 to 16 casts and keeps at most 16 hits each");
     return {};
   }
-  maxHits = std::clamp(maxHits, 1, Physics::kMaxQueryHits);
+  maxHits = std::max(maxHits, 1);
   if (results.size() < commands.size() * static_cast<std::size_t>(maxHits)) {
     PLATFORM_ASSERT(false, "The results array of a cast batch must hold commands * maxHits hits");
     return {};

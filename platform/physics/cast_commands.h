@@ -52,8 +52,9 @@ struct SpherecastCommand {
   // each group asks the broad phase once for the box all its casts cover and
   // gathers each mesh's triangles in that box once, then runs its casts
   // against those. Everything runs on the workers, each group writing only
-  // its own results; a last group may be shorter. The command array must
-  // stay untouched until the handle is completed.
+  // its own results; a last group may be shorter. maxHits is at most 16
+  // here. The command array must stay untouched until the handle is
+  // completed.
   static JobHandle ScheduleGroupedBatch(std::span<const SpherecastCommand> commands, std::span<RaycastHit> results,
                                         int groupSize, int minGroupsPerJob, int maxHits = 1);
 };

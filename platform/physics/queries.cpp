@@ -575,7 +575,7 @@ struct GroupCollector final : btDbvt::ICollide {
   RaycastHit* results = nullptr;
   int capacity = 1;
   int found[kMaxGroupSweeps] = {};
-  std::uint64_t serials[kMaxGroupSweeps * Physics::kMaxQueryHits];
+  std::uint64_t serials[kMaxGroupSweeps * kMaxGroupHits];
   const btQuantizedBvhNode* leaves[kGroupTriangles];
   int leafCount = 0;
   int castScratch[kGroupTriangles];
@@ -587,7 +587,7 @@ struct GroupCollector final : btDbvt::ICollide {
 void CastSweepGroup(const WorldImpl& world, const GroupSweep* sweeps, int count, RaycastHit* results, int capacity,
                     btAlignedObjectArray<const btDbvtNode*>& stack) {
   count = std::min(count, kMaxGroupSweeps);
-  capacity = std::clamp(capacity, 1, Physics::kMaxQueryHits);
+  capacity = std::clamp(capacity, 1, kMaxGroupHits);
   SweepTests tests[kMaxGroupSweeps];
   btVector3 lo(0, 0, 0), hi(0, 0, 0);
   bool any = false;

@@ -358,10 +358,12 @@ TEST_F(PhysicsQueries, GroupedSphereCastsEqualUngroupedBitForBit) {
   AllocationScope scope;
   SpherecastCommand::ScheduleGroupedBatch(commands, out, kGroup, 2).Complete();
   EXPECT_EQ(scope.count(), 0u);
-  // Group sizes outside 1..16 are refused.
+  // Group sizes outside 1..16 and more than 16 hits a cast are refused.
   platform_test::ExpectAssertions expect;
   EXPECT_FALSE(SpherecastCommand::ScheduleGroupedBatch(commands, out, 17, 2).IsPending());
-  EXPECT_EQ(expect.count(), 1u);
+  std::vector<RaycastHit> many(commands.size() * 17);
+  EXPECT_FALSE(SpherecastCommand::ScheduleGroupedBatch(commands, many, kGroup, 2, 17).IsPending());
+  EXPECT_EQ(expect.count(), 2u);
 }
 
 TEST_F(PhysicsQueries, ChangesDuringABatchAndQueriesOffTheMainThreadAssert) {

@@ -124,6 +124,20 @@ float VEXA_Tire::RollingResistanceCoefficient(const VEXA_TireParams& params, flo
 
 namespace {
 
+// The curve and its slope at one slip, the arc tangents computed once: the
+// same bits as Curve and CurveSlope.
+struct CurvePoint {
+  float value;
+  float slope;
+};
+
+CurvePoint CurveWithSlope(float s, const VEXA_TireAxis& axis) {
+  const float x = axis.B * s;
+  const float phi = x - axis.E * (x - std::atan(x));
+  const float angle = axis.C * std::atan(phi);
+  return {std::sin(angle), axis.B * axis.C * std::cos(angle) * (1.0f - axis.E * SquareRatio(x)) / (phi * phi + 1.0f)};
+}
+
 template <bool WithSlope>
 VEXA_TireForce EvaluateTire(const VEXA_TireParams& p, float kappa, float alpha, float fz, float referenceLoad,
                             float muScaleLongitudinal, float muScaleLateral) {
@@ -144,8 +158,13 @@ VEXA_TireForce EvaluateTire(const VEXA_TireParams& p, float kappa, float alpha, 
   f.normalizedSlip = rho;
 
   if (sy == 0.0f) {
-    f.longitudinal = Dx * VEXA_Tire::Curve(kappa, lon) * fz;
-    if constexpr (WithSlope) f.longitudinalSlope = Dx * VEXA_Tire::CurveSlope(kappa, lon) * fz;
+    if constexpr (WithSlope) {
+      const CurvePoint point = CurveWithSlope(kappa, lon);
+      f.longitudinal = Dx * point.value * fz;
+      f.longitudinalSlope = Dx * point.slope * fz;
+    } else {
+      f.longitudinal = Dx * VEXA_Tire::Curve(kappa, lon) * fz;
+    }
     return f;
   }
   if (!GreaterEqual(rho, VEXA_TireConstants::MinCombinedSlip)) {
@@ -154,12 +173,13 @@ VEXA_TireForce EvaluateTire(const VEXA_TireParams& p, float kappa, float alpha, 
   }
 
   // Both axes see the same normalised slip ρ, each in its own direction share.
-  const float curveLon = VEXA_Tire::Curve(rho * pk, lon);
+  const CurvePoint pointLon = WithSlope ? CurveWithSlope(rho * pk, lon) : CurvePoint{VEXA_Tire::Curve(rho * pk, lon), 0.0f};
+  const float curveLon = pointLon.value;
   f.longitudinal = Dx * (sx / rho) * curveLon * fz;
   f.lateral = Dy * (sy / rho) * VEXA_Tire::Curve(rho * pa, lat) * fz;
   if constexpr (WithSlope) {
     f.longitudinalSlope =
-        Dx * fz / pk * (sy * sy / (rho * rho * rho) * curveLon + sx * sx / (rho * rho) * pk * VEXA_Tire::CurveSlope(rho * pk, lon));
+        Dx * fz / pk * (sy * sy / (rho * rho * rho) * curveLon + sx * sx / (rho * rho) * pk * pointLon.slope);
   }
   return f;
 }

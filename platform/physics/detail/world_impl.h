@@ -302,6 +302,7 @@ struct GroupSweep {
   bool live = false;
 };
 constexpr int kMaxGroupSweeps = 16;   // sweeps in one group at most
+constexpr int kMaxGroupHits = 16;     // hits kept per sweep of a group at most
 constexpr int kGroupTriangles = 512;  // mesh triangles a group gathers at most (more: each walks the tree)
 
 // Casts sweeps that lie close together with one broad-phase query for the box
