@@ -404,12 +404,15 @@ void VEXA_WheelSolver::Gather(VEXA_WheelSolverSlot& slot, VEXA_WheelSolverWorld:
   derivedForGravity = gravity;
 }
 
-void VEXA_WheelSolver::Apply(const VEXA_WheelSolverSlot& slot, VEXA_WheelSolverWorld::Buffers& buffers) {
+void VEXA_WheelSolver::ApplyImpulses(const VEXA_WheelSolverSlot& slot) {
   platform::Rigidbody* rb = Body();
   if (rb == nullptr) return;
   rb->AddForce(slot.linearImpulse, platform::ForceMode::Impulse);
   rb->AddTorque(slot.angularImpulse, platform::ForceMode::Impulse);
+}
 
+void VEXA_WheelSolver::Publish(const VEXA_WheelSolverSlot& slot, const VEXA_WheelSolverWorld::Buffers& buffers) {
+  if (Body() == nullptr) return;
   for (int w = 0; w < slot.wheelCount; ++w) {
     VEXA_WheelCollider* wheel = wheels[static_cast<std::size_t>(w)].get();
     if (wheel == nullptr) continue;

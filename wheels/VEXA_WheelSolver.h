@@ -90,8 +90,11 @@ class VEXA_WheelSolver : public VEXA_Component {
 
   // Fills the slot and this vehicle's entries of the per-wheel buffers.
   void Gather(VEXA_WheelSolverSlot& slot, VEXA_WheelSolverWorld::Buffers& buffers, float deltaTime, float gravity);
-  // Applies the slot's impulses and publishes each wheel's result.
-  void Apply(const VEXA_WheelSolverSlot& slot, VEXA_WheelSolverWorld::Buffers& buffers);
+  // Applies the slot's impulses to the body (main thread).
+  void ApplyImpulses(const VEXA_WheelSolverSlot& slot);
+  // Publishes each wheel's result: writes only this vehicle's wheels and
+  // reads poses, so vehicles publish in parallel.
+  void Publish(const VEXA_WheelSolverSlot& slot, const VEXA_WheelSolverWorld::Buffers& buffers);
 
   // Collects the wheels and registers (the enable handling after the base's).
   void CollectAndRegister();

@@ -352,7 +352,13 @@ void VEXA_WheelSolverWorld::Step(float deltaTime) {
   LastStepRanManaged = marks[0] == 0 && marks[1] == 0 && marks[2] == 0;
   ++StepCount;
 
-  for (std::size_t i = 0; i < vehicles.size(); ++i) vehicles[i]->Apply(b.slots[i], b);
+  for (std::size_t i = 0; i < vehicles.size(); ++i) vehicles[i]->ApplyImpulses(b.slots[i]);
+  platform::Jobs::ParallelFor(vehicleCount, VehiclesPerJob, [&b](int begin, int end) {
+    for (int i = begin; i < end; ++i) {
+      const std::size_t v = static_cast<std::size_t>(i);
+      vehicles[v]->Publish(b.slots[v], b);
+    }
+  });
   const std::int64_t t4 = platform::Clock::Timestamp();
 
   LastPrepareTicks = t1 - t0;
