@@ -337,7 +337,11 @@ void Runtime::RunStarts() {
 void Runtime::RunPhase(Phase phase) {
   MergePendingBehaviours();
   if (phase != Phase::LateUpdate) RunStarts();
+  const std::uint8_t hook = phase == Phase::FixedUpdate ? TypeInfo::kFixedUpdateHook
+                            : phase == Phase::Update    ? TypeInfo::kUpdateHook
+                                                        : TypeInfo::kLateUpdateHook;
   for (std::size_t i = 0; i < behaviours_.size(); ++i) {
+    if ((behaviours_[i].hooks & hook) == 0) continue;  // the do-nothing base hook
     Behaviour* b = behaviours_[i].behaviour;
     if (b == nullptr || !b->started_ || !b->isActiveAndEnabled()) continue;
     try {
@@ -357,7 +361,10 @@ void Runtime::RunPhase(Phase phase) {
 void Runtime::ListBehaviour(Behaviour& b) {
   if (b.listed_) return;
   b.listed_ = true;
-  pendingBehaviours_.push_back({&b, b.GetType().priority, b.GetInstanceID()});
+  // A type's hook bits hold only for objects of exactly that type.
+  const TypeInfo& type = b.GetType();
+  const bool exact = type.type != nullptr && *type.type == typeid(b);
+  pendingBehaviours_.push_back({&b, type.priority, b.GetInstanceID(), exact ? type.hooks : TypeInfo::kAllHooks});
   if (!b.started_ && b.enabledCalled_) ++startable_;
 }
 

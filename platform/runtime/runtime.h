@@ -173,6 +173,7 @@ class Runtime {
     Behaviour* behaviour;
     int priority;
     std::uint64_t serial;
+    std::uint8_t hooks;  // TypeInfo hook bits: the per-step hooks worth calling
   };
   struct PendingLoad {
     SceneEntry entry;  // a copy: registering scenes meanwhile cannot disturb it

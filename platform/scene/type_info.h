@@ -3,19 +3,34 @@
 // with namespace (as stored in asset files and printed in logs), the execution
 // priority of the type's lifecycle hooks (lower runs first) and the base type.
 
+#include <cstdint>
 #include <memory>
 #include <string_view>
 #include <type_traits>
+#include <typeinfo>
 
 namespace platform {
 
 class Object;
+class Behaviour;
 
 struct TypeInfo {
+  // Per-step hooks of a behaviour type (bits of `hooks`).
+  static constexpr std::uint8_t kFixedUpdateHook = 1;
+  static constexpr std::uint8_t kUpdateHook = 2;
+  static constexpr std::uint8_t kLateUpdateHook = 4;
+  static constexpr std::uint8_t kAllHooks = 7;
+
   std::string_view fullName;  // "QuorvaneGames.VEXA_Engine"
   std::string_view name;      // "VEXA_Engine"
   int priority = 0;           // execution priority, lower runs first
   const TypeInfo* base = nullptr;
+  // The C++ type described, when known: an object whose own type differs
+  // (a subclass without its own description) must not be judged by this one.
+  const std::type_info* type = nullptr;
+  // The per-step hooks the type or a base between it and Behaviour declares;
+  // the runtime skips calling the others, which do nothing.
+  std::uint8_t hooks = kAllHooks;
 
   // True when this type is `other` or derives from it.
   bool IsA(const TypeInfo& other) const {
@@ -29,6 +44,13 @@ namespace detail {
 constexpr std::string_view ShortName(std::string_view full) {
   auto dot = full.rfind('.');
   return dot == std::string_view::npos ? full : full.substr(dot + 1);
+}
+
+// A hook bit when `declared` (the hook's member pointer type differs from the
+// base Behaviour's do-nothing one).
+template <class MemberPointer>
+constexpr std::uint8_t HookBit(std::uint8_t bit) {
+  return std::is_same_v<MemberPointer, void (::platform::Behaviour::*)()> ? 0 : bit;
 }
 
 // Copy of an object by its copy constructor; abstract or non-copyable types
@@ -51,9 +73,21 @@ std::unique_ptr<Object> CloneOf(const T& source) {
   using Super = Base;                                                                 \
   static const ::platform::TypeInfo& StaticType() {                                   \
     static const ::platform::TypeInfo info{FullName, ::platform::detail::ShortName(FullName), \
-                                           Priority, &Base::StaticType()};            \
+                                           Priority, &Base::StaticType(), &typeid(Self), \
+                                           StaticHooks<Self>()};                      \
     return info;                                                                      \
   }                                                                                   \
+  template <class PlatformHooksOf>                                                                                    \
+  static constexpr std::uint8_t StaticHooks() {                                                                       \
+    using ::platform::TypeInfo;                                                                                       \
+    using ::platform::detail::HookBit;                                                                                \
+    if constexpr (requires { &PlatformHooksOf::FixedUpdate, &PlatformHooksOf::Update, &PlatformHooksOf::LateUpdate; })\
+      return HookBit<decltype(&PlatformHooksOf::FixedUpdate)>(TypeInfo::kFixedUpdateHook) |                           \
+             HookBit<decltype(&PlatformHooksOf::Update)>(TypeInfo::kUpdateHook) |                                     \
+             HookBit<decltype(&PlatformHooksOf::LateUpdate)>(TypeInfo::kLateUpdateHook);                              \
+    else                                                                                                              \
+      return TypeInfo::kAllHooks;                                                                                     \
+  }                                                                                                                   \
   const ::platform::TypeInfo& GetType() const override { return StaticType(); }       \
   std::unique_ptr<::platform::Object> CloneObject() const override {                  \
     return ::platform::detail::CloneOf<Self>(*this);                                  \

@@ -194,4 +194,49 @@ TEST_F(EdgeTest, ACopyThatWouldSliceIsRefused) {
   EXPECT_TRUE(log.Contains(LogKind::Error, "cannot be copied"));
 }
 
+
+// A behaviour type declaring only some per-step hooks; the runtime skips the
+// do-nothing others, but an object whose own type has no description of its
+// own is judged by nothing but its calls.
+class OnlyUpdates : public Behaviour {
+  PLATFORM_TYPE(OnlyUpdates, Behaviour, "Tests.OnlyUpdates", 0)
+
+ public:
+  int updates = 0;
+  int fixedUpdates = 0;
+
+ protected:
+  void Update() override { ++updates; }
+};
+
+class UndescribedFixed : public OnlyUpdates {
+ protected:
+  void FixedUpdate() override { ++fixedUpdates; }
+};
+
+class DescribedFixed : public OnlyUpdates {
+  PLATFORM_TYPE(DescribedFixed, OnlyUpdates, "Tests.DescribedFixed", 0)
+
+ protected:
+  void FixedUpdate() override { ++fixedUpdates; }
+};
+
+TEST_F(EdgeTest, OnlyTheHooksATypeDeclaresAreSkippedWhenEmpty) {
+  EXPECT_EQ(OnlyUpdates::StaticType().hooks, TypeInfo::kUpdateHook);
+  EXPECT_EQ(DescribedFixed::StaticType().hooks, TypeInfo::kUpdateHook | TypeInfo::kFixedUpdateHook);
+  EXPECT_EQ(Probe::StaticType().hooks, TypeInfo::kAllHooks);
+  Time::SetFixedDeltaTime(0.02f);
+  Time::SetCaptureDeltaTime(0.02f);
+  GameObject* g = GameObject::Create("Hooks");
+  auto* only = g->AddComponent<OnlyUpdates>();
+  auto* undescribed = g->AddComponent<UndescribedFixed>();
+  auto* described = g->AddComponent<DescribedFixed>();
+  Runtime::Current().RunFrames(5);
+  for (const OnlyUpdates* b : {only, static_cast<OnlyUpdates*>(undescribed), static_cast<OnlyUpdates*>(described)})
+    EXPECT_EQ(b->updates, 5);
+  EXPECT_EQ(only->fixedUpdates, 0);
+  EXPECT_EQ(undescribed->fixedUpdates, 5);
+  EXPECT_EQ(described->fixedUpdates, 5);
+}
+
 }  // namespace
