@@ -259,7 +259,8 @@ void BM_OurStep(benchmark::State& state) {
     step += us;
     solver += VEXA_WheelSolverWorld::LastStepMilliseconds * 1000.0;
     physics += (VEXA_WheelSolverWorld::LastStepMilliseconds + world.lastStepMilliseconds()) * 1000.0;
-    for (std::size_t i = 0; i < stages.size(); ++i) stages[i] += VEXA_WheelSolverWorld::LastStageMilliseconds[i] * 1000.0;
+    for (std::size_t i = 0; i < stages.size(); ++i)
+      stages[i] += VEXA_WheelSolverWorld::LastStageMilliseconds[i] * 1000.0;
     allocations += AllocationCounter::LastFrameCount();
     if (++done % 10 == 0) moving = std::min(moving, OurMovingCars());
   }
@@ -325,7 +326,8 @@ void BM_BulletStep(benchmark::State& state) {
 const bool g_registeredSteps = [] {
   for (const int n : {1, 10, 100, 500, 1000})
     for (const int workers : {1, 0}) {
-      for (const auto& [name, body] : {std::pair{"BM_BulletStep", &BM_BulletStep}, std::pair{"BM_OurStep", &BM_OurStep}})
+      for (const auto& [name, body] :
+           {std::pair{"BM_BulletStep", &BM_BulletStep}, std::pair{"BM_OurStep", &BM_OurStep}})
         benchmark::RegisterBenchmark(name, body)
             ->ArgNames({"cars", "workers"})
             ->Args({n, workers})

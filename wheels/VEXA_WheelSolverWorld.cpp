@@ -461,6 +461,12 @@ namespace {
 
 // Runs job.Run over [0, count) vehicles on the workers, VehiclesPerJob at a
 // time, after setting the job's mark on this thread.
+// The slots of vehicles [begin, end).
+template <class Slot>
+std::span<Slot> VehicleRange(std::span<Slot> slots, int begin, int end) {
+  return slots.subspan(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin));
+}
+
 template <class Job>
 void ScheduleOverVehicles(Job& job, int& mark, int count) {
   mark = 1;
@@ -476,7 +482,7 @@ void VEXA_WheelSolverWorld::ValidateContactsJob::Schedule(int count) { ScheduleO
 void VEXA_WheelSolverWorld::SolveJob::Schedule(int count) { ScheduleOverVehicles(*this, marks[1], count); }
 
 void VEXA_WheelSolverWorld::PrepareJob::Run(int begin, int end) {
-  for (const VEXA_WheelSolverSlot& slot : slots.subspan(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin))) {
+  for (const VEXA_WheelSolverSlot& slot : VehicleRange(slots, begin, end)) {
     for (int w = 0; w < slot.wheelCount; ++w) {
       const std::size_t b = static_cast<std::size_t>(slot.firstWheel + w);
       const VEXA_WheelSolverConstants& c = constants[b];
@@ -496,7 +502,7 @@ void VEXA_WheelSolverWorld::PrepareJob::Run(int begin, int end) {
 }
 
 void VEXA_WheelSolverWorld::ValidateContactsJob::Run(int begin, int end) {
-  for (const VEXA_WheelSolverSlot& slot : slots.subspan(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin))) {
+  for (const VEXA_WheelSolverSlot& slot : VehicleRange(slots, begin, end)) {
     for (int w = 0; w < slot.wheelCount; ++w) {
       const std::size_t b = static_cast<std::size_t>(slot.firstWheel + w);
       hasValidSamples[b] = 0;
@@ -516,7 +522,7 @@ void VEXA_WheelSolverWorld::ValidateContactsJob::Run(int begin, int end) {
 
 void VEXA_WheelSolverWorld::SolveJob::Run(int begin, int end) {
   const float gravityMagnitude = gravity.magnitude();
-  for (VEXA_WheelSolverSlot& slot : slots.subspan(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin))) {
+  for (VEXA_WheelSolverSlot& slot : VehicleRange(slots, begin, end)) {
     const int n = slot.wheelCount;
     if (n <= 0) continue;
     const std::size_t f = static_cast<std::size_t>(slot.firstWheel);

@@ -59,7 +59,6 @@ struct VEXA_WheelSolverSlot {
 
 class VEXA_WheelSolverWorld {
  public:
-  static constexpr int SweepsPerJob = 32;     // sphere casts per worker batch, at least
   static constexpr int WheelsPerJob = 8;      // wheels' probe groups per worker batch, at most
   static constexpr int VehiclesPerJob = 8;    // vehicles per worker batch of prepare, validate and solve
   static constexpr int OwnHitCapacity = 256;  // hits gathered by one re-cast

@@ -608,7 +608,8 @@ void CastSweepGroup(const WorldImpl& world, const GroupSweep* sweeps, int count,
   collector.capacity = capacity;
   if (any) {
     const btDbvtVolume volume = btDbvtVolume::FromMM(lo, hi);
-    for (const btDbvt& tree : world.broadphase->m_sets) tree.collideTVNoStackAlloc(tree.m_root, volume, stack, collector);
+    for (const btDbvt& tree : world.broadphase->m_sets)
+      tree.collideTVNoStackAlloc(tree.m_root, volume, stack, collector);
   }
   for (int i = 0; i < count; ++i) {
     RaycastHit* out = results + static_cast<std::ptrdiff_t>(i) * capacity;

@@ -173,7 +173,8 @@ VEXA_TireForce EvaluateTire(const VEXA_TireParams& p, float kappa, float alpha, 
   }
 
   // Both axes see the same normalised slip ρ, each in its own direction share.
-  const CurvePoint pointLon = WithSlope ? CurveWithSlope(rho * pk, lon) : CurvePoint{VEXA_Tire::Curve(rho * pk, lon), 0.0f};
+  const CurvePoint pointLon =
+      WithSlope ? CurveWithSlope(rho * pk, lon) : CurvePoint{VEXA_Tire::Curve(rho * pk, lon), 0.0f};
   const float curveLon = pointLon.value;
   f.longitudinal = Dx * (sx / rho) * curveLon * fz;
   f.lateral = Dy * (sy / rho) * VEXA_Tire::Curve(rho * pa, lat) * fz;
