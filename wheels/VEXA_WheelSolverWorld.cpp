@@ -74,6 +74,31 @@ double TicksToMilliseconds(std::int64_t ticks) {
   return static_cast<double>(ticks) * 1000.0 / static_cast<double>(platform::Clock::Frequency());
 }
 
+// The slots of vehicles [begin, end).
+template <class Slot>
+std::span<Slot> VehicleRange(std::span<Slot> slots, int begin, int end) {
+  return slots.subspan(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin));
+}
+
+// Runs body(begin, end) over [0, count) vehicles on the workers; a count that
+// makes one batch runs here, where a worker hop would only add its wake-up.
+template <class Body>
+void OverVehicles(int count, Body&& body) {
+  if (count <= VEXA_WheelSolverWorld::VehiclesPerJob)
+    body(0, count);
+  else
+    platform::Jobs::ParallelFor(count, VEXA_WheelSolverWorld::VehiclesPerJob, body);
+}
+
+// Runs job.Run over [0, count) vehicles after setting the job's mark on this
+// thread.
+template <class Job>
+void ScheduleOverVehicles(Job& job, int& mark, int count) {
+  mark = 1;
+  VEXA_WheelSolverWorld::MarkManaged(mark);
+  OverVehicles(count, [&job](int begin, int end) { job.Run(begin, end); });
+}
+
 }  // namespace
 
 VEXA_WheelSolverWorld::Buffers& VEXA_WheelSolverWorld::Data() { return g_buffers; }
@@ -353,7 +378,7 @@ void VEXA_WheelSolverWorld::Step(float deltaTime) {
   ++StepCount;
 
   for (std::size_t i = 0; i < vehicles.size(); ++i) vehicles[i]->ApplyImpulses(b.slots[i]);
-  platform::Jobs::ParallelFor(vehicleCount, VehiclesPerJob, [&b](int begin, int end) {
+  OverVehicles(vehicleCount, [&b](int begin, int end) {
     for (int i = begin; i < end; ++i) {
       const std::size_t v = static_cast<std::size_t>(i);
       vehicles[v]->Publish(b.slots[v], b);
@@ -456,26 +481,6 @@ void VEXA_WheelSolverWorld::FindRayFallbacks() {
 }
 
 // ---------------------------------------------------------------- jobs
-
-namespace {
-
-// Runs job.Run over [0, count) vehicles on the workers, VehiclesPerJob at a
-// time, after setting the job's mark on this thread.
-// The slots of vehicles [begin, end).
-template <class Slot>
-std::span<Slot> VehicleRange(std::span<Slot> slots, int begin, int end) {
-  return slots.subspan(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin));
-}
-
-template <class Job>
-void ScheduleOverVehicles(Job& job, int& mark, int count) {
-  mark = 1;
-  VEXA_WheelSolverWorld::MarkManaged(mark);
-  platform::Jobs::ParallelFor(count, VEXA_WheelSolverWorld::VehiclesPerJob,
-                              [&job](int begin, int end) { job.Run(begin, end); });
-}
-
-}  // namespace
 
 void VEXA_WheelSolverWorld::PrepareJob::Schedule(int count) { ScheduleOverVehicles(*this, marks[0], count); }
 void VEXA_WheelSolverWorld::ValidateContactsJob::Schedule(int count) { ScheduleOverVehicles(*this, marks[2], count); }
