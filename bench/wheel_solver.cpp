@@ -378,7 +378,7 @@ void BM_AssistsAndAeroOverhead(benchmark::State& state) {
         enable(on);
         const auto start = std::chrono::steady_clock::now();
         runtime.RunFrames(1);
-        (on ? with : without) += MicrosecondsSince(start);
+        (on ? with : without) += MicrosecondsBetween(start, std::chrono::steady_clock::now());
       }
     }
     enable(true);
