@@ -378,7 +378,7 @@ void VEXA_WheelSolverWorld::Step(float deltaTime) {
   ++StepCount;
 
   for (std::size_t i = 0; i < vehicles.size(); ++i) vehicles[i]->ApplyImpulses(b.slots[i]);
-  OverVehicles(vehicleCount, [&b](int begin, int end) {
+  OverVehicles(vehicleCount, [&](int begin, int end) {
     for (int i = begin; i < end; ++i) {
       const std::size_t v = static_cast<std::size_t>(i);
       vehicles[v]->Publish(b.slots[v], b);
