@@ -1,8 +1,5 @@
 #include "core/VEXA.h"
 
-#include <algorithm>
-#include <cctype>
-
 #include "core/assets/VEXA_RuntimeSettings.h"
 #include "core/scene/VEXA_SceneManager.h"
 #include "core/vehicle/VEXA_CarController.h"
@@ -14,6 +11,7 @@
 #include "effects/VEXA_SkidmarksManager.h"
 #include "platform/app/application.h"
 #include "platform/app/debug.h"
+#include "platform/app/text_format.h"
 #include "platform/runtime/runtime.h"
 #include "platform/scene/game_object.h"
 #include "replay/VEXA_ReplayClipIO.h"
@@ -44,12 +42,6 @@ const char* MobileControllerName(VEXA_Settings::MobileController controller) {
 bool Verbose() {
   const VEXA_Settings* stored = VEXA_Settings::Instance();
   return stored != nullptr && stored->verboseLog;
-}
-
-bool EqualIgnoringCase(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
 }
 
 }  // namespace
@@ -268,7 +260,7 @@ int VEXA::GetBehaviorIndexByName(const std::string& behaviorName) {
   const VEXA_Settings* settings = BehaviorSettings();
   if (settings == nullptr) return -1;
   for (std::size_t i = 0; i < settings->behaviorTypes.size(); ++i)
-    if (EqualIgnoringCase(settings->behaviorTypes[i].behaviorName, behaviorName)) return static_cast<int>(i);
+    if (platform::EqualsIgnoreCase(settings->behaviorTypes[i].behaviorName, behaviorName)) return static_cast<int>(i);
   return -1;
 }
 

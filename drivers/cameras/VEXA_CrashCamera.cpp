@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 #include "core/assets/VEXA_Settings.h"
 #include "core/detail/guarded_raise.h"
@@ -40,13 +39,6 @@ platform::AudioMixer* SettingsMixer() {
   const VEXA_Settings* settings = VEXA_Settings::Instance();
   platform::AudioMixerGroup* group = settings != nullptr ? settings->audioMixer : nullptr;
   return group != nullptr ? group->audioMixer() : nullptr;
-}
-
-// |1 − pitch| is below the float noise of the pitch's own size.
-bool ApproximatelyOne(float pitch) {
-  const float tolerance =
-      std::max(1e-6f * std::max(std::fabs(pitch), 1.0f), 8.0f * std::numeric_limits<float>::denorm_min());
-  return std::fabs(1.0f - pitch) < tolerance;
 }
 
 VEXA_Camera* PlayerCamera(VEXA_SceneManager* manager) {
@@ -181,7 +173,7 @@ void VEXA_CrashCamera::RecordInputBaseline() {
 }
 
 void VEXA_CrashCamera::ApplyAudioPitch() {
-  if (ApproximatelyOne(crashPitch)) return;
+  if (Mathf::Approximately(crashPitch, 1.0f)) return;
   if (platform::AudioMixer* mixer = SettingsMixer()) audioApplied = mixer->SetFloat(MIXER_PITCH_PARAM, crashPitch);
 }
 

@@ -14,12 +14,6 @@ namespace {
 
 using platform::Vector3;
 
-// The unit vector along v, or zero when v is at most 1e-5 long.
-Vector3 UnitOrZero(Vector3 v) {
-  const float length = v.magnitude();
-  return length > 1e-5f ? v / length : Vector3::zero();
-}
-
 }  // namespace
 
 Vector3 VEXA_ShotScoring::CandidatePosition(Vector3 anchor, float azimuthDegrees, float elevationDegrees,
@@ -53,7 +47,7 @@ bool VEXA_ShotScoring::SelectImpactShot(Vector3 anchor, Vector3 normal, Vector3 
                                         std::span<platform::RaycastHit> buffer, Vector3& position) {
   position = Vector3::zero();
   const std::array<float, 2> distances{shotDistance, shotDistance * 0.5f};
-  const Vector3 n = UnitOrZero(normal);
+  const Vector3 n = normal.normalized();
   bool accepted = false;
   float best = -std::numeric_limits<float>::infinity();
   for (std::size_t tier = 0; tier < distances.size() && !accepted; ++tier) {
@@ -63,8 +57,8 @@ bool VEXA_ShotScoring::SelectImpactShot(Vector3 anchor, Vector3 normal, Vector3 
         if (c.y < anchor.y - 0.5f) continue;
         bool throughSubject = false;
         if (IsSightlineBlocked(c, anchor, occlusionMask, subjectRoot, buffer, throughSubject)) continue;
-        const Vector3 v = UnitOrZero(anchor - c);
-        const Vector3 w = UnitOrZero(carCentre - c);
+        const Vector3 v = (anchor - c).normalized();
+        const Vector3 w = (carCentre - c).normalized();
         const float score = -Vector3::Dot(v, n) + 0.6f * Vector3::Dot(v, w) - 0.5f * static_cast<float>(tier) -
                             (throughSubject ? SelfOcclusionPenalty : 0.0f);
         if (score > best) {

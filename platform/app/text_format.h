@@ -92,6 +92,16 @@ inline std::string ToText(Vector4 v) { return FormatVector(v); }
 inline std::string ToText(Quaternion q) { return FormatQuaternion(q); }
 inline std::string ToText(Color c) { return FormatColor(c); }
 
+// Equal text when ASCII letters compare without regard to case (other bytes
+// compare as they are).
+inline bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (lower(a[i]) != lower(b[i])) return false;
+  return true;
+}
+
 // UTF-16 measures of UTF-8 text, for formats that count characters the way
 // UTF-16 does (a character above U+FFFF counts two units). Both refuse text
 // that is not well-formed UTF-8: a cut or stray sequence byte, an overlong

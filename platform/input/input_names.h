@@ -4,16 +4,11 @@
 
 #include <string_view>
 
+#include "platform/app/text_format.h"
+
 namespace platform::input_detail {
 
-inline char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-inline bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-  return true;
-}
+using ::platform::EqualsIgnoreCase;
 
 // Letters, digits and '_': what a control or layout name is made of.
 inline bool IsNameChar(char c) {
