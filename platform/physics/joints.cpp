@@ -24,7 +24,8 @@ namespace {
 
 constexpr float kMaxAngle = 177.0f;      // degrees: limits stay inside +-180
 constexpr float kMaxMiddleAngle = 89.0f;  // degrees: the middle Euler angle of the order
-constexpr int kJointIterations = 30;      // solver passes over a joint's rows per step
+constexpr int kJointIterations = 60;      // solver passes over a joint's rows per step
+constexpr float kLockedErp = 0.8f;        // share of a locked axis's drift corrected per step
 
 // One of the six axes as set up: 0..2 linear (m), 3..5 angular (radians).
 struct AxisSetup {
@@ -297,7 +298,12 @@ void JointSet::Configure(JointRec& rec) {
     const AxisSetup& axis = axes[static_cast<std::size_t>(i)];
     const bool soft = axis.soft.spring > 0.0f;
     switch (axis.motion) {
-      case ConfigurableJointMotion::Locked: c.setLimit(i, 0.0f, 0.0f); break;
+      case ConfigurableJointMotion::Locked:
+        c.setLimit(i, 0.0f, 0.0f);
+        // A locked axis takes back its drift at once and gives nothing.
+        c.setParam(BT_CONSTRAINT_STOP_ERP, kLockedErp, i);
+        c.setParam(BT_CONSTRAINT_STOP_CFM, 0.0f, i);
+        break;
       // A soft limit is our own force past the limit: Bullet's row stays free.
       // Bullet's angles run opposite to ours (see EulerIn).
       case ConfigurableJointMotion::Limited:

@@ -22,6 +22,7 @@ namespace {
 constexpr float kSlipFloor = 0.5f;   // m/s: slower forward speeds count as this in the slips
 constexpr float kLowSpeed = 0.5f;    // m/s: below it the grip rises toward the curves' peaks
 constexpr float kMinRadius = 0.01f;  // m: smaller wheels do nothing
+constexpr float kMinResponse = 0.25f;  // least contact response, as a fraction of 1 / mass
 
 btVector3 VelocityAt(const btRigidBody& rb, const Vector3& point) {
   return rb.getVelocityInLocalPoint(ToBt(point) - rb.getCenterOfMassPosition());
@@ -38,6 +39,7 @@ float Braked(float spin, float brake) {
 WheelSet::WheelSet(WorldImpl& world) : world_(world) {
   recs_.reserve(64);
   work_.reserve(64);
+  contacts_.reserve(64);
   candidates_.reserve(64);
 }
 
@@ -88,21 +90,20 @@ void WheelSet::Step(float dt) {
   std::sort(work_.begin(), work_.end(), [](const Work& a, const Work& b) {
     return a.bodySerial != b.bodySerial ? a.bodySerial < b.bodySerial : a.rec->serial < b.rec->serial;
   });
+  contacts_.resize(work_.size());
   for (std::size_t begin = 0; begin < work_.size();) {
     std::size_t end = begin + 1;
     while (end < work_.size() && work_[end].body == work_[begin].body) ++end;
     ShareSprungMasses(begin, end);
-    BodyRec& body = *work_[begin].body;
-    const Rigidbody& component = *body.body;
-    // What the body would do this step without its wheels.
-    Vector3 free = body.acceleration + body.force / component.mass();
-    if (component.useGravity()) free += world_.gravity;
-    const float speed = FromBt(body.rb->getLinearVelocity()).magnitude();
+    const float speed = FromBt(work_[begin].body->rb->getLinearVelocity()).magnitude();
+    int substeps = 1;
     for (std::size_t i = begin; i < end; ++i) {
       const WheelCollider& wheel = *work_[i].rec->wheel;
-      const int substeps = speed < wheel.substepThreshold_ ? wheel.substepsBelow_ : wheel.substepsAbove_;
-      StepWheel(work_[i], dt, free, std::max(1, substeps));
+      substeps = std::max(substeps, speed < wheel.substepThreshold_ ? wheel.substepsBelow_ : wheel.substepsAbove_);
     }
+    for (std::size_t i = begin; i < end; ++i) Prepare(work_[i], contacts_[i], dt, substeps);
+    SolveTires(begin, end, dt, substeps);
+    for (std::size_t i = begin; i < end; ++i) Finish(work_[i], contacts_[i], dt);
     begin = end;
   }
 }
@@ -146,22 +147,26 @@ void WheelSet::ShareSprungMasses(std::size_t begin, std::size_t end) {
     work_[k].rec->sprungMass = total > 0.0f ? work_[k].rec->sprungMass * (mass / total) : mass / n;
 }
 
-void WheelSet::StepWheel(Work& w, float dt, const Vector3& freeAcceleration, int substeps) {
-  WheelRec& rec = *w.rec;
+// The wheel's ground, suspension load and contact frame for this step. A
+// wheel off the ground (or too small to touch it) spins freely here.
+void WheelSet::Prepare(const Work& work, Contact& w, float dt, int substeps) {
+  WheelRec& rec = *work.rec;
   const WheelCollider& wheel = *rec.wheel;
-  BodyRec& body = *w.body;
+  BodyRec& body = *work.body;
   const float radius = wheel.radius();
   const float travel = wheel.suspensionDistance();
   const Quaternion rotation = wheel.transform().rotation();
   const Vector3 up = rotation * Vector3::up();
   const Quaternion steered = rotation * Quaternion::AngleAxis(wheel.steerAngle(), Vector3::up());
-  const float inertia = 0.5f * wheel.mass() * radius * radius;
-  const float h = dt / static_cast<float>(substeps);
-  const float motor = wheel.motorTorque();
-  if (motor != 0.0f && !body.kinematic && !body.rb->isActive()) world_.Wake(body);
+  w.radius = radius;
+  w.inertia = 0.5f * wheel.mass() * radius * radius;
+  w.motor = wheel.motorTorque();
+  w.brake = wheel.brakeTorque();
+  w.damping = wheel.wheelDampingRate();
+  w.ground = nullptr;
+  if (w.motor != 0.0f && !body.kinematic && !body.rb->isActive()) world_.Wake(body);
 
   // The ground: the nearest collider the wheel may touch along its travel.
-  const ColliderRec* ground = nullptr;
   LocalHit contact;
   if (radius >= kMinRadius) {
     QueryFilter filter;
@@ -172,142 +177,241 @@ void WheelSet::StepWheel(Work& w, float dt, const Vector3& freeAcceleration, int
       if (!world_.LayersIgnored(layer, j)) filter.layerMask |= 1 << j;
     candidates_.clear();
     const Vector3 down = -up;
-    world_.queries.GatherCast(w.top, down, travel + radius, 0.0f, filter, candidates_);
+    world_.queries.GatherCast(work.top, down, travel + radius, 0.0f, filter, candidates_);
     float best = travel + radius;
     for (const ColliderRec* c : candidates_) {
       if (c->body == &body) continue;
       LocalHit hit;
-      if (!CastShape(*c, c->ShapeWorld(), w.top, down, best, 0.0f, hit)) continue;
-      if (ground == nullptr || hit.t < contact.t || (hit.t == contact.t && c->serial < ground->serial)) {
-        ground = c;
+      if (!CastShape(*c, c->ShapeWorld(), work.top, down, best, 0.0f, hit)) continue;
+      if (w.ground == nullptr || hit.t < contact.t || (hit.t == contact.t && c->serial < w.ground->serial)) {
+        w.ground = c;
         contact = hit;
         best = hit.t;
       }
     }
   }
-
-  auto spinFreely = [&] {
-    for (int k = 0; k < substeps; ++k) {
-      float spin = (rec.spin + motor * h / inertia) / (1.0f + wheel.wheelDampingRate() * h / inertia);
-      rec.spin = Braked(spin, wheel.brakeTorque() * h / inertia);
-    }
-  };
-  auto turn = [&] {
-    rec.spinAngle = std::fmod(rec.spinAngle + rec.spin * dt * Mathf::Rad2Deg, 360.0f);
-    if (rec.spinAngle < 0.0f) rec.spinAngle += 360.0f;
-  };
-  if (ground == nullptr) {
+  if (w.ground == nullptr) {
     rec.grounded = false;
     rec.compression = 0.0f;
-    if (radius >= kMinRadius) spinFreely();
-    turn();
+    if (radius >= kMinRadius) {
+      const float h = dt / static_cast<float>(substeps);
+      for (int k = 0; k < substeps; ++k) {
+        const float spin = (rec.spin + w.motor * h / w.inertia) / (1.0f + w.damping * h / w.inertia);
+        rec.spin = Braked(spin, w.brake * h / w.inertia);
+      }
+    }
     return;
   }
 
   // Suspension.
-  const float toCentre = std::clamp(contact.t - radius, 0.0f, travel);
-  const float compression = travel - toCentre;
-  const Vector3 point = contact.point;
-  const Vector3 normal = contact.normal;
-  const btRigidBody* groundBody = ground->body != nullptr ? ground->body->rb.get() : nullptr;
-  Vector3 relative = FromBt(VelocityAt(*body.rb, point));
-  if (groundBody != nullptr) relative -= FromBt(VelocityAt(*groundBody, point));
+  w.toCentre = std::clamp(contact.t - radius, 0.0f, travel);
+  w.compression = travel - w.toCentre;
+  w.point = contact.point;
+  w.normal = contact.normal;
+  const btRigidBody* groundBody = w.ground->body != nullptr ? w.ground->body->rb.get() : nullptr;
+  w.groundVelocity = groundBody != nullptr ? FromBt(VelocityAt(*groundBody, w.point)) : Vector3::zero();
+  const Vector3 relative = FromBt(VelocityAt(*body.rb, w.point)) - w.groundVelocity;
   const float compressing = -Vector3::Dot(relative, up);
   const float share = rec.sprungMass;
   const Vector3 g = body.body->useGravity() ? world_.gravity : Vector3::zero();
   const JointSpring spring = wheel.suspensionSpring();
   const float rest = std::clamp(spring.targetPosition, 0.0f, 1.0f) * travel;
-  const float load =
-      std::max(0.0f, share * g.magnitude() -
-                         StableSpringForce(spring.spring, spring.damper, share, dt, compression - rest, compressing));
+  w.load = std::max(0.0f, share * g.magnitude() - StableSpringForce(spring.spring, spring.damper, share, dt,
+                                                                     w.compression - rest, compressing));
 
   // Contact frame along the ground.
   Vector3 forward = steered * Vector3::forward();
-  forward -= normal * Vector3::Dot(forward, normal);
-  if (forward.sqrMagnitude() < 1e-8f) forward = Vector3::Cross(steered * Vector3::right(), normal);
-  forward = forward.normalized();
-  const Vector3 side = Vector3::Cross(normal, forward);
+  forward -= w.normal * Vector3::Dot(forward, w.normal);
+  if (forward.sqrMagnitude() < 1e-8f) forward = Vector3::Cross(steered * Vector3::right(), w.normal);
+  w.forward = forward.normalized();
+  w.side = Vector3::Cross(w.normal, w.forward);
+  const Vector3 centre = work.top - up * w.toCentre;
+  w.at = centre - up * (radius - wheel.forceAppPointDistance());
+  const WheelFrictionCurve& fc = wheel.forwardFriction();
+  const WheelFrictionCurve& sc = wheel.sidewaysFriction();
+  w.peakX = std::max(0.0f, fc.extremumValue * fc.stiffness) * w.load;
+  w.peakY = std::max(0.0f, sc.extremumValue * sc.stiffness) * w.load;
+}
 
-  // Tire, over the substeps: the contact's speed as the body would have it
-  // without the wheels, changed by each substep's force on the share of mass.
-  const Vector3 predicted = relative + freeAcceleration * dt;
-  float vf = Vector3::Dot(predicted, forward);
-  float vs = Vector3::Dot(predicted, side);
-  const WheelFrictionCurve fc = wheel.forwardFriction();
-  const WheelFrictionCurve sc = wheel.sidewaysFriction();
-  const float peakX = std::max(0.0f, fc.extremumValue * fc.stiffness) * load;
-  const float peakY = std::max(0.0f, sc.extremumValue * sc.stiffness) * load;
-  const float brake = wheel.brakeTorque();
-  float sumX = 0.0f;
-  float sumY = 0.0f;
-  float slipX = 0.0f;
-  float slipY = 0.0f;
-  for (int k = 0; k < substeps; ++k) {
-    float spin = (rec.spin + motor * h / inertia) / (1.0f + wheel.wheelDampingRate() * h / inertia);
-    const float brakeStep = brake * h / inertia;
-    const float braked = Braked(spin, brakeStep);
-    const float floor = std::max(std::fabs(vf), kSlipFloor);
-    slipX = (braked * radius - vf) / floor;
-    slipY = std::atan2(vs, floor);
-    const float low = std::min(1.0f, std::sqrt(vf * vf + vs * vs) / kLowSpeed);
-    const float limitX = peakX + (fc.Evaluate(slipX) * load - peakX) * low;
-    const float limitY = peakY + (sc.Evaluate(slipY) * load - peakY) * low;
-    const float mass = share;
-    float fx = 0.0f;
-    bool locked = brake > 0.0f && std::fabs(spin) <= brakeStep;
-    if (locked && mass > 0.0f) {
-      // A locked wheel: the tire may stop the contact, as far as the brake
-      // holds the wheel against the tire's torque.
-      fx = std::clamp(-vf * mass / h, -limitX, limitX);
-      if (std::fabs(fx) * radius > brake - std::fabs(spin) * inertia / h) locked = false;
-    }
-    if (!locked && mass > 0.0f) {
-      const float wanted = (braked * radius - vf) / (radius * radius / inertia + 1.0f / mass);
-      fx = std::clamp(wanted / h, -limitX, limitX);
-    }
-    float fy = mass > 0.0f ? std::clamp(-vs * mass / h, -limitY, limitY) : 0.0f;
-    // The two share one friction ellipse of their peaks.
-    if (peakX > 0.0f && peakY > 0.0f) {
-      const float e = (fx / peakX) * (fx / peakX) + (fy / peakY) * (fy / peakY);
-      if (e > 1.0f) {
-        const float scale = 1.0f / std::sqrt(e);
-        fx *= scale;
-        fy *= scale;
-      }
-    }
-    if (locked) {
-      rec.spin = 0.0f;
-    } else {
-      rec.spin = braked - fx * radius * h / inertia;
-      if (braked == 0.0f) rec.spin = Braked(rec.spin, std::max(0.0f, brakeStep - std::fabs(spin)));
-    }
-    if (mass > 0.0f) {
-      vf += fx * h / mass;
-      vs += fy * h / mass;
-    }
-    sumX += fx;
-    sumY += fy;
+// The tires of one body, solved together over the substeps as friction
+// constraints on the body's velocity at the end of the step. Each wheel's
+// forward and sideways impulses are sized with the effective mass of the
+// body at its contact (its mass and inertia, so a force below the centre of
+// mass that also rolls the body does not overshoot), scaled by the wheel's
+// share of the sprung mass: wheels that all push together then stop the body
+// once, not once each, and share the work by their loads whatever their
+// order. Every impulse stays within the tire's grip of that substep. A braked
+// wheel that the brake can hold moves with the body; one that the tire's
+// torque turns against the brake rolls, coupled to its spin.
+void WheelSet::SolveTires(std::size_t begin, std::size_t end, float dt, int substeps) {
+  BodyRec& body = *work_[begin].body;
+  const btRigidBody& rb = *body.rb;
+  const Rigidbody& component = *body.body;
+  float invMass = rb.getInvMass();
+  btMatrix3x3 invInertia = rb.getInvInertiaTensorWorld();
+  if (invMass <= 0.0f) {  // kinematic: the tires still report what they would do
+    invMass = 1.0f / component.mass();
+    invInertia.setValue(0, 0, 0, 0, 0, 0, 0, 0, 0);
   }
-  const float fx = sumX / static_cast<float>(substeps);
-  const float fy = sumY / static_cast<float>(substeps);
+  const btVector3 com = rb.getCenterOfMassPosition();
+  const float h = dt / static_cast<float>(substeps);
 
-  const Vector3 force = normal * load + forward * fx + side * fy;
-  const Vector3 centre = w.top - up * toCentre;
-  const Vector3 at = centre - up * (radius - wheel.forceAppPointDistance());
-  PushBody(&body, ToBt(force), ToBt(at), btVector3(0, 0, 0));
-  if (ground->body != nullptr) PushBody(ground->body, ToBt(-force), ToBt(point), btVector3(0, 0, 0));
+  // The body's velocity at the end of the step without its tires: what was
+  // added to it for this step, gravity and the suspension's loads.
+  btVector3 v = rb.getLinearVelocity() + (ToBt(body.force) * invMass + ToBt(body.acceleration)) * dt +
+                ToBt(body.impulse) * invMass + ToBt(body.velocityChange);
+  btVector3 av = rb.getAngularVelocity() + invInertia * (ToBt(body.torque) * dt + ToBt(body.angularImpulse)) +
+                 ToBt(body.angularAcceleration) * dt + ToBt(body.angularVelocityChange);
+  if (component.useGravity()) v += ToBt(world_.gravity) * dt;
 
-  rec.grounded = true;
-  rec.compression = compression;
-  rec.hit.point = point;
-  rec.hit.normal = normal;
-  rec.hit.forwardDir = forward;
-  rec.hit.sidewaysDir = side;
-  rec.hit.force = load;
-  rec.hit.forwardSlip = slipX;
-  rec.hit.sidewaysSlip = slipY;
-  rec.hit.collider_ = ground->collider;
-  turn();
+  bool any = false;
+  for (std::size_t i = begin; i < end; ++i) {
+    Contact& w = contacts_[i];
+    if (w.ground == nullptr) continue;
+    any = true;
+    const btVector3 rAt = ToBt(w.at) - com;
+    const btVector3 rPoint = ToBt(w.point) - com;
+    const btVector3 load = ToBt(w.normal * (w.load * dt));
+    v += load * invMass;
+    av += invInertia * rAt.cross(load);
+    w.rPoint = FromBt(rPoint);
+    // Contact speed change per unit impulse: the body's share, and a moving
+    // ground's, which gives way too (its speed is held for the step).
+    float groundX = 0.0f;
+    float groundY = 0.0f;
+    const BodyRec* groundRec = w.ground->body;
+    if (groundRec != nullptr && !groundRec->kinematic && groundRec->rb->getInvMass() > 0.0f) {
+      const btRigidBody& g = *groundRec->rb;
+      const btVector3 rg = ToBt(w.point) - g.getCenterOfMassPosition();
+      const btVector3 cx = rg.cross(ToBt(w.forward));
+      const btVector3 cy = rg.cross(ToBt(w.side));
+      groundX = g.getInvMass() + (g.getInvInertiaTensorWorld() * cx).dot(cx);
+      groundY = g.getInvMass() + (g.getInvInertiaTensorWorld() * cy).dot(cy);
+    }
+    const btVector3 angX = invInertia * rAt.cross(ToBt(w.forward));
+    const btVector3 angY = invInertia * rAt.cross(ToBt(w.side));
+    w.angX = FromBt(angX);
+    w.angY = FromBt(angY);
+    // A force applied far above the contact barely moves it (or moves it
+    // back): keep the response at least a fraction of the translation's.
+    const float kX = std::max(kMinResponse * invMass, invMass + angX.dot(rPoint.cross(ToBt(w.forward)))) + groundX;
+    const float kY = std::max(kMinResponse * invMass, invMass + angY.dot(rPoint.cross(ToBt(w.side)))) + groundY;
+    // The wheel's share of the body: its compliance grows as its share shrinks.
+    const float share = std::min(1.0f, work_[i].rec->sprungMass * invMass);
+    const float cX = share > 0.0f ? kX / share : 0.0f;
+    const float cY = share > 0.0f ? kY / share : 0.0f;
+    w.massX = share > 0.0f ? 1.0f / cX : 0.0f;
+    w.massY = share > 0.0f ? 1.0f / cY : 0.0f;
+    w.rollingMass = share > 0.0f ? 1.0f / (cX + w.radius * w.radius / w.inertia) : 0.0f;
+    w.invInertia = 1.0f / w.inertia;
+    w.linX = w.forward * invMass;
+    w.linY = w.side * invMass;
+    w.sumX = w.sumY = 0.0f;
+    w.motorStep = w.motor * h * w.invInertia;
+    w.dampingStep = 1.0f / (1.0f + w.damping * h * w.invInertia);
+    w.brakeImpulse = w.brake * h;
+    w.ellipse = w.peakX > 0.0f && w.peakY > 0.0f;
+    w.invPeakX = w.ellipse ? 1.0f / (w.peakX * h) : 0.0f;
+    w.invPeakY = w.ellipse ? 1.0f / (w.peakY * h) : 0.0f;
+  }
+  if (!any) return;
+
+  Vector3 lin = FromBt(v);
+  Vector3 ang = FromBt(av);
+  auto contactVelocity = [&](const Contact& w) { return lin + Vector3::Cross(ang, w.rPoint) - w.groundVelocity; };
+  for (int k = 0; k < substeps; ++k) {
+    for (std::size_t i = begin; i < end; ++i) {
+      Contact& w = contacts_[i];
+      if (w.ground == nullptr) continue;
+      WheelRec& rec = *work_[i].rec;
+      const WheelCollider& wheel = *rec.wheel;
+      w.spinStart = (rec.spin + w.motorStep) * w.dampingStep;
+      const float braked = Braked(w.spinStart, w.brakeImpulse * w.invInertia);
+      const Vector3 rel = contactVelocity(w);
+      const float vf = Vector3::Dot(rel, w.forward);
+      const float vs = Vector3::Dot(rel, w.side);
+      w.vf = vf;
+      w.vs = vs;
+      const float floor = std::max(std::fabs(vf), kSlipFloor);
+      w.slipX = (braked * w.radius - vf) / floor;
+      w.slipY = std::atan2(vs, floor);
+      const float low = std::min(1.0f, std::sqrt(vf * vf + vs * vs) / kLowSpeed);
+      w.limitX = (w.peakX + (wheel.forwardFriction().Evaluate(w.slipX) * w.load - w.peakX) * low) * h;
+      w.limitY = (w.peakY + (wheel.sidewaysFriction().Evaluate(w.slipY) * w.load - w.peakY) * low) * h;
+    }
+    // Every wheel from the same body state, then all of them applied.
+    Vector3 dLin;
+    Vector3 dAng;
+    for (std::size_t i = begin; i < end; ++i) {
+      Contact& w = contacts_[i];
+      if (w.ground == nullptr) continue;
+      // Held still, the tire would stop the contact; the brake holds the
+      // wheel as far as its torque reaches. Past that it slips at its full
+      // torque and the wheel turns, rolling with the contact.
+      float x = std::clamp(-w.vf * w.massX, -w.limitX, w.limitX);
+      const float need = x * w.radius - w.spinStart * w.inertia;
+      if (std::fabs(need) > w.brakeImpulse) {
+        const float spin = w.spinStart + std::copysign(w.brakeImpulse, need) * w.invInertia;
+        x = std::clamp((spin * w.radius - w.vf) * w.rollingMass, -w.limitX, w.limitX);
+      }
+      float y = std::clamp(-w.vs * w.massY, -w.limitY, w.limitY);
+      // The two share one friction ellipse of their peaks.
+      if (w.ellipse) {
+        const float e = (x * w.invPeakX) * (x * w.invPeakX) + (y * w.invPeakY) * (y * w.invPeakY);
+        if (e > 1.0f) {
+          const float scale = 1.0f / std::sqrt(e);
+          x *= scale;
+          y *= scale;
+        }
+      }
+      dLin += w.linX * x + w.linY * y;
+      dAng += w.angX * x + w.angY * y;
+      w.accX = x;
+      w.accY = y;
+    }
+    lin += dLin;
+    ang += dAng;
+    for (std::size_t i = begin; i < end; ++i) {
+      Contact& w = contacts_[i];
+      if (w.ground == nullptr) continue;
+      // The wheel's spin under the tire's final impulse and the brake.
+      const float need = w.accX * w.radius - w.spinStart * w.inertia;
+      work_[i].rec->spin = std::fabs(need) <= w.brakeImpulse
+                        ? 0.0f
+                        : w.spinStart + (std::copysign(w.brakeImpulse, need) - w.accX * w.radius) / w.inertia;
+      w.sumX += w.accX / h;
+      w.sumY += w.accY / h;
+    }
+  }
+  for (std::size_t i = begin; i < end; ++i) {
+    Contact& w = contacts_[i];
+    if (w.ground == nullptr) continue;
+    w.fx = w.sumX / static_cast<float>(substeps);
+    w.fy = w.sumY / static_cast<float>(substeps);
+  }
+}
+
+// Pushes a grounded wheel's forces into the body (and the ground's body) and
+// publishes the contact; turns the wheel.
+void WheelSet::Finish(const Work& work, Contact& w, float dt) {
+  WheelRec& rec = *work.rec;
+  if (w.ground != nullptr) {
+    const Vector3 force = w.normal * w.load + w.forward * w.fx + w.side * w.fy;
+    PushBody(work.body, ToBt(force), ToBt(w.at), btVector3(0, 0, 0));
+    if (w.ground->body != nullptr) PushBody(w.ground->body, ToBt(-force), ToBt(w.point), btVector3(0, 0, 0));
+    rec.grounded = true;
+    rec.compression = w.compression;
+    rec.hit.point = w.point;
+    rec.hit.normal = w.normal;
+    rec.hit.forwardDir = w.forward;
+    rec.hit.sidewaysDir = w.side;
+    rec.hit.force = w.load;
+    rec.hit.forwardSlip = w.slipX;
+    rec.hit.sidewaysSlip = w.slipY;
+    rec.hit.collider_ = w.ground->collider;
+  }
+  rec.spinAngle = std::fmod(rec.spinAngle + rec.spin * dt * Mathf::Rad2Deg, 360.0f);
+  if (rec.spinAngle < 0.0f) rec.spinAngle += 360.0f;
 }
 
 }  // namespace detail

@@ -174,6 +174,37 @@ TEST_F(PhysicsJoints, DrivesReachTheirTargetsAndSoftLimitsGive) {
 
 // A fixed joint between two bodies: the pushed and turned one carries the
 // other along and they keep their relative pose.
+// Below its break torque a locked joint holds its pose: a weight 2 m beside
+// its anchor (a long lever on a light body, the hard case for the solver) at
+// 0.8 of the break torque stays within 1 mm for 3 s at either step, and at
+// 1.2 of it the joint breaks.
+TEST_F(PhysicsJoints, LockedJointHoldsItsPoseBelowItsBreakTorque) {
+  for (float dt : {0.02f, 0.01f}) {
+    for (float loadShare : {0.8f, 1.2f}) {
+      SCOPED_TRACE(std::to_string(dt) + " s, load " + std::to_string(loadShare) + " of the break torque");
+      Fresh(dt);
+      Rigidbody* weight = Weight();
+      auto* joint = weight->gameObject().AddComponent<FixedJoint>();
+      joint->SetAnchor({-2, 0, 0});
+      joint->SetBreakTorque(2.0f * 9.81f / loadShare);
+      Ref<FixedJoint> ref = joint;
+      float worst = 0.0f;
+      const int steps = static_cast<int>(std::lround(3.0f / dt));
+      for (int i = 0; i < steps && ref; ++i) {
+        Steps(1);
+        worst = std::max(worst, weight->position().magnitude());
+      }
+      if (loadShare < 1.0f) {
+        ASSERT_TRUE(ref);
+        EXPECT_LT(worst, 0.001f);
+        EXPECT_LT(Quaternion::Angle(weight->rotation(), Quaternion::identity()), 0.06f);
+      } else {
+        EXPECT_FALSE(ref);
+      }
+    }
+  }
+}
+
 TEST_F(PhysicsJoints, FixedJointCarriesItsConnectedBody) {
   Physics::SetGravity(Vector3::zero());
   Rigidbody* a = Weight({0, 0, 0}, "A");

@@ -167,6 +167,114 @@ TEST_F(PhysicsWheels, AFullyBrakedCarHoldsOnATenDegreeSlope) {
   EXPECT_LT(ForwardSpeed(car), -1.0f);
 }
 
+// A 10 degree slope rising toward +z under the car's start.
+void SlopeGround(float degrees) {
+  const Quaternion slope = Quaternion::Euler(-degrees, 0.0f, 0.0f);
+  GameObject* ground = GameObject::Create("Slope");
+  ground->AddComponent<BoxCollider>()->SetSize({200, 1, 200});
+  ground->transform().SetPositionAndRotation(slope * Vector3(0, -0.5f, 0), slope);
+}
+
+// Parked cars, braked at 1000 N·m a wheel (well within the tires' grip on
+// 10 degrees), settled for 1 s: whichever way they face and whatever the step,
+// they creep less than 0.1 m in the next 9 s. On flat ground a small sideways
+// nudge does not set the car walking.
+TEST_F(PhysicsWheels, ABrakedCarHoldsStillWhicheverWayItFaces) {
+  struct Case {
+    const char* name;
+    float slope;  // degrees
+    float yaw;    // degrees, 0 facing uphill
+    float dt;
+    bool nudge;
+  };
+  const Case cases[] = {
+      {"downhill, 0.02 s", 10, 180, 0.02f, false},  {"downhill, 0.01 s", 10, 180, 0.01f, false},
+      {"uphill yawed 1 degree, 0.02 s", 10, 1, 0.02f, false},
+      {"uphill yawed 1 degree, 0.01 s", 10, 1, 0.01f, false},
+      {"across the slope, 0.02 s", 10, 90, 0.02f, false}, {"across the slope, 0.01 s", 10, 90, 0.01f, false},
+      {"flat after a sideways nudge, 0.02 s", 0, 0, 0.02f, true},
+      {"flat after a sideways nudge, 0.01 s", 0, 0, 0.01f, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fresh(c.dt);
+    SlopeGround(c.slope);
+    const Quaternion slope = Quaternion::Euler(-c.slope, 0.0f, 0.0f);
+    Car car = MakeCar(slope * Vector3(0, 0.62f, 0), slope * Quaternion::Euler(0.0f, c.yaw, 0.0f));
+    for (WheelCollider* w : car.wheels) w->SetBrakeTorque(1000.0f);
+    const int second = static_cast<int>(std::lround(1.0f / c.dt));
+    Drive(car, second);
+    if (c.nudge) car.body->SetVelocity(car.body->velocity() + car.body->transform().right() * 0.05f);
+    const Vector3 parked = car.body->position();
+    float worst = 0.0f;
+    for (int i = 0; i < 9 * second; ++i) {
+      Drive(car, 1);
+      worst = std::max(worst, (car.body->position() - parked).magnitude());
+    }
+    EXPECT_LT(worst, 0.1f);
+    for (WheelCollider* w : car.wheels) EXPECT_TRUE(w->isGrounded());
+  }
+}
+
+// Brakes off on the slope: the car rolls down at g sin(10 degrees), less what
+// spinning up its wheels takes (their inertia over r², as mass), within 5 %,
+// its free wheels turning with the ground.
+TEST_F(PhysicsWheels, AFreeRollingCarAcceleratesDownTheSlope) {
+  SlopeGround(10.0f);
+  const Quaternion slope = Quaternion::Euler(-10.0f, 0.0f, 0.0f);
+  Car car = MakeCar(slope * Vector3(0, 0.62f, 0), slope);
+  for (WheelCollider* w : car.wheels) w->SetBrakeTorque(1000.0f);
+  Drive(car, 50);
+  for (WheelCollider* w : car.wheels) w->SetBrakeTorque(0.0f);
+  Drive(car, 25);
+  const float from = ForwardSpeed(car);
+  Drive(car, 50);
+  const float acceleration = (ForwardSpeed(car) - from) / 1.0f;
+  const float wheelInertia = 0.5f * car.wheels[0]->mass() * kRadius * kRadius;
+  const float expected =
+      -9.81f * std::sin(10.0f * Mathf::Deg2Rad) * kMass / (kMass + 4.0f * wheelInertia / (kRadius * kRadius));
+  EXPECT_NEAR(acceleration, expected, 0.05f * std::fabs(expected));
+  const float rolling = ForwardSpeed(car) / kRadius * 60.0f / (2.0f * std::numbers::pi_v<float>);
+  for (WheelCollider* w : car.wheels) EXPECT_NEAR(w->rpm(), rolling, 0.02f * std::fabs(rolling));
+}
+
+// Driving slowly 45 degrees across the slope: the tires hold the car against
+// the slope with a small sideways slip that does not swing from side to side,
+// and the wheel loads stay near their settled values (no rocking).
+TEST_F(PhysicsWheels, DrivingAcrossTheSlopeIsSteady) {
+  SlopeGround(10.0f);
+  const Quaternion slope = Quaternion::Euler(-10.0f, 0.0f, 0.0f);
+  Car car = MakeCar(slope * Vector3(0, 0.62f, 0), slope * Quaternion::Euler(0.0f, 45.0f, 0.0f));
+  for (int i = 0; i < 2; ++i) car.rear(i)->SetMotorTorque(450.0f);
+  Drive(car, 100);
+  constexpr int kSteps = 150;
+  std::vector<float> slips[4], loads[4];
+  for (int i = 0; i < kSteps; ++i) {
+    Drive(car, 1);
+    for (int k = 0; k < 4; ++k) {
+      WheelHit hit;
+      ASSERT_TRUE(car.wheels[k]->GetGroundHit(hit));
+      slips[k].push_back(hit.sidewaysSlip);
+      loads[k].push_back(hit.force);
+    }
+  }
+  EXPECT_GT(ForwardSpeed(car), 1.0f);
+  for (int k = 0; k < 4; ++k) {
+    SCOPED_TRACE(k);
+    float mean = 0.0f;
+    for (float l : loads[k]) mean += l / kSteps;
+    for (int i = 0; i < kSteps; ++i) {
+      EXPECT_NEAR(loads[k][static_cast<std::size_t>(i)], mean, 0.2f * mean);
+      // Gripping: the slip is small and, beyond rounding, of one sign.
+      const float slip = slips[k][static_cast<std::size_t>(i)];
+      EXPECT_LT(std::fabs(slip), 0.02f);
+      if (i > 0) {
+        EXPECT_GE(slip * slips[k][static_cast<std::size_t>(i - 1)], -1e-8f);
+      }
+    }
+  }
+}
+
 // Driving steps, once warm, allocate nothing.
 TEST_F(PhysicsWheels, SteadyDrivingAllocatesNothing) {
   BoxGround();

@@ -51,12 +51,47 @@ class WheelSet {
     Vector3 top;    // centre with the suspension fully compressed, world
     Vector3 local;  // the same in the body's object frame (for the sprung masses)
   };
+  // The rest of a wheel's step, kept apart so that sorting the records above
+  // stays cheap.
+  struct Contact {
+    // The wheel.
+    float radius = 0.0f, inertia = 0.0f, motor = 0.0f, brake = 0.0f, damping = 0.0f;
+    // The contact (ground null: in the air).
+    const ColliderRec* ground = nullptr;
+    Vector3 point, normal, forward, side;
+    Vector3 at;              // where the forces act on the body
+    Vector3 groundVelocity;  // of the ground at the contact
+    float toCentre = 0.0f, compression = 0.0f, load = 0.0f;
+    float peakX = 0.0f, peakY = 0.0f;  // N: the grip's peaks under this load
+    // The tire solve.
+    Vector3 rPoint;      // contact from the centre of mass
+    Vector3 linX, linY;  // body's velocity per unit impulse along forward and side
+    Vector3 angX, angY;  // body's angular velocity per unit impulse along forward and side
+    float massX = 0.0f, massY = 0.0f;  // the wheel's share of the effective mass at the contact
+    float rollingMass = 0.0f;          // the same along forward with the wheel free to turn
+    float invInertia = 0.0f;           // 1 / the wheel's own inertia
+    float motorStep = 0.0f;            // rad/s: the motor's spin-up in a substep
+    float dampingStep = 1.0f;          // the wheel damping's factor on the spin in a substep
+    bool ellipse = false;              // both peaks above 0: the impulses share their ellipse
+    float invPeakX = 0.0f, invPeakY = 0.0f;  // 1 / this substep's peak impulses
+    float spinStart = 0.0f;     // rad/s: this substep's spin before the brake and the tire
+    float brakeImpulse = 0.0f;  // N·m·s: what the brake can do in a substep
+    float limitX = 0.0f, limitY = 0.0f;  // N·s: this substep's grip
+    float vf = 0.0f, vs = 0.0f;          // m/s: the contact's speed at the substep's start
+    float accX = 0.0f, accY = 0.0f;      // N·s: this substep's impulses
+    float sumX = 0.0f, sumY = 0.0f;      // N: the substeps' forces, summed
+    float slipX = 0.0f, slipY = 0.0f;
+    float fx = 0.0f, fy = 0.0f;          // N: the step's tire forces
+  };
   void ShareSprungMasses(std::size_t begin, std::size_t end);
-  void StepWheel(Work& w, float dt, const Vector3& freeAcceleration, int substeps);
+  void Prepare(const Work& work, Contact& w, float dt, int substeps);
+  void SolveTires(std::size_t begin, std::size_t end, float dt, int substeps);
+  void Finish(const Work& work, Contact& w, float dt);
 
   WorldImpl& world_;
   std::vector<std::unique_ptr<WheelRec>> recs_;
   std::vector<Work> work_;
+  std::vector<Contact> contacts_;  // by the index in work_
   std::vector<const ColliderRec*> candidates_;
 };
 
