@@ -35,6 +35,7 @@ void Mesh::SetVertices(std::vector<Vector3> vertices) {
     if (index < 0 || index >= vertexCount()) {
       triangles_.clear();
       for (SubMeshDescriptor& sub : subMeshes_) sub = {};
+      IndicesChanged();
       break;
     }
   DropMismatchedArrays();
@@ -62,16 +63,48 @@ bool Mesh::CheckVertexArray(const std::vector<T>& values, const char* operation)
   return false;
 }
 
-const std::vector<int>& Mesh::triangles() const { return CheckReadable("triangles") ? triangles_ : kNoIndices; }
+const std::vector<int>& Mesh::triangles() const {
+  if (!CheckReadable("triangles")) return kNoIndices;
+  return allTriangles_ ? triangles_ : triangleList_;
+}
 
-bool Mesh::CheckTriangles(const std::vector<int>& triangles, const char* operation) const {
-  if (triangles.size() % 3 != 0) {
-    Debug::LogError(std::string("Mesh.") + operation + ": the index count must be a multiple of 3 on mesh '" + name() +
-                        "'",
+int Mesh::triangleCount() const {
+  return static_cast<int>((allTriangles_ ? triangles_.size() : triangleList_.size()) / 3);
+}
+
+namespace {
+int IndicesPerPrimitive(MeshTopology topology) {
+  switch (topology) {
+    case MeshTopology::Lines:
+      return 2;
+    case MeshTopology::Points:
+      return 1;
+    case MeshTopology::Triangles:
+      break;
+  }
+  return 3;
+}
+}  // namespace
+
+void Mesh::IndicesChanged() {
+  allTriangles_ = std::all_of(subMeshes_.begin(), subMeshes_.end(),
+                              [](const SubMeshDescriptor& sub) { return sub.topology == MeshTopology::Triangles; });
+  triangleList_.clear();
+  if (allTriangles_) return;
+  for (const SubMeshDescriptor& sub : subMeshes_)
+    if (sub.topology == MeshTopology::Triangles)
+      triangleList_.insert(triangleList_.end(), triangles_.begin() + sub.indexStart,
+                           triangles_.begin() + sub.indexStart + sub.indexCount);
+}
+
+bool Mesh::CheckIndices(const std::vector<int>& indices, int perPrimitive, const char* operation) const {
+  if (indices.size() % static_cast<std::size_t>(perPrimitive) != 0) {
+    Debug::LogError(std::string("Mesh.") + operation + ": the index count must be a multiple of " +
+                        std::to_string(perPrimitive) + " on mesh '" + name() + "'",
                     this);
     return false;
   }
-  for (int index : triangles)
+  for (int index : indices)
     if (index < 0 || index >= vertexCount()) {
       Debug::LogError(std::string("Mesh.") + operation + ": an index is out of the vertex range on mesh '" + name() +
                           "'",
@@ -82,28 +115,37 @@ bool Mesh::CheckTriangles(const std::vector<int>& triangles, const char* operati
 }
 
 bool Mesh::SetTriangles(std::vector<int> triangles) {
-  if (!CheckReadable("triangles") || !CheckTriangles(triangles, "SetTriangles")) return false;
+  if (!CheckReadable("triangles") || !CheckIndices(triangles, 3, "SetTriangles")) return false;
   triangles_ = std::move(triangles);
   subMeshes_.assign(1, SubMeshDescriptor{0, static_cast<int>(triangles_.size())});
+  IndicesChanged();
   ++version_;
   return true;
 }
 
 bool Mesh::SetTriangles(std::vector<int> triangles, int subMesh) {
-  if (!CheckReadable("triangles") || !CheckTriangles(triangles, "SetTriangles")) return false;
+  return SetIndices(std::move(triangles), MeshTopology::Triangles, subMesh);
+}
+
+bool Mesh::SetIndices(std::vector<int> indices, MeshTopology topology, int subMesh) {
+  const char* operation = topology == MeshTopology::Triangles ? "SetTriangles" : "SetIndices";
+  if (!CheckReadable("triangles") || !CheckIndices(indices, IndicesPerPrimitive(topology), operation)) return false;
   if (subMesh < 0 || subMesh >= subMeshCount()) {
-    Debug::LogError("Mesh.SetTriangles: there is no sub-mesh " + std::to_string(subMesh) + " on mesh '" + name() + "'",
+    Debug::LogError(std::string("Mesh.") + operation + ": there is no sub-mesh " + std::to_string(subMesh) +
+                        " on mesh '" + name() + "'",
                     this);
     return false;
   }
   SubMeshDescriptor& sub = subMeshes_[static_cast<std::size_t>(subMesh)];
   const auto first = triangles_.begin() + sub.indexStart;
   triangles_.erase(first, first + sub.indexCount);
-  triangles_.insert(triangles_.begin() + sub.indexStart, triangles.begin(), triangles.end());
-  const int change = static_cast<int>(triangles.size()) - sub.indexCount;
-  sub.indexCount = static_cast<int>(triangles.size());
+  triangles_.insert(triangles_.begin() + sub.indexStart, indices.begin(), indices.end());
+  const int change = static_cast<int>(indices.size()) - sub.indexCount;
+  sub.indexCount = static_cast<int>(indices.size());
+  sub.topology = topology;
   for (std::size_t i = static_cast<std::size_t>(subMesh) + 1; i < subMeshes_.size(); ++i)
     subMeshes_[i].indexStart += change;
+  IndicesChanged();
   ++version_;
   return true;
 }
@@ -117,6 +159,7 @@ void Mesh::SetSubMeshCount(int count) {
   } else {
     subMeshes_.resize(n, SubMeshDescriptor{static_cast<int>(triangles_.size()), 0});
   }
+  IndicesChanged();
   ++version_;
 }
 
@@ -285,10 +328,11 @@ void Mesh::RecalculateBounds() {
 void Mesh::RecalculateNormals() {
   if (!CheckReadable("normals")) return;
   std::vector<Vector3> sums(vertices_.size(), Vector3::zero());
-  for (std::size_t t = 0; t + 2 < triangles_.size(); t += 3) {
-    const int ia = triangles_[t];
-    const int ib = triangles_[t + 1];
-    const int ic = triangles_[t + 2];
+  const std::vector<int>& tris = allTriangles_ ? triangles_ : triangleList_;
+  for (std::size_t t = 0; t + 2 < tris.size(); t += 3) {
+    const int ia = tris[t];
+    const int ib = tris[t + 1];
+    const int ic = tris[t + 2];
     // The cross product's length is twice the area: larger faces weigh more.
     const Vector3 n = Vector3::Cross(vertices_[static_cast<std::size_t>(ib)] - vertices_[static_cast<std::size_t>(ia)],
                                      vertices_[static_cast<std::size_t>(ic)] - vertices_[static_cast<std::size_t>(ia)]);
@@ -312,6 +356,7 @@ void Mesh::Clear() {
   blendShapes_.clear();
   triangles_.clear();
   subMeshes_.assign(1, SubMeshDescriptor{});
+  IndicesChanged();
   bounds_ = Bounds();
   ++version_;
 }

@@ -5,7 +5,9 @@
 // bounds. Physics cooks collision shapes from it; rendering reads it too.
 // Optional per-vertex tangents, texture coordinates and colours ride along
 // (each empty, or one per vertex). The triangle list is split into sub-meshes,
-// consecutive ranges drawn with one material each; triangles() is all of them.
+// consecutive ranges drawn with one material each. A sub-mesh's indices are
+// triangles (three per primitive) unless set as lines (two) or points (one);
+// triangles() is the indices of every triangle sub-mesh, in sub-mesh order.
 // A mesh is readable until UploadMeshData(true): from then on its arrays read
 // empty (logged) and refuse writes, and only renderers still draw them.
 
@@ -26,10 +28,18 @@
 
 namespace platform {
 
-// One sub-mesh: a range of the triangle index list.
+// How a sub-mesh's indices form primitives.
+enum class MeshTopology {
+  Triangles,  // three indices per triangle
+  Lines,      // two indices per line segment
+  Points,     // one index per point
+};
+
+// One sub-mesh: a range of the mesh's index list.
 struct SubMeshDescriptor {
-  int indexStart = 0;  // first index in triangles(), >= 0
-  int indexCount = 0;  // indices, a multiple of 3
+  int indexStart = 0;  // first index in the index list (drawData().triangles), >= 0
+  int indexCount = 0;  // indices, a multiple of the topology's indices per primitive
+  MeshTopology topology = MeshTopology::Triangles;
 };
 
 // Up to four bones moving one vertex; weights sum to 1 (unused slots 0).
@@ -79,12 +89,13 @@ class Mesh : public Object {
   void SetVertices(std::vector<Vector3> vertices);
   int vertexCount() const { return static_cast<int>(vertices_.size()); }
 
-  // Three vertex indices per triangle. A list whose length is not a multiple
-  // of three or that names a missing vertex is refused (logged) and the old
-  // list is kept. Setting the whole list leaves one sub-mesh.
+  // Three vertex indices per triangle, of the triangle sub-meshes only. A
+  // list whose length is not a multiple of three or that names a missing
+  // vertex is refused (logged) and the old list is kept. Setting the whole
+  // list leaves one triangle sub-mesh.
   const std::vector<int>& triangles() const;
   bool SetTriangles(std::vector<int> triangles);
-  int triangleCount() const { return static_cast<int>(triangles_.size() / 3); }
+  int triangleCount() const;
 
   // Sub-meshes (at least one). Growing the count adds empty ones; shrinking
   // it drops the triangles of those removed.
@@ -92,9 +103,17 @@ class Mesh : public Object {
   void SetSubMeshCount(int count);
   // An index outside [0, subMeshCount) is refused (logged): an empty range.
   SubMeshDescriptor GetSubMesh(int subMesh) const;
+  // One sub-mesh's indices (whatever its topology).
   std::span<const int> GetTriangles(int subMesh) const;
-  // Replaces one sub-mesh's triangles (checked as SetTriangles).
+  std::span<const int> GetIndices(int subMesh) const { return GetTriangles(subMesh); }
+  // Replaces one sub-mesh's indices as triangles (checked as SetTriangles).
   bool SetTriangles(std::vector<int> triangles, int subMesh);
+  // Replaces one sub-mesh's indices with the given topology: refused (logged)
+  // when the count is not a multiple of the indices per primitive or an
+  // index names a missing vertex.
+  bool SetIndices(std::vector<int> indices, MeshTopology topology, int subMesh);
+  // Triangles for an index outside [0, subMeshCount) (logged).
+  MeshTopology GetTopology(int subMesh) const { return GetSubMesh(subMesh).topology; }
 
   // Unit normals, one per vertex (empty until set or recalculated).
   const std::vector<Vector3>& normals() const;
@@ -185,7 +204,9 @@ class Mesh : public Object {
 
  private:
   bool CheckReadable(const char* what) const;
-  bool CheckTriangles(const std::vector<int>& triangles, const char* operation) const;
+  bool CheckIndices(const std::vector<int>& indices, int perPrimitive, const char* operation) const;
+  // Rebuilds triangleList_ after the index list or a topology changed.
+  void IndicesChanged();
   template <class T>
   bool CheckVertexArray(const std::vector<T>& values, const char* operation) const;
   // Empties the per-vertex arrays whose length no longer matches the vertices.
@@ -195,7 +216,9 @@ class Mesh : public Object {
   std::vector<Vector4> tangents_;
   std::vector<Vector2> uv_;
   std::vector<Color> colors_;
-  std::vector<int> triangles_;
+  std::vector<int> triangles_;      // the index list of every sub-mesh
+  std::vector<int> triangleList_;   // triangle sub-meshes only, when some are not triangles
+  bool allTriangles_ = true;        // every sub-mesh is triangles: triangles() is triangles_
   std::vector<SubMeshDescriptor> subMeshes_{SubMeshDescriptor{}};
   std::vector<BoneWeight> boneWeights_;
   std::vector<Matrix4x4> bindposes_;

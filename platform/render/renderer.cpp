@@ -210,9 +210,9 @@ void SkinnedMeshRenderer::BakeMesh(Mesh& out, bool useScale) const {
   out.SetSubMeshCount(static_cast<int>(d.subMeshes.size()));
   for (std::size_t i = 0; i < d.subMeshes.size(); ++i) {
     const SubMeshDescriptor& sub = d.subMeshes[i];
-    out.SetTriangles(std::vector<int>(d.triangles.begin() + sub.indexStart,
-                                      d.triangles.begin() + sub.indexStart + sub.indexCount),
-                     static_cast<int>(i));
+    out.SetIndices(std::vector<int>(d.triangles.begin() + sub.indexStart,
+                                    d.triangles.begin() + sub.indexStart + sub.indexCount),
+                   sub.topology, static_cast<int>(i));
   }
   out.RecalculateBounds();
 }

@@ -11,6 +11,7 @@
 namespace {
 
 using platform::Mesh;
+using platform::MeshTopology;
 using platform::ProceduralMesh;
 using platform::Vector3;
 
@@ -84,6 +85,39 @@ TEST_F(ProceduralMeshTest, SubMeshesSplitTheTriangleList) {
   EXPECT_TRUE(mesh->vertices().empty());
   EXPECT_EQ(mesh->drawData().vertices.size(), 24u);
   EXPECT_EQ(mesh->drawData().triangles.size(), 12u);
+}
+
+TEST_F(ProceduralMeshTest, SubMeshesCarryATopologyAndTrianglesHoldOnlyTriangleSubMeshes) {
+  std::unique_ptr<Mesh> mesh = ProceduralMesh::Box();
+  const std::vector<int> all = mesh->triangles();
+  mesh->SetSubMeshCount(3);
+  ASSERT_TRUE(mesh->SetIndices({0, 1, 1, 2}, MeshTopology::Lines, 1));
+  ASSERT_TRUE(mesh->SetIndices({3, 4, 5}, MeshTopology::Points, 2));
+  EXPECT_EQ(mesh->GetTopology(0), MeshTopology::Triangles);
+  EXPECT_EQ(mesh->GetTopology(1), MeshTopology::Lines);
+  EXPECT_EQ(mesh->GetTopology(2), MeshTopology::Points);
+  EXPECT_EQ(mesh->triangles(), all) << "lines and points are not triangles";
+  EXPECT_EQ(mesh->triangleCount(), 12);
+  EXPECT_EQ(mesh->drawData().triangles.size(), all.size() + 7u);
+  const auto points = mesh->GetIndices(2);
+  EXPECT_EQ(std::vector<int>(points.begin(), points.end()), (std::vector<int>{3, 4, 5}));
+  // A count that does not fit the topology, or a missing vertex, is refused.
+  platform_test::LogCapture log;
+  EXPECT_FALSE(mesh->SetIndices({0, 1, 2}, MeshTopology::Lines, 1));
+  EXPECT_FALSE(mesh->SetIndices({999}, MeshTopology::Points, 2));
+  EXPECT_EQ(log.Count(platform::LogKind::Error), 2u);
+  EXPECT_EQ(mesh->GetIndices(1).size(), 4u);
+  // Setting triangles turns a sub-mesh back into triangles.
+  ASSERT_TRUE(mesh->SetTriangles({0, 1, 2}, 1));
+  EXPECT_EQ(mesh->GetTopology(1), MeshTopology::Triangles);
+  EXPECT_EQ(mesh->triangleCount(), 13);
+  // A copy keeps the topologies; the whole-list setter leaves one triangle sub-mesh.
+  Mesh copy(*mesh);
+  EXPECT_EQ(copy.GetTopology(2), MeshTopology::Points);
+  EXPECT_EQ(copy.triangleCount(), 13);
+  ASSERT_TRUE(copy.SetTriangles(all));
+  EXPECT_EQ(copy.subMeshCount(), 1);
+  EXPECT_EQ(copy.GetTopology(0), MeshTopology::Triangles);
 }
 
 }  // namespace

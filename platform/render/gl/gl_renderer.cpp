@@ -42,6 +42,19 @@ static_assert(SkinnedMeshRenderer::kMaxBones == kMaxSkinBones);
 
 namespace {
 
+// The primitive a sub-mesh's indices draw.
+GLenum PrimitiveOf(MeshTopology topology) {
+  switch (topology) {
+    case MeshTopology::Lines:
+      return GL_LINES;
+    case MeshTopology::Points:
+      return GL_POINTS;
+    case MeshTopology::Triangles:
+      break;
+  }
+  return GL_TRIANGLES;
+}
+
 // An offscreen colour and depth image.
 struct Target {
   GLuint framebuffer = 0;
@@ -601,7 +614,8 @@ void GlRenderer::Impl::DrawCasters(const Matrix4x4& viewProjection) {
     }
     glBindVertexArray(gpu->vertexArray);
     for (const SubMeshDescriptor& sub : gpu->subMeshes) {
-      if (sub.indexCount <= 0) continue;
+      // Only triangles cast shadows.
+      if (sub.indexCount <= 0 || sub.topology != MeshTopology::Triangles) continue;
       glDrawElements(GL_TRIANGLES, sub.indexCount, GL_UNSIGNED_INT,
                      reinterpret_cast<const void*>(static_cast<std::uintptr_t>(sub.indexStart) * sizeof(int)));
       stats.triangles += sub.indexCount / 3;
@@ -938,10 +952,10 @@ void GlRenderer::Impl::DrawView(const View& view, Target& target) {
     glBindVertexArray(gpu->vertexArray);
     if (!gpu->hasNormals) glVertexAttrib3f(1, 0.0f, 0.0f, 0.0f);
     if (!gpu->hasColors) glVertexAttrib4f(2, 1.0f, 1.0f, 1.0f, 1.0f);
-    glDrawElements(GL_TRIANGLES, sub.indexCount, GL_UNSIGNED_INT,
+    glDrawElements(PrimitiveOf(sub.topology), sub.indexCount, GL_UNSIGNED_INT,
                    reinterpret_cast<const void*>(static_cast<std::uintptr_t>(sub.indexStart) * sizeof(int)));
     if (shaped) gpu->version = 0;
-    stats.triangles += sub.indexCount / 3;
+    if (sub.topology == MeshTopology::Triangles) stats.triangles += sub.indexCount / 3;
     ++stats.drawCalls;
   }
   glBindVertexArray(0);
