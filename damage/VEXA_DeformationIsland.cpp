@@ -1,0 +1,916 @@
+#include "damage/VEXA_DeformationIsland.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "platform/render/mesh.h"
+#include "platform/render/mesh_filter.h"
+#include "platform/scene/transform.h"
+
+namespace QuorvaneGames {
+
+using platform::Vector3;
+
+static_assert(sizeof(Vector3) == 12, "particle buffers hold packed 3-vectors");
+static_assert(sizeof(VEXA_DeformationIsland::ConstraintPair) == 8, "constraint pairs are two 32-bit indices");
+
+namespace {
+
+struct CellKeyHash {
+  std::size_t operator()(const VEXA_DeformationIsland::CellKey& key) const {
+    return static_cast<std::size_t>(static_cast<std::uint32_t>(key.HashCode()));
+  }
+};
+
+// Wrapping 32-bit product.
+std::uint32_t Wrap(std::int32_t value, std::uint32_t factor) { return static_cast<std::uint32_t>(value) * factor; }
+
+VEXA_DeformationIsland::CellKey CellOf(Vector3 p, float inverseCell) {
+  return {VEXA_DeformationIsland::FloorToCell(p.x, inverseCell), VEXA_DeformationIsland::FloorToCell(p.y, inverseCell),
+          VEXA_DeformationIsland::FloorToCell(p.z, inverseCell)};
+}
+
+// The smaller particle index in the high 32 bits, the larger in the low 32.
+std::int64_t EdgeKey(std::int32_t a, std::int32_t b) {
+  const std::uint32_t lo = static_cast<std::uint32_t>(std::min(a, b));
+  const std::uint32_t hi = static_cast<std::uint32_t>(std::max(a, b));
+  return static_cast<std::int64_t>((static_cast<std::uint64_t>(lo) << 32) | hi);
+}
+
+using PairSet = std::unordered_set<std::int64_t>;
+using EdgeMap = std::unordered_map<std::int64_t, std::int32_t>;
+
+// One set serves stretch and bend pairs: the first kind to claim a particle
+// pair keeps it.
+void TryAddPair(std::vector<VEXA_DeformationIsland::ConstraintPair>& pairs, std::vector<bool>& pairIsBend,
+                PairSet& pairSet, std::int32_t a, std::int32_t b, bool isBend) {
+  if (a == b || !pairSet.insert(EdgeKey(a, b)).second) return;
+  pairs.push_back({a, b});
+  pairIsBend.push_back(isBend);
+}
+
+// The first triangle on an edge records its opposite corner; the second
+// joins the two opposite corners with a bend; later ones add nothing.
+void TryAddBend(std::vector<VEXA_DeformationIsland::ConstraintPair>& pairs, std::vector<bool>& pairIsBend,
+                PairSet& pairSet, EdgeMap& edgeOpposites, std::int32_t edgeA, std::int32_t edgeB,
+                std::int32_t opposite) {
+  if (edgeA == edgeB || edgeA == opposite || edgeB == opposite) return;
+  const auto [it, first] = edgeOpposites.try_emplace(EdgeKey(edgeA, edgeB), opposite);
+  if (first || it->second < 0) return;
+  const std::int32_t stored = it->second;
+  it->second = -1;
+  if (stored != opposite) TryAddPair(pairs, pairIsBend, pairSet, stored, opposite, true);
+}
+
+bool IsColorUsed(const std::vector<std::uint64_t>& mask, std::int32_t words, std::int32_t particle,
+                 std::int32_t color) {
+  const std::size_t word = static_cast<std::size_t>(particle) * static_cast<std::size_t>(words) +
+                           static_cast<std::size_t>(color / 64);
+  return (mask[word] >> (color % 64) & 1u) != 0;
+}
+
+void MarkColorUsed(std::vector<std::uint64_t>& mask, std::int32_t words, std::int32_t particle, std::int32_t color) {
+  const std::size_t word = static_cast<std::size_t>(particle) * static_cast<std::size_t>(words) +
+                           static_cast<std::size_t>(color / 64);
+  mask[word] |= std::uint64_t{1} << (color % 64);
+}
+
+// (v - u) normalised, the zero vector when its length is at most 1e-5.
+Vector3 DirectionOrZero(Vector3 v) {
+  const float length = v.magnitude();
+  return length > 1e-5f ? v / length : Vector3::zero();
+}
+
+// Each particle's centroid of its vertices: sums in vertex order, divided by
+// the count where it is above 1.
+void CentroidsInto(std::span<const Vector3> verts, std::span<const std::int32_t> vertexToParticle,
+                   std::span<std::int32_t> counts, std::span<Vector3> destination) {
+  std::fill(destination.begin(), destination.end(), Vector3::zero());
+  std::fill(counts.begin(), counts.end(), 0);
+  for (std::size_t i = 0; i < verts.size(); ++i) {
+    const std::size_t p = static_cast<std::size_t>(vertexToParticle[i]);
+    destination[p] += verts[i];
+    ++counts[p];
+  }
+  for (std::size_t p = 0; p < destination.size(); ++p)
+    if (counts[p] > 1) destination[p] = destination[p] / static_cast<float>(counts[p]);
+}
+
+template <class T>
+void CopyInto(platform::NativeArray<T>& target, const std::vector<T>& source) {
+  std::copy(source.begin(), source.end(), target.begin());
+}
+
+}  // namespace
+
+std::int32_t VEXA_DeformationIsland::CellKey::HashCode() const {
+  return static_cast<std::int32_t>(Wrap(x, 73856093u) ^ Wrap(y, 19349663u) ^ Wrap(z, 83492791u));
+}
+
+VEXA_DeformationIsland::VEXA_DeformationIsland() = default;
+
+platform::MeshFilter* VEXA_DeformationIsland::BoundMeshFilter() const { return meshFilter.get(); }
+
+// ---------------------------------------------------------------------------
+// Building
+
+std::int32_t VEXA_DeformationIsland::FloorToCell(float value, float inverseCell) {
+  const double product = static_cast<double>(value) * static_cast<double>(inverseCell);
+  // A coordinate that is not a number falls into cell 0 rather than into an
+  // undefined conversion.
+  if (std::isnan(product)) return 0;
+  return static_cast<std::int32_t>(std::floor(std::clamp(product, -1e9, 1e9)));
+}
+
+std::int32_t VEXA_DeformationIsland::NextPowerOfTwo(std::int32_t value) {
+  const std::int32_t target = std::min(value, MAXIMUM_HASH_BUCKETS);
+  std::int32_t power = 1;
+  while (power < target) power *= 2;
+  return power;
+}
+
+std::int32_t VEXA_DeformationIsland::WeldVertices(std::span<const Vector3> verts, float epsilon,
+                                                  std::vector<std::int32_t>& vertexToParticle) {
+  const float inverseCell = 1.0f / epsilon;
+  const float epsilonSqr = epsilon * epsilon;
+  std::unordered_map<CellKey, std::vector<std::int32_t>, CellKeyHash> cells(verts.size());
+  std::vector<Vector3> representatives;
+  vertexToParticle.assign(verts.size(), 0);
+  for (std::size_t i = 0; i < verts.size(); ++i) {
+    const Vector3 v = verts[i];
+    const CellKey own = CellOf(v, inverseCell);
+    std::int32_t found = -1;
+    for (std::int32_t dx = -1; dx <= 1 && found < 0; ++dx)
+      for (std::int32_t dy = -1; dy <= 1 && found < 0; ++dy)
+        for (std::int32_t dz = -1; dz <= 1 && found < 0; ++dz) {
+          const auto it = cells.find({own.x + dx, own.y + dy, own.z + dz});
+          if (it == cells.end()) continue;
+          for (const std::int32_t particle : it->second)
+            if ((representatives[static_cast<std::size_t>(particle)] - v).sqrMagnitude() <= epsilonSqr) {
+              found = particle;
+              break;
+            }
+        }
+    if (found < 0) {
+      found = static_cast<std::int32_t>(representatives.size());
+      representatives.push_back(v);
+      auto [it, made] = cells.try_emplace(own);
+      if (made) it->second.reserve(4);
+      it->second.push_back(found);
+    }
+    vertexToParticle[i] = found;
+  }
+  return static_cast<std::int32_t>(representatives.size());
+}
+
+std::vector<Vector3> VEXA_DeformationIsland::AccumulateCentroids(std::span<const Vector3> verts,
+                                                                 std::span<const std::int32_t> vertexToParticle,
+                                                                 std::int32_t count) {
+  std::vector<Vector3> centroids(static_cast<std::size_t>(count));
+  std::vector<std::int32_t> members(static_cast<std::size_t>(count));
+  CentroidsInto(verts, vertexToParticle, members, centroids);
+  return centroids;
+}
+
+std::int32_t VEXA_DeformationIsland::CountOccupiedCells(std::span<const Vector3> positions, std::int32_t count,
+                                                        Vector3 minimum, float longestEdge, std::int32_t resolution) {
+  const float inverseCell = static_cast<float>(resolution) / longestEdge;
+  std::unordered_set<CellKey, CellKeyHash> cells(static_cast<std::size_t>(count));
+  for (std::size_t i = 0; i < static_cast<std::size_t>(count); ++i)
+    cells.insert(CellOf(positions[i] - minimum, inverseCell));
+  return static_cast<std::int32_t>(cells.size());
+}
+
+std::int32_t VEXA_DeformationIsland::BuildDecimationClusters(std::span<const Vector3> positions, std::int32_t count,
+                                                             std::int32_t maxParticles,
+                                                             std::vector<std::int32_t>& clusterOfParticle) {
+  clusterOfParticle.assign(static_cast<std::size_t>(std::max(count, 0)), 0);
+  if (count <= 0) return 0;
+  Vector3 lo = positions[0];
+  Vector3 hi = positions[0];
+  for (std::int32_t i = 1; i < count; ++i) {
+    lo = Vector3::Min(lo, positions[static_cast<std::size_t>(i)]);
+    hi = Vector3::Max(hi, positions[static_cast<std::size_t>(i)]);
+  }
+  const Vector3 extent = hi - lo;
+  const float longestEdge = std::max(extent.x, std::max(extent.y, extent.z));
+  if (!(longestEdge > 1e-6f)) return 1;
+
+  const auto occupied = [&](std::int32_t resolution) {
+    return CountOccupiedCells(positions, count, lo, longestEdge, resolution);
+  };
+  // The finest grid (at most 2048 cells along the longest edge) whose
+  // occupied cells do not exceed the limit: doubling, then bisection.
+  std::int32_t low = 1;
+  std::int32_t high = 2;
+  if (occupied(2) <= maxParticles) {
+    while (true) {
+      low = high;
+      high *= 2;
+      if (high > 2048 || occupied(high) > maxParticles) break;
+    }
+  }
+  high = std::min(high, 2049);
+  while (low + 1 < high) {
+    const std::int32_t mid = low + (high - low) / 2;
+    if (occupied(mid) > maxParticles)
+      high = mid;
+    else
+      low = mid;
+  }
+
+  const float inverseCell = static_cast<float>(low) / longestEdge;
+  std::unordered_map<CellKey, std::int32_t, CellKeyHash> clusters(
+      static_cast<std::size_t>(std::min(maxParticles, count)));
+  for (std::int32_t i = 0; i < count; ++i) {
+    const CellKey key = CellOf(positions[static_cast<std::size_t>(i)] - lo, inverseCell);
+    const auto [it, made] = clusters.try_emplace(key, static_cast<std::int32_t>(clusters.size()));
+    clusterOfParticle[static_cast<std::size_t>(i)] = it->second;
+  }
+  return static_cast<std::int32_t>(clusters.size());
+}
+
+void VEXA_DeformationIsland::BuildConstraints(const std::vector<std::vector<std::int32_t>>& submeshTriangles,
+                                              std::span<const std::int32_t> vertexToParticle,
+                                              std::int32_t vertexCount, std::vector<ConstraintPair>& pairs,
+                                              std::vector<bool>& pairIsBend) {
+  std::vector<std::int32_t> indices;
+  for (const auto& sub : submeshTriangles) indices.insert(indices.end(), sub.begin(), sub.end());
+  PairSet pairSet;
+  EdgeMap edgeOpposites;
+  const auto inRange = [vertexCount](std::int32_t i) { return i >= 0 && i < vertexCount; };
+  for (std::size_t t = 0; t + 2 < indices.size(); t += 3) {
+    const std::int32_t i0 = indices[t], i1 = indices[t + 1], i2 = indices[t + 2];
+    if (!inRange(i0) || !inRange(i1) || !inRange(i2)) continue;
+    const std::int32_t a = vertexToParticle[static_cast<std::size_t>(i0)];
+    const std::int32_t b = vertexToParticle[static_cast<std::size_t>(i1)];
+    const std::int32_t c = vertexToParticle[static_cast<std::size_t>(i2)];
+    TryAddPair(pairs, pairIsBend, pairSet, a, b, false);
+    TryAddPair(pairs, pairIsBend, pairSet, b, c, false);
+    TryAddPair(pairs, pairIsBend, pairSet, c, a, false);
+    TryAddBend(pairs, pairIsBend, pairSet, edgeOpposites, a, b, c);
+    TryAddBend(pairs, pairIsBend, pairSet, edgeOpposites, b, c, a);
+    TryAddBend(pairs, pairIsBend, pairSet, edgeOpposites, c, a, b);
+  }
+}
+
+std::int32_t VEXA_DeformationIsland::ColorConstraints(std::span<const ConstraintPair> pairs, std::int32_t count,
+                                                      std::vector<std::int32_t>& colorOfConstraint) {
+  colorOfConstraint.assign(pairs.size(), 0);
+  if (count <= 0 || pairs.empty()) return 0;
+  std::vector<std::int32_t> degree(static_cast<std::size_t>(count), 0);
+  for (const ConstraintPair& pair : pairs) {
+    ++degree[static_cast<std::size_t>(pair.particleA)];
+    ++degree[static_cast<std::size_t>(pair.particleB)];
+  }
+  const std::int32_t maxColors = 2 * std::max(1, *std::max_element(degree.begin(), degree.end()));
+  const std::int32_t words = (maxColors + 63) / 64;
+  std::vector<std::uint64_t> mask(static_cast<std::size_t>(count) * static_cast<std::size_t>(words), 0);
+  std::int32_t highest = -1;
+  for (std::size_t k = 0; k < pairs.size(); ++k) {
+    const std::int32_t a = pairs[k].particleA;
+    const std::int32_t b = pairs[k].particleB;
+    std::int32_t color = 0;
+    while (color < maxColors - 1 && (IsColorUsed(mask, words, a, color) || IsColorUsed(mask, words, b, color)))
+      ++color;
+    MarkColorUsed(mask, words, a, color);
+    MarkColorUsed(mask, words, b, color);
+    colorOfConstraint[k] = color;
+    highest = std::max(highest, color);
+  }
+  return highest + 1;
+}
+
+void VEXA_DeformationIsland::SortConstraintsByColor(std::span<const ConstraintPair> pairs,
+                                                    std::span<const float> restLengths, const std::vector<bool>& isBend,
+                                                    std::span<const std::int32_t> colorOfConstraint,
+                                                    std::int32_t colorCount, IslandBlueprint& out) {
+  const std::size_t colors = static_cast<std::size_t>(std::max(colorCount, 0));
+  out.batchStarts.assign(colors, 0);
+  out.batchCounts.assign(colors, 0);
+  out.batchStretchCounts.assign(colors, 0);
+  for (std::size_t k = 0; k < pairs.size(); ++k) {
+    const std::size_t c = static_cast<std::size_t>(colorOfConstraint[k]);
+    ++out.batchCounts[c];
+    if (!isBend[k]) ++out.batchStretchCounts[c];
+  }
+  std::int32_t running = 0;
+  for (std::size_t c = 0; c < colors; ++c) {
+    out.batchStarts[c] = running;
+    running += out.batchCounts[c];
+  }
+  // Stretch constraints at the head of each batch, bends after them, each in
+  // candidate order.
+  std::vector<std::int32_t> stretchCursor(out.batchStarts);
+  std::vector<std::int32_t> bendCursor(colors);
+  for (std::size_t c = 0; c < colors; ++c) bendCursor[c] = out.batchStarts[c] + out.batchStretchCounts[c];
+  out.sortedPairs.assign(pairs.size(), {});
+  out.sortedRestLengths.assign(pairs.size(), 0.0f);
+  for (std::size_t k = 0; k < pairs.size(); ++k) {
+    const std::size_t c = static_cast<std::size_t>(colorOfConstraint[k]);
+    const std::size_t slot = static_cast<std::size_t>(isBend[k] ? bendCursor[c]++ : stretchCursor[c]++);
+    out.sortedPairs[slot] = pairs[k];
+    out.sortedRestLengths[slot] = restLengths[k];
+  }
+}
+
+VEXA_DeformationIsland::MeshBuildInput VEXA_DeformationIsland::Prefetch(platform::MeshFilter* meshFilter,
+                                                                        std::span<const Vector3> authoredVerts,
+                                                                        std::span<const Vector3> currentVerts,
+                                                                        BuildParams buildParams) {
+  MeshBuildInput input;
+  if (meshFilter == nullptr) return input;
+  const platform::Mesh* mesh = meshFilter->sharedMesh();
+  if (mesh == nullptr || !mesh->isReadable()) return input;
+  if (authoredVerts.data() == nullptr || currentVerts.empty() || currentVerts.size() != authoredVerts.size() ||
+      currentVerts.size() != static_cast<std::size_t>(mesh->vertexCount()))
+    return input;
+  input.vertexCount = static_cast<std::int32_t>(currentVerts.size());
+  input.maxParticlesPerMesh = std::max(1, buildParams.maxParticlesPerMesh);
+  input.weldEpsilon = std::max(buildParams.weldEpsilon, 1e-6f);
+  for (int sub = 0; sub < mesh->subMeshCount(); ++sub) {
+    if (mesh->GetTopology(sub) != platform::MeshTopology::Triangles) continue;
+    const std::span<const int> indices = mesh->GetIndices(sub);
+    input.submeshTriangles.emplace_back(indices.begin(), indices.end());
+  }
+  input.authoredSnapshot.assign(authoredVerts.begin(), authoredVerts.end());
+  input.currentSnapshot.assign(currentVerts.begin(), currentVerts.end());
+  input.valid = true;
+  return input;
+}
+
+std::unique_ptr<VEXA_DeformationIsland::IslandBlueprint> VEXA_DeformationIsland::BuildBlueprint(
+    const MeshBuildInput* input) {
+  if (input == nullptr || !input->valid) return nullptr;
+  auto blueprint = std::make_unique<IslandBlueprint>();
+  IslandBlueprint& bp = *blueprint;
+  const std::span<const Vector3> authored(input->authoredSnapshot);
+  const std::span<const Vector3> current(input->currentSnapshot);
+
+  std::int32_t particles = WeldVertices(authored, input->weldEpsilon, bp.vertexToParticle);
+  if (particles > input->maxParticlesPerMesh) {
+    const std::vector<Vector3> centroids = AccumulateCentroids(authored, bp.vertexToParticle, particles);
+    std::vector<std::int32_t> clusterOfParticle;
+    particles = BuildDecimationClusters(centroids, particles, input->maxParticlesPerMesh, clusterOfParticle);
+    for (std::int32_t& p : bp.vertexToParticle) p = clusterOfParticle[static_cast<std::size_t>(p)];
+  }
+  bp.particlePositions = AccumulateCentroids(current, bp.vertexToParticle, particles);
+  bp.particleAuthored = AccumulateCentroids(authored, bp.vertexToParticle, particles);
+
+  std::vector<ConstraintPair> candidates;
+  std::vector<bool> candidateIsBend;
+  candidates.reserve(static_cast<std::size_t>(particles) * 3);
+  candidateIsBend.reserve(static_cast<std::size_t>(particles) * 3);
+  BuildConstraints(input->submeshTriangles, bp.vertexToParticle, input->vertexCount, candidates, candidateIsBend);
+
+  // Pairs whose undamaged particles coincide are dropped; the others rest at
+  // their current length, so an island built on a damaged shape rests in it.
+  std::vector<ConstraintPair> kept;
+  std::vector<float> keptRest;
+  std::vector<bool> keptIsBend;
+  for (std::size_t k = 0; k < candidates.size(); ++k) {
+    const std::size_t a = static_cast<std::size_t>(candidates[k].particleA);
+    const std::size_t b = static_cast<std::size_t>(candidates[k].particleB);
+    if (Vector3::Distance(bp.particleAuthored[a], bp.particleAuthored[b]) < MINIMUM_REST_LENGTH) continue;
+    kept.push_back(candidates[k]);
+    keptRest.push_back((bp.particlePositions[a] - bp.particlePositions[b]).magnitude());
+    keptIsBend.push_back(candidateIsBend[k]);
+  }
+
+  std::vector<std::int32_t> colorOfConstraint;
+  const std::int32_t colors = ColorConstraints(kept, particles, colorOfConstraint);
+  SortConstraintsByColor(kept, keptRest, keptIsBend, colorOfConstraint, colors, bp);
+  bp.vertexBuildPositions = input->currentSnapshot;
+  bp.particleCount = particles;
+  bp.constraintCount = static_cast<std::int32_t>(kept.size());
+  bp.vertexCount = input->vertexCount;
+  bp.batchCount = colors;
+  return blueprint;
+}
+
+std::unique_ptr<VEXA_DeformationIsland> VEXA_DeformationIsland::FinalizeBuild(platform::MeshFilter* meshFilter,
+                                                                              const IslandBlueprint* blueprint) {
+  if (blueprint == nullptr || meshFilter == nullptr) return nullptr;
+  auto island = std::make_unique<VEXA_DeformationIsland>();
+  VEXA_DeformationIsland& is = *island;
+  is.meshFilter = meshFilter;
+  is.particleCount = blueprint->particleCount;
+  is.constraintCount = blueprint->constraintCount;
+  is.vertexCount = blueprint->vertexCount;
+  is.batchCount = blueprint->batchCount;
+  is.Allocate();
+  // At rest in the shape it was built from.
+  for (NativeArray<Vector3>* target :
+       {&is.particlePositions, &is.particlePreviousPositions, &is.particleAnchors, &is.particleBuildPositions})
+    CopyInto(*target, blueprint->particlePositions);
+  CopyInto(is.particleAuthored, blueprint->particleAuthored);
+  CopyInto(is.vertexParticles, blueprint->vertexToParticle);
+  CopyInto(is.vertexBuildPositions, blueprint->vertexBuildPositions);
+  CopyInto(is.constraintPairs, blueprint->sortedPairs);
+  CopyInto(is.constraintRestLengths, blueprint->sortedRestLengths);
+  CopyInto(is.batchStarts, blueprint->batchStarts);
+  CopyInto(is.batchCounts, blueprint->batchCounts);
+  CopyInto(is.batchStretchCounts, blueprint->batchStretchCounts);
+  return island;
+}
+
+std::unique_ptr<VEXA_DeformationIsland> VEXA_DeformationIsland::Build(platform::MeshFilter* meshFilter,
+                                                                      std::span<const Vector3> authoredVerts,
+                                                                      std::span<const Vector3> currentVerts,
+                                                                      BuildParams buildParams) {
+  const MeshBuildInput input = Prefetch(meshFilter, authoredVerts, currentVerts, buildParams);
+  if (!input.valid) return nullptr;
+  const std::unique_ptr<IslandBlueprint> blueprint = BuildBlueprint(&input);
+  if (blueprint == nullptr) return nullptr;
+  return FinalizeBuild(meshFilter, blueprint.get());
+}
+
+void VEXA_DeformationIsland::Allocate() {
+  const std::size_t p = static_cast<std::size_t>(std::max(particleCount, 0));
+  const std::size_t p1 = std::max<std::size_t>(1, p);
+  const std::size_t c1 = static_cast<std::size_t>(std::max(1, constraintCount));
+  const std::size_t b1 = static_cast<std::size_t>(std::max(1, batchCount));
+  const std::size_t v = static_cast<std::size_t>(std::max(vertexCount, 0));
+  hashBucketCount = NextPowerOfTwo(std::max(particleCount, MINIMUM_HASH_BUCKETS));
+  const std::size_t h = static_cast<std::size_t>(hashBucketCount);
+  particlePositions.Allocate(p);
+  particlePreviousPositions.Allocate(p);
+  particleAnchors.Allocate(p);
+  particleAuthored.Allocate(p);
+  particleBuildPositions.Allocate(p);
+  constraintPairs.Allocate(c1);
+  constraintRestLengths.Allocate(c1);
+  batchStarts.Allocate(b1);
+  batchCounts.Allocate(b1);
+  batchStretchCounts.Allocate(b1);
+  anchorLambdas.Allocate(p1);
+  constraintLambdas.Allocate(c1);
+  hashBucketStarts.Allocate(h + 1);
+  hashBucketCursors.Allocate(h);
+  hashParticleIndices.Allocate(p1);
+  hashVisitStamps.Allocate(p1);
+  vertexParticles.Allocate(v);
+  vertexBuildPositions.Allocate(v);
+  vertexOutput.Allocate(v);
+  stepResults.Allocate(1);
+  anchorSnapshot.Allocate(p);
+  restLengthSnapshot.Allocate(c1);
+  positionSnapshot.Allocate(p);
+  estimatedBytes = SumAllocatedBytes();
+}
+
+std::int64_t VEXA_DeformationIsland::SumAllocatedBytes() {
+  std::int64_t bytes = 0;
+  ForEachBuffer([&bytes](const auto& buffer) { bytes += BytesOf(buffer); });
+  return bytes;
+}
+// ---------------------------------------------------------------------------
+// Step and write-back
+
+void VEXA_DeformationIsland::IslandStepJob::Execute() {
+  for (std::int32_t s = 0; s < substeps; ++s) {
+    Integrate();
+    ClearLambdas();
+    for (std::int32_t k = 0; k < iterations; ++k) {
+      ProjectAnchors();
+      ProjectStretchBatches();
+      ProjectBendBatches();
+    }
+    if (applyPlasticity) ApplyPlasticity();
+    ClampToAuthored();
+  }
+  results[0] = MeasurePeakSpeedAndRecover();
+}
+
+void VEXA_DeformationIsland::IslandStepJob::Integrate() {
+  for (std::int32_t i = 0; i < particleCount; ++i) {
+    const Vector3 x = positions[i];
+    const Vector3 v = x - previousPositions[i];
+    previousPositions[i] = x;
+    positions[i] = x + v * damping;
+  }
+}
+
+void VEXA_DeformationIsland::IslandStepJob::ClearLambdas() {
+  std::fill(anchorLambdas, anchorLambdas + particleCount, 0.0f);
+  std::fill(constraintLambdas, constraintLambdas + constraintCount, 0.0f);
+}
+
+void VEXA_DeformationIsland::IslandStepJob::ProjectAnchors() {
+  for (std::int32_t i = 0; i < particleCount; ++i) {
+    const Vector3 d = positions[i] - anchors[i];
+    const float c = d.magnitude();
+    if (c < MINIMUM_PROJECTION_LENGTH) continue;
+    const float deltaLambda = (-c - anchorAlpha * anchorLambdas[i]) / (anchorAlpha + 1.0f);
+    anchorLambdas[i] += deltaLambda;
+    positions[i] += (d / c) * deltaLambda;
+  }
+}
+
+void VEXA_DeformationIsland::IslandStepJob::ProjectDistanceConstraint(std::int32_t index, float alpha) {
+  const ConstraintPair pair = pairs[index];
+  const Vector3 d = positions[pair.particleA] - positions[pair.particleB];
+  const float length = d.magnitude();
+  if (length < MINIMUM_PROJECTION_LENGTH) return;
+  const float c = length - restLengths[index];
+  const float deltaLambda = (-c - alpha * constraintLambdas[index]) / (alpha + 2.0f);
+  constraintLambdas[index] += deltaLambda;
+  const Vector3 correction = (d / length) * deltaLambda;
+  positions[pair.particleA] += correction;
+  positions[pair.particleB] -= correction;
+}
+
+void VEXA_DeformationIsland::IslandStepJob::ProjectStretchBatches() {
+  for (std::int32_t b = 0; b < batchCount; ++b) {
+    const std::int32_t end = batchStarts[b] + batchStretchCounts[b];
+    for (std::int32_t k = batchStarts[b]; k < end; ++k) ProjectDistanceConstraint(k, stretchAlpha);
+  }
+}
+
+void VEXA_DeformationIsland::IslandStepJob::ProjectBendBatches() {
+  for (std::int32_t b = 0; b < batchCount; ++b) {
+    const std::int32_t end = batchStarts[b] + batchCounts[b];
+    for (std::int32_t k = batchStarts[b] + batchStretchCounts[b]; k < end; ++k) ProjectDistanceConstraint(k, bendAlpha);
+  }
+}
+
+void VEXA_DeformationIsland::IslandStepJob::ApplyPlasticity() {
+  if (!(plasticRate > 0.0f)) return;
+  const float yield = std::max(plasticYield, 0.0f);
+  for (std::int32_t i = 0; i < particleCount; ++i) {
+    const Vector3 d = positions[i] - anchors[i];
+    const float distance = d.magnitude();
+    if (distance <= yield || distance < MINIMUM_PROJECTION_LENGTH) {
+      previousPositions[i] = positions[i];
+    } else {
+      anchors[i] += (d / distance) * (distance - yield) * plasticRate;
+    }
+  }
+  for (std::int32_t k = 0; k < constraintCount; ++k) {
+    const ConstraintPair pair = pairs[k];
+    const float e = (positions[pair.particleA] - positions[pair.particleB]).magnitude() - restLengths[k];
+    const float excess = std::fabs(e);
+    if (excess > yield) restLengths[k] += (e > 0.0f ? 1.0f : -1.0f) * (excess - yield) * plasticRate;
+  }
+}
+
+void VEXA_DeformationIsland::IslandStepJob::ClampToAuthored() {
+  if (!(maximumDamage > 0.0f)) return;
+  const float limit = maximumDamage;
+  const float limitSqr = limit * limit;
+  for (std::int32_t i = 0; i < particleCount; ++i) {
+    const Vector3 u = authored[i];
+    if ((anchors[i] - u).sqrMagnitude() > limitSqr) anchors[i] = u + DirectionOrZero(anchors[i] - u) * limit;
+    if ((positions[i] - u).sqrMagnitude() > limitSqr) {
+      positions[i] = u + DirectionOrZero(positions[i] - u) * limit;
+      previousPositions[i] = positions[i];
+    }
+  }
+}
+
+float VEXA_DeformationIsland::IslandStepJob::MeasurePeakSpeedAndRecover() {
+  float peak = 0.0f;
+  for (std::int32_t i = 0; i < particleCount; ++i) {
+    // Written so that a coordinate that is not a number also fails the test.
+    if (positions[i].sqrMagnitude() < MAXIMUM_SANE_SQR_DISTANCE) {
+      peak = std::max(peak, (positions[i] - previousPositions[i]).magnitude() / subDeltaTime);
+    } else {
+      positions[i] = authored[i];
+      previousPositions[i] = authored[i];
+      anchors[i] = authored[i];
+    }
+  }
+  return peak;
+}
+
+void VEXA_DeformationIsland::IslandWriteBackJob::Execute(std::int32_t index) const {
+  const std::int32_t p = vertexParticles[index];
+  output[index] = positions[p] - buildPositions[p] + vertexBuildPositions[index];
+}
+
+void VEXA_DeformationIsland::IslandWriteBackJob::ExecuteRange(std::int32_t begin, std::int32_t end) const {
+  for (std::int32_t i = begin; i < end; ++i) Execute(i);
+}
+
+bool VEXA_DeformationIsland::TryBuildStepJob(const SolveParams& solveParams, IslandStepJob& job) {
+  job = {};
+  if (!IsCreated() || !awake || frozen) return false;
+  const std::int32_t substeps = std::max(1, solveParams.substeps);
+  const float h = solveParams.deltaTime / static_cast<float>(substeps);
+  if (!(h > 0.0f)) return false;
+  const float hh = h * h;
+  const float anchorScale = solveParams.anchorComplianceScale > 0.0f ? solveParams.anchorComplianceScale : 1.0f;
+  job.positions = particlePositions.data();
+  job.previousPositions = particlePreviousPositions.data();
+  job.anchors = particleAnchors.data();
+  job.authored = particleAuthored.data();
+  job.pairs = constraintPairs.data();
+  job.restLengths = constraintRestLengths.data();
+  job.batchStarts = batchStarts.data();
+  job.batchCounts = batchCounts.data();
+  job.batchStretchCounts = batchStretchCounts.data();
+  job.anchorLambdas = anchorLambdas.data();
+  job.constraintLambdas = constraintLambdas.data();
+  job.results = stepResults.data();
+  job.particleCount = particleCount;
+  job.constraintCount = constraintCount;
+  job.batchCount = batchCount;
+  job.substeps = substeps;
+  job.iterations = std::max(1, solveParams.iterations);
+  job.subDeltaTime = h;
+  job.damping = std::clamp(solveParams.velocityDamping, 0.0f, 1.0f);
+  job.anchorAlpha = (anchorScale * std::max(solveParams.anchorCompliance, 0.0f)) / hh;
+  job.stretchAlpha = std::max(solveParams.stretchCompliance, 0.0f) / hh;
+  job.bendAlpha = std::max(solveParams.bendCompliance, 0.0f) / hh;
+  job.plasticYield = solveParams.plasticYield;
+  job.plasticRate = std::clamp(solveParams.plasticRate, 0.0f, 1.0f);
+  job.maximumDamage = solveParams.maximumDamage;
+  job.applyPlasticity = !solveParams.suspendPlasticity;
+  return true;
+}
+
+bool VEXA_DeformationIsland::ScheduleStep(const SolveParams& solveParams, platform::JobHandle& handle) {
+  handle = {};
+  if (!TryBuildStepJob(solveParams, scheduledStep)) return false;
+  handle = platform::Jobs::Schedule(
+      [](void* context) { static_cast<IslandStepJob*>(context)->Execute(); }, &scheduledStep);
+  return true;
+}
+
+platform::JobHandle VEXA_DeformationIsland::ScheduleWriteBack(platform::JobHandle dependency) {
+  if (!TryBuildWriteBackJob(scheduledWriteBack)) return dependency;
+  return platform::Jobs::ScheduleParallelFor(
+      vertexCount, WRITE_BACK_INNER_BATCH,
+      [](void* context, int begin, int end) { static_cast<IslandWriteBackJob*>(context)->ExecuteRange(begin, end); },
+      &scheduledWriteBack, nullptr, dependency);
+}
+
+void VEXA_DeformationIsland::FinishStep(const SolveParams& solveParams) {
+  if (!IsCreated()) return;
+  ++positionsVersion;
+  maxVelocity = stepResults[0];
+  awakeAccumulator += solveParams.deltaTime;
+  settleAccumulator = maxVelocity < solveParams.sleepVelocity ? settleAccumulator + solveParams.deltaTime : 0.0f;
+  if (settleAccumulator >= std::max(solveParams.settleTime, 0.0f) ||
+      (!solveParams.suspendAwakeTimeout && awakeAccumulator >= std::max(solveParams.maxAwakeTime, 0.0f)))
+    ForceSleep();
+}
+
+bool VEXA_DeformationIsland::Step(const SolveParams& solveParams) {
+  IslandStepJob job;
+  if (!TryBuildStepJob(solveParams, job)) return false;
+  job.Execute();
+  FinishStep(solveParams);
+  return true;
+}
+
+bool VEXA_DeformationIsland::TryBuildWriteBackJob(IslandWriteBackJob& job) {
+  job = {};
+  if (!IsCreated() || vertexCount <= 0) return false;
+  job.positions = particlePositions.data();
+  job.buildPositions = particleBuildPositions.data();
+  job.vertexParticles = vertexParticles.data();
+  job.vertexBuildPositions = vertexBuildPositions.data();
+  job.output = vertexOutput.data();
+  return true;
+}
+
+bool VEXA_DeformationIsland::WriteBack(std::span<Vector3> targetVerts) {
+  if (targetVerts.empty() || !IsCreated() || targetVerts.size() != static_cast<std::size_t>(vertexCount)) return false;
+  IslandWriteBackJob job;
+  if (!TryBuildWriteBackJob(job)) return false;
+  job.ExecuteRange(0, vertexCount);
+  std::copy(vertexOutput.begin(), vertexOutput.end(), targetVerts.begin());
+  return true;
+}
+
+bool VEXA_DeformationIsland::CopyWriteBackTo(std::span<Vector3> targetVerts) const {
+  if (targetVerts.data() == nullptr || !IsCreated() || targetVerts.size() != static_cast<std::size_t>(vertexCount))
+    return false;
+  std::copy(vertexOutput.begin(), vertexOutput.end(), targetVerts.begin());
+  return true;
+}
+
+void VEXA_DeformationIsland::Wake() {
+  if (frozen) return;
+  awake = true;
+  settleAccumulator = 0.0f;
+  awakeAccumulator = 0.0f;
+}
+
+void VEXA_DeformationIsland::ForceSleep() {
+  awake = false;
+  settleAccumulator = 0.0f;
+  awakeAccumulator = 0.0f;
+  maxVelocity = 0.0f;
+  if (IsCreated()) std::copy(particlePositions.begin(), particlePositions.end(), particlePreviousPositions.begin());
+}
+
+// ---------------------------------------------------------------------------
+// Impacts and the spatial hash
+
+std::int32_t VEXA_DeformationIsland::HashCell(std::int32_t x, std::int32_t y, std::int32_t z) {
+  return CellKey{x, y, z}.HashCode() & 0x7FFFFFFF;
+}
+
+std::int32_t VEXA_DeformationIsland::BucketOf(Vector3 position, float inverseCell, std::int32_t mask) {
+  return HashCell(FloorToCell(position.x, inverseCell), FloorToCell(position.y, inverseCell),
+                  FloorToCell(position.z, inverseCell)) &
+         mask;
+}
+
+void VEXA_DeformationIsland::BuildSpatialHash(float cellSize) {
+  if (!IsCreated()) return;
+  const float inverseCell = 1.0f / cellSize;
+  const std::int32_t mask = hashBucketCount - 1;
+  std::fill(hashBucketCursors.begin(), hashBucketCursors.end(), 0);
+  const std::size_t particles = static_cast<std::size_t>(particleCount);
+  for (std::size_t j = 0; j < particles; ++j)
+    ++hashBucketCursors[static_cast<std::size_t>(BucketOf(particlePositions[j], inverseCell, mask))];
+  std::int32_t running = 0;
+  for (std::int32_t b = 0; b < hashBucketCount; ++b) {
+    hashBucketStarts[static_cast<std::size_t>(b)] = running;
+    running += hashBucketCursors[static_cast<std::size_t>(b)];
+  }
+  hashBucketStarts[static_cast<std::size_t>(hashBucketCount)] = particleCount;
+  std::copy(hashBucketStarts.begin(), hashBucketStarts.begin() + hashBucketCount, hashBucketCursors.begin());
+  for (std::size_t j = 0; j < particles; ++j) {
+    const std::size_t bucket = static_cast<std::size_t>(BucketOf(particlePositions[j], inverseCell, mask));
+    hashParticleIndices[static_cast<std::size_t>(hashBucketCursors[bucket]++)] = static_cast<std::int32_t>(j);
+  }
+  hashCellSize = cellSize;
+  hashBuilt = true;
+  hashPositionsVersion = positionsVersion;
+}
+
+void VEXA_DeformationIsland::EnsureSpatialHash(float cellSize) {
+  if (hashBuilt && hashPositionsVersion == positionsVersion && hashCellSize == cellSize) return;
+  BuildSpatialHash(cellSize);
+}
+
+std::int32_t VEXA_DeformationIsland::NextVisitStamp() {
+  if (hashVisitCounter >= 2147483646) {
+    std::fill(hashVisitStamps.begin(), hashVisitStamps.end(), 0);
+    hashVisitCounter = 0;
+  }
+  return ++hashVisitCounter;
+}
+
+bool VEXA_DeformationIsland::InjectImpact(Vector3 worldPoint, Vector3 worldNormal, float radius, float speed,
+                                          float stepTime) {
+  platform::MeshFilter* filter = meshFilter.get();
+  if (!IsCreated() || filter == nullptr || !(stepTime > 0.0f) || !(speed > 0.0f) || !(radius > 0.0f) || frozen)
+    return false;
+  const platform::Transform& transform = filter->transform();
+  const Vector3 p = transform.InverseTransformPoint(worldPoint);
+  Vector3 n = transform.InverseTransformDirection(worldNormal);
+  const float normalLength = n.magnitude();
+  if (normalLength < MINIMUM_PROJECTION_LENGTH) return false;
+  n = n / normalLength;
+
+  EnsureSpatialHash(radius);
+  const std::int32_t stamp = NextVisitStamp();
+  const float inverseCell = 1.0f / hashCellSize;
+  const CellKey c = CellOf(p, inverseCell);
+  const std::int32_t mask = hashBucketCount - 1;
+  const float radiusSqr = radius * radius;
+  bool reached = false;
+  for (std::int32_t dx = -1; dx <= 1; ++dx)
+    for (std::int32_t dy = -1; dy <= 1; ++dy)
+      for (std::int32_t dz = -1; dz <= 1; ++dz) {
+        const std::size_t bucket = static_cast<std::size_t>(HashCell(c.x + dx, c.y + dy, c.z + dz) & mask);
+        const std::int32_t end = hashBucketStarts[bucket + 1];
+        for (std::int32_t slot = hashBucketStarts[bucket]; slot < end; ++slot) {
+          const std::size_t j = static_cast<std::size_t>(hashParticleIndices[static_cast<std::size_t>(slot)]);
+          if (hashVisitStamps[j] == stamp) continue;
+          hashVisitStamps[j] = stamp;
+          const float distanceSqr = (particlePositions[j] - p).sqrMagnitude();
+          if (distanceSqr > radiusSqr) continue;
+          const float t = 1.0f - std::sqrt(distanceSqr) / radius;
+          const float w = t * t * (3.0f - 2.0f * t);
+          particlePreviousPositions[j] -= n * w * speed * stepTime;
+          reached = true;
+        }
+      }
+  if (!reached) return false;
+  awake = true;
+  settleAccumulator = 0.0f;
+  awakeAccumulator = 0.0f;
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Repair, freezing, rebinding and freeing
+
+void VEXA_DeformationIsland::SetRestLengthsFrom(const NativeArray<Vector3>& positions) {
+  for (std::size_t k = 0; k < static_cast<std::size_t>(constraintCount); ++k) {
+    const ConstraintPair pair = constraintPairs[k];
+    constraintRestLengths[k] = (positions[static_cast<std::size_t>(pair.particleA)] -
+                                positions[static_cast<std::size_t>(pair.particleB)])
+                                   .magnitude();
+  }
+}
+
+void VEXA_DeformationIsland::BeginRepair() {
+  if (!IsCreated() || frozen) return;
+  if (!hasRepairSnapshot) {
+    std::copy(particleAnchors.begin(), particleAnchors.end(), anchorSnapshot.begin());
+    std::copy(particlePositions.begin(), particlePositions.end(), positionSnapshot.begin());
+    std::copy(constraintRestLengths.begin(), constraintRestLengths.end(), restLengthSnapshot.begin());
+    hasRepairSnapshot = true;
+  }
+  std::copy(particleAuthored.begin(), particleAuthored.end(), particleAnchors.begin());
+  SetRestLengthsFrom(particleAuthored);
+  Wake();
+}
+
+bool VEXA_DeformationIsland::RestoreRepairSnapshot() {
+  if (!IsCreated() || !hasRepairSnapshot) return false;
+  std::copy(anchorSnapshot.begin(), anchorSnapshot.end(), particleAnchors.begin());
+  std::copy(positionSnapshot.begin(), positionSnapshot.end(), particlePositions.begin());
+  std::copy(restLengthSnapshot.begin(), restLengthSnapshot.end(), constraintRestLengths.begin());
+  hasRepairSnapshot = false;
+  ++positionsVersion;
+  ForceSleep();
+  return true;
+}
+
+bool VEXA_DeformationIsland::SnapToAuthored() {
+  if (!IsCreated() || frozen) return false;
+  std::copy(particleAuthored.begin(), particleAuthored.end(), particlePositions.begin());
+  std::copy(particleAuthored.begin(), particleAuthored.end(), particlePreviousPositions.begin());
+  std::copy(particleAuthored.begin(), particleAuthored.end(), particleAnchors.begin());
+  SetRestLengthsFrom(particleAuthored);
+  hasRepairSnapshot = false;
+  ++positionsVersion;
+  ForceSleep();
+  return true;
+}
+
+void VEXA_DeformationIsland::Freeze() {
+  hasRepairSnapshot = false;
+  frozen = true;
+  ForceSleep();
+}
+
+void VEXA_DeformationIsland::SeedParticlesFromVertices(std::span<const Vector3> verts, std::span<std::int32_t> counts,
+                                                       std::span<Vector3> destination) const {
+  CentroidsInto(verts, std::span<const std::int32_t>(vertexParticles.data(), vertexParticles.Length()), counts,
+                destination);
+}
+
+bool VEXA_DeformationIsland::RebindToLoadedState(std::span<const Vector3> authoredVerts,
+                                                 std::span<const Vector3> currentVerts) {
+  if (!IsCreated() || authoredVerts.data() == nullptr || currentVerts.data() == nullptr ||
+      authoredVerts.size() != static_cast<std::size_t>(vertexCount) || currentVerts.size() != authoredVerts.size())
+    return false;
+  std::vector<std::int32_t> counts(static_cast<std::size_t>(std::max(1, particleCount)), 0);
+  SeedParticlesFromVertices(authoredVerts, counts, View(particleAuthored));
+  SeedParticlesFromVertices(currentVerts, counts, View(particlePositions));
+  std::copy(particlePositions.begin(), particlePositions.end(), particlePreviousPositions.begin());
+  std::copy(particlePositions.begin(), particlePositions.end(), particleAnchors.begin());
+  std::copy(particlePositions.begin(), particlePositions.end(), particleBuildPositions.begin());
+  std::copy(currentVerts.begin(), currentVerts.end(), vertexBuildPositions.begin());
+  SetRestLengthsFrom(particlePositions);
+  hasRepairSnapshot = false;
+  hashBuilt = false;
+  ++positionsVersion;
+  ForceSleep();
+  return true;
+}
+
+bool VEXA_DeformationIsland::IsWithinAuthored(float tolerance) const {
+  if (!IsCreated() || particleCount <= 0) return true;
+  const float toleranceSqr = tolerance * tolerance;
+  for (std::size_t i = 0; i < static_cast<std::size_t>(particleCount); ++i)
+    if ((particlePositions[i] - particleAuthored[i]).sqrMagnitude() > toleranceSqr) return false;
+  return true;
+}
+
+float VEXA_DeformationIsland::MaxDisplacementFromAuthored() const {
+  if (!IsCreated() || particleCount <= 0) return 0.0f;
+  float largest = 0.0f;
+  for (std::int32_t i = 0; i < particleCount; ++i)
+    largest = std::max(largest, Vector3::Distance(particlePositions[static_cast<std::size_t>(i)],
+                                                  particleAuthored[static_cast<std::size_t>(i)]));
+  return largest;
+}
+
+void VEXA_DeformationIsland::Dispose() {
+  ForEachBuffer([](auto& buffer) { SafeDispose(buffer); });
+  awake = false;
+  maxVelocity = 0.0f;
+  estimatedBytes = 0;
+  hashBuilt = false;
+  hashBucketCount = 0;
+  hasRepairSnapshot = false;
+  hashCellSize = 0.0f;
+  hashPositionsVersion = -1;
+  settleAccumulator = 0.0f;
+  awakeAccumulator = 0.0f;
+}
+
+}  // namespace QuorvaneGames

@@ -1,0 +1,346 @@
+#pragma once
+// VEXA_DeformationIsland: the soft body of one damageable body mesh. The
+// mesh's vertices are welded (and, for dense meshes, clustered) into
+// particles; triangle edges become stretch constraints, the two corners
+// opposite a shared edge a bend constraint, and every particle is pulled to
+// its anchor by a zero-length constraint. A step job moves the particles with
+// an extended position-based (compliance) solver, a parallel-for write-back
+// job moves every vertex by its particle's displacement. Impacts kick the
+// particles near a point through a spatial hash; repair, snap, freeze and
+// rebind reset the state.
+//
+// The island owns 23 persistent native buffers, allocated once when the build
+// is finalized and freed by Dispose; stepping, writing back and kicking
+// allocate nothing. Everything is single precision and in mesh-local space.
+//
+// Threads: Prefetch, FinalizeBuild and every operation of a built island run
+// on the main thread; BuildBlueprint touches only its input's copies and may
+// run on a worker. While a step or write-back job of the island is in flight
+// nothing may touch its buffers: complete the handle first.
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "platform/jobs/jobs.h"
+#include "platform/jobs/native_array.h"
+#include "platform/math/vector3.h"
+#include "platform/scene/ref.h"
+
+namespace platform {
+class MeshFilter;
+}
+
+namespace QuorvaneGames {
+
+class VEXA_DeformationIsland {
+ public:
+  using Vector3 = platform::Vector3;
+  template <class T>
+  using NativeArray = platform::NativeArray<T>;
+
+  static constexpr float MINIMUM_REST_LENGTH = 1e-7f;        // closer authored pairs are dropped
+  static constexpr float MINIMUM_PROJECTION_LENGTH = 1e-9f;  // shorter projections are skipped
+  static constexpr float MAXIMUM_SANE_SQR_DISTANCE = 1e12f;  // farther particles are reset
+  static constexpr std::int32_t MINIMUM_HASH_BUCKETS = 16;
+  static constexpr std::int32_t MAXIMUM_HASH_BUCKETS = 65536;
+  static constexpr std::int32_t WRITE_BACK_INNER_BATCH = 256;  // vertices per write-back work item
+
+  struct BuildParams {
+    float weldEpsilon = 1e-4f;                // mesh-local length: closer vertices become one particle
+    std::int32_t maxParticlesPerMesh = 6000;  // above this many welded particles the island is clustered
+    static BuildParams Default() { return {}; }
+  };
+
+  struct ConstraintPair {
+    std::int32_t particleA = 0;
+    std::int32_t particleB = 0;
+  };
+
+  struct CellKey {
+    std::int32_t x = 0, y = 0, z = 0;
+    friend bool operator==(const CellKey&, const CellKey&) = default;
+    // x * 73856093 ^ y * 19349663 ^ z * 83492791, wrapping.
+    std::int32_t HashCode() const;
+  };
+
+  // What the blueprint needs, copied from the mesh on the main thread.
+  struct MeshBuildInput {
+    std::vector<Vector3> authoredSnapshot;               // undamaged vertices, mesh-local
+    std::vector<Vector3> currentSnapshot;                // vertices now, mesh-local
+    std::vector<std::vector<std::int32_t>> submeshTriangles;  // one index array per triangle sub-mesh
+    std::int32_t vertexCount = 0;
+    float weldEpsilon = 0.0f;
+    std::int32_t maxParticlesPerMesh = 0;
+    bool valid = false;  // false: the build must not go on
+  };
+
+  // The finished topology before any native buffer exists.
+  struct IslandBlueprint {
+    std::vector<std::int32_t> vertexToParticle;
+    std::vector<ConstraintPair> sortedPairs;  // in batch order
+    std::vector<float> sortedRestLengths;
+    std::vector<std::int32_t> batchStarts, batchCounts, batchStretchCounts;
+    std::vector<Vector3> particlePositions;  // centroids of the current vertices
+    std::vector<Vector3> particleAuthored;   // centroids of the authored vertices
+    std::vector<Vector3> vertexBuildPositions;
+    std::int32_t particleCount = 0, constraintCount = 0, vertexCount = 0, batchCount = 0;
+  };
+
+  // One step's parameters, filled by the solver.
+  struct SolveParams {
+    float deltaTime = 0.0f;              // s
+    std::int32_t substeps = 1;           // below 1 counts as 1
+    std::int32_t iterations = 1;         // constraint passes per substep; below 1 counts as 1
+    float velocityDamping = 1.0f;        // share of velocity kept per substep, 0..1
+    float anchorCompliance = 0.0f;       // negative counts as 0 (rigid)
+    float anchorComplianceScale = 1.0f;  // 0 or below counts as 1
+    float stretchCompliance = 0.0f;      // negative counts as 0
+    float bendCompliance = 0.0f;         // negative counts as 0
+    float plasticYield = 0.0f;           // mesh-local length that stays elastic; negative counts as 0
+    float plasticRate = 0.0f;            // share of the excess taken per substep, 0..1; 0 disables plasticity
+    float maximumDamage = 0.0f;          // mesh-local length; 0 or below disables the clamp
+    float sleepVelocity = 0.0f;          // length per second
+    float settleTime = 0.0f;             // s; negative counts as 0
+    float maxAwakeTime = 0.0f;           // s; negative counts as 0
+    bool suspendPlasticity = false;
+    bool suspendAwakeTimeout = false;
+  };
+
+  // The step of one island: views of its buffers and the per-substep values.
+  struct IslandStepJob {
+    Vector3* positions = nullptr;
+    Vector3* previousPositions = nullptr;
+    Vector3* anchors = nullptr;
+    const Vector3* authored = nullptr;
+    const ConstraintPair* pairs = nullptr;
+    float* restLengths = nullptr;
+    const std::int32_t* batchStarts = nullptr;
+    const std::int32_t* batchCounts = nullptr;
+    const std::int32_t* batchStretchCounts = nullptr;
+    float* anchorLambdas = nullptr;
+    float* constraintLambdas = nullptr;
+    float* results = nullptr;  // [0]: peak particle speed, length per second
+    std::int32_t particleCount = 0, constraintCount = 0, batchCount = 0, substeps = 0, iterations = 0;
+    float subDeltaTime = 0.0f, damping = 0.0f, anchorAlpha = 0.0f, stretchAlpha = 0.0f, bendAlpha = 0.0f;
+    float plasticYield = 0.0f, plasticRate = 0.0f, maximumDamage = 0.0f;
+    bool applyPlasticity = false;
+
+    void Execute();
+
+   private:
+    void Integrate();
+    void ClearLambdas();
+    void ProjectAnchors();
+    void ProjectDistanceConstraint(std::int32_t index, float alpha);
+    void ProjectStretchBatches();
+    void ProjectBendBatches();
+    void ApplyPlasticity();
+    void ClampToAuthored();
+    float MeasurePeakSpeedAndRecover();
+  };
+
+  // The write-back over vertices: each vertex moves by its particle's
+  // displacement since the vertex base was taken.
+  struct IslandWriteBackJob {
+    const Vector3* positions = nullptr;
+    const Vector3* buildPositions = nullptr;
+    const std::int32_t* vertexParticles = nullptr;
+    const Vector3* vertexBuildPositions = nullptr;
+    Vector3* output = nullptr;
+
+    void Execute(std::int32_t index) const;
+    void ExecuteRange(std::int32_t begin, std::int32_t end) const;
+  };
+
+  VEXA_DeformationIsland();
+  ~VEXA_DeformationIsland() { Dispose(); }
+  VEXA_DeformationIsland(const VEXA_DeformationIsland&) = delete;
+  VEXA_DeformationIsland& operator=(const VEXA_DeformationIsland&) = delete;
+
+  // Building. Build = Prefetch, BuildBlueprint, FinalizeBuild; none when the
+  // input is invalid. Vertex arrays are mesh-local, one per vertex.
+  static std::unique_ptr<VEXA_DeformationIsland> Build(platform::MeshFilter* meshFilter,
+                                                       std::span<const Vector3> authoredVerts,
+                                                       std::span<const Vector3> currentVerts,
+                                                       BuildParams buildParams);
+  // Main thread: reads the mesh and copies what the blueprint needs.
+  static MeshBuildInput Prefetch(platform::MeshFilter* meshFilter, std::span<const Vector3> authoredVerts,
+                                 std::span<const Vector3> currentVerts, BuildParams buildParams);
+  // Any thread: none for an absent or invalid input.
+  static std::unique_ptr<IslandBlueprint> BuildBlueprint(const MeshBuildInput* input);
+  // Main thread: none for an absent blueprint or a destroyed mesh filter.
+  static std::unique_ptr<VEXA_DeformationIsland> FinalizeBuild(platform::MeshFilter* meshFilter,
+                                                               const IslandBlueprint* blueprint);
+
+  // Stepping and write-back.
+  bool TryBuildStepJob(const SolveParams& solveParams, IslandStepJob& job);
+  // Schedules the step job; the handle is empty when no job was built.
+  bool ScheduleStep(const SolveParams& solveParams, platform::JobHandle& handle);
+  // Schedules the write-back after `dependency`; returns `dependency` itself
+  // when the island is disposed or has no vertices.
+  platform::JobHandle ScheduleWriteBack(platform::JobHandle dependency);
+  void FinishStep(const SolveParams& solveParams);
+  bool Step(const SolveParams& solveParams);
+  bool TryBuildWriteBackJob(IslandWriteBackJob& job);
+  bool WriteBack(std::span<Vector3> targetVerts);
+  bool CopyWriteBackTo(std::span<Vector3> targetVerts) const;
+  void Wake();
+  void ForceSleep();
+
+  // Impacts and the spatial hash. `worldPoint` and `worldNormal` are in world
+  // space, `radius` mesh-local, `speed` length per second, `stepTime` s.
+  bool InjectImpact(Vector3 worldPoint, Vector3 worldNormal, float radius, float speed, float stepTime);
+  void EnsureSpatialHash(float cellSize);
+  void BuildSpatialHash(float cellSize);
+  std::int32_t NextVisitStamp();
+  static std::int32_t BucketOf(Vector3 position, float inverseCell, std::int32_t mask);
+  static std::int32_t HashCell(std::int32_t x, std::int32_t y, std::int32_t z);
+
+  // Repair, freezing and rebinding.
+  void BeginRepair();
+  bool RestoreRepairSnapshot();
+  bool SnapToAuthored();
+  void InvalidateRepairSnapshot() { hasRepairSnapshot = false; }
+  void Freeze();
+  void Unfreeze() { frozen = false; }
+  bool RebindToLoadedState(std::span<const Vector3> authoredVerts, std::span<const Vector3> currentVerts);
+  void SeedParticlesFromVertices(std::span<const Vector3> verts, std::span<std::int32_t> counts,
+                                 std::span<Vector3> destination) const;
+  bool IsWithinAuthored(float tolerance) const;
+  float MaxDisplacementFromAuthored() const;
+  // Frees every buffer; safe to repeat.
+  void Dispose();
+
+  // Read-only state.
+  platform::MeshFilter* BoundMeshFilter() const;
+  std::int32_t ParticleCount() const { return particleCount; }
+  std::int32_t ConstraintCount() const { return constraintCount; }
+  std::int32_t VertexCount() const { return vertexCount; }
+  std::int32_t BatchCount() const { return batchCount; }
+  bool IsAwake() const { return awake; }
+  float MaxVelocity() const { return maxVelocity; }  // length per second
+  bool HasRepairSnapshot() const { return hasRepairSnapshot; }
+  bool IsFrozen() const { return frozen; }
+  bool IsCreated() const { return particlePositions.IsCreated(); }
+  bool IsDisposed() const { return !IsCreated(); }
+  std::int64_t EstimatedBytes() const { return estimatedBytes; }
+  std::int32_t MeshDataIndex() const { return meshDataIndex; }
+  void SetMeshDataIndex(std::int32_t index) { meshDataIndex = index; }
+
+  // The buffers themselves (empty once disposed).
+  std::span<Vector3> ParticlePositions() { return View(particlePositions); }
+  std::span<Vector3> ParticlePreviousPositions() { return View(particlePreviousPositions); }
+  std::span<Vector3> ParticleAnchors() { return View(particleAnchors); }
+  std::span<Vector3> ParticleAuthoredPositions() { return View(particleAuthored); }
+  std::span<Vector3> ParticleBuildPositions() { return View(particleBuildPositions); }
+  std::span<ConstraintPair> ConstraintPairs() { return View(constraintPairs); }
+  std::span<float> ConstraintRestLengths() { return View(constraintRestLengths); }
+  std::span<std::int32_t> BatchStarts() { return View(batchStarts); }
+  std::span<std::int32_t> BatchCounts() { return View(batchCounts); }
+  std::span<std::int32_t> BatchStretchCounts() { return View(batchStretchCounts); }
+  std::span<std::int32_t> VertexParticles() { return View(vertexParticles); }
+  std::span<Vector3> VertexBuildPositions() { return View(vertexBuildPositions); }
+  std::span<Vector3> AnchorSnapshot() { return View(anchorSnapshot); }
+  std::span<float> RestLengthSnapshot() { return View(restLengthSnapshot); }
+  std::span<Vector3> PositionSnapshot() { return View(positionSnapshot); }
+
+  // Build helpers, public for the island tests.
+  static std::int32_t FloorToCell(float value, float inverseCell);
+  static std::int32_t WeldVertices(std::span<const Vector3> verts, float epsilon,
+                                   std::vector<std::int32_t>& vertexToParticle);
+  static std::int32_t BuildDecimationClusters(std::span<const Vector3> positions, std::int32_t count,
+                                              std::int32_t maxParticles, std::vector<std::int32_t>& clusterOfParticle);
+  static std::int32_t NextPowerOfTwo(std::int32_t value);
+
+  template <class T>
+  static std::int64_t BytesOf(const NativeArray<T>& array) {
+    return array.IsCreated() ? static_cast<std::int64_t>(array.Length() * sizeof(T)) : 0;
+  }
+  template <class T>
+  static void SafeDispose(NativeArray<T>& array) {
+    array.Dispose();
+  }
+
+ private:
+  friend class VEXA_DeformationIslandProbe;  // the island tests' view of the spatial hash
+
+  template <class T>
+  static std::span<T> View(NativeArray<T>& array) {
+    return std::span<T>(array.data(), array.Length());
+  }
+  static std::vector<Vector3> AccumulateCentroids(std::span<const Vector3> verts,
+                                                  std::span<const std::int32_t> vertexToParticle,
+                                                  std::int32_t particleCount);
+  static std::int32_t CountOccupiedCells(std::span<const Vector3> positions, std::int32_t count, Vector3 minimum,
+                                         float longestEdge, std::int32_t resolution);
+  static void BuildConstraints(const std::vector<std::vector<std::int32_t>>& submeshTriangles,
+                               std::span<const std::int32_t> vertexToParticle, std::int32_t vertexCount,
+                               std::vector<ConstraintPair>& pairs, std::vector<bool>& pairIsBend);
+  static std::int32_t ColorConstraints(std::span<const ConstraintPair> pairs, std::int32_t particleCount,
+                                       std::vector<std::int32_t>& colorOfConstraint);
+  static void SortConstraintsByColor(std::span<const ConstraintPair> pairs, std::span<const float> restLengths,
+                                     const std::vector<bool>& isBend, std::span<const std::int32_t> colorOfConstraint,
+                                     std::int32_t colorCount, IslandBlueprint& out);
+  void Allocate();
+  // Calls visit(buffer) on each of the 23 buffers.
+  template <class F>
+  void ForEachBuffer(F&& visit) {
+    visit(particlePositions); visit(particlePreviousPositions); visit(particleAnchors); visit(particleAuthored);
+    visit(particleBuildPositions); visit(constraintPairs); visit(constraintRestLengths); visit(batchStarts);
+    visit(batchCounts); visit(batchStretchCounts); visit(anchorLambdas); visit(constraintLambdas);
+    visit(hashBucketStarts); visit(hashBucketCursors); visit(hashParticleIndices); visit(hashVisitStamps);
+    visit(vertexParticles); visit(vertexBuildPositions); visit(vertexOutput); visit(stepResults);
+    visit(anchorSnapshot); visit(restLengthSnapshot); visit(positionSnapshot);
+  }
+  // Every rest length := the distance of its pair in `positions`.
+  void SetRestLengthsFrom(const NativeArray<Vector3>& positions);
+  std::int64_t SumAllocatedBytes();
+
+  platform::Ref<platform::MeshFilter> meshFilter;
+  NativeArray<Vector3> particlePositions;
+  NativeArray<Vector3> particlePreviousPositions;
+  NativeArray<Vector3> particleAnchors;
+  NativeArray<Vector3> particleAuthored;
+  NativeArray<Vector3> particleBuildPositions;
+  NativeArray<ConstraintPair> constraintPairs;
+  NativeArray<float> constraintRestLengths;
+  NativeArray<std::int32_t> batchStarts;
+  NativeArray<std::int32_t> batchCounts;
+  NativeArray<std::int32_t> batchStretchCounts;
+  NativeArray<float> anchorLambdas;
+  NativeArray<float> constraintLambdas;
+  NativeArray<std::int32_t> hashBucketStarts;
+  NativeArray<std::int32_t> hashBucketCursors;
+  NativeArray<std::int32_t> hashParticleIndices;
+  NativeArray<std::int32_t> hashVisitStamps;
+  NativeArray<std::int32_t> vertexParticles;
+  NativeArray<Vector3> vertexBuildPositions;
+  NativeArray<Vector3> vertexOutput;
+  NativeArray<float> stepResults;
+  NativeArray<Vector3> anchorSnapshot;
+  NativeArray<float> restLengthSnapshot;
+  NativeArray<Vector3> positionSnapshot;
+  std::int32_t particleCount = 0, constraintCount = 0, vertexCount = 0, batchCount = 0;
+  bool awake = false;
+  float maxVelocity = 0.0f;         // length per second
+  std::int64_t estimatedBytes = 0;  // bytes of all buffers
+  std::int32_t meshDataIndex = -1;  // the mesh in the damage component's lists; -1 unbound
+  float settleAccumulator = 0.0f;   // s below the sleep speed
+  float awakeAccumulator = 0.0f;    // s since waking
+  bool hasRepairSnapshot = false;
+  bool frozen = false;
+  std::int32_t positionsVersion = 0;  // raised when positions change outside an impact
+  std::int32_t hashBucketCount = 0;
+  std::int32_t hashVisitCounter = 0;
+  float hashCellSize = 0.0f;
+  std::int32_t hashPositionsVersion = -1;
+  bool hashBuilt = false;
+
+  // The scheduled jobs live here from Schedule until Complete.
+  IslandStepJob scheduledStep;
+  IslandWriteBackJob scheduledWriteBack;
+};
+
+}  // namespace QuorvaneGames
