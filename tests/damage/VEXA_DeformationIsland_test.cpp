@@ -517,6 +517,36 @@ TEST_F(DeformationIslandTest, ARunawayParticleReturnsToItsAuthoredPositionAndLea
   EXPECT_EQ(island->MaxVelocity(), 0.0f);
 }
 
+TEST_F(DeformationIslandTest, PlasticityMakesADentLastOnlyWhenItsRateIsAboveZero) {
+  struct Case {
+    float rate;
+    bool suspend;
+    bool lasting;
+  } cases[] = {{0.0f, false, false}, {0.9f, true, false}, {0.9f, false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "rate " << c.rate << (c.suspend ? " suspended" : ""));
+    auto island = BuildGrid(7, 7, 0.1f);
+    const auto anchors = Copy(island->ParticleAnchors());
+    const auto rests = Copy(island->ConstraintRestLengths());
+    Island::SolveParams params = Params();
+    params.plasticRate = c.rate;
+    params.suspendPlasticity = c.suspend;
+    ASSERT_TRUE(island->InjectImpact({0.3f, 0.3f, 0}, {0, 0, 1}, 0.25f, 20.0f, 0.02f));
+    for (int step = 0; step < 5; ++step) ASSERT_TRUE(island->Step(params));
+    EXPECT_EQ(!SameBits(island->ParticleAnchors(), anchors), c.lasting);
+    EXPECT_EQ(!SameBits(island->ConstraintRestLengths(), rests), c.lasting);
+    if (c.lasting) {
+      // Particles within the yield of their anchors end the step without velocity.
+      for (std::int32_t i = 0; i < island->ParticleCount(); ++i) {
+        const std::size_t si = static_cast<std::size_t>(i);
+        if (Vector3::Distance(island->ParticlePositions()[si], island->ParticleAnchors()[si]) <= params.plasticYield) {
+          EXPECT_TRUE(Equal(island->ParticlePreviousPositions()[si], island->ParticlePositions()[si])) << i;
+        }
+      }
+    }
+  }
+}
+
 TEST_F(DeformationIslandTest, SleepFollowsTheSettleTimeAndTheAwakeTimeout) {
   struct Case {
     const char* name;
@@ -835,6 +865,17 @@ TEST_F(DamagedIslandTest, ARepairCanBeUndoneExactlyOnce) {
   EXPECT_TRUE(SameBits(island.ParticlePreviousPositions(), positions));
   EXPECT_FALSE(island.HasRepairSnapshot());
   EXPECT_FALSE(island.RestoreRepairSnapshot());
+}
+
+TEST_F(DamagedIslandTest, ARepairRelaxesTheIslandBackToItsAuthoredShape) {
+  Island& island = *island_;
+  island.BeginRepair();
+  Island::SolveParams params = Params();
+  params.anchorComplianceScale = 0.1f;
+  params.suspendPlasticity = params.suspendAwakeTimeout = true;
+  for (int step = 0; step < 200 && island.IsAwake(); ++step) ASSERT_TRUE(island.Step(params));
+  EXPECT_TRUE(island.IsWithinAuthored(1e-3f)) << island.MaxDisplacementFromAuthored();
+  EXPECT_TRUE(island.HasRepairSnapshot()) << "until the solver snaps, rebinds or restores";
 }
 
 TEST_F(DamagedIslandTest, AFrozenIslandIsLeftAloneByRepairAndSnapButCanBeRestored) {
