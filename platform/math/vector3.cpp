@@ -1,5 +1,7 @@
 #include "platform/math/vector3.h"
 
+#include <cmath>
+
 #include "platform/math/mathf.h"
 #include "platform/math/vector_common.h"
 
@@ -13,6 +15,29 @@ Vector3 Vector3::negativeInfinity() {
 Vector3 Vector3::normalized() const { return vector_common::Normalized(*this); }
 
 Vector3 Vector3::Lerp(Vector3 a, Vector3 b, float t) { return vector_common::Lerp(a, b, t); }
+
+Vector3 Vector3::Slerp(Vector3 a, Vector3 b, float t) {
+  t = Mathf::Clamp01(t);
+  const float lengthA = a.magnitude();
+  const float lengthB = b.magnitude();
+  if (lengthA < 1e-6f || lengthB < 1e-6f) return LerpUnclamped(a, b, t);
+  const Vector3 from = a / lengthA;
+  const Vector3 to = b / lengthB;
+  const float length = lengthA + (lengthB - lengthA) * t;
+  const float cosine = Mathf::Clamp(Dot(from, to), -1.0f, 1.0f);
+  // Nearly parallel: the chord is as good as the arc and avoids dividing by a
+  // vanishing sine.
+  if (cosine > 0.9995f) return LerpUnclamped(from, to, t).normalized() * length;
+  Vector3 across;  // unit, perpendicular to `from`, in the turning plane
+  if (cosine < -0.9995f) {
+    const Vector3 helper = std::fabs(from.x) < 0.9f ? Vector3(1.0f, 0.0f, 0.0f) : Vector3(0.0f, 1.0f, 0.0f);
+    across = Cross(from, helper).normalized();
+  } else {
+    across = (to - from * cosine).normalized();
+  }
+  const float angle = std::acos(cosine) * t;
+  return (from * std::cos(angle) + across * std::sin(angle)) * length;
+}
 
 Vector3 Vector3::MoveTowards(Vector3 current, Vector3 target, float maxDistanceDelta) {
   return vector_common::MoveTowards(current, target, maxDistanceDelta);

@@ -86,6 +86,11 @@ struct Vector3 {
   static constexpr Vector3 LerpUnclamped(Vector3 a, Vector3 b, float t) {
     return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t};
   }
+  // Spherical interpolation, t clamped to 0..1: the direction turns from a's
+  // to b's at a constant rate in the plane of both (about some perpendicular
+  // axis when they are opposite) while the length goes linearly from |a| to
+  // |b|. Linear when either vector is (nearly) zero.
+  static Vector3 Slerp(Vector3 a, Vector3 b, float t);
   static Vector3 MoveTowards(Vector3 current, Vector3 target, float maxDistanceDelta);
   // The part of v along onNormal; zero when onNormal is zero.
   static Vector3 Project(Vector3 v, Vector3 onNormal);

@@ -42,6 +42,23 @@ void Mesh::SetVertices(std::vector<Vector3> vertices) {
   ++version_;
 }
 
+namespace {
+// Copies `values` over `target` when both are as long: true when it did.
+bool CopyOver(std::vector<Vector3>& target, std::span<const Vector3> values) {
+  if (values.size() != target.size()) return false;
+  std::copy(values.begin(), values.end(), target.begin());
+  return true;
+}
+}  // namespace
+
+void Mesh::WriteVertices(std::span<const Vector3> vertices) {
+  if (!CheckReadable("vertices")) return;
+  if (CopyOver(vertices_, vertices))
+    ++version_;
+  else
+    SetVertices(std::vector<Vector3>(vertices.begin(), vertices.end()));
+}
+
 void Mesh::DropMismatchedArrays() {
   const std::size_t n = vertices_.size();
   if (!normals_.empty() && normals_.size() != n) normals_.clear();
@@ -183,6 +200,14 @@ void Mesh::SetNormals(std::vector<Vector3> normals) {
   if (!CheckReadable("normals") || !CheckVertexArray(normals, "SetNormals")) return;
   normals_ = std::move(normals);
   ++version_;
+}
+
+void Mesh::WriteNormals(std::span<const Vector3> normals) {
+  if (!CheckReadable("normals")) return;
+  if (CopyOver(normals_, normals))
+    ++version_;
+  else
+    SetNormals(std::vector<Vector3>(normals.begin(), normals.end()));
 }
 
 const std::vector<Vector4>& Mesh::tangents() const { return CheckReadable("tangents") ? tangents_ : kNoTangents; }
@@ -327,7 +352,8 @@ void Mesh::RecalculateBounds() {
 
 void Mesh::RecalculateNormals() {
   if (!CheckReadable("normals")) return;
-  std::vector<Vector3> sums(vertices_.size(), Vector3::zero());
+  std::vector<Vector3>& sums = normals_;
+  sums.assign(vertices_.size(), Vector3::zero());
   const std::vector<int>& tris = allTriangles_ ? triangles_ : triangleList_;
   for (std::size_t t = 0; t + 2 < tris.size(); t += 3) {
     const int ia = tris[t];
@@ -341,7 +367,6 @@ void Mesh::RecalculateNormals() {
     sums[static_cast<std::size_t>(ic)] += n;
   }
   for (Vector3& n : sums) n = n.normalized();
-  normals_ = std::move(sums);
   ++version_;
 }
 

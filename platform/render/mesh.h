@@ -87,6 +87,9 @@ class Mesh : public Object {
   // bounds as they were (call RecalculateBounds).
   const std::vector<Vector3>& vertices() const;
   void SetVertices(std::vector<Vector3> vertices);
+  // The same, copying into the mesh's own array: a list as long as the last
+  // one is written without allocating (for meshes rewritten often).
+  void WriteVertices(std::span<const Vector3> vertices);
   int vertexCount() const { return static_cast<int>(vertices_.size()); }
 
   // Three vertex indices per triangle, of the triangle sub-meshes only. A
@@ -118,6 +121,9 @@ class Mesh : public Object {
   // Unit normals, one per vertex (empty until set or recalculated).
   const std::vector<Vector3>& normals() const;
   void SetNormals(std::vector<Vector3> normals);
+  // The same, copying into the mesh's own array (no allocation when the
+  // mesh already had as many normals).
+  void WriteNormals(std::span<const Vector3> normals);
   // Tangents (xyz, w = +1 or -1 for the bitangent's side), texture
   // coordinates and colours (linear 0..1): each empty or one per vertex;
   // a list of another length is refused (logged).
@@ -188,7 +194,8 @@ class Mesh : public Object {
   void SetBounds(const Bounds& bounds) { bounds_ = bounds; }
   void RecalculateBounds();
   // Area-weighted average of the front normals of the triangles around each
-  // vertex; a vertex no triangle uses gets (0, 0, 0).
+  // vertex; a vertex no triangle uses gets (0, 0, 0). Reuses the normal
+  // array's storage.
   void RecalculateNormals();
 
   // Empties every array (and the bounds), leaving one empty sub-mesh.

@@ -39,7 +39,10 @@ struct Builder {
 
 }  // namespace
 
-std::unique_ptr<Mesh> ProceduralMesh::Box(Vector3 size) {
+std::unique_ptr<Mesh> ProceduralMesh::Box(Vector3 size) { return Box(size, 1); }
+
+std::unique_ptr<Mesh> ProceduralMesh::Box(Vector3 size, int subdivisions) {
+  const int n = std::max(subdivisions, 1);
   const Vector3 h = size * 0.5f;
   Builder b;
   // Each face: its outward normal and its up direction seen from outside;
@@ -50,15 +53,20 @@ std::unique_ptr<Mesh> ProceduralMesh::Box(Vector3 size) {
       {Vector3::left(), Vector3::up()},    {Vector3::up(), Vector3::forward()},   {Vector3::down(), Vector3::back()},
   };
   for (const auto& face : faces) {
-    const Vector3 n = face[0];
+    const Vector3 normal = face[0];
     const Vector3 up = face[1];
-    const Vector3 right = Vector3::Cross(n, up);
-    auto corner = [&](float r, float u) { return Vector3::Scale(n + right * r + up * u, h); };
-    const int a = b.Add(corner(-1, -1), n, {0, 0});
-    const int c1 = b.Add(corner(-1, 1), n, {0, 1});
-    const int c2 = b.Add(corner(1, 1), n, {1, 1});
-    const int d = b.Add(corner(1, -1), n, {1, 0});
-    b.Quad(a, c1, c2, d);
+    const Vector3 right = Vector3::Cross(normal, up);
+    // The face's (n + 1) x (n + 1) grid, row by row from the bottom.
+    const int first = static_cast<int>(b.vertices.size());
+    for (int j = 0; j <= n; ++j)
+      for (int i = 0; i <= n; ++i) {
+        const float s = static_cast<float>(i) / static_cast<float>(n);
+        const float t = static_cast<float>(j) / static_cast<float>(n);
+        b.Add(Vector3::Scale(normal + right * (s * 2.0f - 1.0f) + up * (t * 2.0f - 1.0f), h), normal, {s, t});
+      }
+    auto at = [first, n](int i, int j) { return first + j * (n + 1) + i; };
+    for (int j = 0; j < n; ++j)
+      for (int i = 0; i < n; ++i) b.Quad(at(i, j), at(i, j + 1), at(i + 1, j + 1), at(i + 1, j));
   }
   return b.Finish("Cube");
 }

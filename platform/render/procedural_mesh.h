@@ -16,6 +16,10 @@ class ProceduralMesh {
  public:
   // A box of `size` (m), flat faces: 24 vertices, 12 triangles.
   static std::unique_ptr<Mesh> Box(Vector3 size = Vector3::one());
+  // The same box with each face cut into `subdivisions` (>= 1) squares along
+  // each side: 6 (n + 1)^2 vertices, 12 n^2 triangles; the faces share no
+  // vertex, so the edges stay hard.
+  static std::unique_ptr<Mesh> Box(Vector3 size, int subdivisions);
   // A flat rectangle in the x-z plane facing +y, size.x by size.y (m), cut
   // into `subdivisions` (>= 1) squares along each side.
   static std::unique_ptr<Mesh> Plane(Vector2 size = {10.0f, 10.0f}, int subdivisions = 10);

@@ -190,6 +190,7 @@ Runtime::~Runtime() {
   UnloadSceneContents(*dontDestroyScene_);
   templates_.clear();
   templateScene_.reset();
+  while (!runTimeObjects_.empty()) runTimeObjects_.pop_back();  // newest first
   routines_.clear();
   invokes_.clear();
   // Background tasks may still post to this runtime's queue: let them end.
@@ -798,8 +799,23 @@ void Runtime::DestroyImmediate(Object* object) {
       }
     return;
   }
-  // Other objects (assets and plain objects) are owned elsewhere.
+  // Plain objects made at run time are freed here; other objects (assets,
+  // meshes made by their users) are owned elsewhere.
+  auto owned = std::find_if(runTimeObjects_.begin(), runTimeObjects_.end(),
+                            [object](const std::unique_ptr<Object>& o) { return o.get() == object; });
+  if (owned != runTimeObjects_.end()) {
+    object->destroyState_ = 2;
+    std::unique_ptr<Object> doomed = std::move(*owned);
+    runTimeObjects_.erase(owned);
+    return;  // freed here: Refs to it read absent from now on
+  }
   object->destroyState_ = 0;
+}
+
+Object* Runtime::OwnRunTimeObject(std::unique_ptr<Object> object) {
+  if (object == nullptr) return nullptr;
+  runTimeObjects_.push_back(std::move(object));
+  return runTimeObjects_.back().get();
 }
 
 void Runtime::MarkTreeBeingFreed(GameObject& root) {

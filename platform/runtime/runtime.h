@@ -110,6 +110,12 @@ class Runtime {
   void Destroy(Object* object, float delaySeconds = 0.0f);
   void DestroyImmediate(Object* object);
 
+  // Plain objects made at run time (a mesh holder's own mesh copy): the
+  // runtime keeps them until Destroy (or DestroyImmediate) frees them, or
+  // until the runtime ends. Returns the object.
+  Object* OwnRunTimeObject(std::unique_ptr<Object> object);
+  std::size_t runTimeObjectCount() const { return runTimeObjects_.size(); }
+
   // Routines and invokes.
   CoroutineHandle StartCoroutine(Behaviour& owner, Coroutine routine);
   void StopCoroutine(CoroutineHandle handle);
@@ -292,6 +298,7 @@ class Runtime {
     std::int64_t atTicks;
   };
   std::vector<PendingDestroy> pendingDestroys_;
+  std::vector<std::unique_ptr<Object>> runTimeObjects_;  // in creation order
 
   std::mutex queueMutex_;
   std::vector<std::function<void()>> queue_;

@@ -366,6 +366,34 @@ TEST(VectorTest, LengthsAnglesAndProjections) {
   EXPECT_FLOAT_EQ(Vector3::Distance(Vector3(1, 1, 1), Vector3(1, 4, 5)), 5.0f);
 }
 
+// Spherical interpolation of directions: the angle moves linearly, the
+// length too; opposite and zero vectors give finite results.
+TEST(VectorTest, SlerpTurnsAtAConstantRateAndBlendsTheLength) {
+  const struct {
+    const char* name;
+    Vector3 a, b;
+    float t;
+    Vector3 expected;
+  } rows[] = {
+      {"quarter turn, halfway", {1, 0, 0}, {0, 0, 1}, 0.5f, Vector3(1, 0, 1).normalized()},
+      {"quarter turn, a third", {1, 0, 0}, {0, 1, 0}, 1.0f / 3.0f, {0.8660254f, 0.5f, 0}},
+      {"length blends linearly", {2, 0, 0}, {0, 4, 0}, 0.5f, Vector3(1, 1, 0).normalized() * 3.0f},
+      {"t clamped below", {1, 0, 0}, {0, 1, 0}, -1.0f, {1, 0, 0}},
+      {"t clamped above", {1, 0, 0}, {0, 1, 0}, 2.0f, {0, 1, 0}},
+      {"equal directions", {0, 0, 3}, {0, 0, 1}, 0.5f, {0, 0, 2}},
+      {"zero start is linear", {0, 0, 0}, {0, 2, 0}, 0.25f, {0, 0.5f, 0}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    ExpectNear(Vector3::Slerp(row.a, row.b, row.t), row.expected, 1e-5f);
+  }
+  // Opposite directions turn through some perpendicular: halfway is
+  // perpendicular to both and keeps the length.
+  const Vector3 half = Vector3::Slerp({0, 0, 1}, {0, 0, -1}, 0.5f);
+  EXPECT_NEAR(half.magnitude(), 1.0f, 1e-5f);
+  EXPECT_NEAR(half.z, 0.0f, 1e-5f);
+}
+
 TEST(VectorTest, EqualityIndexingAndConversions) {
   EXPECT_TRUE(Vector3(1, 2, 3) == Vector3(1, 2, 3.000001f));
   EXPECT_TRUE(Vector3(1, 2, 3) != Vector3(1, 2, 3.0001f));

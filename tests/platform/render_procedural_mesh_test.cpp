@@ -28,6 +28,7 @@ TEST_F(ProceduralMeshTest, ShapesHaveTheirBoundsAndOutwardClockwiseFaces) {
   };
   const Case cases[] = {
       {"box", [] { return ProceduralMesh::Box({2, 1, 4}); }, {2, 1, 4}, 12, nullptr},
+      {"subdivided box", [] { return ProceduralMesh::Box({2, 1, 4}, 5); }, {2, 1, 4}, 12 * 25, nullptr},
       {"plane", [] { return ProceduralMesh::Plane({6, 3}, 3); }, {6, 0, 3}, 18,
        [](Vector3) { return Vector3::up(); }},
       {"cylinder", [] { return ProceduralMesh::Cylinder(0.5f, 2, 12); }, {1, 2, 1}, 12 * 4, nullptr},

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "platform/render/material.h"
 #include "platform/render/mesh_filter.h"
 #include "platform/render/procedural_mesh.h"
 #include "platform/render/renderer.h"
 #include "platform/storage/resources.h"
+#include "platform/runtime/runtime.h"
 #include "platform/storage/template_ref.h"
 #include "tests/support/runtime_fixture.h"
 
@@ -48,6 +51,45 @@ TEST_F(RendererTest, MeshRenderersCoverTheirFiltersMeshAndReadEmptyWithoutOne) {
   ExpectBox(renderer->bounds(), {0, 1, 0}, {2, 6, 2});
   mesh.reset();  // a destroyed mesh reads as none
   ExpectBox(renderer->bounds(), {0, 1, 0}, Vector3::zero());
+}
+
+// The object's own mesh: a copy made on the first read, drawn from then on,
+// the shared mesh untouched; destroying the copy frees it and both the filter
+// and a kept reference read absent.
+TEST_F(RendererTest, TheOwnMeshIsACopyThatDestroyFrees) {
+  auto shared = platform::ProceduralMesh::Box({2, 2, 2});
+  const std::vector<Vector3> authored = shared->vertices();
+  auto* go = platform::GameObject::Create("Crate");
+  auto* filter = go->AddComponent<platform::MeshFilter>();
+  EXPECT_EQ(filter->mesh(), nullptr);  // nothing to copy
+  filter->SetSharedMesh(shared.get());
+  const std::size_t before = rt().runTimeObjectCount();
+
+  platform::Mesh* own = filter->mesh();
+  ASSERT_NE(own, nullptr);
+  EXPECT_NE(own, shared.get());
+  EXPECT_EQ(own->name(), "Cube Instance");
+  EXPECT_EQ(filter->mesh(), own);  // one copy only
+  EXPECT_EQ(filter->sharedMesh(), own);
+  EXPECT_EQ(rt().runTimeObjectCount(), before + 1);
+  std::vector<Vector3> moved = own->vertices();
+  moved[0] = {5, 5, 5};
+  own->SetVertices(moved);
+  EXPECT_EQ(shared->vertices(), authored);
+
+  const platform::Ref<platform::Mesh> kept(own);
+  platform::Destroy(own);
+  EXPECT_TRUE(kept);  // present until the end of the frame
+  rt().RunFrames(1);
+  EXPECT_FALSE(kept);
+  EXPECT_EQ(filter->sharedMesh(), nullptr);
+  EXPECT_EQ(filter->mesh(), nullptr);
+  EXPECT_EQ(rt().runTimeObjectCount(), before);
+  EXPECT_EQ(shared->vertices(), authored);
+
+  // A mesh the runtime does not own is left alone by Destroy.
+  platform::DestroyImmediate(shared.get());
+  EXPECT_EQ(shared->vertices(), authored);
 }
 
 TEST_F(RendererTest, TrailAndParticleBoxesAreWorldDataAndStartAtTheirObject) {
