@@ -7,3 +7,5 @@
 #include "damage/VEXA_DamageZone.h"
 #include "damage/VEXA_DeformationSolver.h"
 #include "damage/VEXA_DetachablePart.h"
+#include "damage/VEXA_Octree.h"
+#include "damage/VEXA_SkinnedVertexDamage.h"

@@ -3,6 +3,7 @@
 // damageable meshes.
 
 #include "core/vehicle/VEXA_Component.h"
+#include "platform/math/vector3.h"
 
 namespace QuorvaneGames {
 
@@ -17,6 +18,18 @@ class VEXA_DeformationSolver : public VEXA_Component {
   bool IslandsBuilt() const { return false; }
   // No islands, or every island frozen or back within its authored shape.
   bool IsFullySettled() const { return true; }
+  // The solver writes the damage component's meshes (islands built and a
+  // tier that simulates them); the component then leaves them alone.
+  bool OwnsMeshes() const { return false; }
+
+  // Passes an impact (world point and normal, impulse scaled by the damage
+  // component's deformation multiplier) to the islands.
+  void InjectImpact(platform::Vector3 /*worldPoint*/, platform::Vector3 /*worldNormal*/, float /*impulse*/) {}
+  // Abandons a repair in flight and puts the pre-repair shape back; true
+  // when an island was restored.
+  bool RestoreRepairSnapshot() { return false; }
+  // Writes every awake island into its mesh and puts all islands to sleep.
+  void BakeAndSleepAll() {}
 };
 
 }  // namespace QuorvaneGames

@@ -13,6 +13,12 @@ class VEXA_DetachablePart : public VEXA_Component {
  public:
   VEXA_DetachablePart() = default;
   VEXA_DetachablePart(const VEXA_DetachablePart&) = default;
+
+  bool broken = false;  // the panel has come off
+
+  // Takes a hit of the given strength (the damage component's distance-weighted
+  // part damage).
+  void OnCollision(float /*impulse*/) {}
 };
 
 }  // namespace QuorvaneGames

@@ -473,7 +473,7 @@ void VEXA_CarController::OnEnable() {
     neverAutoRegister = true;
     pendingNeverAutoRegister = false;
   }
-  if (VEXA_Damage* damage = Damage().get()) damage->spawnTime = platform::Time::time();
+  if (VEXA_Damage* damage = Damage().get()) damage->ResetSpawnProtection();
 
   platform::Ref<VEXA_OtherAddons> addOns = OtherAddonsManager();
   const bool ai = addOns && addOns->AI();
