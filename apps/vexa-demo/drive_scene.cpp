@@ -2,12 +2,14 @@
 
 #include <array>
 
+#include "apps/vexa-demo/dent_log.h"
 #include "core/VEXA.h"
 
 #include "core/scene/VEXA_Events.h"
 #include "core/scene/VEXA_SceneManager.h"
 #include "core/vehicle/VEXA_CarController.h"
 #include "demo/VEXA_DemoCar.h"
+#include "demo/VEXA_DemoCarBody.h"
 #include "drivers/cameras/VEXA_Camera.h"
 #include "drivers/cameras/VEXA_CinematicCamera.h"
 #include "drivers/cameras/VEXA_CrashCamera.h"
@@ -171,7 +173,8 @@ void DressCar(DemoContent& content, GameObject& root) {
     shape->transform().SetLocalPositionAndRotation(local, platform::Quaternion::Euler(euler));
     return shape;
   };
-  part("Body", content.box.get(), paint, size.bodyCenter, size.bodySize, root.transform());
+  QuorvaneGames::VEXA_DemoCarBody::AddBody(root, size, paint);
+  QuorvaneGames::VEXA_DemoCarBody::AddDamage(root);
   part("Cabin", content.box.get(), glass, size.bodyCenter + Vector3(0.0f, 0.55f, -0.3f),
        {size.bodySize.x * 0.85f, 0.45f, size.bodySize.z * 0.45f}, root.transform());
   for (const char* name : QuorvaneGames::VEXA_DemoCar::WheelNames) {
@@ -259,6 +262,7 @@ void BuildDriveScene(DemoContent& content, DriveStart start) {
   crash->AddComponent<QuorvaneGames::VEXA_CrashCamera>();
   crash->AddComponent<CrashShotLog>();
   crash->AddComponent<PhotoKeys>();
+  AddDentLog();
 
   GameObject* manager = GameObject::Create("VEXA_SceneManager");
   manager->AddComponent<QuorvaneGames::VEXA_SceneManager>();

@@ -4,6 +4,7 @@
 #include "core/vehicle/VEXA_OtherAddons.h"
 #include "damage/VEXA_Damage.h"
 #include "demo/VEXA_DemoCar.h"
+#include "demo/VEXA_DemoCarBody.h"
 #include "effects/VEXA_Audio.h"
 #include "effects/VEXA_Lights.h"
 #include "effects/VEXA_Particles.h"
@@ -30,7 +31,10 @@ void Build(GameObject& root, const TestVehicleOptions& options) {
   car.makeWheel = options.makeWheel;
   VEXA_DemoCar::Build(root, car);
 
-  if (options.damage) Module<VEXA_Damage>(root, "Damage");
+  if (options.damage) {
+    Module<VEXA_Damage>(root, "Damage");
+    VEXA_DemoCarBody::AddBody(root, car);
+  }
   if (options.particles) Module<VEXA_Particles>(root, "Particles");
   if (options.audio) Module<VEXA_Audio>(root, "Audio");
   Module<VEXA_Lights>(root, "Lights");

@@ -1,0 +1,31 @@
+#include "demo/VEXA_DemoCarBody.h"
+
+#include "damage/VEXA_Damage.h"
+#include "demo/VEXA_DemoCar.h"
+#include "platform/render/mesh_filter.h"
+#include "platform/render/procedural_mesh.h"
+#include "platform/render/renderer.h"
+#include "platform/runtime/runtime.h"
+
+namespace QuorvaneGames {
+
+platform::GameObject* VEXA_DemoCarBody::AddBody(platform::GameObject& root, const VEXA_DemoCarOptions& options,
+                                                platform::Material* paint) {
+  std::unique_ptr<platform::Mesh> made = platform::ProceduralMesh::Box(options.bodySize, Subdivisions);
+  made->SetName("DemoCarBody");
+  auto* mesh = static_cast<platform::Mesh*>(platform::Runtime::Current().OwnRunTimeObject(std::move(made)));
+  platform::GameObject* body = platform::GameObject::Create("Body", &root.transform());
+  body->transform().SetLocalPositionAndRotation(options.bodyCenter, platform::Quaternion::identity());
+  body->AddComponent<platform::MeshFilter>()->SetSharedMesh(mesh);
+  auto* renderer = body->AddComponent<platform::MeshRenderer>();
+  if (paint != nullptr) renderer->SetSharedMaterial(paint);
+  return body;
+}
+
+VEXA_Damage* VEXA_DemoCarBody::AddDamage(platform::GameObject& root) {
+  auto* damage = platform::GameObject::Create("Damage", &root.transform())->AddComponent<VEXA_Damage>();
+  damage->deformationDirectionMode = VEXA_Damage::DeformationDirectionMode::Corrected;
+  return damage;
+}
+
+}  // namespace QuorvaneGames
