@@ -334,6 +334,12 @@ void VEXA_Damage::Reload() {
   contactNormalWorld = Vector3::zero();
 }
 
+void VEXA_Damage::OnValidate() {
+  if (!saveName.empty()) return;
+  if (const VEXA_CarController* car = GetComponentInParent<VEXA_CarController>(true))
+    saveName = car->gameObject().name();
+}
+
 void VEXA_Damage::OnDestroy() {
   for (std::unique_ptr<VEXA_SkinnedVertexDamage>& dent : *skinnedVertexDamage)
     if (dent != nullptr) dent->Dispose();

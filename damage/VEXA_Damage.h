@@ -218,6 +218,9 @@ class VEXA_Damage : public VEXA_Component {
   void CheckWheelData();
   // Cancels pending work (on enable and disable).
   void Reload();
+  // Authoring check (called by editing tools, never by the loop): an empty
+  // `saveName` takes the name of the vehicle root above (inactive ones too).
+  void OnValidate();
 
   // --- direct mesh deformation ---
   // Dents the body meshes with the scaled impulse m (0..10) at the current

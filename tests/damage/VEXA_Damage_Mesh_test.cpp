@@ -96,6 +96,12 @@ TEST_F(DamageMeshTest, CorrectedDentsFollowTheNormalInTheMeshsFrame) {
     EXPECT_EQ(own->mesh()->vertices(), dented);
     EXPECT_EQ(plate->vertices(), original) << "the shared mesh stays";
     EXPECT_EQ(damage->meshDirty, std::vector<bool>{false});
+
+    // Without a limit the dents add up past 0.75 m: the vertex held there is
+    // 0.75 m from the contact, so the next hit moves it 0.8 x 0.25 further.
+    damage->maximumDamage = 0.0f;
+    damage->ApplyImpact(own->transform().TransformPoint({0.0f, 0.0f, 0.0f}), normal, 30000.0f, true, 0);
+    ExpectNear(dented[static_cast<std::size_t>(atContact)], local * 0.95f, 1e-5f);
     platform::Destroy(&car->gameObject());
     Steps(1);
   }

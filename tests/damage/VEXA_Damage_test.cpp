@@ -285,6 +285,13 @@ TEST_F(DamageSetUpTest, TheCollectionSkipsWheelsUnreadableAndUndrawnMeshes) {
   EXPECT_EQ(damage->wheels.size(), all.size());
   EXPECT_EQ(damage->originalWheelData[1].wheelPosition, all[1]->transform().localPosition());
   EXPECT_FALSE(damage->originalWheelData.Same(damage->damagedWheelData.shared()));
+
+  // The authoring check names the stored damage after the vehicle, once.
+  damage->OnValidate();
+  EXPECT_EQ(damage->saveName, car->gameObject().name());
+  damage->saveName = "Custom";
+  damage->OnValidate();
+  EXPECT_EQ(damage->saveName, "Custom");
 }
 
 // The switches add the mechanics and the solver once, below the component.
