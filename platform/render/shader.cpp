@@ -54,6 +54,10 @@ constexpr ShaderInfo kInfos[] = {
     // Sprites, billboards and trails: unlit, alpha blended.
     {"Sprite", ShaderProgram::Surface, false, ShaderBlend::AlphaBlend, false, RenderQueue::kTransparent,
      kBlendedUnlitProperties, kBlendedUnlitKeywords},
+    // Effect meshes: colour times vertex colour (times the texture), unlit,
+    // alpha blended.
+    {"Unlit Vertex Color", ShaderProgram::Surface, false, ShaderBlend::AlphaBlend, false, RenderQueue::kTransparent,
+     kUnlitProperties, {}},
 };
 
 constexpr std::array<Shader, std::size(kInfos)> MakeShaders() {

@@ -106,6 +106,47 @@ TEST_P(GpuEffectsTest, TransparentQuadsBlendBackToFrontWhateverTheirOrder) {
   EXPECT_EQ(AtWorld(frame, camera, {0.2f, 0, 4}), (Pixel{255, 255, 0}));
 }
 
+// Each channel within one step of the expected byte (rounding of halves).
+void ExpectClose(Pixel actual, Pixel expected) {
+  EXPECT_NEAR(actual.r, expected.r, 1) << actual;
+  EXPECT_NEAR(actual.g, expected.g, 1) << actual;
+  EXPECT_NEAR(actual.b, expected.b, 1) << actual;
+}
+
+TEST_P(GpuEffectsTest, EmissionGlowsUnlitOnlyWithItsKeyword) {
+  // A dark scene: no ambient light, no lamps.
+  platform::RenderSettings::SetAmbientLight(Color(0, 0, 0));
+  const platform::Camera& camera = *LookFrom(Vector3::zero(), Vector3::forward());
+  platform::Mesh* quad = Keep(platform::ProceduralMesh::Plane({2, 2}, 1));
+  Material lens(platform::Shader::Find("Standard"));
+  lens.color = Color(0.5f, 0.5f, 0.5f, 1);
+  lens.SetColor("_EmissionColor", Color(0.8f, 0.2f, 0, 1));
+  Place("Lens", quad, &lens, {0, 0, 4}, kFacingCamera);
+  EXPECT_EQ(AtWorld(Draw(), camera, {0, 0, 4}), (Pixel{0, 0, 0}));
+  lens.EnableKeyword("_EMISSION");
+  ExpectClose(AtWorld(Draw(), camera, {0, 0, 4}), Pixel{204, 51, 0});
+  // Added on top of the lit colour.
+  platform::RenderSettings::SetAmbientLight(Color(0.2f, 0.2f, 0.2f));
+  ExpectClose(AtWorld(Draw(), camera, {0, 0, 4}), Pixel{230, 77, 26});
+  lens.DisableKeyword("_EMISSION");
+  ExpectClose(AtWorld(Draw(), camera, {0, 0, 4}), Pixel{26, 26, 26});
+}
+
+TEST_P(GpuEffectsTest, UnlitVertexColourBlendsColourTimesVertexColour) {
+  platform::RenderSettings::SetAmbientLight(Color(0, 0, 0));
+  const platform::Camera& camera = *LookFrom(Vector3::zero(), Vector3::forward(), Color(0, 0, 1));
+  platform::Mesh* quad = Keep(platform::ProceduralMesh::Plane({2, 2}, 1));
+  quad->SetColors(std::vector<Color>(static_cast<std::size_t>(quad->vertexCount()), Color(1, 0.5f, 0, 0.5f)));
+  Material effect(platform::Shader::Find("Unlit Vertex Color"));
+  effect.color = Color(1, 1, 1, 1);
+  Place("Effect", quad, &effect, {0, 0, 4}, kFacingCamera);
+  // Half its colour over half the blue background, unlit in a dark scene.
+  ExpectClose(AtWorld(Draw(), camera, {0, 0, 4}), Pixel{128, 64, 128});
+  effect.color = Color(0, 1, 0, 1);
+  ExpectClose(AtWorld(Draw(), camera, {0, 0, 4}), Pixel{0, 64, 128});
+  EXPECT_EQ(renderer_->lastFrameStats().transparent, 1);
+}
+
 TEST_P(GpuEffectsTest, SoftEdgesFadeWhereTheOpaqueSceneIsClose) {
   const platform::Camera& camera = *LookFrom(Vector3::zero(), Vector3::forward());
   platform::Mesh* quad = Keep(platform::ProceduralMesh::Plane({2, 2}, 1));

@@ -40,6 +40,7 @@ TEST(ShaderTest, ShadersAreFoundByNameWithTheirWayOfDrawing) {
       {"Transparent", true, platform::ShaderBlend::AlphaBlend, false, 3000},
       {"Additive", false, platform::ShaderBlend::Additive, false, 3000},
       {"Sprite", false, platform::ShaderBlend::AlphaBlend, false, 3000},
+      {"Unlit Vertex Color", false, platform::ShaderBlend::AlphaBlend, false, 3000},
   };
   for (const Case& c : cases) {
     const Shader* s = Shader::Find(c.name);
