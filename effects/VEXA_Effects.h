@@ -9,6 +9,7 @@
 #include "effects/VEXA_BodyTilt.h"
 #include "effects/VEXA_Exhausts.h"
 #include "effects/VEXA_Light.h"
+#include "effects/VEXA_LightCones.h"
 #include "effects/VEXA_Lights.h"
 #include "effects/VEXA_Lod.h"
 #include "effects/VEXA_Particles.h"
