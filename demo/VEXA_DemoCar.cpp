@@ -1,5 +1,7 @@
 #include "demo/VEXA_DemoCar.h"
 
+#include "demo/VEXA_DemoCarLamps.h"
+
 #include "core/drivetrain/VEXA_Axle.h"
 #include "core/drivetrain/VEXA_Axles.h"
 #include "core/drivetrain/VEXA_Clutch.h"
@@ -116,6 +118,8 @@ void VEXA_DemoCar::Build(GameObject& root, const VEXA_DemoCarOptions& options) {
   GameObject* marker = GameObject::Create("COM", &aero->transform());
   marker->transform().SetLocalPosition(centerOfMass);
   aero->com = &marker->transform();
+
+  VEXA_DemoCarLamps::Build(root, options.bodyCenter, options.bodySize);
 }
 
 void VEXA_DemoCar::Register(const std::string& name, VEXA_DemoCarOptions options,

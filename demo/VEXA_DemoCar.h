@@ -4,7 +4,8 @@
 // sit the engine, clutch and gearbox wired to a rear differential, the axle
 // manager with a steered front and a driven rear axle with front-biased
 // brakes, the input stage, the stability assists, the aerodynamics with its
-// centre-of-mass marker, and four wheels, each with its model. Tests,
+// centre-of-mass marker, four wheels, each with its model, and the lamp set
+// with its lamps (demo/VEXA_DemoCarLamps.h). Tests,
 // benchmarks and the demo spawn it.
 
 #include <functional>

@@ -1,6 +1,6 @@
 // The lamp set and its lamps, tested together: the switches the set keeps
 // and derives, each lamp's target and fade, breaking and repair, the shared
-// glowing materials and the lens flare.
+// glowing materials, the lens flare, and the demo car's lamps.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,6 +9,8 @@
 
 #include "core/scene/VEXA_Events.h"
 #include "core/vehicle/VEXA_CarController.h"
+#include "demo/VEXA_DemoCar.h"
+#include "demo/VEXA_DemoCarLamps.h"
 #include "effects/VEXA_Light.h"
 #include "effects/VEXA_LightCones.h"
 #include "effects/VEXA_Lights.h"
@@ -635,6 +637,60 @@ TEST_F(LampTest, LightConesAreFoundOnThisVehicleAndKeptWhileTheyStayOnIt) {
   trailer->AddComponent<VEXA_CarController>();
   trailer->AddComponent<VEXA_LightCones>();
   EXPECT_EQ(lights.LightCones(), nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// The demo car's lamps
+
+class DemoCarLampTest : public LampTest {};
+
+TEST_F(DemoCarLampTest, TheDemoCarCarriesItsLampsAndSharesItsLensStrips) {
+  VEXA_DemoCarOptions options;
+  options.useGravity = false;
+  VEXA_DemoCar::Register("LampCar", options);
+  VEXA_CarController* car = VEXA_DemoCar::Spawn("LampCar");
+  ASSERT_NE(car, nullptr);
+  rt().Frame();
+  VEXA_Lights* lights = car->Lights().get();
+  ASSERT_NE(lights, nullptr);
+  EXPECT_EQ(lights->lights.size(), 14u);
+  EXPECT_EQ(lights->Headlights().size(), 4u);
+  EXPECT_EQ(lights->Brakelights().size(), 4u);
+  EXPECT_EQ(lights->Reverselights().size(), 2u);
+  EXPECT_EQ(lights->Indicatorlights().size(), 4u);
+  EXPECT_TRUE(lights->tailLightFound);
+  EXPECT_TRUE(lights->highBeamLightFound);
+  auto lamp = [&](const char* name) {
+    return car->transform().Find(std::string("Lights/") + name)->gameObject().GetComponent<VEXA_Light>();
+  };
+  // Both reverse lights glow through one strip, both brake lights through the centre strip.
+  VEXA_Light* reverseL = lamp(VEXA_DemoCarLamps::ReverseLights[0]);
+  VEXA_Light* reverseR = lamp(VEXA_DemoCarLamps::ReverseLights[1]);
+  ASSERT_NE(reverseL->emissiveState(), nullptr);
+  EXPECT_EQ(reverseL->emissiveState(), reverseR->emissiveState());
+  VEXA_Light* brakeL = lamp(VEXA_DemoCarLamps::BrakeLights[0]);
+  VEXA_Light* brakeR = lamp(VEXA_DemoCarLamps::BrakeLights[1]);
+  EXPECT_EQ(brakeL->additionalEmissiveRenderers[0].emissiveMaterial,
+            brakeR->additionalEmissiveRenderers[0].emissiveMaterial);
+  EXPECT_NE(brakeL->emissiveMaterial, brakeR->emissiveMaterial);
+  EXPECT_NE(lamp(VEXA_DemoCarLamps::LowBeams[0])->lensFlare(), nullptr);
+
+  lights->lowBeamHeadlights = true;
+  rt().RunFrames(30);
+  for (const char* name : VEXA_DemoCarLamps::LowBeams) EXPECT_NEAR(lamp(name)->LightSource()->intensity(), 1.0f, 1e-3f);
+  for (const char* name : VEXA_DemoCarLamps::TailLights) EXPECT_NEAR(lamp(name)->currentIntensity, 0.6f, 1e-3f);
+  for (const char* name : VEXA_DemoCarLamps::HighBeams) EXPECT_EQ(lamp(name)->currentIntensity, 0.0f);
+  EXPECT_EQ(lamp(VEXA_DemoCarLamps::LowBeams[0])->LightSource()->type(), platform::LightType::Spot);
+
+  // A second car makes its own copies; destroying both frees them all.
+  VEXA_CarController* second = VEXA_DemoCar::Spawn("LampCar", {5, 0, 0});
+  rt().Frame();
+  VEXA_Light* secondReverse =
+      second->transform().Find(std::string("Lights/") + VEXA_DemoCarLamps::ReverseLights[0])->gameObject().GetComponent<VEXA_Light>();
+  EXPECT_NE(secondReverse->emissiveState(), reverseL->emissiveState());
+  platform::DestroyImmediate(&car->gameObject());
+  platform::DestroyImmediate(&second->gameObject());
+  EXPECT_TRUE(VEXA_Light::EmissiveStates().empty());
 }
 
 }  // namespace

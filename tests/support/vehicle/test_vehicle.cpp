@@ -6,7 +6,6 @@
 #include "demo/VEXA_DemoCar.h"
 #include "demo/VEXA_DemoCarBody.h"
 #include "effects/VEXA_Audio.h"
-#include "effects/VEXA_Lights.h"
 #include "effects/VEXA_Particles.h"
 #include "platform/runtime/runtime.h"
 
@@ -37,7 +36,6 @@ void Build(GameObject& root, const TestVehicleOptions& options) {
   }
   if (options.particles) Module<VEXA_Particles>(root, "Particles");
   if (options.audio) Module<VEXA_Audio>(root, "Audio");
-  Module<VEXA_Lights>(root, "Lights");
   Module<VEXA_OtherAddons>(root, "OtherAddons");
 }
 

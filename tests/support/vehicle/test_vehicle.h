@@ -1,8 +1,9 @@
 #pragma once
 // The shared test vehicle: the demo car (VEXA_DemoCar: body, engine, clutch,
 // gearbox and differential in a torque chain, front and rear axle, input
-// stage, stability, aerodynamics, four wheels with their models) plus damage,
-// particles, audio, lights and the add-on container, registered by name.
+// stage, stability, aerodynamics, four wheels with their models, the lamp set
+// and its lamps) plus damage, particles, audio and the add-on container,
+// registered by name.
 // Suites of later folders extend it through the options and the `extra` step.
 
 #include <functional>
