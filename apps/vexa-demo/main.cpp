@@ -4,8 +4,8 @@
 // time and draws only when a screenshot is asked for.
 //
 //   vexa-demo [--headless] [--seconds N] [--screenshot PATH] [--scene NAME]
-//             [--hold KEY]... [--start road|wall] [--audio device|null|wav:PATH] [--data-dir DIR]
-//             [--resources-dir DIR] [--list-scenes] [--help]
+//             [--hold KEY]... [--start road|wall] [--disable TYPE]... [--audio device|null|wav:PATH]
+//             [--data-dir DIR] [--resources-dir DIR] [--list-scenes] [--help]
 //
 // In a window the keyboard, the mouse and game controllers reach the scene
 // through the input actions.
@@ -22,8 +22,10 @@
 #include <string_view>
 #include <vector>
 
+#include "apps/vexa-demo/component_disabler.h"
 #include "apps/vexa-demo/demo_content.h"
 #include "apps/vexa-demo/drive_scene.h"
+#include "apps/vexa-demo/night_scene.h"
 #include "platform/app/application.h"
 #include "platform/app/debug.h"
 #include "platform/audio/audio_engine.h"
@@ -51,6 +53,7 @@ struct Options {
   std::string screenshot;
   std::string scene = "Drive";
   std::vector<std::string> holdKeys;  // keyboard keys held for the whole run
+  std::vector<std::string> disableTypes;  // component types kept disabled
   platform::AudioOutputOptions audio{platform::AudioOutputKind::Device, {}, {}};
   std::string dataDir;
   std::string resourcesDir;
@@ -67,6 +70,8 @@ void PrintUsage() {
       "  --scene NAME         the scene to run (default Drive; --list-scenes shows them)\n"
       "  --hold KEY           hold a keyboard key (w, space, ...) for the whole run; may be repeated\n"
       "  --start PLACE        where the Drive scene's car starts: road (default) or wall (aimed at the wall)\n"
+      "  --disable TYPE       keep every component of that type (VEXA_Light or QuorvaneGames.VEXA_Light)\n"
+      "                       disabled from the scene's start on; may be repeated\n"
       "  --audio OUTPUT       device (the sound card, else a silent stand-in; the default), null (mix, play\n"
       "                       nothing) or wav:PATH (write the mix to a WAV file)\n"
       "  --data-dir DIR       the persistent data folder (else VEXA_DATA_DIR, else the user's data folder)\n"
@@ -117,6 +122,14 @@ bool Parse(int argc, char** argv, Options& o) {
       const char* v = value("--hold");
       if (v == nullptr) return false;
       o.holdKeys.emplace_back(v);
+    } else if (arg == "--disable") {
+      const char* v = value("--disable");
+      if (v == nullptr) return false;
+      if (*v == '\0') {
+        std::fprintf(stderr, "vexa-demo: --disable needs a component type name\n");
+        return false;
+      }
+      o.disableTypes.emplace_back(v);
     } else if (arg == "--start") {
       const char* v = value("--start");
       if (v == nullptr) return false;
@@ -230,6 +243,8 @@ void BuildEmptyScene(demo_app::DemoContent& content) {
 void RegisterScenes(demo_app::DemoContent& content, demo_app::DriveStart start) {
   platform::SceneManager::RegisterScene(
       "Drive", "Scenes/Drive", [&content, start](platform::Scene&) { demo_app::BuildDriveScene(content, start); });
+  platform::SceneManager::RegisterScene(
+      "Night", "Scenes/Night", [&content, start](platform::Scene&) { demo_app::BuildNightScene(content, start); });
   platform::SceneManager::RegisterScene("Empty", "Scenes/Empty",
                                         [&content](platform::Scene&) { BuildEmptyScene(content); });
 }
@@ -325,6 +340,8 @@ int main(int argc, char** argv) {
     std::printf("vexa-demo: scene '%s', %.3f s, %s, data folder %s\n", options.scene.c_str(), options.seconds,
                 options.headless ? "headless" : "in a window", dataFolder.string().c_str());
   if (!HoldKeys(options.holdKeys)) return 2;
+  demo_app::ComponentDisabler* disabler = nullptr;
+  if (!options.disableTypes.empty()) disabler = &runtime.AddService<demo_app::ComponentDisabler>(options.disableTypes);
   platform::SceneManager::LoadScene(options.scene);
   const auto& t = runtime.time();
   const std::int64_t end = options.seconds < 0.0 ? INT64_MAX : platform::SecondsToTicks(options.seconds);
@@ -334,6 +351,8 @@ int main(int argc, char** argv) {
   std::printf("vexa-demo: %llu frames, %llu fixed steps, %.3f s of game time\n",
               static_cast<unsigned long long>(t.frameCount), static_cast<unsigned long long>(t.fixedStepCount),
               platform::TicksToSeconds(t.timeTicks));
+  if (disabler != nullptr)
+    std::printf("vexa-demo: --disable kept %zu components disabled\n", disabler->disabledCount());
   platform::Vector3 vehicle;
   if (demo_app::PlayerVehiclePosition(vehicle))
     std::printf("vexa-demo: player vehicle at (%.2f, %.2f, %.2f)\n", static_cast<double>(vehicle.x),

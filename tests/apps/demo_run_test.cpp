@@ -11,9 +11,11 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "platform/render/image_file.h"
 #include "tests/support/temp_folder.h"
 
 namespace apps_test {
@@ -110,6 +112,36 @@ TEST(DemoDrive, FullThrottleForTenMinutesStaysInsideTheDriveArea) {
   EXPECT_LT(std::abs(z), 200.0f) << run.output;
   EXPECT_GT(y, -1.0f) << run.output;
   EXPECT_LT(y, 10.0f) << run.output;
+}
+
+// Pixels of a PNG that glow red like a lit tail lamp: bright red, little
+// green or blue.
+int RedGlowPixels(const std::filesystem::path& png) {
+  std::ifstream file(png, std::ios::binary);
+  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  const platform::DecodedImage image = platform::DecodePng(bytes);
+  EXPECT_TRUE(image.ok()) << png << ": " << image.error;
+  int count = 0;
+  for (std::size_t i = 0; i + 3 < image.rgba.size(); i += 4)
+    if (image.rgba[i] > 180 && image.rgba[i + 1] < 80 && image.rgba[i + 2] < 80) ++count;
+  return count;
+}
+
+// At night the chase camera looks at the player car's rear: its tail lamps
+// glow, and with every lamp disabled they do not.
+TEST(DemoNight, ThePlayerCarsTailLampsGlowUnlessLampsAreDisabled) {
+  platform_test::TempFolder folder;
+  const auto lit = folder.path() / "lit.png";
+  const auto dark = folder.path() / "dark.png";
+  const DemoRun on = RunDemo(folder, "--scene Night --seconds 2 --audio null --screenshot \"" + lit.string() + "\"");
+  ASSERT_EQ(on.exitCode, 0) << on.output;
+  const DemoRun off = RunDemo(folder, "--scene Night --seconds 2 --audio null --disable VEXA_Light --screenshot \"" +
+                                          dark.string() + "\"");
+  ASSERT_EQ(off.exitCode, 0) << off.output;
+  EXPECT_NE(off.output.find("--disable kept 14 components disabled"), std::string::npos) << off.output;
+  const int glowing = RedGlowPixels(lit);
+  EXPECT_GT(glowing, 1000);
+  EXPECT_LT(RedGlowPixels(dark) * 20, glowing);
 }
 
 }  // namespace
