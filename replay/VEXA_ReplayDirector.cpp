@@ -22,6 +22,10 @@ void VEXA_ReplayDirector::ResetStatics() {
   g_current.Reset();
 }
 
+void VEXA_ReplayDirector::Awake() {
+  if (!g_current) g_current = platform::Ref<VEXA_ReplayDirector>(this);
+}
+
 bool VEXA_ReplayDirector::IsActive() { return isActive_; }
 
 VEXA_ReplayDirector* VEXA_ReplayDirector::Current() { return g_current.get(); }

@@ -49,16 +49,23 @@ class VEXA_ReplayDirector : public VEXA_GenericComponent {
   VEXA_ReplayStartResult PlayClip(const VEXA_ReplayClip& clip);
   // The reason text of the last refused start; empty after a clean start.
   const std::string& LastStartMessage() const { return lastStartMessage_; }
+  // True while the replay plays backwards.
+  bool IsRewinding() const { return rewinding; }
   // The replay camera rig, created on first use.
   platform::Transform* CameraRig();
 
   // Clears the process-wide replay flags; runs before any scene loads.
   static void ResetStatics();
 
+ protected:
+  // The first director of a scene becomes its current one.
+  void Awake() override;
+
  private:
   friend struct ReplayDirectorTestAccess;  // tests stand in for a playing replay
   static inline bool isActive_ = false;
 
+  bool rewinding = false;  // the replay plays backwards
   std::string lastStartMessage_;
   platform::Ref<platform::GameObject> cameraRig_;
 };

@@ -164,11 +164,11 @@ void VEXA_WheelCollider::CreateAudioSource() {
   platform::AudioMixerGroup* group = nullptr;
   if (audio != nullptr && audio->audioMixer != nullptr)
     group = VEXA_Audio::GroupFor(audio->audioMixer, VEXA_AudioCategory::Tires);
-  platform::AudioSource* sound =
+  skidAudioSource =
       VEXA_AudioSource::NewAudioSource(group, vehicle->gameObject(), "Skid Sound AudioSource", SKID_AUDIO_MIN_DISTANCE,
                                        SKID_AUDIO_MAX_DISTANCE, 0.0f, nullptr, true, true, false, priority);
+  platform::AudioSource* sound = skidAudioSource.get();
   if (sound == nullptr) return;
-  skidAudioSource = platform::Ref<platform::AudioSource>(sound);
   if (audio != nullptr) {
     platform::Component* audioComponent = audio;
     platform::Transform& holder = audioComponent->transform();

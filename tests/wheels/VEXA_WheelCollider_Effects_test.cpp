@@ -66,9 +66,9 @@ class WheelEffectsTest : public WheelComponentTest {
 TEST_F(WheelEffectsTest, TheSkidSoundAppearsAfterTheStartDelayWithTheVehiclesPriority) {
   GameObject* audioObject = GameObject::Create("Audio", &root_->transform());
   auto* audio = audioObject->AddComponent<QuorvaneGames::VEXA_Audio>();
-  audio->priorityBias = -32;
   PassWheel* wheel = AddWheel("Wheel_FL", {-0.8f, 0.0f, 1.2f});
   rt().RunFrames(1);
+  audio->SetPlayerPriorityBias(true);  // after its start, which found the vehicle not the player's
   EXPECT_FALSE(wheel->skidAudioSource);
   rt().RunFrames(2);
   platform::AudioSource* sound = wheel->skidAudioSource.get();
