@@ -12,6 +12,7 @@
 #include "core/modules/VEXA_Stability.h"
 #include "core/vehicle/VEXA_CarController.h"
 #include "drivers/input/VEXA_Input.h"
+#include "effects/VEXA_Audio.h"
 #include "platform/physics/primitive_colliders.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/runtime/runtime.h"
@@ -120,6 +121,7 @@ void VEXA_DemoCar::Build(GameObject& root, const VEXA_DemoCarOptions& options) {
   aero->com = &marker->transform();
 
   VEXA_DemoCarLamps::Build(root, options.bodyCenter, options.bodySize);
+  if (options.audio) Module<VEXA_Audio>(root, "Audio")->Reset();
 }
 
 void VEXA_DemoCar::Register(const std::string& name, VEXA_DemoCarOptions options,

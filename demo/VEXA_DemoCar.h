@@ -4,9 +4,9 @@
 // sit the engine, clutch and gearbox wired to a rear differential, the axle
 // manager with a steered front and a driven rear axle with front-biased
 // brakes, the input stage, the stability assists, the aerodynamics with its
-// centre-of-mass marker, four wheels, each with its model, and the lamp set
-// with its lamps (demo/VEXA_DemoCarLamps.h). Tests,
-// benchmarks and the demo spawn it.
+// centre-of-mass marker, four wheels, each with its model, the lamp set with
+// its lamps (demo/VEXA_DemoCarLamps.h) and the vehicle sound with the
+// settings' default engine layers. Tests, benchmarks and the demo spawn it.
 
 #include <functional>
 #include <string>
@@ -33,6 +33,7 @@ struct VEXA_DemoCarOptions {
   float rearBrakeTorque = 1200.0f;               // N·m at full brake, whole rear axle
   bool useGravity = true;
   bool wireTorqueChain = true;                   // engine → clutch → gearbox → differential
+  bool audio = true;                             // the vehicle sound, as a new component is set up
   // Adds the wheel component to each wheel object (a VEXA_WheelCollider when empty).
   std::function<VEXA_WheelCollider*(platform::GameObject& wheel)> makeWheel;
 };

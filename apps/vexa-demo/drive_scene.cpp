@@ -19,6 +19,7 @@
 #include "drivers/cameras/VEXA_WheelCamera.h"
 #include "platform/app/debug.h"
 #include "platform/app/text_format.h"
+#include "platform/audio/audio_source.h"
 #include "platform/input/devices.h"
 #include "platform/physics/primitive_colliders.h"
 #include "platform/physics/rigidbody.h"
@@ -202,6 +203,7 @@ void AddPlayerCamera() {
   camera->SetBackgroundColor(kSky);
   camera->SetFarClipPlane(600.0f);
   render->AddComponent<platform::CameraPipelineData>();
+  render->AddComponent<platform::AudioListener>();  // the scene is heard from the player camera
   rig->AddComponent<QuorvaneGames::VEXA_Camera>();
   rig->AddComponent<MouseDragLook>();
 }

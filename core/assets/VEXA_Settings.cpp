@@ -1,6 +1,7 @@
 #include "core/assets/VEXA_Settings.h"
 
 #include "core/detail/asset_cache.h"
+#include "effects/VEXA_DefaultSounds.h"
 
 namespace QuorvaneGames {
 
@@ -16,7 +17,13 @@ platform::AnimationCurve VEXA_Settings::BehaviorType::DefaultSteeringCurve() {
                                   {200.0f, 0.125f, 0.0f, 0.0f}};
 }
 
-VEXA_Settings* VEXA_Settings::Instance() { return detail::LoadCachedAsset(g_instance, "VEXA_Settings"); }
+VEXA_Settings* VEXA_Settings::Instance() {
+  if (VEXA_Settings* cached = g_instance.get()) return cached;
+  // The default sounds the asset names are generated: their builders must be
+  // known before it is read.
+  VEXA_DefaultSounds::EnsureRegistered();
+  return detail::LoadCachedAsset(g_instance, "VEXA_Settings");
+}
 
 const VEXA_Settings::BehaviorType* VEXA_Settings::SelectedBehaviorType() const {
   if (!overrideBehavior || behaviorTypes.empty()) return nullptr;

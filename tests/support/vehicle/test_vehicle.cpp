@@ -5,7 +5,6 @@
 #include "damage/VEXA_Damage.h"
 #include "demo/VEXA_DemoCar.h"
 #include "demo/VEXA_DemoCarBody.h"
-#include "effects/VEXA_Audio.h"
 #include "effects/VEXA_Particles.h"
 #include "platform/runtime/runtime.h"
 
@@ -28,6 +27,7 @@ void Build(GameObject& root, const TestVehicleOptions& options) {
   car.useGravity = options.useGravity;
   car.wireTorqueChain = options.wireTorqueChain;
   car.makeWheel = options.makeWheel;
+  car.audio = options.audio;
   VEXA_DemoCar::Build(root, car);
 
   if (options.damage) {
@@ -35,7 +35,6 @@ void Build(GameObject& root, const TestVehicleOptions& options) {
     VEXA_DemoCarBody::AddBody(root, car);
   }
   if (options.particles) Module<VEXA_Particles>(root, "Particles");
-  if (options.audio) Module<VEXA_Audio>(root, "Audio");
   Module<VEXA_OtherAddons>(root, "OtherAddons");
 }
 

@@ -1,0 +1,44 @@
+#pragma once
+// VEXA_DefaultSounds: the clips the settings name as the default sounds of a
+// new vehicle, generated in code through the resource store's clip builders,
+// so no sound files ship. The engine loops are recorded at the default layer
+// ladder's reference RPMs (a four-stroke four-cylinder: two firings per
+// revolution), each a whole number of firing periods long so it loops without
+// a seam; the on-load loops carry more harmonics and more combustion noise
+// than the off-load ones. Beside them: the starter, and loops of wind, brake
+// squeal, reverse whine and turbo whine.
+
+#include <string_view>
+
+namespace platform {
+class ResourceStore;
+}
+
+namespace QuorvaneGames {
+
+class VEXA_DefaultSounds {
+ public:
+  static constexpr int SampleRate = 22050;  // frames per second, mono
+
+  static constexpr std::string_view EngineIdleOn = "VEXA_EngineIdleOn";  // 1008 RPM
+  static constexpr std::string_view EngineIdleOff = "VEXA_EngineIdleOff";
+  static constexpr std::string_view EngineLowOn = "VEXA_EngineLowOn";  // 2000 RPM
+  static constexpr std::string_view EngineLowOff = "VEXA_EngineLowOff";
+  static constexpr std::string_view EngineMedOn = "VEXA_EngineMedOn";  // 4000 RPM
+  static constexpr std::string_view EngineMedOff = "VEXA_EngineMedOff";
+  static constexpr std::string_view EngineHighOn = "VEXA_EngineHighOn";    // 8731 RPM
+  static constexpr std::string_view EngineHighOff = "VEXA_EngineHighOff";  // 8002 RPM
+  static constexpr std::string_view EngineStart = "VEXA_EngineStart";
+  static constexpr std::string_view Wind = "VEXA_Wind";
+  static constexpr std::string_view BrakeSqueal = "VEXA_BrakeSqueal";
+  static constexpr std::string_view ReverseWhine = "VEXA_ReverseWhine";
+  static constexpr std::string_view TurboWhine = "VEXA_TurboWhine";
+
+  // Registers every builder with `store` (a later registration replaces an
+  // earlier one of the same name).
+  static void RegisterBuilders(platform::ResourceStore& store);
+  // Registers them with the current store once per store of a run.
+  static void EnsureRegistered();
+};
+
+}  // namespace QuorvaneGames
