@@ -114,7 +114,8 @@ void VEXA_Audio::CacheClipNames() {
     (*engineSoundOffNames)[i] = ClipName(engineSounds[i]->audioClipOff);
   }
   exhaustFlameSoundNames->clear();
-  for (const platform::AudioClip* clip : exhaustFlameSound.audioClips) exhaustFlameSoundNames->push_back(ClipName(clip));
+  for (const platform::AudioClip* clip : exhaustFlameSound.audioClips)
+    exhaustFlameSoundNames->push_back(ClipName(clip));
   crashSoundNames->clear();
   for (const platform::AudioClip* clip : crashSound.audioClips) crashSoundNames->push_back(ClipName(clip));
   if (oneShotPoolNames->size() != static_cast<std::size_t>(OneShotPoolSize)) {
@@ -263,7 +264,8 @@ void VEXA_Audio::ResolveBlendMode() {
     return engineSounds[static_cast<std::size_t>(a)]->referenceRPM <
            engineSounds[static_cast<std::size_t>(b)]->referenceRPM;
   });
-  for (int index : *sortedLayerIndexes) sortedRefs->push_back(engineSounds[static_cast<std::size_t>(index)]->referenceRPM);
+  for (int index : *sortedLayerIndexes)
+    sortedRefs->push_back(engineSounds[static_cast<std::size_t>(index)]->referenceRPM);
   for (std::size_t s = 0; s < sortedRefs->size(); ++s) {
     const float ref = (*sortedRefs)[s];
     if (!(ref > 1.0f) || (s > 0 && !(ref > (*sortedRefs)[s - 1]))) return;
@@ -302,11 +304,7 @@ void VEXA_Audio::CreateLayerSources() {
 // ---- Event sounds: played by the event and one-shot passes, which come
 // with the event sounds; until then they do nothing. ----
 
-void VEXA_Audio::SeedAudioEventLatches() {
-  pendingEventCount = 0;
-  audioEventLatchesSeeded = true;
-}
-
+void VEXA_Audio::SeedAudioEventLatches() {}
 void VEXA_Audio::DetectAudioEvents() {}
 void VEXA_Audio::DrainAudioEvents() {}
 void VEXA_Audio::Gearbox() {}

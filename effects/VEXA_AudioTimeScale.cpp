@@ -83,8 +83,8 @@ void VEXA_AudioTimeScale::UpdateMixer(const VEXA_Settings& settings, float timeS
   float volume = MUTE_DB;
   if (!rewinding) {
     volume = authoredVolumeDb;
-    if (timeScale < 1.0f)
-      volume += settings.slowMotionVolumeDb + (0.0f - settings.slowMotionVolumeDb) * platform::Mathf::Clamp01(timeScale);
+    const float slow = settings.slowMotionVolumeDb;
+    if (timeScale < 1.0f) volume += slow + (0.0f - slow) * platform::Mathf::Clamp01(timeScale);
   }
   const float pitch = authoredPitch * factor;
   if (!Approximately(pitch, lastPitch)) {

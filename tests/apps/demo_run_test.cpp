@@ -6,7 +6,10 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <iterator>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -142,6 +145,32 @@ TEST(DemoNight, ThePlayerCarsTailLampsGlowUnlessLampsAreDisabled) {
   const int glowing = RedGlowPixels(lit);
   EXPECT_GT(glowing, 1000);
   EXPECT_LT(RedGlowPixels(dark) * 20, glowing);
+}
+
+// The demo car's engine written to a WAV file while the throttle is held:
+// every second of the recording is well above silence.
+TEST(DemoAudio, HeldThrottleWritesTheEngineSoundToAWavFile) {
+  platform_test::TempFolder folder;
+  const std::string wav = (folder.path() / "engine.wav").string();
+  const DemoRun run = RunDemo(folder, "--seconds 3 --hold w --audio \"wav:" + wav + "\"");
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  std::ifstream file(wav, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  const std::size_t data = bytes.find("data");
+  ASSERT_NE(data, std::string::npos);
+  std::uint32_t size = 0;
+  std::memcpy(&size, bytes.data() + data + 4, sizeof size);
+  ASSERT_LE(data + 8 + size, bytes.size());
+  std::vector<float> samples(size / sizeof(float));  // 32-bit float stereo at 48 kHz
+  std::memcpy(samples.data(), bytes.data() + data + 8, samples.size() * sizeof(float));
+  const std::size_t second = 48000 * 2;
+  ASSERT_GE(samples.size(), 3 * second);
+  for (std::size_t s = 0; s + second <= samples.size(); s += second) {
+    double energy = 0.0;
+    for (std::size_t i = s; i < s + second; ++i)
+      energy += static_cast<double>(samples[i]) * static_cast<double>(samples[i]);
+    EXPECT_GT(std::sqrt(energy / static_cast<double>(second)), 0.02) << "second " << s / second;
+  }
 }
 
 }  // namespace
