@@ -13,6 +13,7 @@
 #include "platform/runtime/time.h"
 #include "platform/scene/game_object.h"
 #include "tests/core/core_test_support.h"
+#include "tests/support/log_capture.h"
 
 namespace {
 
@@ -93,6 +94,9 @@ TEST(EngineLayerMath, PairChoiceHoldsAcrossAReference) {
     EXPECT_EQ(VEXA_Audio::PickPair(c.rpm, refs, held), c.expected);
     EXPECT_EQ(held, c.expected);
   }
+  // The default ladder at 6000 RPM: the slots of the references 4000 and 8731.
+  int ladder = 0;
+  EXPECT_EQ(VEXA_Audio::PickPair(6000.0f, {1008.0f, 2000.0f, 4000.0f, 8731.0f}, ladder), 2);
   int one = 3;
   EXPECT_EQ(VEXA_Audio::PickPair(1000.0f, {1000.0f}, one), 0);
   EXPECT_EQ(one, 0);
@@ -171,6 +175,7 @@ TEST_F(EngineBlendModeTest, EqualPowerIsRefusedForLayersThatDoNotQualify) {
       {"the legacy mode", [](VEXA_Audio& a) { a.engineBlendMode = VEXA_Audio::EngineBlendMode::Legacy; }},
       {"no layers", [](VEXA_Audio& a) { a.engineSounds.assign(4, std::nullopt); }},
   };
+  platform_test::LogCapture log;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     VEXA_Audio copy;
@@ -180,6 +185,8 @@ TEST_F(EngineBlendModeTest, EqualPowerIsRefusedForLayersThatDoNotQualify) {
     copy.ReloadBlendMode();
     EXPECT_FALSE(copy.ProportionalBlendActive());
   }
+  EXPECT_EQ(log.Count(platform::LogKind::Warning), 0u);  // refused without a message
+  EXPECT_EQ(log.Count(platform::LogKind::Error), 0u);
   // Empty entries are skipped, not refused.
   audio.engineSounds[1].reset();
   audio.ReloadBlendMode();
