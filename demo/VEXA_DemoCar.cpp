@@ -120,7 +120,7 @@ void VEXA_DemoCar::Build(GameObject& root, const VEXA_DemoCarOptions& options) {
   marker->transform().SetLocalPosition(centerOfMass);
   aero->com = &marker->transform();
 
-  VEXA_DemoCarLamps::Build(root, options.bodyCenter, options.bodySize);
+  if (options.lamps) VEXA_DemoCarLamps::Build(root, options.bodyCenter, options.bodySize);
   if (options.audio) Module<VEXA_Audio>(root, "Audio")->Reset();
 }
 

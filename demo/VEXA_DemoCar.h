@@ -34,6 +34,7 @@ struct VEXA_DemoCarOptions {
   bool useGravity = true;
   bool wireTorqueChain = true;                   // engine → clutch → gearbox → differential
   bool audio = true;                             // the vehicle sound, as a new component is set up
+  bool lamps = true;                             // the lamp set and its lamps
   // Adds the wheel component to each wheel object (a VEXA_WheelCollider when empty).
   std::function<VEXA_WheelCollider*(platform::GameObject& wheel)> makeWheel;
 };

@@ -69,7 +69,7 @@ class DamageTest : public core_test::VehicleTest {
     return filter;
   }
 
-  // A floating test vehicle without the shared body; `extra` adds meshes
+  // A floating test vehicle without the shared body or lamps; `extra` adds meshes
   // below the root and configures the damage module before the copy wakes.
   QuorvaneGames::VEXA_CarController* Vehicle(
       std::function<void(platform::GameObject& root, QuorvaneGames::VEXA_Damage& damage)> extra = {},
@@ -77,6 +77,7 @@ class DamageTest : public core_test::VehicleTest {
     vehicle_test::TestVehicleOptions options;
     options.useGravity = false;
     options.damage = false;
+    options.lamps = false;
     vehicle_test::RegisterTestVehicle("DamageVehicle", options, [extra](platform::GameObject& root) {
       auto* damage = platform::GameObject::Create("Damage", &root.transform())->AddComponent<QuorvaneGames::VEXA_Damage>();
       if (extra) extra(root, *damage);

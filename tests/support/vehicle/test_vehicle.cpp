@@ -28,6 +28,7 @@ void Build(GameObject& root, const TestVehicleOptions& options) {
   car.wireTorqueChain = options.wireTorqueChain;
   car.makeWheel = options.makeWheel;
   car.audio = options.audio;
+  car.lamps = options.lamps;
   VEXA_DemoCar::Build(root, car);
 
   if (options.damage) {

@@ -29,6 +29,7 @@ struct TestVehicleOptions {
   bool damage = true;
   bool particles = true;
   bool audio = true;
+  bool lamps = true;
   // Adds the wheel component to each wheel object (a VEXA_WheelCollider when empty).
   std::function<QuorvaneGames::VEXA_WheelCollider*(platform::GameObject& wheel)> makeWheel;
 };
