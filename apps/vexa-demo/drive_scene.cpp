@@ -1,5 +1,7 @@
 #include "apps/vexa-demo/drive_scene.h"
 
+#include "apps/vexa-demo/ai_route.h"
+
 #include <array>
 
 #include "apps/vexa-demo/dent_log.h"
@@ -258,6 +260,8 @@ void BuildDriveScene(DemoContent& content, DriveStart start) {
       atWall ? platform::Quaternion::Euler(0.0f, 90.0f, 0.0f) : platform::Quaternion::identity();
   QuorvaneGames::VEXA_CarController* car =
       QuorvaneGames::VEXA_DemoCar::Spawn(QuorvaneGames::VEXA_DemoCar::TemplateName, spawn, heading);
+
+  AddAIRoute(content);
 
   // Hard hits of the player's car get the slow-motion shot.
   GameObject* crash = GameObject::Create("VEXA_CrashCamera");

@@ -9,6 +9,10 @@
 #include <cmath>
 
 #include "platform/app/debug.h"
+#include "platform/physics/mesh_collider.h"
+#include "platform/physics/primitive_colliders.h"
+#include "platform/physics/rigidbody.h"
+#include "platform/runtime/runtime.h"
 #include "platform/runtime/time.h"
 #include "platform/scene/transform.h"
 
@@ -86,16 +90,63 @@ void NavMeshSourceGeometry::AddQuad(const Vector3& c, float sizeX, float sizeZ) 
   indices.insert(indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
 }
 
-void NavMeshSourceGeometry::AddBox(const Vector3& c, const Vector3& size) {
-  const Vector3 h = size * 0.5f;
-  const int base = static_cast<int>(vertices.size());
-  for (int i = 0; i < 8; ++i)
-    vertices.push_back({c.x + ((i & 1) ? h.x : -h.x), c.y + ((i & 2) ? h.y : -h.y), c.z + ((i & 4) ? h.z : -h.z)});
+namespace {
+
+// The eight corners of an axis-aligned box: bit 0 of the index picks +x,
+// bit 1 +y, bit 2 +z.
+Vector3 BoxCorner(const Vector3& c, const Vector3& h, int i) {
+  return {c.x + ((i & 1) ? h.x : -h.x), c.y + ((i & 2) ? h.y : -h.y), c.z + ((i & 4) ? h.z : -h.z)};
+}
+
+// Appends the twelve triangles of a box whose corners were just appended at
+// `base`; `mirrored` reverses the winding (a box scaled by a negative factor).
+void AddBoxFaces(std::vector<int>& indices, int base, bool mirrored) {
   // Each face clockwise seen from outside.
   const int faces[6][4] = {{2, 6, 7, 3}, {0, 1, 5, 4}, {4, 5, 7, 6}, {0, 2, 3, 1}, {1, 3, 7, 5}, {0, 4, 6, 2}};
-  for (const auto& f : faces)
-    indices.insert(indices.end(),
-                   {base + f[0], base + f[1], base + f[2], base + f[0], base + f[2], base + f[3]});
+  for (const auto& f : faces) {
+    const int b = mirrored ? f[2] : f[1], d = mirrored ? f[1] : f[2];
+    const int e = mirrored ? f[3] : f[2], g = mirrored ? f[2] : f[3];
+    indices.insert(indices.end(), {base + f[0], base + b, base + d, base + f[0], base + e, base + g});
+  }
+}
+
+}  // namespace
+
+void NavMeshSourceGeometry::AddBox(const Vector3& c, const Vector3& size) {
+  const int base = static_cast<int>(vertices.size());
+  for (int i = 0; i < 8; ++i) vertices.push_back(BoxCorner(c, size * 0.5f, i));
+  AddBoxFaces(indices, base, false);
+}
+
+int NavMeshSourceGeometry::AddStaticColliders() {
+  int added = 0;
+  for (const Collider* collider : FindObjectsOfType<Collider>(false)) {
+    if (!collider->enabled() || collider->isTrigger() || collider->attachedRigidbody() != nullptr ||
+        !collider->gameObject().activeInHierarchy())
+      continue;
+    const Transform& t = collider->transform();
+    const Vector3 scale = t.lossyScale();
+    const bool mirrored = scale.x * scale.y * scale.z < 0.0f;
+    const int base = static_cast<int>(vertices.size());
+    if (const auto* box = dynamic_cast<const BoxCollider*>(collider)) {
+      for (int i = 0; i < 8; ++i) vertices.push_back(t.TransformPoint(BoxCorner(box->center(), box->size() * 0.5f, i)));
+      AddBoxFaces(indices, base, mirrored);
+    } else if (const auto* meshCollider = dynamic_cast<const MeshCollider*>(collider)) {
+      const Mesh* mesh = meshCollider->sharedMesh();
+      if (mesh == nullptr || mesh->triangleCount() == 0) continue;
+      for (const Vector3& v : mesh->vertices()) vertices.push_back(t.TransformPoint(v));
+      const std::vector<int>& triangles = mesh->triangles();
+      for (std::size_t i = 0; i + 2 < triangles.size(); i += 3) {
+        const int b = mirrored ? triangles[i + 2] : triangles[i + 1];
+        const int d = mirrored ? triangles[i + 1] : triangles[i + 2];
+        indices.insert(indices.end(), {base + triangles[i], base + b, base + d});
+      }
+    } else {
+      continue;
+    }
+    ++added;
+  }
+  return added;
 }
 
 bool NavMesh::Bake(const NavMeshSourceGeometry& geometry, const NavMeshBuildSettings& s) {

@@ -37,6 +37,11 @@ struct NavMeshSourceGeometry {
   void AddQuad(const Vector3& center, float sizeX, float sizeZ);
   // Appends a box of the given size (six faces).
   void AddBox(const Vector3& center, const Vector3& size);
+  // Appends the surfaces of every static collider of the loaded scenes, so a
+  // scene bakes what it holds: enabled, not a trigger, on an active object,
+  // without a rigid body; box colliders and mesh colliders, posed and scaled
+  // as their objects are. Returns how many colliders it added.
+  int AddStaticColliders();
 };
 
 struct NavMeshHit {

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "platform/nav/nav_mesh.h"
+#include "platform/physics/mesh_collider.h"
+#include "platform/physics/primitive_colliders.h"
+#include "platform/physics/rigidbody.h"
+#include "platform/render/mesh.h"
 #include "tests/support/runtime_fixture.h"
 
 namespace {
@@ -73,6 +77,49 @@ TEST_F(NavTest, AnAgentAsAPathSourceNeverMovesItsObject) {
   NavMesh::RemoveAllNavMeshData();
   EXPECT_FALSE(agent->isOnNavMesh());
   EXPECT_FALSE(agent->SetDestination({8.0f, 0.0f, 8.0f}));
+}
+
+// The scene's static boxes and meshes, posed as their objects are; bodies,
+// triggers, disabled colliders and inactive objects stay out.
+TEST(NavSceneColliders, AStaticSceneBakesWhatItHolds) {
+  platform::Runtime runtime;
+  NavMesh::RemoveAllNavMeshData();
+  GameObject* ground = GameObject::Create("Ground");
+  ground->transform().SetPosition({0.0f, -0.5f, 0.0f});
+  ground->transform().SetLocalScale({30.0f, 1.0f, 30.0f});
+  ground->AddComponent<BoxCollider>();
+  // A wall across the straight line, as a mesh: a flat-topped ridge turned 90 degrees.
+  Mesh ridge("Ridge");
+  ridge.SetVertices({{-6, 0, -1}, {-6, 2, 0}, {-6, 0, 1}, {6, 0, -1}, {6, 2, 0}, {6, 0, 1}});
+  ridge.SetTriangles({0, 1, 4, 0, 4, 3, 2, 5, 4, 2, 4, 1});
+  GameObject* wall = GameObject::Create("Wall");
+  wall->transform().SetRotation(Quaternion::Euler(0.0f, 90.0f, 0.0f));
+  wall->AddComponent<MeshCollider>()->SetSharedMesh(&ridge);
+  GameObject* crate = GameObject::Create("Crate");
+  crate->transform().SetPosition({5.0f, 0.5f, 5.0f});
+  crate->AddComponent<BoxCollider>();
+  crate->AddComponent<Rigidbody>();
+  GameObject* zone = GameObject::Create("Zone");
+  zone->AddComponent<BoxCollider>()->SetIsTrigger(true);
+  GameObject* off = GameObject::Create("Off");
+  off->AddComponent<BoxCollider>()->SetEnabled(false);
+  GameObject* hidden = GameObject::Create("Hidden");
+  hidden->AddComponent<BoxCollider>();
+  hidden->SetActive(false);
+
+  NavMeshSourceGeometry geometry;
+  EXPECT_EQ(geometry.AddStaticColliders(), 2);
+  ASSERT_EQ(geometry.vertices.size(), 8u + 6u);
+  EXPECT_EQ(geometry.indices.size(), 36u + 12u);
+  ASSERT_TRUE(NavMesh::Bake(geometry));
+  NavMeshHit hit;
+  ASSERT_TRUE(NavMesh::SamplePosition({10.0f, 0.5f, 10.0f}, hit, 1.0f));
+  EXPECT_NEAR(hit.position.y, 0.0f, 0.3f);  // the box's top face, 30 m wide
+  std::vector<Vector3> corners;
+  ASSERT_TRUE(NavMesh::CalculatePath({-8.0f, 0.0f, 0.0f}, {8.0f, 0.0f, 0.0f}, corners));
+  float length = 0.0f;
+  for (std::size_t i = 1; i < corners.size(); ++i) length += (corners[i] - corners[i - 1]).magnitude();
+  EXPECT_GT(length, 17.0f) << "the turned ridge blocks the straight line";
 }
 
 }  // namespace
