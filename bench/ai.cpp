@@ -12,7 +12,8 @@
 // "step_us/veh" the whole frame per car. "ai/solver" is the ratio of the
 // first two. "ai_allocs/step" counts the main thread's heap allocations
 // inside the bracket per step, "allocs/step" those of the whole frame.
-// "lapping" is how many cars moved on to a new waypoint while measured.
+// "advancing" is how many cars moved on to another waypoint while measured,
+// "moving" how many drive faster than 10 km/h at the end.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -43,8 +44,8 @@ using QuorvaneGames::VEXA_DemoAICar;
 constexpr float kStep = 0.02f;
 constexpr float kSlot = 36.0f;   // m between the centres of two routes
 constexpr float kRoute = 24.0f;  // m, side of each square route
-constexpr int kSettleSteps = 50;  // the corner buffers grow, the cars get going
-constexpr int kMeasuredSteps = 100;
+constexpr int kSettleSteps = 100;  // the corner buffers grow, the cars get going
+constexpr int kMeasuredSteps = 200;
 
 double g_aiUs = 0.0;
 std::uint64_t g_aiAllocations = 0;
@@ -138,9 +139,12 @@ void BM_AIStep(benchmark::State& state) {
     physics += (QuorvaneGames::VEXA_WheelSolverWorld::LastStepMilliseconds + world.lastStepMilliseconds()) * 1000.0;
     allocations += AllocationCounter::LastFrameCount();
   }
-  int lapping = 0;
-  for (std::size_t i = 0; i < g_scene->drivers.size(); ++i)
-    if (g_scene->drivers[i]->currentWaypointIndex != firstIndex[i]) ++lapping;
+  int advancing = 0, moving = 0;
+  for (std::size_t i = 0; i < g_scene->drivers.size(); ++i) {
+    VEXA_AI* ai = g_scene->drivers[i];
+    if (ai->currentWaypointIndex != firstIndex[i]) ++advancing;
+    if (ai->CarController()->absoluteSpeed() > 10.0f) ++moving;
+  }
   const double steps = static_cast<double>(state.iterations());
   const double vehicleSteps = steps * n;
   state.counters["ai_us/veh"] = g_aiUs / vehicleSteps;
@@ -151,7 +155,8 @@ void BM_AIStep(benchmark::State& state) {
   state.counters["ai_allocs/step"] = static_cast<double>(g_aiAllocations) / steps;
   state.counters["allocs/step"] = static_cast<double>(allocations) / steps;
   state.counters["cars"] = n;
-  state.counters["lapping"] = lapping;
+  state.counters["advancing"] = advancing;
+  state.counters["moving"] = moving;
   state.counters["workers"] = Jobs::workerCount();
 }
 

@@ -23,6 +23,7 @@
 #include "drivers/VEXA_AIWaypointsContainer.h"
 #include "drivers/input/VEXA_Input.h"
 #include "drivers/input/VEXA_Inputs.h"
+#include "platform/app/allocation.h"
 #include "platform/nav/nav_mesh.h"
 #include "platform/physics/primitive_colliders.h"
 #include "platform/physics/rigidbody.h"
@@ -529,6 +530,36 @@ TEST_F(AILapTest, TheAIDemoCarLapsAClosedRouteAndTwoRunsAreBitIdentical) {
   EXPECT_EQ(first.laps, second.laps);
   ASSERT_EQ(first.state.size(), second.state.size());
   EXPECT_EQ(std::memcmp(first.state.data(), second.state.data(), first.state.size() * sizeof(float)), 0);
+}
+
+// Opens (or closes) a count of the main thread's allocations around the
+// drivers' pass: same priority, made before (or after) the car.
+class AllocationBracket : public platform::Behaviour {
+  PLATFORM_TYPE(AllocationBracket, platform::Behaviour, "Tests.AIAllocationBracket", -11)
+ public:
+  AllocationBracket() = default;
+  AllocationBracket(std::uint64_t* start, std::uint64_t* total) : start_(start), total_(total) {}
+  void FixedUpdate() override {
+    if (total_ == nullptr)
+      *start_ = platform::AllocationCounter::ThreadCount();
+    else
+      *total_ += platform::AllocationCounter::ThreadCount() - *start_;
+  }
+ private:
+  std::uint64_t* start_ = nullptr;
+  std::uint64_t* total_ = nullptr;
+};
+
+TEST_F(AILapTest, TheDriversStepAllocatesNothingOnceItsBuffersHaveGrown) {
+  std::uint64_t start = 0, total = 0;
+  GameObject::Create("Open")->AddComponent<AllocationBracket>(&start, nullptr);
+  Laps(2.0f);
+  GameObject::Create("Close")->AddComponent<AllocationBracket>(&start, &total);
+  Steps(2);
+  total = 0;
+  Steps(200);
+  EXPECT_EQ(total, 0u);
+  EXPECT_GT(car().absoluteSpeed(), 10.0f) << "driving";
 }
 
 TEST_F(AILapTest, StopAtEndHoldsNearTheLastWaypointUntilResumed) {
