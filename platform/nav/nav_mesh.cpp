@@ -1,12 +1,15 @@
 #include "platform/nav/nav_mesh.h"
 
+#include <DetourCommon.h>
 #include <DetourNavMesh.h>
 #include <DetourNavMeshBuilder.h>
 #include <DetourNavMeshQuery.h>
+#include <DetourPathCorridor.h>
 #include <Recast.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "platform/app/debug.h"
 #include "platform/physics/mesh_collider.h"
@@ -51,6 +54,14 @@ struct NavData {
 };
 
 std::unique_ptr<NavData> g_nav;
+// Grows whenever the mesh is replaced or removed: a kept corridor of an older
+// mesh names polygons that no longer exist.
+std::uint64_t g_navGeneration = 0;
+
+void SetNav(std::unique_ptr<NavData> nav) {
+  g_nav = std::move(nav);
+  ++g_navGeneration;
+}
 
 // Frees the intermediate build structures however the bake ends.
 struct BuildScratch {
@@ -150,7 +161,7 @@ int NavMeshSourceGeometry::AddStaticColliders() {
 }
 
 bool NavMesh::Bake(const NavMeshSourceGeometry& geometry, const NavMeshBuildSettings& s) {
-  g_nav.reset();
+  SetNav(nullptr);
   const int vertCount = static_cast<int>(geometry.vertices.size());
   const int triCount = static_cast<int>(geometry.indices.size() / 3);
   if (vertCount < 3 || triCount < 1) return false;
@@ -251,13 +262,13 @@ bool NavMesh::Bake(const NavMeshSourceGeometry& geometry, const NavMeshBuildSett
   }
   nav->query = dtAllocNavMeshQuery();
   if (nav->query == nullptr || dtStatusFailed(nav->query->init(nav->mesh, 2048))) return false;
-  g_nav = std::move(nav);
+  SetNav(std::move(nav));
   return true;
 }
 
-void NavMesh::RemoveAllNavMeshData() { g_nav.reset(); }
+void NavMesh::RemoveAllNavMeshData() { SetNav(nullptr); }
 bool NavMesh::HasData() { return static_cast<bool>(g_nav); }
-void NavMesh::ResetStatics() { g_nav.reset(); }
+void NavMesh::ResetStatics() { SetNav(nullptr); }
 
 bool NavMesh::SamplePosition(const Vector3& source, NavMeshHit& hit, float maxDistance) {
   hit = NavMeshHit{};
@@ -274,14 +285,24 @@ bool NavMesh::SamplePosition(const Vector3& source, NavMeshHit& hit, float maxDi
   return true;
 }
 
-bool NavMesh::CalculatePath(const Vector3& from, const Vector3& to, std::vector<Vector3>& corners, bool* partial) {
-  corners.clear();
-  if (partial != nullptr) *partial = false;
+namespace {
+
+// A planned path: its start point and polygon, its polygons (in g_nav->polys)
+// and the point it ends at.
+struct PlannedPath {
+  dtPolyRef startRef = 0;
+  float start[3]{};
+  float target[3]{};
+  int polyCount = 0;
+  bool partial = false;
+};
+
+bool FindCorridor(const Vector3& from, const Vector3& to, PlannedPath& plan) {
   if (!g_nav) return false;
   const float extents[3] = {2.0f, 4.0f, 2.0f};
-  dtPolyRef startRef = 0, endRef = 0;
-  float start[3], end[3];
-  if (!NearestPoly(from, extents, startRef, start)) return false;
+  dtPolyRef endRef = 0;
+  float end[3];
+  if (!NearestPoly(from, extents, plan.startRef, plan.start)) return false;
   const bool endOnMesh = NearestPoly(to, extents, endRef, end);
   if (!endOnMesh) {
     // Aim at the mesh point nearest to an off-mesh destination.
@@ -289,23 +310,65 @@ bool NavMesh::CalculatePath(const Vector3& from, const Vector3& to, std::vector<
     if (!NearestPoly(to, wide, endRef, end)) return false;
   }
   NavData& nav = *g_nav;
-  int polyCount = 0;
-  if (dtStatusFailed(nav.query->findPath(startRef, endRef, start, end, &nav.filter, nav.polys, &polyCount,
-                                         kMaxPathPolys)) ||
-      polyCount == 0)
+  if (dtStatusFailed(nav.query->findPath(plan.startRef, endRef, plan.start, end, &nav.filter, nav.polys,
+                                         &plan.polyCount, kMaxPathPolys)) ||
+      plan.polyCount == 0)
     return false;
-  float target[3] = {end[0], end[1], end[2]};
-  const bool reachesEnd = nav.polys[polyCount - 1] == endRef;
-  if (!reachesEnd) nav.query->closestPointOnPoly(nav.polys[polyCount - 1], end, target, nullptr);
-  if (partial != nullptr) *partial = !reachesEnd || !endOnMesh;
+  dtVcopy(plan.target, end);
+  const bool reachesEnd = nav.polys[plan.polyCount - 1] == endRef;
+  if (!reachesEnd) nav.query->closestPointOnPoly(nav.polys[plan.polyCount - 1], end, plan.target, nullptr);
+  plan.partial = !reachesEnd || !endOnMesh;
+  return true;
+}
+
+// The corners of the straight path through `polys` into `corners` (cleared first).
+bool StraightCorners(const float* start, const float* target, const dtPolyRef* polys, int polyCount,
+                     std::vector<Vector3>& corners) {
+  corners.clear();
+  NavData& nav = *g_nav;
   int count = 0;
-  if (dtStatusFailed(nav.query->findStraightPath(start, target, nav.polys, polyCount, nav.straight,
-                                                 nav.straightFlags, nav.straightRefs, &count, kMaxPathPolys, 0)) ||
+  if (dtStatusFailed(nav.query->findStraightPath(start, target, polys, polyCount, nav.straight, nav.straightFlags,
+                                                 nav.straightRefs, &count, kMaxPathPolys, 0)) ||
       count == 0)
     return false;
   for (int i = 0; i < count; ++i) corners.push_back(FromNav(&nav.straight[i * 3]));
   return true;
 }
+
+// How far (m, horizontally) a corridor's point may end from the point it was
+// moved toward and still count as having followed it.
+constexpr float kCorridorTolerance = 0.01f;
+
+bool Followed(const float* reached, const float* wanted) {
+  const float dx = reached[0] - wanted[0], dz = reached[2] - wanted[2];
+  return dx * dx + dz * dz <= kCorridorTolerance * kCorridorTolerance;
+}
+
+}  // namespace
+
+bool NavMesh::CalculatePath(const Vector3& from, const Vector3& to, std::vector<Vector3>& corners, bool* partial) {
+  corners.clear();
+  if (partial != nullptr) *partial = false;
+  PlannedPath plan;
+  if (!FindCorridor(from, to, plan) || !StraightCorners(plan.start, plan.target, g_nav->polys, plan.polyCount, corners))
+    return false;
+  if (partial != nullptr) *partial = plan.partial;
+  return true;
+}
+
+// The polygons an agent's path runs through, kept as the agent and its
+// destination move, so a small move costs a local search instead of a plan.
+struct NavAgentCorridor {
+  // Follows between two plans: a kept corridor holds to its route around an
+  // obstacle where another route has become shorter, so it is planned anew
+  // at this interval (half a second of 0.02 s steps).
+  static constexpr int kFollowsPerPlan = 25;
+  dtPathCorridor corridor;
+  std::uint64_t generation = 0;  // of the mesh it was planned on
+  int follows = 0;               // since the last plan
+  bool valid = false;
+  NavAgentCorridor() { corridor.init(kMaxPathPolys); }
+};
 
 NavMeshAgent::NavMeshAgent(const NavMeshAgent& other)
     : Behaviour(other),
@@ -337,25 +400,64 @@ bool NavMeshAgent::SetDestination(const Vector3& target) {
     hasPath_ = false;
     return false;
   }
-  Replan();
+  if (!FollowCorridor(false, true)) Replan();
   return hasPath_;
 }
 
 void NavMeshAgent::Replan() {
-  hasPath_ = NavMesh::CalculatePath(position_, destination_, corners_, &partial_);
-  if (!hasPath_) corners_.clear();
+  if (!*corridor_) *corridor_ = std::make_shared<NavAgentCorridor>();
+  NavAgentCorridor& kept = **corridor_;
+  PlannedPath plan;
+  hasPath_ = FindCorridor(position_, destination_, plan) &&
+             StraightCorners(plan.start, plan.target, g_nav->polys, plan.polyCount, corners_);
+  partial_ = hasPath_ && plan.partial;
+  kept.valid = hasPath_;
+  if (!hasPath_) {
+    corners_.clear();
+    return;
+  }
+  kept.corridor.reset(plan.startRef, plan.start);
+  kept.corridor.setCorridor(plan.target, g_nav->polys, plan.polyCount);
+  kept.generation = g_navGeneration;
+  kept.follows = 0;
+}
+
+bool NavMeshAgent::FollowCorridor(bool moveStart, bool moveTarget) {
+  NavAgentCorridor* kept = corridor_->get();
+  if (!hasPath_ || partial_ || kept == nullptr || !kept->valid || kept->generation != g_navGeneration || !g_nav ||
+      ++kept->follows >= NavAgentCorridor::kFollowsPerPlan)
+    return false;
+  NavData& nav = *g_nav;
+  dtPathCorridor& corridor = kept->corridor;
+  float point[3];
+  if (moveStart) {
+    ToNav(position_, point);
+    if (!corridor.movePosition(point, nav.query, &nav.filter) || !Followed(corridor.getPos(), point)) return false;
+  }
+  if (moveTarget) {
+    ToNav(destination_, point);
+    if (!corridor.moveTargetPosition(point, nav.query, &nav.filter) || !Followed(corridor.getTarget(), point))
+      return false;
+  }
+  // The end on the mesh's surface, as a plan's end would be.
+  float target[3];
+  dtVcopy(target, corridor.getTarget());
+  float surface = target[1];
+  if (dtStatusSucceed(nav.query->getPolyHeight(corridor.getLastPoly(), target, &surface))) target[1] = surface;
+  return StraightCorners(corridor.getPos(), target, corridor.getPath(), corridor.getPathCount(), corners_);
 }
 
 void NavMeshAgent::ResetPath() {
   hasPath_ = false;
   partial_ = false;
   corners_.clear();
+  if (NavAgentCorridor* kept = corridor_->get()) kept->valid = false;
 }
 
 void NavMeshAgent::SetNextPosition(const Vector3& p) {
   position_ = p;
   positionKnown_ = true;
-  if (hasPath_) Replan();
+  if (hasPath_ && !FollowCorridor(true, false)) Replan();
 }
 
 bool NavMeshAgent::Warp(const Vector3& p) {

@@ -14,6 +14,7 @@
 
 #include "platform/math/vector3.h"
 #include "platform/scene/component.h"
+#include "platform/scene/transient.h"
 
 namespace platform {
 
@@ -73,6 +74,8 @@ enum class ObstacleAvoidanceType {
   GoodQualityObstacleAvoidance, HighQualityObstacleAvoidance
 };
 
+struct NavAgentCorridor;
+
 class NavMeshAgent : public Behaviour {
   PLATFORM_TYPE(NavMeshAgent, Behaviour, "platform.NavMeshAgent", 0)
 
@@ -100,8 +103,14 @@ class NavMeshAgent : public Behaviour {
   // Standing on the mesh: a mesh point lies within the agent's height.
   bool isOnNavMesh() const;
   // The simulated position: written by the agent when it moves its object,
-  // or by its owner (setting it never moves the object). Re-plans the path
-  // from there when a path exists.
+  // or by its owner (setting it never moves the object). Updates the path
+  // from there when a path exists: along the path's corridor of polygons
+  // when the new position can be reached across the surface from the last
+  // one, by a new plan otherwise. A new destination is followed the same way,
+  // so an agent whose position and destination move a little each step keeps
+  // its path without planning it again (it is planned anew every 25 updates
+  // all the same, in case another route around an obstacle has become
+  // shorter). Partial paths are always planned anew.
   Vector3 nextPosition() const { return position_; }
   void SetNextPosition(const Vector3& p);
   // Moves the agent (and, with updatePosition, its object) to the nearest mesh point.
@@ -118,12 +127,16 @@ class NavMeshAgent : public Behaviour {
 
  private:
   void Replan();
+  // Moves the kept corridor's start to the position and/or its end to the
+  // destination and reads the corners again; false when it has to be planned.
+  bool FollowCorridor(bool moveStart, bool moveTarget);
   Vector3 position_;
   Vector3 destination_;
   std::vector<Vector3> corners_;
   bool hasPath_ = false;
   bool partial_ = false;
   bool positionKnown_ = false;
+  Transient<std::shared_ptr<NavAgentCorridor>> corridor_;  // planned on first use
 };
 
 }  // namespace platform

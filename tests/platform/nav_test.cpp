@@ -1,5 +1,7 @@
 // Navigation: baking, path queries around an obstacle, and an agent used as a
 // pure path source.
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "platform/nav/nav_mesh.h"
@@ -77,6 +79,43 @@ TEST_F(NavTest, AnAgentAsAPathSourceNeverMovesItsObject) {
   NavMesh::RemoveAllNavMeshData();
   EXPECT_FALSE(agent->isOnNavMesh());
   EXPECT_FALSE(agent->SetDestination({8.0f, 0.0f, 8.0f}));
+}
+
+// An agent whose position and destination move a little at a time keeps its
+// path along the corridor: on its way past the end of the wall its corners
+// are those a new plan gives from the same points, through a re-bake of the
+// mesh as well.
+TEST_F(NavTest, AMovingAgentKeepsThePathANewPlanWouldGive) {
+  auto* agent = GameObject::Create("Agent")->AddComponent<NavMeshAgent>();
+  agent->updatePosition = false;
+  agent->updateRotation = false;
+  agent->SetNextPosition({-8.0f, 0.0f, 3.0f});
+  ASSERT_TRUE(agent->SetDestination({8.0f, 0.0f, 2.0f}));
+  auto expectSameAsPlan = [&](const char* when) {
+    SCOPED_TRACE(when);
+    std::vector<Vector3> planned;
+    ASSERT_TRUE(NavMesh::CalculatePath(agent->nextPosition(), agent->destination(), planned));
+    Vector3 kept[32];
+    const int count = agent->GetCornersNonAlloc(kept, 32);
+    ASSERT_EQ(count, static_cast<int>(planned.size()));
+    for (int i = 0; i < count; ++i) EXPECT_LT((kept[i] - planned[static_cast<std::size_t>(i)]).magnitude(), 1e-3f) << i;
+  };
+  expectSameAsPlan("planned");
+  for (int step = 1; step <= 40; ++step) {
+    const float t = static_cast<float>(step) / 40.0f;
+    agent->SetDestination({8.0f, 0.0f, 2.0f + 4.0f * t});
+    agent->SetNextPosition({-8.0f + 4.0f * t, 0.0f, 3.0f + 3.0f * t});
+    expectSameAsPlan(("step " + std::to_string(step)).c_str());
+  }
+  // A jump far across the wall and a new mesh both make a new plan.
+  agent->SetNextPosition({8.0f, 0.0f, 8.0f});
+  expectSameAsPlan("jumped");
+  NavMeshSourceGeometry open;
+  open.AddQuad({0.0f, 0.0f, 0.0f}, 20.0f, 20.0f);
+  ASSERT_TRUE(NavMesh::Bake(open));
+  agent->SetNextPosition({-8.0f, 0.0f, 2.0f});
+  expectSameAsPlan("re-baked");
+  EXPECT_EQ(agent->GetCornersNonAlloc(nullptr, 0), 2) << "nothing in the way any more";
 }
 
 // The scene's static boxes and meshes, posed as their objects are; bodies,
