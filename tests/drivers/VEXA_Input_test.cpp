@@ -14,6 +14,7 @@
 #include "drivers/VEXA_AI.h"
 #include "drivers/input/VEXA_Input.h"
 #include "drivers/input/VEXA_InputManager.h"
+#include "platform/nav/nav_mesh.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/runtime/runtime.h"
 #include "platform/scene/game_object.h"
@@ -291,7 +292,7 @@ TEST_F(InputStageWheelTest, TheGripLimitKeepsTheSteeringWithinTheFrontTiresGrip)
     Wheel(1).publishedPeakGripLateral = grip;
   };
   telemetry.shifting = false;
-  Drive(Record(0.0f, 0.0f, 1.0f), true);
+  const auto record = Drive(Record(0.0f, 0.0f, 1.0f), true);
 
   // 72 km/h: atan(L μ g / v²) plus the 1° margin, out of 40°.
   const float gravity = 9.81f;
@@ -325,12 +326,27 @@ TEST_F(InputStageWheelTest, TheGripLimitKeepsTheSteeringWithinTheFrontTiresGrip)
       {"no live front wheel", 72.0f, [&] { Wheel(0).live = Wheel(1).live = false; },
        [&] { Wheel(0).live = Wheel(1).live = true; }},
       {"front axle does not steer", 72.0f, [&] { front.isSteer = false; }, [&] { front.isSteer = true; }},
+      // The AI hands its own record to the stage: it chases a target straight
+      // to the right, so it steers full right.
       {"an AI drives", 72.0f,
        [&] {
+         platform::NavMeshSourceGeometry ground;
+         ground.AddQuad({0.0f, 0.0f, 0.0f}, 200.0f, 200.0f);
+         ASSERT_TRUE(platform::NavMesh::Bake(ground));
+         GameObject* quarry = GameObject::Create("Quarry");
+         quarry->transform().SetPosition({50.0f, 0.0f, 0.0f});
          ai = GameObject::Create("AI", &car().OtherAddonsManager()->transform());
-         ai->AddComponent<VEXA_AI>();
+         auto* driver = ai->AddComponent<VEXA_AI>();
+         driver->behaviour = VEXA_AI::BehaviourType::ChaseTarget;
+         driver->target = platform::Ref<GameObject>(quarry);
+         Frame();  // the stage starts a fresh record when external control begins
        },
-       [&] { platform::DestroyImmediate(ai); }},
+       [&] {
+         platform::DestroyImmediate(ai);
+         platform::NavMesh::RemoveAllNavMeshData();
+         Frame();  // and again when it ends
+         stage().OverrideInputs(record);
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
