@@ -24,6 +24,7 @@
 #include "drivers/input/VEXA_Input.h"
 #include "drivers/input/VEXA_Inputs.h"
 #include "platform/app/allocation.h"
+#include "platform/jobs/jobs.h"
 #include "platform/nav/nav_mesh.h"
 #include "platform/physics/primitive_colliders.h"
 #include "platform/physics/rigidbody.h"
@@ -517,7 +518,8 @@ class AILapTest : public AITest {
   }
 };
 
-TEST_F(AILapTest, TheAIDemoCarLapsAClosedRouteAndTwoRunsAreBitIdentical) {
+TEST_F(AILapTest, TheAIDemoCarLapsAClosedRouteBitIdenticallyOnOneWorkerAndOnAll) {
+  platform::Jobs::SetWorkerCount(1);
   const LapRun first = Laps(45.0f);
   EXPECT_GE(first.laps, 1);
   runtime_.reset();
@@ -526,7 +528,9 @@ TEST_F(AILapTest, TheAIDemoCarLapsAClosedRouteAndTwoRunsAreBitIdentical) {
   platform::Time::SetFixedDeltaTime(0.02f);
   platform::Time::SetCaptureDeltaTime(0.02f);
   SetUp();
+  platform::Jobs::SetWorkerCount(0);  // all of them
   const LapRun second = Laps(45.0f);
+  EXPECT_GT(platform::Jobs::workerCount(), 1);
   EXPECT_EQ(first.laps, second.laps);
   ASSERT_EQ(first.state.size(), second.state.size());
   EXPECT_EQ(std::memcmp(first.state.data(), second.state.data(), first.state.size() * sizeof(float)), 0);
