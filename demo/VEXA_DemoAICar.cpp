@@ -13,8 +13,8 @@ using platform::GameObject;
 
 void VEXA_DemoAICar::Build(GameObject& root, const VEXA_DemoCarOptions& options) {
   VEXA_DemoCar::Build(root, options);
-  GameObject* addOns = GameObject::Create("OtherAddons", &root.transform());
-  addOns->AddComponent<VEXA_OtherAddons>();
+  // The driver joins the add-on container the demo car brings.
+  VEXA_OtherAddons* addOns = root.GetComponentInChildren<VEXA_OtherAddons>(true);
   GameObject* driver = GameObject::Create("AI", &addOns->transform());
   driver->AddComponent<VEXA_AI>()->Reset();
   driver->AddComponent<VEXA_AIDynamicObstacleAvoidance>();

@@ -9,8 +9,11 @@
 #include "core/drivetrain/VEXA_Engine.h"
 #include "core/drivetrain/VEXA_Gearbox.h"
 #include "core/modules/VEXA_AeroDynamics.h"
+#include "core/modules/VEXA_Nos.h"
 #include "core/modules/VEXA_Stability.h"
+#include "core/modules/VEXA_TrailerAttacher.h"
 #include "core/vehicle/VEXA_CarController.h"
+#include "core/vehicle/VEXA_OtherAddons.h"
 #include "drivers/input/VEXA_Input.h"
 #include "effects/VEXA_Audio.h"
 #include "platform/physics/primitive_colliders.h"
@@ -122,6 +125,14 @@ void VEXA_DemoCar::Build(GameObject& root, const VEXA_DemoCarOptions& options) {
 
   if (options.lamps) VEXA_DemoCarLamps::Build(root, options.bodyCenter, options.bodySize);
   if (options.audio) Module<VEXA_Audio>(root, "Audio")->Reset();
+  // Add-ons: the nitrous boost, and the trailer hitch's trigger just behind
+  // the rear bumper at the root's height (where a hitched trailer's drawbar
+  // is held).
+  auto* addOns = Module<VEXA_OtherAddons>(root, "OtherAddons");
+  Module<VEXA_Nos>(addOns->gameObject(), "Nos");
+  auto* hitch = Module<VEXA_TrailerAttacher>(addOns->gameObject(), "TrailerAttacher");
+  hitch->transform().SetLocalPosition({0.0f, 0.0f, options.bodyCenter.z - options.bodySize.z * 0.5f - 0.05f});
+  hitch->Reset();
 }
 
 void VEXA_DemoCar::Register(const std::string& name, VEXA_DemoCarOptions options,

@@ -5,8 +5,9 @@
 // manager with a steered front and a driven rear axle with front-biased
 // brakes, the input stage, the stability assists, the aerodynamics with its
 // centre-of-mass marker, four wheels, each with its model, the lamp set with
-// its lamps (demo/VEXA_DemoCarLamps.h) and the vehicle sound with the
-// settings' default engine layers. Tests, benchmarks and the demo spawn it.
+// its lamps (demo/VEXA_DemoCarLamps.h), the vehicle sound with the settings'
+// default engine layers, and the add-on container with a nitrous boost and a
+// trailer hitch at the rear. Tests, benchmarks and the demo spawn it.
 
 #include <functional>
 #include <string>

@@ -241,8 +241,8 @@ TEST_F(SceneManagerTest, TransportCarriesAHitchedTrailer) {
   trailerObject->AddComponent<platform::Rigidbody>()->SetUseGravity(false);
   auto* trailer = trailerObject->AddComponent<VEXA_TrailerController>();
   trailer->attached = true;
-  auto* attacher = GameObject::Create("Hitch", &car->transform().Find("OtherAddons")->gameObject().transform())
-                       ->AddComponent<VEXA_TrailerAttacher>();
+  VEXA_TrailerAttacher* attacher = car->OtherAddonsManager()->TrailAttacher().get();
+  ASSERT_NE(attacher, nullptr);
   attacher->attachedTrailer = trailer;
   ASSERT_EQ(car->ConnectedTrailer(), trailer);
 

@@ -251,14 +251,17 @@ TEST_F(CameraTest, HitchingATrailerSwitchesToTheTrailerViewAndUnhitchingBack) {
                     ->AddComponent<QuorvaneGames::VEXA_TrailerAttacher>();
   platform::GameObject* trailerObject = platform::GameObject::Create("Trailer");
   trailerObject->transform().SetPosition({0.0f, 1.0f, -7.0f});
+  trailerObject->AddComponent<platform::Rigidbody>()->SetUseGravity(false);
+  trailerObject->AddComponent<platform::ConfigurableJoint>();
   auto* trailer = trailerObject->AddComponent<QuorvaneGames::VEXA_TrailerController>();
   trailer->manualSetCameraDistanceAndHeight = true;
   Follow();
   rt().Frame();
   ASSERT_EQ(camera->cameraMode, Mode::TPS);
 
-  hitch->attachedTrailer = platform::Ref<QuorvaneGames::VEXA_TrailerController>(trailer);
-  trailer->attached = true;
+  trailer->timer = 0.0f;  // past the lockout of its free start
+  trailer->AttachTrailer(vehicle);
+  ASSERT_EQ(hitch->attachedTrailer.get(), trailer);
   rt().Frame();
   EXPECT_EQ(camera->cameraMode, Mode::TRUCKTRAILER);
   EXPECT_EQ(camera->lastCameraMode, Mode::TRUCKTRAILER);
@@ -269,7 +272,7 @@ TEST_F(CameraTest, HitchingATrailerSwitchesToTheTrailerViewAndUnhitchingBack) {
   EXPECT_EQ(camera->cameraMode, Mode::TPS);
   camera->ChangeCamera(Mode::TRUCKTRAILER);
 
-  trailer->attached = false;
+  trailer->DetachTrailer();
   rt().Frame();
   EXPECT_EQ(camera->cameraMode, Mode::TPS);
   EXPECT_EQ(camera->TargetVehicle(), vehicle);

@@ -1,7 +1,6 @@
 #include "tests/support/vehicle/test_vehicle.h"
 
 #include "core/vehicle/VEXA_CarController.h"
-#include "core/vehicle/VEXA_OtherAddons.h"
 #include "damage/VEXA_Damage.h"
 #include "demo/VEXA_DemoCar.h"
 #include "demo/VEXA_DemoCarBody.h"
@@ -36,7 +35,6 @@ void Build(GameObject& root, const TestVehicleOptions& options) {
     VEXA_DemoCarBody::AddBody(root, car);
   }
   if (options.particles) Module<VEXA_Particles>(root, "Particles");
-  Module<VEXA_OtherAddons>(root, "OtherAddons");
 }
 
 }  // namespace

@@ -2,8 +2,8 @@
 // The shared test vehicle: the demo car (VEXA_DemoCar: body, engine, clutch,
 // gearbox and differential in a torque chain, front and rear axle, input
 // stage, stability, aerodynamics, four wheels with their models, the lamp set
-// and its lamps) plus damage, particles, audio and the add-on container,
-// registered by name.
+// and its lamps, the vehicle sound, and the add-on container with nitrous and
+// a trailer hitch) plus damage and particles, registered by name.
 // Suites of later folders extend it through the options and the `extra` step.
 
 #include <functional>
