@@ -16,6 +16,7 @@
 #include "platform/physics/primitive_colliders.h"
 #include "platform/physics/rigidbody.h"
 #include "tests/core/drivetrain_test_support.h"
+#include "tests/support/log_capture.h"
 
 namespace {
 
@@ -38,12 +39,16 @@ class AddOnsTest : public drivetrain_test::DrivetrainTest {
     VEXA_Events::OnVEXAFuelEmpty.Unsubscribe(&OnFuelEmpty);
     VEXA_Events::OnVEXANosEmpty.Unsubscribe(&OnNosEmpty);
   }
-  // The test vehicle with one add-on of kind T under its add-on container.
+  // The test vehicle with its add-on of kind T (one added under its add-on
+  // container when it has none).
   template <class T>
   T* SpawnWith(std::function<void(T&)> author = {}) {
     Spawn([author](GameObject& root) {
-      GameObject& container = root.GetComponentInChildren<VEXA_OtherAddons>(true)->gameObject();
-      T* addOn = GameObject::Create("AddOn", &container.transform())->AddComponent<T>();
+      T* addOn = root.GetComponentInChildren<T>(true);
+      if (addOn == nullptr) {
+        GameObject& container = root.GetComponentInChildren<VEXA_OtherAddons>(true)->gameObject();
+        addOn = GameObject::Create("AddOn", &container.transform())->AddComponent<T>();
+      }
       if (author) author(*addOn);
     });
     return car_->GetComponentInChildren<T>(true);
@@ -105,6 +110,50 @@ TEST_F(AddOnsTest, TheSpeedCapFadesFuelOverTwoKilometresAnHourAlsoInReverse) {
   }
 }
 
+// Above the cap the push against the motion grows with the excess: its
+// share of a step's speed is read against a run without it.
+TEST_F(AddOnsTest, TheDownhillPushReachesFullStrengthTwoKilometresAnHourAboveTheCap) {
+  VEXA_Limiter* limiter = SpawnWith<VEXA_Limiter>([](VEXA_Limiter& l) { l.limitSpeedAtGear = {100.0f}; });
+  platform::Rigidbody* body = car_->Rigid().get();
+  struct Row {
+    float speed;  // km/h
+    float over;   // share of full strength
+  };
+  for (const Row& row : {Row{100.0f, 0.0f}, Row{101.0f, 0.5f}, Row{102.0f, 1.0f}, Row{130.0f, 1.0f}}) {
+    SCOPED_TRACE(row.speed);
+    EachStep([&] { car_->speed = row.speed; });
+    float after[2];
+    for (bool push : {true, false}) {
+      limiter->applyDownhillForce = push;
+      body->SetVelocity(car_->transform().forward() * (row.speed / 3.6f));
+      body->SetAngularVelocity(platform::Vector3::zero());
+      Steps(1);
+      after[push ? 0 : 1] = platform::Vector3::Dot(body->velocity(), car_->transform().forward());
+    }
+    EXPECT_NEAR(after[1] - after[0], limiter->downhillForceStrength * row.over * 0.02f, 0.01f);
+  }
+}
+
+TEST_F(AddOnsTest, TheLimitersResetFillsOneOpenCapPerGearOrNeedsAGearbox) {
+  VEXA_Limiter* limiter = SpawnWith<VEXA_Limiter>();
+  limiter->Reset();
+  EXPECT_EQ(limiter->limitSpeedAtGear, std::vector<float>(gearbox().gearRatios.size(), -1.0f));
+  EXPECT_TRUE(limiter->enabled());
+
+  GameObject* bare = GameObject::Create("Bare");
+  bare->AddComponent<platform::Rigidbody>()->SetUseGravity(false);
+  bare->AddComponent<VEXA_CarController>();
+  GameObject::Create("OtherAddons", &bare->transform())->AddComponent<VEXA_OtherAddons>();
+  auto* lonely = GameObject::Create("Limiter", &bare->transform().Find("OtherAddons")->gameObject().transform())
+                     ->AddComponent<VEXA_Limiter>();
+  ASSERT_TRUE(lonely->enabled());
+  platform_test::LogCapture log;
+  lonely->Reset();
+  EXPECT_FALSE(lonely->enabled());
+  EXPECT_TRUE(log.Contains(
+      "No VEXA_Gearbox found on this vehicle. VEXA_Limiter requires a gearbox to limit speed by gear."));
+}
+
 TEST_F(AddOnsTest, NitrousFiresWithHalfThrottleDrainsRegeneratesAndFiresItsEventOnce) {
   VEXA_Nos* nos = SpawnWith<VEXA_Nos>();
   float throttle = 0.5f;
@@ -114,9 +163,13 @@ TEST_F(AddOnsTest, NitrousFiresWithHalfThrottleDrainsRegeneratesAndFiresItsEvent
   });
   Steps(1);
   EXPECT_TRUE(nos->nosInUse);
+  Steps(1);  // firing: the engine's next torque calculation is multiplied
+  EXPECT_FLOAT_EQ(engine().multiplier, nos->torqueMultiplier);
   throttle = 0.4f;
   Steps(1);
   EXPECT_FALSE(nos->nosInUse);
+  Steps(1);
+  EXPECT_FLOAT_EQ(engine().multiplier, 1.0f);
   throttle = 1.0f;
   int frames = 0;
   while (nos->amount > 0.0f && frames < 50 * 5) {
@@ -165,6 +218,21 @@ TEST_F(AddOnsTest, TheSpeedLimiterZoneDampsByTheSpeedAndGivesTheDampingBack) {
   zone->transform().SetPosition({500.0f, 0.0f, 0.0f});
   Steps(3);
   EXPECT_FLOAT_EQ(body->drag(), 0.1f);
+  EXPECT_TRUE(limiter->defaultDrags.empty());
+}
+
+TEST_F(AddOnsTest, AVehicleDestroyedInsideTheZoneIsSkippedWhenItIsDisabled) {
+  Spawn();
+  GameObject* zone = GameObject::Create("Zone");
+  auto* box = zone->AddComponent<platform::BoxCollider>();
+  box->SetSize({20.0f, 20.0f, 20.0f});
+  box->SetIsTrigger(true);
+  auto* limiter = zone->AddComponent<VEXA_SpeedLimiter>();
+  Steps(2);
+  ASSERT_EQ(limiter->defaultDrags.size(), 1u);
+  platform::Destroy(&car_->gameObject());
+  Steps(1);
+  limiter->SetEnabled(false);
   EXPECT_TRUE(limiter->defaultDrags.empty());
 }
 
