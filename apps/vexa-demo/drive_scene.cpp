@@ -1,6 +1,7 @@
 #include "apps/vexa-demo/drive_scene.h"
 
 #include "apps/vexa-demo/ai_route.h"
+#include "apps/vexa-demo/parked_trailer.h"
 
 #include <array>
 
@@ -255,9 +256,11 @@ void BuildDriveScene(DemoContent& content, DriveStart start) {
   QuorvaneGames::VEXA_DemoCar::Register(QuorvaneGames::VEXA_DemoCar::TemplateName, {},
                                         [&content](GameObject& root) { DressCar(content, root); });
   const bool atWall = start == DriveStart::Wall;
-  const Vector3 spawn = atWall ? Vector3(-50.0f, 0.5f, 20.0f) : Vector3(0.0f, 0.5f, 0.0f);
-  const platform::Quaternion heading =
+  Vector3 spawn = atWall ? Vector3(-50.0f, 0.5f, 20.0f) : Vector3(0.0f, 0.5f, 0.0f);
+  platform::Quaternion heading =
       atWall ? platform::Quaternion::Euler(0.0f, 90.0f, 0.0f) : platform::Quaternion::identity();
+  if (start == DriveStart::Trailer) TrailerStart(spawn, heading);
+  ParkTrailer(content);
   QuorvaneGames::VEXA_CarController* car =
       QuorvaneGames::VEXA_DemoCar::Spawn(QuorvaneGames::VEXA_DemoCar::TemplateName, spawn, heading);
 

@@ -8,9 +8,10 @@
 
 namespace demo_app {
 
-// Where the player's car starts: on the road ahead, or aimed at the wall
-// about 75 m away (held throttle meets it at well over 80 km/h).
-enum class DriveStart { Road, Wall };
+// Where the player's car starts: on the road ahead, aimed at the wall
+// about 75 m away (held throttle meets it at well over 80 km/h), or just
+// ahead of the parked trailer's drawbar (held brake backs onto it).
+enum class DriveStart { Road, Wall, Trailer };
 
 void BuildDriveScene(DemoContent& content, DriveStart start = DriveStart::Road);
 

@@ -4,7 +4,7 @@
 // time and draws only when a screenshot is asked for.
 //
 //   vexa-demo [--headless] [--seconds N] [--screenshot PATH] [--scene NAME]
-//             [--hold KEY]... [--start road|wall] [--disable TYPE]... [--audio device|null|wav:PATH]
+//             [--hold KEY]... [--start road|wall|trailer] [--disable TYPE]... [--audio device|null|wav:PATH]
 //             [--data-dir DIR] [--resources-dir DIR] [--list-scenes] [--help]
 //
 // In a window the keyboard, the mouse and game controllers reach the scene
@@ -69,7 +69,8 @@ void PrintUsage() {
       "  --screenshot PATH    save a PNG of the last frame (drawn offscreen when headless)\n"
       "  --scene NAME         the scene to run (default Drive; --list-scenes shows them)\n"
       "  --hold KEY           hold a keyboard key (w, space, ...) for the whole run; may be repeated\n"
-      "  --start PLACE        where the Drive scene's car starts: road (default) or wall (aimed at the wall)\n"
+      "  --start PLACE        where the Drive scene's car starts: road (default), wall (aimed at the wall)\n"
+      "                       or trailer (just ahead of the parked trailer; hold s to back onto it)\n"
       "  --disable TYPE       keep every component of that type (VEXA_Light or QuorvaneGames.VEXA_Light)\n"
       "                       disabled from the scene's start on; may be repeated\n"
       "  --audio OUTPUT       device (the sound card, else a silent stand-in; the default), null (mix, play\n"
@@ -138,8 +139,10 @@ bool Parse(int argc, char** argv, Options& o) {
         o.start = demo_app::DriveStart::Road;
       } else if (place == "wall") {
         o.start = demo_app::DriveStart::Wall;
+      } else if (place == "trailer") {
+        o.start = demo_app::DriveStart::Trailer;
       } else {
-        std::fprintf(stderr, "vexa-demo: --start wants road or wall, not '%s'\n", v);
+        std::fprintf(stderr, "vexa-demo: --start wants road, wall or trailer, not '%s'\n", v);
         return false;
       }
     } else if (arg == "--audio") {
