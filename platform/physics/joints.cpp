@@ -175,6 +175,17 @@ void ClearFeedback(btJointFeedback& f) {
 
 bool Dynamic(const BodyRec* rec) { return rec != nullptr && rec->inWorld && !rec->kinematic && rec->body != nullptr; }
 
+// Every axis free and nothing driving one: held to the world, such a joint
+// holds nothing. It gets no constraint, since Bullet's angles of a free
+// rotation still meet the singular pose of their order (a middle angle of 90
+// degrees), where its axes are parallel and their normalisation divides by zero.
+bool HoldsNothing(const Joint& joint) {
+  for (const AxisSetup& a : SetupOf(joint))
+    if (a.motion != ConfigurableJointMotion::Free || a.drive.positionSpring > 0.0f || a.drive.positionDamper > 0.0f)
+      return false;
+  return true;
+}
+
 
 
 }  // namespace
@@ -362,6 +373,10 @@ void JointSet::Sync() {
     if (rec.framesDirty || !rec.haveFrames) {
       TakeFrames(rec, *own, connected);
       rec.rebuild = true;
+    }
+    if (connected == nullptr && HoldsNothing(joint)) {
+      if (rec.constraint) Drop(rec);
+      continue;
     }
     const bool moved = own->insertSerial != rec.ownSerial ||
                        (connected != nullptr && connected->insertSerial != rec.connectedSerial);

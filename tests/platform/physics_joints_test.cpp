@@ -142,6 +142,31 @@ TEST_F(PhysicsJoints, LimitedAngularAxisStopsAtItsLimit) {
   }
 }
 
+// A joint with every axis free holds nothing: its body turns exactly through
+// the pose where the middle angle of the joint's Euler order is 90 degrees
+// (the parallel axes there once divided by zero), and an axis locked later
+// holds again.
+TEST_F(PhysicsJoints, AnAllFreeJointLetsItsBodyTurnAnyWay) {
+  Rigidbody* weight = Weight({0, 0, 1});
+  auto* joint = weight->gameObject().AddComponent<ConfigurableJoint>();
+  Steps(1);
+  for (float yaw : {90.0f, -90.0f, 180.0f}) {
+    SCOPED_TRACE(yaw);
+    const Quaternion turned = Quaternion::Euler(0.0f, yaw, 0.0f);
+    weight->SetRotation(turned);
+    weight->transform().SetRotation(turned);
+    weight->SetVelocity({1.0f, 0.0f, 0.0f});
+    Steps(2);
+    EXPECT_LT(Quaternion::Angle(weight->rotation(), turned), 0.01f);
+    EXPECT_NEAR(weight->velocity().x, 1.0f, 1e-4f);
+  }
+  // Locked along x, it is held at its rest place again.
+  joint->SetXMotion(ConfigurableJointMotion::Locked);
+  Steps(50);
+  EXPECT_NEAR(weight->position().x, 0.0f, 0.01f);
+  EXPECT_NEAR(weight->velocity().x, 0.0f, 0.05f);
+}
+
 // Drives pull a free axis to its target; a soft limit lets the load through
 // by load / spring past the limit.
 TEST_F(PhysicsJoints, DrivesReachTheirTargetsAndSoftLimitsGive) {
