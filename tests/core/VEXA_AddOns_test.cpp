@@ -68,6 +68,10 @@ TEST_F(AddOnsTest, FuelBurnsByThrottleAndRpmAndTheEmptyEventFiresOncePerEmptying
   EXPECT_EQ(g_fuelEmpty, 1);
   EXPECT_FALSE(engine().engineRunning);
   EXPECT_EQ(tank->fuelTankFillAmount, 0.0f);
+  car_->StartEngine();  // an empty tank stops it again, without a second event
+  Steps(1);
+  EXPECT_FALSE(engine().engineRunning);
+  EXPECT_EQ(g_fuelEmpty, 1);
   tank->Refill();
   EXPECT_FALSE(tank->FuelEmptyFired());
   car_->StartEngine();

@@ -213,6 +213,37 @@ TEST_F(TrailerTest, TheTriggersHitchOnlyAfterTheOneSecondLockout) {
   }
 }
 
+// A disabled hitch hitches nothing; one that tows a trailer keeps it when
+// another trailer's drawbar touches it.
+TEST_F(TrailerTest, OnlyAnEnabledHitchWithoutATrailerHitches) {
+  Car({0.0f, kCarRestHeight, 0.0f}, false);
+  VEXA_TrailerController* trailer = Trailer(false, false);
+  Shift(1.0f);
+  Steps(50);  // past the lockout of the free start
+  CarHitch().SetEnabled(false);
+  Shift(-1.0f);
+  Steps(1);
+  EXPECT_FALSE(trailer->attached);
+  CarHitch().SetEnabled(true);
+  Shift(1.0f);
+  Shift(-1.0f);
+  Steps(1);
+  ASSERT_TRUE(trailer->attached);
+
+  // A second trailer comes in from the side, its drawbar into the hitch.
+  VEXA_TrailerController* other = VEXA_DemoTrailer::Spawn("Trailer", {0.0f, 30.0f, -60.0f});
+  Steps(55);
+  const Vector3 side{0.4f + VEXA_DemoTrailer::HitchReach, kCarRestHeight, -kCarHitch};
+  const Quaternion facingLeft = Quaternion::Euler(0.0f, -90.0f, 0.0f);
+  other->Rigid()->SetPosition(side);
+  other->Rigid()->SetRotation(facingLeft);
+  other->transform().SetPositionAndRotation(side, facingLeft);
+  Steps(2);
+  EXPECT_FALSE(other->attached);
+  EXPECT_EQ(CarHitch().attachedTrailer.get(), trailer);
+  EXPECT_EQ(car_->ConnectedTrailer(), trailer);
+}
+
 // Parked on flat ground, a free trailer stands on its wheels with the
 // parking brake on and its legs down.
 TEST_F(TrailerTest, AFreeTrailerStaysParkedOnFlatGround) {
