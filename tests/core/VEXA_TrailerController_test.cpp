@@ -64,13 +64,14 @@ class CruiseDriver : public platform::Behaviour {
   std::shared_ptr<VEXA_Inputs> record = std::make_shared<VEXA_Inputs>();
   platform::Ref<VEXA_CarController> car;
   float kmh = 30.0f;
+  float steer = 0.0f;  // -1 (left) .. 1 (right)
   void FixedUpdate() override {
     const VEXA_CarController* c = car.get();
     if (c == nullptr) return;
     const float error = kmh - c->speed;
     record->throttleInput = platform::Mathf::Clamp01(error * 0.3f);
     record->brakeInput = platform::Mathf::Clamp01(-error * 0.3f);
-    record->steerInput = 0.0f;
+    record->steerInput = steer;
   }
 };
 
@@ -477,6 +478,36 @@ TEST_F(TrailerTest, TheDemoCarTowsTheTrailerInLineAndTransportTakesItAlong) {
   EXPECT_LT(Quaternion::Angle(towed.rotation(), heading * relative), 0.05f);
   Steps(1);
   EXPECT_LT(HitchGap(), 0.02f);
+}
+
+// In a steady left turn the contacts of the trailer's rear pair slide to
+// their right, so the pair steers right, along the curve, and the trailer
+// swings in line again; the fixed pair stays straight.
+TEST_F(TrailerTest, TheSelfSteeringPairFollowsTheCurve) {
+  Car();
+  VEXA_TrailerController* trailer = Trailer(true);
+  auto* driver = GameObject::Create("Driver")->AddComponent<CruiseDriver>();
+  driver->car = platform::Ref<VEXA_CarController>(car_);
+  driver->kmh = 20.0f;
+  car_->Inputs()->OverrideInputs(driver->record);
+  Steps(150);
+  driver->steer = -0.4f;
+  auto trailerAngle = [&] {
+    return std::fabs(Vector3::SignedAngle(car_->Rigid()->rotation() * Vector3::forward(),
+                                          trailer->Rigid()->rotation() * Vector3::forward(), Vector3::up()));
+  };
+  float widest = 0.0f;
+  for (int i = 0; i < 250; ++i) {
+    Steps(1);
+    widest = std::max(widest, trailerAngle());
+    for (int w : {2, 3}) ASSERT_LE(std::fabs(Wheel(w).steerAngle()), 40.0f);
+  }
+  EXPECT_GT(Wheel(2).steerAngle(), 2.0f);
+  EXPECT_FLOAT_EQ(Wheel(3).steerAngle(), Wheel(2).steerAngle());
+  EXPECT_EQ(Wheel(0).steerAngle(), 0.0f);
+  EXPECT_EQ(Wheel(1).steerAngle(), 0.0f);
+  EXPECT_LT(trailerAngle(), widest - 2.0f);
+  EXPECT_TRUE(trailer->attached);
 }
 
 class RearDoorsTest : public TrailerTest {
