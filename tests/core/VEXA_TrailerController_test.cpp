@@ -118,6 +118,20 @@ class TrailerTest : public core_test::VehicleTest {
     ground_ = nullptr;
   }
 
+  // The car on the ground with the trailer hitched from the start.
+  VEXA_TrailerController* HitchedOnTheGround() {
+    Car();
+    return Trailer(true);
+  }
+  // A driver holding the car at `kmh` straight ahead (until it is told to steer).
+  CruiseDriver* Cruise(float kmh) {
+    auto* driver = GameObject::Create("Driver")->AddComponent<CruiseDriver>();
+    driver->car = platform::Ref<VEXA_CarController>(car_);
+    driver->kmh = kmh;
+    car_->Inputs()->OverrideInputs(driver->record);
+    return driver;
+  }
+
   VEXA_TrailerAttacher& CarHitch() { return *car_->OtherAddonsManager()->TrailAttacher(); }
   platform::WheelCollider& Wheel(int i) {
     return *trailer_->transform()
@@ -440,11 +454,8 @@ TEST_F(TrailerTest, TheConnectionPointFollowsTheAttacherUntilPlaced) {
 // Towing straight at 30 km/h the trailer follows in line, the hitch holds,
 // and moving the car takes the trailer along in the same place behind it.
 TEST_F(TrailerTest, TheDemoCarTowsTheTrailerInLineAndTransportTakesItAlong) {
-  Car();
-  VEXA_TrailerController* trailer = Trailer(true);
-  auto* driver = GameObject::Create("Driver")->AddComponent<CruiseDriver>();
-  driver->car = platform::Ref<VEXA_CarController>(car_);
-  car_->Inputs()->OverrideInputs(driver->record);
+  VEXA_TrailerController* trailer = HitchedOnTheGround();
+  Cruise(30.0f);
   int steps = 0;
   while (car_->speed < 29.5f && steps < 50 * 20) {
     Steps(1);
@@ -484,12 +495,8 @@ TEST_F(TrailerTest, TheDemoCarTowsTheTrailerInLineAndTransportTakesItAlong) {
 // their right, so the pair steers right, along the curve, and the trailer
 // swings in line again; the fixed pair stays straight.
 TEST_F(TrailerTest, TheSelfSteeringPairFollowsTheCurve) {
-  Car();
-  VEXA_TrailerController* trailer = Trailer(true);
-  auto* driver = GameObject::Create("Driver")->AddComponent<CruiseDriver>();
-  driver->car = platform::Ref<VEXA_CarController>(car_);
-  driver->kmh = 20.0f;
-  car_->Inputs()->OverrideInputs(driver->record);
+  VEXA_TrailerController* trailer = HitchedOnTheGround();
+  CruiseDriver* driver = Cruise(20.0f);
   Steps(150);
   driver->steer = -0.4f;
   auto trailerAngle = [&] {
