@@ -9,7 +9,7 @@
 #include "core/assets/VEXA_Settings.h"
 #include "drivers/input/VEXA_MobileInputs.h"
 #include "platform/app/debug.h"
-#include "platform/input/event_system.h"
+#include "platform/ui/event_system.h"
 #include "platform/input/input_control.h"
 #include "platform/input/input_device.h"
 #include "platform/runtime/runtime.h"

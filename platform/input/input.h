@@ -11,12 +11,10 @@
 //   rebinding.h          interactive rebinding
 //   input_system.h       the runtime service that samples devices once per frame, and the
 //                        simulated-device API for tests and headless runs
-//   event_system.h       the interface's current selection and the text-field focus query
 //   sdl/sdl_input.h      the feed from SDL events for the windowed demo
 
 #include "platform/input/control_path.h"
 #include "platform/input/devices.h"
-#include "platform/input/event_system.h"
 #include "platform/input/input_action.h"
 #include "platform/input/input_action_asset.h"
 #include "platform/input/input_control.h"

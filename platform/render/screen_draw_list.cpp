@@ -82,4 +82,18 @@ void ScreenDrawList::DrawSprite(const Sprite& sprite, const Rect& rect, Color co
   DrawQuad(sprite.texture, rect, Rect(uv[0], uv[1], uv[2] - uv[0], uv[3] - uv[1]), color);
 }
 
+void ScreenDrawList::DrawSprite(const Sprite& sprite, const Vector2 (&corners)[4], Color color) {
+  float uv[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+  if (sprite.texture != nullptr && sprite.width > 0.0f && sprite.height > 0.0f) sprite.UvRect(uv);
+  BeginAdding();
+  CommandFor(sprite.texture);
+  const Color c = color;
+  const Vertex v[4] = {{corners[0].x, corners[0].y, uv[0], uv[1], c.r, c.g, c.b, c.a},
+                       {corners[1].x, corners[1].y, uv[0], uv[3], c.r, c.g, c.b, c.a},
+                       {corners[2].x, corners[2].y, uv[2], uv[3], c.r, c.g, c.b, c.a},
+                       {corners[3].x, corners[3].y, uv[2], uv[1], c.r, c.g, c.b, c.a}};
+  for (int i : {0, 1, 2, 0, 2, 3}) vertices_.push_back(v[i]);
+  commands_.back().vertexCount += 6;
+}
+
 }  // namespace platform

@@ -44,6 +44,10 @@ class ScreenDrawList {
   // height in 0..1), tinted; a null texture draws plain colour.
   void DrawQuad(const Texture2D* texture, const Rect& rect, const Rect& uv, Color color);
   void DrawSprite(const Sprite& sprite, const Rect& rect, Color color);
+  // A quad of any shape (a turned rectangle): its corners in pixels, lower
+  // left, upper left, upper right, lower right, taking the sprite's region
+  // (the whole texture of a sprite without one; plain colour without texture).
+  void DrawSprite(const Sprite& sprite, const Vector2 (&corners)[4], Color color);
 
   // Later additions are cut to `rect` until ClearClip.
   void SetClip(const Rect& rect);

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/input/event_system.h"
+#include "platform/ui/event_system.h"
 #include "platform/scene/game_object.h"
 #include "tests/support/runtime_fixture.h"
 

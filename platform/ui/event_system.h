@@ -1,0 +1,115 @@
+#pragma once
+// EventSystem: the canvas interface's input hub. It keeps the selected
+// object (and so whether a text field has keyboard focus, which keeps typing
+// from driving the car), answers interface ray queries at a screen point,
+// and turns pointer presses, moves and releases into the pointer events of
+// the topmost object under the pointer: down, up and click, begin drag,
+// drag and end drag. Pointers are fed by a PointerInputModule from the mouse
+// and touch devices, or injected by tests. The event system enabled last is
+// current.
+
+#include <vector>
+
+#include "platform/math/vector2.h"
+#include "platform/scene/component.h"
+#include "platform/scene/ref.h"
+#include "platform/ui/pointer_events.h"
+
+namespace platform {
+
+class GameObject;
+
+class EventSystem : public Behaviour {
+  PLATFORM_TYPE(EventSystem, Behaviour, "platform.EventSystem", -1000)
+
+ public:
+  static constexpr int kMousePointerId = -1;
+
+  EventSystem() = default;
+  EventSystem(const EventSystem& other) : Behaviour(other), pixelDragThreshold(other.pixelDragThreshold) {}
+
+  float pixelDragThreshold = 5.0f;  // pixels a pressed pointer moves before a drag begins
+
+  // The event system enabled last that is still enabled; nullptr when none.
+  static EventSystem* current();
+
+  GameObject* currentSelectedGameObject() const { return selected_.get(); }
+  void SetSelectedGameObject(GameObject* selected) { selected_ = selected; }
+
+  // True when the current event system has a selected object that carries a
+  // text field with keyboard focus. Allocates nothing.
+  static bool IsTypingInTextField();
+
+  // Every pointer-target graphic of the enabled canvases under the pointer's
+  // position, topmost first, into `results` (cleared first; it allocates
+  // only when the list outgrows its capacity).
+  void RaycastAll(const PointerEventData& eventData, std::vector<RaycastResult>& results);
+
+  // A pointer goes down, moves or goes up at a screen position (pixels from
+  // the lower left, y up). Moves of a pointer that is up only update its
+  // position.
+  void PointerDown(int pointerId, Vector2 position);
+  void PointerMove(int pointerId, Vector2 position);
+  void PointerUp(int pointerId, Vector2 position);
+  // The record of a pointer seen before; nullptr otherwise.
+  const PointerEventData* FindPointer(int pointerId) const;
+  // True when the pointer is over a pointer-target graphic.
+  bool IsPointerOverGameObject(int pointerId = kMousePointerId);
+
+ protected:
+  void OnEnable() override;
+  void OnDisable() override;
+
+ private:
+  PointerEventData& Pointer(int pointerId);
+  void Raycast(PointerEventData& eventData);
+
+  Ref<GameObject> selected_;               // runtime state: a copy starts with no selection
+  std::vector<PointerEventData> pointers_;  // runtime state
+  std::vector<RaycastResult> hits_;         // run-time scratch of the pointer events
+};
+
+// The focus part of a text-entry field; the interface's text fields derive
+// from it and set the flag while they take keystrokes.
+class TextInputField : public Behaviour {
+  PLATFORM_TYPE(TextInputField, Behaviour, "platform.TextInputField", 0)
+
+ public:
+  TextInputField() = default;
+  TextInputField(const TextInputField& other) : Behaviour(other) {}
+
+  bool isFocused() const { return focused_; }
+  void SetFocused(bool focused) { focused_ = focused; }
+
+ protected:
+  void OnDisable() override { focused_ = false; }
+
+ private:
+  bool focused_ = false;  // runtime state: a copy starts unfocused
+};
+
+// Feeds the current event system from the input devices once per frame: the
+// mouse's left button as pointer -1, each finger of the touchscreen as the
+// pointer of its touch id. Mouse events made up from touches never reach the
+// devices, so a finger is one pointer.
+class PointerInputModule : public Behaviour {
+  PLATFORM_TYPE(PointerInputModule, Behaviour, "platform.PointerInputModule", -900)
+
+ public:
+  PointerInputModule() = default;
+  PointerInputModule(const PointerInputModule& other) : Behaviour(other) {}
+
+ protected:
+  void Update() override;
+  void OnDisable() override;
+
+ private:
+  struct Held {
+    int pointerId;
+    Vector2 position;
+  };
+  void Feed(EventSystem& events, int pointerId, bool down, Vector2 position);
+  std::vector<Held> held_;  // runtime state: pointers this module pressed
+};
+
+}  // namespace platform
