@@ -1,6 +1,6 @@
 #pragma once
 // Drivers and cameras: the input record and the input manager with its input
-// events, the touch-control aggregate, the vehicle's input stage, the AI
+// events, the touch controls and their aggregate, the vehicle's input stage, the AI
 // driver, the player camera, the vehicle's exterior cameras and the stored
 // rebindings.
 
@@ -12,3 +12,9 @@
 #include "drivers/input/VEXA_Inputs.h"
 #include "drivers/input/VEXA_MobileInputs.h"
 #include "drivers/input/VEXA_RebindSaveLoad.h"
+#include "drivers/mobile/VEXA_UIController.h"
+#include "drivers/mobile/VEXA_UI_Drag.h"
+#include "drivers/mobile/VEXA_UI_Joystick.h"
+#include "drivers/mobile/VEXA_UI_MobileLayoutManager.h"
+#include "drivers/mobile/VEXA_UI_SetMobileController.h"
+#include "drivers/mobile/VEXA_UI_SteeringWheelController.h"

@@ -1,8 +1,13 @@
 #include "ui/VEXA_UIManager.h"
 
+#include "platform/scene/game_object.h"
+
 namespace QuorvaneGames {
 
-// The canvas has no pages until they are built.
-bool VEXA_UIManager::IsMenuOpen() const { return false; }
+bool VEXA_UIManager::IsMenuOpen() const {
+  for (const platform::Ref<platform::GameObject>* page : {&settings, &customization, &rebindInputs})
+    if (const platform::GameObject* object = page->get(); object != nullptr && object->activeInHierarchy()) return true;
+  return false;
+}
 
 }  // namespace QuorvaneGames

@@ -20,6 +20,8 @@
 #include "platform/runtime/time.h"
 #include "platform/scene/game_object.h"
 #include "platform/scene/transform.h"
+#include "platform/ui/event_system.h"
+#include "platform/ui/widgets.h"
 #include "replay/VEXA_ReplayDirector.h"
 
 namespace QuorvaneGames {
@@ -340,6 +342,7 @@ void VEXA_Camera::ResumeControl(bool restorePose) {
 // --- Lifecycle ------------------------------------------------------------
 
 void VEXA_Camera::Awake() {
+  zoomHits.get().reserve(16);
   actualCamera = platform::Ref<platform::Camera>(GetComponentInChildren<platform::Camera>(true));
   if (pivot.get() != nullptr) return;
   platform::Transform* found = transform().Find("Pivot");
@@ -428,8 +431,27 @@ void VEXA_Camera::ReadInput() {
   }
 }
 
-// No canvas interface draws scrolling lists yet, so the pointer is never over one.
-bool VEXA_Camera::PointerOverScrollingInterface() const { return false; }
+bool VEXA_Camera::PointerOverScrollingInterface() {
+  platform::EventSystem* events = platform::EventSystem::current();
+  if (events == nullptr) return false;
+  if (zoomEventSystem.get().get() != events) {
+    zoomEventSystem.get() = events;
+    zoomPointer.get() = platform::PointerEventData{};
+  }
+  const platform::Mouse* mouse = platform::Mouse::current();
+  zoomPointer.get().position = mouse != nullptr ? mouse->position().ReadVector2() : platform::Vector2::zero();
+  std::vector<platform::RaycastResult>& hits = zoomHits.get();
+  hits.clear();
+  events->RaycastAll(zoomPointer.get(), hits);
+  for (const platform::RaycastResult& hit : hits) {
+    const platform::GameObject* object = hit.gameObject.get();
+    if (object == nullptr) continue;
+    if (object->GetComponentInParent<platform::ScrollRect>(true) != nullptr ||
+        object->GetComponentInParent<platform::Scrollbar>(true) != nullptr)
+      return true;
+  }
+  return false;
+}
 
 void VEXA_Camera::OnDrag(platform::Vector2 delta) {
   if (!useOrbitOnlyHolding) return;

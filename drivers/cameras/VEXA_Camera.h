@@ -12,6 +12,7 @@
 
 #include <array>
 #include <memory>
+#include <vector>
 
 #include "core/vehicle/VEXA_GenericComponent.h"
 #include "drivers/cameras/VEXA_HoodMotion.h"
@@ -25,11 +26,13 @@
 #include "platform/scene/layers.h"
 #include "platform/scene/ref.h"
 #include "platform/scene/transient.h"
+#include "platform/ui/pointer_events.h"
 
 namespace platform {
 class AudioLowPassFilter;
 class Camera;
 class Collision;
+class EventSystem;
 class GameObject;
 class Transform;
 }  // namespace platform
@@ -198,6 +201,11 @@ class VEXA_Camera : public VEXA_GenericComponent {
   float orbitY_Smoothed = 0.0f;                           // degrees
   float minOrbitY = -15.0f;                               // degrees
   float maxOrbitY = 70.0f;                                // degrees
+  // Reused by the scroll-over-interface test: the pointer record (made again
+  // for another event system) and the hit list, reserved once.
+  platform::Transient<platform::PointerEventData> zoomPointer;
+  platform::Transient<platform::Ref<platform::EventSystem>> zoomEventSystem;
+  platform::Transient<std::vector<platform::RaycastResult>> zoomHits;
   float orbitXSpeed = 100.0f;                             // stick and drag rate
   float orbitYSpeed = 100.0f;                             // stick and drag rate
   float orbitSmooth = 25.0f;                              // 1/s, smoothing rate
@@ -294,7 +302,8 @@ class VEXA_Camera : public VEXA_GenericComponent {
   // The target vehicle, when it exists and its object is active.
   VEXA_CarController* ActiveVehicle() const;
   void ReadInput();
-  bool PointerOverScrollingInterface() const;
+  // The mouse is over a scroll view or a scroll bar of the current event system's canvases.
+  bool PointerOverScrollingInterface();
   void OnCollision(VEXA_CarController* vehicle, const platform::Collision& collision);
   void OnLookBack(bool state) { lookBackNow = state; }
   void OnHoldOrbit(bool state) { orbitHolding = state; }

@@ -49,8 +49,10 @@ const std::vector<Canvas*>& Canvas::EnabledCanvases() {
   r.sorted.clear();
   for (const Ref<Canvas>& c : r.enabled)
     if (Canvas* canvas = c.get()) r.sorted.push_back(canvas);
-  std::stable_sort(r.sorted.begin(), r.sorted.end(),
-                   [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+  // Insertion sort: stable, and it allocates nothing (the list is short).
+  for (std::size_t i = 1; i < r.sorted.size(); ++i)
+    for (std::size_t j = i; j > 0 && r.sorted[j - 1]->sortingOrder > r.sorted[j]->sortingOrder; --j)
+      std::swap(r.sorted[j - 1], r.sorted[j]);
   return r.sorted;
 }
 

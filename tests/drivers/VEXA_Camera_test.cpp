@@ -15,6 +15,8 @@
 #include "platform/input/devices.h"
 #include "platform/input/input_system.h"
 #include "platform/runtime/time.h"
+#include "platform/render/screen.h"
+#include "platform/ui/ui.h"
 #include "tests/drivers/camera_test_support.h"
 #include "tests/support/log_capture.h"
 
@@ -299,6 +301,67 @@ TEST_F(CameraTest, FollowingAllocatesNothingPerFrame) {
   platform::AllocationScope scope;
   rt().RunFrames(20);
   EXPECT_EQ(scope.count(), 0u);
+}
+
+// The mouse wheel zooms the chase view, but not while the mouse is over a
+// scroll view or a scroll bar (or anything inside one) of the interface.
+TEST_F(CameraTest, ScrollZoomSkipsScrollingInterfaces) {
+  Follow();
+  platform::Screen::SetSize(1280, 720);
+  platform::GameObject::Create("EventSystem")->AddComponent<platform::EventSystem>();
+  auto* canvas = platform::GameObject::Create("Canvas")->AddComponent<platform::Canvas>();
+  auto panel = [&](const char* name, platform::Vector2 at) {
+    platform::GameObject* object = platform::GameObject::Create(name, &canvas->transform());
+    object->AddComponent<platform::RectTransform>()->SetLayout({0, 0}, {0, 0}, {0.5f, 0.5f}, at, {200, 200});
+    object->AddComponent<platform::Image>();
+    return object;
+  };
+  platform::GameObject* list = panel("List", {300, 360});
+  list->AddComponent<platform::ScrollRect>();
+  platform::GameObject* row = platform::GameObject::Create("Row", &list->transform());
+  row->AddComponent<platform::RectTransform>()->SetLayout({0, 0}, {1, 1}, {0.5f, 0.5f}, {}, {});
+  row->AddComponent<platform::Image>();  // hit first; its parent scrolls
+  panel("Bar", {700, 360})->AddComponent<platform::Scrollbar>();
+  panel("Label", {1000, 360});  // an image that does not scroll
+
+  platform::InputSystem& input = platform::InputSystem::Current();
+  platform::Mouse& mouse = input.AddDevice<platform::Mouse>();
+  struct Row {
+    const char* where;
+    platform::Vector2 at;
+    bool zooms;
+  };
+  const Row rows[] = {{"over the list", {300, 360}, false},
+                      {"over the bar", {700, 360}, false},
+                      {"over another image", {1000, 360}, true},
+                      {"beside everything", {640, 650}, true}};
+  rt().RunFrames(2);
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.where);
+    camera->zoomScroll = -1.0f;
+    input.QueueValue(mouse.position(), r.at);
+    input.QueueValue(mouse.scroll(), platform::Vector2(0.0f, -120.0f));  // one notch toward the user
+    rt().Frame();
+    EXPECT_EQ(camera->zoomScroll != -1.0f, r.zooms);
+    if (r.zooms) {
+      EXPECT_NEAR(camera->zoomScroll, -1.1f, 1e-5f);
+    }
+  }
+
+  // Scrolling over the interface frame after frame allocates nothing.
+  camera->zoomScroll = -1.0f;
+  for (int i = 0; i < 5; ++i) {
+    input.QueueValue(mouse.position(), platform::Vector2(300.0f, 360.0f));
+    input.QueueValue(mouse.scroll(), platform::Vector2(0.0f, -120.0f));
+    rt().Frame();
+  }
+  platform::AllocationScope scope;
+  for (int i = 0; i < 10; ++i) {
+    input.QueueValue(mouse.scroll(), platform::Vector2(0.0f, -120.0f));
+    rt().Frame();
+  }
+  EXPECT_EQ(scope.count(), 0u);
+  EXPECT_EQ(camera->zoomScroll, -1.0f);
 }
 
 }  // namespace

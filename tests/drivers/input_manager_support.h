@@ -12,6 +12,7 @@
 #include "drivers/input/VEXA_InputManager.h"
 #include "platform/input/input.h"
 #include "platform/scene/game_object.h"
+#include "platform/ui/event_system.h"
 #include "tests/support/runtime_fixture.h"
 
 namespace drivers_test {
