@@ -4,8 +4,8 @@
 // time and draws only when a screenshot is asked for.
 //
 //   vexa-demo [--headless] [--seconds N] [--screenshot PATH] [--scene NAME]
-//             [--hold KEY]... [--start road|wall|trailer] [--disable TYPE]... [--audio device|null|wav:PATH]
-//             [--data-dir DIR] [--resources-dir DIR] [--list-scenes] [--help]
+//             [--hold KEY]... [--start road|wall|trailer] [--touch KIND] [--disable TYPE]...
+//             [--audio device|null|wav:PATH] [--data-dir DIR] [--resources-dir DIR] [--list-scenes] [--help]
 //
 // In a window the keyboard, the mouse and game controllers reach the scene
 // through the input actions.
@@ -26,6 +26,7 @@
 #include "apps/vexa-demo/demo_content.h"
 #include "apps/vexa-demo/drive_scene.h"
 #include "apps/vexa-demo/night_scene.h"
+#include "apps/vexa-demo/touch_controls.h"
 #include "platform/app/application.h"
 #include "platform/app/debug.h"
 #include "platform/audio/audio_engine.h"
@@ -58,6 +59,8 @@ struct Options {
   std::string dataDir;
   std::string resourcesDir;
   demo_app::DriveStart start = demo_app::DriveStart::Road;  // where the Drive scene's car starts
+  bool touch = false;                                          // the touch controls shown and driving
+  QuorvaneGames::VEXA_Settings::MobileController touchKind{};
 };
 
 void PrintUsage() {
@@ -73,6 +76,8 @@ void PrintUsage() {
       "                       or trailer (just ahead of the parked trailer; hold s to back onto it)\n"
       "  --disable TYPE       keep every component of that type (VEXA_Light or QuorvaneGames.VEXA_Light)\n"
       "                       disabled from the scene's start on; may be repeated\n"
+      "  --touch KIND         show the touch controls over the Drive scene and drive with them: buttons,\n"
+      "                       tilt, wheel or joystick (the mouse acts as a finger in a window)\n"
       "  --audio OUTPUT       device (the sound card, else a silent stand-in; the default), null (mix, play\n"
       "                       nothing) or wav:PATH (write the mix to a WAV file)\n"
       "  --data-dir DIR       the persistent data folder (else VEXA_DATA_DIR, else the user's data folder)\n"
@@ -143,6 +148,14 @@ bool Parse(int argc, char** argv, Options& o) {
         o.start = demo_app::DriveStart::Trailer;
       } else {
         std::fprintf(stderr, "vexa-demo: --start wants road, wall or trailer, not '%s'\n", v);
+        return false;
+      }
+    } else if (arg == "--touch") {
+      const char* v = value("--touch");
+      if (v == nullptr) return false;
+      o.touch = demo_app::ParseTouchKind(v, o.touchKind);
+      if (!o.touch) {
+        std::fprintf(stderr, "vexa-demo: --touch wants buttons, tilt, wheel or joystick, not '%s'\n", v);
         return false;
       }
     } else if (arg == "--audio") {
@@ -293,6 +306,7 @@ int main(int argc, char** argv) {
   runtimeOptions.freshDataFolder = false;
   platform::Runtime runtime(runtimeOptions);
   if (!options.resourcesDir.empty()) platform::ResourceStore::Current()->SetRoot(options.resourcesDir);
+  if (options.touch) demo_app::EnableTouchControls(options.touchKind);
 
   demo_app::DemoContent content;
   RegisterScenes(content, options.start);

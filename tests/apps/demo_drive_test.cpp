@@ -1,7 +1,8 @@
 // The demo's drive scene run headless as a user would start it, its
 // screenshot read back: after five seconds of full throttle the car is in
 // front of the camera, in the middle of the picture; at the start the ground
-// shows its tiles and the car's shadow.
+// shows its tiles and the car's shadow; with --touch the touch controls are
+// drawn over the scene.
 
 #include <algorithm>
 #include <cstdlib>
@@ -110,6 +111,33 @@ TEST(DemoDriveGpu, TheGroundShowsItsTilesAndTheCarsShadow) {
   int shadowed = 0;
   for (int i = 0; i * 10 + 9 < darkTone / 2; ++i) shadowed += levels[static_cast<std::size_t>(i)];
   EXPECT_GT(shadowed, green / 50) << shadowed << " of " << green << " ground pixels in shadow";
+}
+
+// The on-screen brake button is a red disc over the ground in the lower
+// right; the steering buttons are grey discs in the lower left, and only
+// with the buttons kind.
+TEST(DemoDriveGpu, TouchControlsAreDrawnOverTheScene) {
+  const Shot plain = RunDemo("--seconds 0.2");
+  if (plain.skipped) GTEST_SKIP() << "no OpenGL context here";
+  const Shot buttons = RunDemo("--seconds 0.2 --touch buttons");
+  const Shot wheel = RunDemo("--seconds 0.2 --touch wheel");
+  ASSERT_FALSE(plain.rgb.empty());
+  ASSERT_FALSE(buttons.rgb.empty());
+  ASSERT_FALSE(wheel.rgb.empty());
+  ASSERT_EQ(buttons.width, 1280);
+  ASSERT_EQ(buttons.height, 720);
+  auto reddish = [](Rgb p) { return p.r > p.g + 60 && p.r > p.b + 60; };
+  const int brakeX = 1280 - 290, brakeY = 720 - 110;  // the brake's centre, from the top
+  EXPECT_FALSE(reddish(plain.at(brakeX, brakeY)));
+  EXPECT_TRUE(reddish(buttons.at(brakeX, brakeY)));
+  EXPECT_TRUE(reddish(wheel.at(brakeX, brakeY)));
+  // Inside the left button, outside the wheel: darker and greyer than the ground.
+  const int leftX = 60, leftY = 720 - 90;
+  const Rgb ground = plain.at(leftX, leftY);
+  const Rgb left = buttons.at(leftX, leftY);
+  EXPECT_LT(left.g, ground.g - 20);
+  EXPECT_GT(Difference(left, ground), 30);
+  EXPECT_LT(Difference(wheel.at(leftX, leftY), ground), 30);  // no buttons with the wheel kind
 }
 
 }  // namespace

@@ -61,6 +61,7 @@ TEST(DemoArguments, UnusablePathsAreRefusedBeforeTheRun) {
       {"screenshot naming a new folder", "--screenshot \"" + newFolder.string() + "/\"", "names a folder"},
       {"screenshot naming a folder", "--screenshot \"" + folder.path().string() + "\"", "names a folder"},
       {"screenshot below a file", "--screenshot \"" + (file / "shot.png").string() + "\"", "cannot be written"},
+      {"unknown touch controls", "--touch pedals", "--touch wants buttons, tilt, wheel or joystick"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);

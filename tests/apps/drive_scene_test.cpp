@@ -1,13 +1,23 @@
 // The demo's Drive scene in the test process: a vehicle that falls below the
-// world is put back at its spawn point, at rest.
+// world is put back at its spawn point, at rest; with the touch controls on,
+// holding the on-screen throttle drives the player's car off.
 
 #include <gtest/gtest.h>
 
 #include "apps/vexa-demo/demo_content.h"
 #include "apps/vexa-demo/drive_scene.h"
+#include "apps/vexa-demo/touch_controls.h"
 #include "core/vehicle/VEXA_CarController.h"
+#include "drivers/input/VEXA_InputManager.h"
+#include "drivers/input/VEXA_Inputs.h"
+#include "drivers/input/VEXA_MobileInputs.h"
 #include "platform/physics/rigidbody.h"
+#include "platform/render/screen.h"
+#include "platform/scene/game_object.h"
 #include "platform/scene/scene.h"
+#include "platform/scene/transform.h"
+#include "platform/ui/event_system.h"
+#include "platform/ui/rect_transform.h"
 #include "tests/support/runtime_fixture.h"
 
 namespace apps_test {
@@ -15,7 +25,9 @@ namespace {
 
 class DriveSceneTest : public platform_test::RuntimeTest {
  protected:
-  DriveSceneTest() {
+  explicit DriveSceneTest(bool touch = false) {
+    platform::Screen::SetSize(1280, 720);
+    if (touch) demo_app::EnableTouchControls(QuorvaneGames::VEXA_Settings::MobileController::TouchScreen);
     platform::SceneManager::RegisterScene("Drive", "Scenes/Drive",
                                           [this](platform::Scene&) { demo_app::BuildDriveScene(content_); });
     platform::SceneManager::LoadScene("Drive");
@@ -41,6 +53,38 @@ TEST_F(DriveSceneTest, AVehicleBelowTheWorldIsPutBackAtTheStartAtRest) {
   EXPECT_GT(position.y, -0.5f);
   EXPECT_LT(position.y, 1.0f);
   EXPECT_LT(body->velocity().magnitude(), 5.0f);
+}
+
+class TouchDriveTest : public DriveSceneTest {
+ protected:
+  TouchDriveTest() : DriveSceneTest(true) {}
+};
+
+TEST_F(TouchDriveTest, HoldingTheOnScreenThrottleDrivesTheCarOff) {
+  platform::GameObject* throttle = platform::GameObject::Find("VEXA UI Canvas/Mobile/Throttle");
+  ASSERT_NE(throttle, nullptr);
+  EXPECT_TRUE(throttle->activeInHierarchy());
+  platform::Transform* wheel = throttle->transform().parent()->Find("Steering Wheel");
+  ASSERT_NE(wheel, nullptr);
+  EXPECT_FALSE(wheel->gameObject().activeSelf());  // the buttons steer
+  platform::Vector3 start;
+  ASSERT_TRUE(demo_app::PlayerVehiclePosition(start));
+
+  const platform::Vector3 at = throttle->GetComponent<platform::RectTransform>()->position();
+  platform::EventSystem* events = platform::EventSystem::current();
+  ASSERT_NE(events, nullptr);
+  events->PointerDown(1, {at.x, at.y});
+  rt().RunFrames(120);
+  const QuorvaneGames::VEXA_Inputs* shared = QuorvaneGames::VEXA_InputManager::Instance()->GetInputs().get();
+  EXPECT_EQ(QuorvaneGames::VEXA_MobileInputs::Instance()->throttleInput, 1.0f);
+  EXPECT_EQ(shared->throttleInput, 1.0f);
+  platform::Vector3 now;
+  ASSERT_TRUE(demo_app::PlayerVehiclePosition(now));
+  EXPECT_GT(now.z - start.z, 2.0f);  // two seconds of full throttle, straight ahead
+
+  events->PointerUp(1, {at.x, at.y});
+  rt().RunFrames(30);
+  EXPECT_EQ(shared->throttleInput, 0.0f);
 }
 
 }  // namespace
