@@ -110,6 +110,14 @@ void EventSystem::RaycastAll(const PointerEventData& eventData, std::vector<Rayc
 PointerEventData& EventSystem::Pointer(int pointerId) {
   for (PointerEventData& p : pointers_)
     if (p.pointerId == pointerId) return p;
+  // Fingers get a new id per touch: the record of a lifted finger is reused,
+  // so the list stays as long as the most pointers down at once.
+  for (PointerEventData& p : pointers_)
+    if (!p.pressed && p.pointerId != kMousePointerId) {
+      p = PointerEventData{};
+      p.pointerId = pointerId;
+      return p;
+    }
   PointerEventData& p = pointers_.emplace_back();
   p.pointerId = pointerId;
   return p;

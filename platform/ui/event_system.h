@@ -51,7 +51,8 @@ class EventSystem : public Behaviour {
   void PointerDown(int pointerId, Vector2 position);
   void PointerMove(int pointerId, Vector2 position);
   void PointerUp(int pointerId, Vector2 position);
-  // The record of a pointer seen before; nullptr otherwise.
+  // The record of a pointer seen before; nullptr otherwise. A lifted
+  // finger's record is kept until another finger's id takes it over.
   const PointerEventData* FindPointer(int pointerId) const;
   // True when the pointer is over a pointer-target graphic.
   bool IsPointerOverGameObject(int pointerId = kMousePointerId);

@@ -249,6 +249,10 @@ TEST_F(CanvasTest, APressReachesTheNearestHandlerAboveAndDragsFollowPastTheThres
   events->PointerUp(2, centre);
   events->PointerMove(3, centre);
   EXPECT_TRUE(g_events.empty());
+  // Each new finger takes over a lifted one's record: the list stays short.
+  EXPECT_EQ(events->FindPointer(1), nullptr);
+  EXPECT_EQ(events->FindPointer(2), nullptr);
+  EXPECT_NE(events->FindPointer(3), nullptr);
 }
 
 // A listener for the trigger's and the widgets' events.
