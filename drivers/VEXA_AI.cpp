@@ -168,7 +168,9 @@ void VEXA_AI::Reload() {
 
 void VEXA_AI::EnteredBrakeZone(VEXA_AIBrakeZone* zone) { currentBrakeZone = platform::Ref<VEXA_AIBrakeZone>(zone); }
 
-void VEXA_AI::ExitedBrakeZone() { currentBrakeZone = {}; }
+void VEXA_AI::ExitedBrakeZone(VEXA_AIBrakeZone* zone) {
+  if (currentBrakeZone.get() == zone) currentBrakeZone = {};
+}
 
 void VEXA_AI::ApplyBehaviorToSavedDefaults(const VEXA_Settings::BehaviorType& behavior) {
   if (defaultInputStates.size() >= 4) {

@@ -124,7 +124,9 @@ class VEXA_AI : public VEXA_Component {
   // reverseNow and the brake zone (on enable and disable).
   void Reload();
   void EnteredBrakeZone(VEXA_AIBrakeZone* zone);
-  void ExitedBrakeZone();
+  // A zone the vehicle left: clears the AI's zone when it is that one (each
+  // of the vehicle's colliders, its triggers too, leaves on its own).
+  void ExitedBrakeZone(VEXA_AIBrakeZone* zone);
   // Takes a behaviour preset into the settings it restores when disabled.
   void ApplyBehaviorToSavedDefaults(const VEXA_Settings::BehaviorType& behavior);
   // The set-up of a newly added driver: creates its agent and selects the

@@ -30,7 +30,7 @@ void VEXA_AIBrakeZone::OnTriggerStay(platform::Collider& other) {
 void VEXA_AIBrakeZone::OnTriggerExit(platform::Collider& other) {
   if (!enabled()) return;
   VEXA_CarController* root = nullptr;
-  if (VEXA_AI* ai = DriverOf(other, root)) ai->ExitedBrakeZone();
+  if (VEXA_AI* ai = DriverOf(other, root)) ai->ExitedBrakeZone(this);
 }
 
 void VEXA_AIBrakeZonesContainer::GetAllBrakeZones() {

@@ -20,6 +20,7 @@
 
 #include "core/vehicle/VEXA_Component.h"
 #include "platform/math/color.h"
+#include "platform/render/lens_flare.h"
 #include "platform/render/light.h"
 #include "platform/scene/ref.h"
 #include "platform/scene/transient.h"

@@ -142,7 +142,8 @@ TEST(DemoNight, ThePlayerCarsTailLampsGlowUnlessLampsAreDisabled) {
   const DemoRun off = RunDemo(folder, "--scene Night --seconds 2 --audio null --disable VEXA_Light --screenshot \"" +
                                           dark.string() + "\"");
   ASSERT_EQ(off.exitCode, 0) << off.output;
-  EXPECT_NE(off.output.find("--disable kept 14 components disabled"), std::string::npos) << off.output;
+  // The lamps of the player car and the AI car (14 each) and of the parked trailer (2).
+  EXPECT_NE(off.output.find("--disable kept 30 components disabled"), std::string::npos) << off.output;
   const int glowing = RedGlowPixels(lit);
   EXPECT_GT(glowing, 1000);
   EXPECT_LT(RedGlowPixels(dark) * 20, glowing);

@@ -22,7 +22,7 @@
 #include "drivers/input/VEXA_Input.h"
 #include "drivers/input/VEXA_Inputs.h"
 #include "effects/VEXA_Light.h"
-#include "platform/input/event_system.h"
+#include "platform/ui/event_system.h"
 #include "platform/input/input.h"
 #include "platform/math/mathf.h"
 #include "platform/physics/primitive_colliders.h"
