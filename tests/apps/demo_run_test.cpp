@@ -133,7 +133,7 @@ int RedGlowPixels(const std::filesystem::path& png) {
 
 // At night the chase camera looks at the player car's rear: its tail lamps
 // glow, and with every lamp disabled they do not.
-TEST(DemoNight, ThePlayerCarsTailLampsGlowUnlessLampsAreDisabled) {
+TEST(DemoNightGpu, ThePlayerCarsTailLampsGlowUnlessLampsAreDisabled) {
   platform_test::TempFolder folder;
   const auto lit = folder.path() / "lit.png";
   const auto dark = folder.path() / "dark.png";
