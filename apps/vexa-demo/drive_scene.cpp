@@ -3,6 +3,7 @@
 #include "apps/vexa-demo/ai_route.h"
 #include "apps/vexa-demo/parked_trailer.h"
 #include "apps/vexa-demo/touch_controls.h"
+#include "apps/vexa-demo/input_debugger.h"
 
 #include <array>
 
@@ -282,6 +283,7 @@ void BuildDriveScene(DemoContent& content, DriveStart start) {
   respawn->spawnRotation = heading;
   AddPlayerCamera();
   AddTouchControls();  // shown while the mobile controller is on
+  AddInformerLog();
   platform::Debug::Log("Scene 'Drive': ground closed by banks, crates, a wall and two ramps; the demo car is the player vehicle, followed by the player camera.");
 }
 

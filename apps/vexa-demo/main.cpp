@@ -4,7 +4,7 @@
 // time and draws only when a screenshot is asked for.
 //
 //   vexa-demo [--headless] [--seconds N] [--screenshot PATH] [--scene NAME]
-//             [--hold KEY]... [--start road|wall|trailer] [--touch KIND] [--disable TYPE]...
+//             [--hold KEY]... [--start road|wall|trailer] [--touch KIND] [--disable TYPE]... [--input-debugger]
 //             [--audio device|null|wav:PATH] [--data-dir DIR] [--resources-dir DIR] [--list-scenes] [--help]
 //
 // In a window the keyboard, the mouse and game controllers reach the scene
@@ -25,6 +25,7 @@
 #include "apps/vexa-demo/component_disabler.h"
 #include "apps/vexa-demo/demo_content.h"
 #include "apps/vexa-demo/drive_scene.h"
+#include "apps/vexa-demo/input_debugger.h"
 #include "apps/vexa-demo/night_scene.h"
 #include "apps/vexa-demo/touch_controls.h"
 #include "platform/app/application.h"
@@ -61,6 +62,7 @@ struct Options {
   demo_app::DriveStart start = demo_app::DriveStart::Road;  // where the Drive scene's car starts
   bool touch = false;                                          // the touch controls shown and driving
   QuorvaneGames::VEXA_Settings::MobileController touchKind{};
+  bool inputDebugger = false;  // log what each button press did
 };
 
 void PrintUsage() {
@@ -78,6 +80,7 @@ void PrintUsage() {
       "                       disabled from the scene's start on; may be repeated\n"
       "  --touch KIND         show the touch controls over the Drive scene and drive with them: buttons,\n"
       "                       tilt, wheel or joystick (the mouse acts as a finger in a window)\n"
+      "  --input-debugger     log what each button press did to the car (the settings' useInputDebugger)\n"
       "  --audio OUTPUT       device (the sound card, else a silent stand-in; the default), null (mix, play\n"
       "                       nothing) or wav:PATH (write the mix to a WAV file)\n"
       "  --data-dir DIR       the persistent data folder (else VEXA_DATA_DIR, else the user's data folder)\n"
@@ -158,6 +161,8 @@ bool Parse(int argc, char** argv, Options& o) {
         std::fprintf(stderr, "vexa-demo: --touch wants buttons, tilt, wheel or joystick, not '%s'\n", v);
         return false;
       }
+    } else if (arg == "--input-debugger") {
+      o.inputDebugger = true;
     } else if (arg == "--audio") {
       const char* v = value("--audio");
       if (v == nullptr) return false;
@@ -281,6 +286,19 @@ bool HoldKeys(const std::vector<std::string>& keys) {
   return true;
 }
 
+// Presses the held keys once more, so the scene's button actions, enabled
+// while the keys were already down, see a press; value actions read the same.
+void RepressHeldKeys(const std::vector<std::string>& keys) {
+  platform::InputSystem& input = platform::InputSystem::Current();
+  platform::Keyboard* keyboard = input.GetCurrent<platform::Keyboard>();
+  if (keyboard == nullptr) return;
+  for (const std::string& key : keys)
+    if (platform::InputControl* control = keyboard->TryGetChildControl(key)) {
+      input.Release(*control);
+      input.Press(*control);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -307,6 +325,7 @@ int main(int argc, char** argv) {
   platform::Runtime runtime(runtimeOptions);
   if (!options.resourcesDir.empty()) platform::ResourceStore::Current()->SetRoot(options.resourcesDir);
   if (options.touch) demo_app::EnableTouchControls(options.touchKind);
+  if (options.inputDebugger) demo_app::EnableInputDebugger();
 
   demo_app::DemoContent content;
   RegisterScenes(content, options.start);
@@ -363,8 +382,9 @@ int main(int argc, char** argv) {
   const auto& t = runtime.time();
   const std::int64_t end = options.seconds < 0.0 ? INT64_MAX : platform::SecondsToTicks(options.seconds);
   // At least one frame, so the scene loads (and a screenshot has a frame) even for --seconds 0.
-  do runtime.Frame();
-  while (t.unscaledTimeTicks < end && !platform::Application::quitRequested());
+  runtime.Frame();
+  RepressHeldKeys(options.holdKeys);
+  while (t.unscaledTimeTicks < end && !platform::Application::quitRequested()) runtime.Frame();
   std::printf("vexa-demo: %llu frames, %llu fixed steps, %.3f s of game time\n",
               static_cast<unsigned long long>(t.frameCount), static_cast<unsigned long long>(t.fixedStepCount),
               platform::TicksToSeconds(t.timeTicks));

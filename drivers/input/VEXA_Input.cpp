@@ -329,10 +329,16 @@ bool VEXA_Input::HasSolverSteeredWheels() {
 
 void VEXA_Input::OnEnable() {
   VEXA_Component::OnEnable();
+  SubscribeButtonHandlers();
   if (VEXA_CarController* root = CarController()) {
     oldCanControl = root->canControl;
     oldExternalControl = root->externalControl;
   }
+}
+
+void VEXA_Input::OnDisable() {
+  VEXA_Component::OnDisable();
+  UnsubscribeButtonHandlers();
 }
 
 void VEXA_Input::Update() {

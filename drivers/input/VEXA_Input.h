@@ -14,6 +14,12 @@
 // Every takeover and release bumps the generation, which invalidates every
 // earlier handle. While a replay holds the lock, other writers land in a
 // shadow record and shadow flags that take over when the lock ends.
+//
+// Button handlers: while enabled, the stage listens to 22 of the input
+// manager's static button events. Every stage hears every press, so each
+// handler acts only when its vehicle is the one the player drives and has the
+// module the button works on; with the settings' useInputDebugger on, it also
+// announces what it did through VEXA_Events' informer event.
 
 #include <cstddef>
 #include <memory>
@@ -22,6 +28,7 @@
 #include <type_traits>
 #include <typeinfo>
 
+#include "core/drivetrain/VEXA_Gearbox.h"
 #include "core/vehicle/VEXA_Component.h"
 #include "drivers/input/VEXA_Inputs.h"
 #include "platform/math/animation_curve.h"
@@ -32,6 +39,8 @@
 namespace QuorvaneGames {
 
 class VEXA_InputManager;
+class VEXA_Lights;
+class VEXA_Stability;
 
 class VEXA_Input : public VEXA_Component {
   PLATFORM_TYPE(VEXA_Input, VEXA_Component, "QuorvaneGames.VEXA_Input", 0)
@@ -207,8 +216,34 @@ class VEXA_Input : public VEXA_Component {
   // x's sign.
   static float Deadzone(float x, float d);
 
+  // Button handlers, attached to the input manager's events of the same name
+  // while the stage is enabled.
+  void VEXA_InputManager_OnStartEngine();
+  void VEXA_InputManager_OnStopEngine();
+  void VEXA_InputManager_OnSteeringHelper();
+  void VEXA_InputManager_OnTractionHelper();
+  void VEXA_InputManager_OnAngularDragHelper();
+  void VEXA_InputManager_OnABS();
+  void VEXA_InputManager_OnESP();
+  void VEXA_InputManager_OnTCS();
+  void VEXA_InputManager_OnGearShiftedUp();
+  void VEXA_InputManager_OnGearShiftedDown();
+  void VEXA_InputManager_OnGearShiftedTo(int gear);  // 0 first gear, -1 reverse
+  void VEXA_InputManager_OnGearShiftedToN();
+  void VEXA_InputManager_OnGearToggle(VEXA_Gearbox::TransmissionType transmissionType);
+  void VEXA_InputManager_OnAutomaticGearChanged(VEXA_Gearbox::SemiAutomaticDNRPGear semiAutomaticDNRPGear);
+  void VEXA_InputManager_OnPressedLowBeamLights();
+  void VEXA_InputManager_OnPressedHighBeamLights();
+  void VEXA_InputManager_OnPressedLeftIndicatorLights();
+  void VEXA_InputManager_OnPressedRightIndicatorLights();
+  void VEXA_InputManager_OnPressedIndicatorLights();
+  void VEXA_InputManager_OnTrailerDetach();
+  void VEXO_InputManager_OnRecord();
+  void VEXO_InputManager_OnReplay();
+
  protected:
   void OnEnable() override;
+  void OnDisable() override;
   void Update() override;
   void ReloadOnEnableDisable() override { ResetInputs(); }
 
@@ -236,6 +271,21 @@ class VEXA_Input : public VEXA_Component {
   void CruiseControl();
   void HillHold();
   VEXA_InputManager* InputManager();
+
+  // Attaches (or detaches) the button handlers, in the manager's order.
+  void SubscribeButtonHandlers();
+  void UnsubscribeButtonHandlers();
+  // The root when the player drives this vehicle, else none.
+  VEXA_CarController* PlayerRoot();
+  VEXA_Gearbox* PlayerGearbox();
+  // Raises `text` on the informer when the settings' useInputDebugger is on.
+  void Inform(const std::string& text);
+  // Flips `value` and announces "Switched <what> To True|False".
+  void Toggle(bool& value, const char* what);
+  // Toggles a stability assist or a lamp switch of the player's vehicle (an
+  // indicator mode clears the other two).
+  void ToggleAssist(bool VEXA_Stability::*assist, const char* what);
+  void ToggleLamps(bool VEXA_Lights::*lamps, const char* what);
 
   platform::Transient<platform::Ref<VEXA_InputManager>> inputManager_;
 };
