@@ -1,6 +1,7 @@
 #include "platform/input/input_action_asset.h"
 
 #include <set>
+#include <utility>
 
 #include "platform/app/debug.h"
 #include "platform/input/input_system.h"
@@ -378,13 +379,22 @@ InputOverridesResult InputActionAsset::LoadBindingOverridesFromJson(std::string_
           b.overrideInteractions.reset();
           b.overrideProcessors.reset();
         }
+  const int failAfter = std::exchange(failImportAfter_, -1);
+  auto interrupted = [&] {
+    if (result.applied != failAfter) return false;
+    BindingsChanged();
+    fail("the import was interrupted after " + std::to_string(failAfter) + " entries");
+    return true;
+  };
   for (Pending& p : pending) {
+    if (interrupted()) return result;
     InputBinding& b = p.action->bindings_[static_cast<std::size_t>(p.index)];
     if (p.values.overridePath) b.overridePath = std::move(p.values.overridePath);
     if (p.values.overrideInteractions) b.overrideInteractions = std::move(p.values.overrideInteractions);
     if (p.values.overrideProcessors) b.overrideProcessors = std::move(p.values.overrideProcessors);
     ++result.applied;
   }
+  if (interrupted()) return result;
   if (result.skipped > 0)
     result.message = std::to_string(result.skipped) + " entries name no binding of this asset and were skipped";
   BindingsChanged();

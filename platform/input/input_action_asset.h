@@ -148,6 +148,11 @@ class InputActionAsset : public Asset {
   // no binding here are skipped and counted.
   InputOverridesResult LoadBindingOverridesFromJson(std::string_view json, bool removeExisting = true);
   void RemoveAllBindingOverrides();
+  // Test aid: the next override import of this asset stops with an error
+  // after it has removed the existing overrides (when asked to) and applied
+  // `entries` entries, the way an import interrupted part-way would leave it.
+  // Later imports run normally. A copy of the asset does not inherit it.
+  void FailNextOverrideImportAfter(int entries) { failImportAfter_ = entries; }
 
   // The "fields" object of the file format, and reading one (an asset made in code).
   std::string ToJsonText(bool pretty = true) const;
@@ -157,6 +162,8 @@ class InputActionAsset : public Asset {
   friend struct JsonCodec<InputActionMapList>;
   // Re-resolves every enabled action after a bulk edit of bindings and sends one notice.
   void BindingsChanged();
+
+  int failImportAfter_ = -1;  // see FailNextOverrideImportAfter; -1: no failure armed
 };
 
 }  // namespace platform
