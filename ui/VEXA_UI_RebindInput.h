@@ -5,6 +5,8 @@
 
 #include "core/vehicle/VEXA_UIComponent.h"
 #include "platform/scene/event.h"
+#include "platform/scene/ref.h"
+#include "platform/ui/graphics.h"
 
 namespace QuorvaneGames {
 
@@ -14,6 +16,10 @@ class VEXA_UI_RebindInput : public VEXA_UIComponent {
  public:
   VEXA_UI_RebindInput() = default;
   VEXA_UI_RebindInput(const VEXA_UI_RebindInput&) = default;
+
+  // The label showing the binding; its object's sibling "ActionBindingIcon"
+  // carries the image the gamepad icons show in its place.
+  platform::Ref<platform::Text> bindingText;
 
   // Raised when the row refreshes: (row, binding display text, device layout
   // name, control path).
