@@ -106,6 +106,8 @@ TEST_F(RebindStoreTest, AnInvalidStoredTextLeavesTheOverridesUntouched) {
       {"a path that is a number", Bindings(R"({"id": ")" + kThrottleKey + R"(", "path": 3})")},
       {"processors that are an object",
        Bindings(R"({"id": ")" + kThrottleKey + R"(", "processors": {}})")},
+      {"a valid path beside interactions that are a number",
+       Bindings(R"({"id": ")" + kThrottleKey + R"(", "path": "<Keyboard>/t", "interactions": 5})")},
       {"an entry that is null", Bindings(good + ",null")},
       {"an entry that is a string", Bindings(good + R"(,"x")")},
       {"text after the object", Bindings(good) + " trailing"},
