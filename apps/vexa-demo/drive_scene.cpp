@@ -1,6 +1,7 @@
 #include "apps/vexa-demo/drive_scene.h"
 
 #include "apps/vexa-demo/ai_route.h"
+#include "apps/vexa-demo/layout_editor.h"
 #include "apps/vexa-demo/parked_trailer.h"
 #include "apps/vexa-demo/touch_controls.h"
 #include "apps/vexa-demo/input_debugger.h"
@@ -282,7 +283,7 @@ void BuildDriveScene(DemoContent& content, DriveStart start) {
   respawn->spawnPosition = spawn;
   respawn->spawnRotation = heading;
   AddPlayerCamera();
-  AddTouchControls();  // shown while the mobile controller is on
+  AddLayoutEditor(AddTouchControls());  // shown while the mobile controller is on; U moves them
   AddInformerLog();
   platform::Debug::Log("Scene 'Drive': ground closed by banks, crates, a wall and two ramps; the demo car is the player vehicle, followed by the player camera.");
 }

@@ -122,7 +122,7 @@ void EnableTouchControls(Kind kind) {
   settings->mobileController = kind;
 }
 
-void AddTouchControls() {
+GameObject& AddTouchControls() {
   GameObject* eventSystem = GameObject::Create("EventSystem");
   eventSystem->AddComponent<platform::EventSystem>();
   eventSystem->AddComponent<platform::PointerInputModule>();
@@ -170,6 +170,7 @@ void AddTouchControls() {
   joystick->backgroundSprite = stick->GetComponent<platform::RectTransform>();
   joystick->handleSprite = handle->GetComponent<platform::RectTransform>();
   inputs->joystick = joystick;
+  return root;
 }
 
 }  // namespace demo_app

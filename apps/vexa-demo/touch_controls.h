@@ -8,6 +8,10 @@
 
 #include "core/assets/VEXA_Settings.h"
 
+namespace platform {
+class GameObject;
+}
+
 namespace demo_app {
 
 // "buttons", "tilt", "wheel" or "joystick"; false for any other name.
@@ -17,7 +21,7 @@ bool ParseTouchKind(std::string_view name, QuorvaneGames::VEXA_Settings::MobileC
 void EnableTouchControls(QuorvaneGames::VEXA_Settings::MobileController kind);
 
 // The event system fed by the mouse and touch devices, and the canvas
-// "VEXA UI Canvas" with the touch controls.
-void AddTouchControls();
+// "VEXA UI Canvas" with the touch controls; returns the canvas object.
+platform::GameObject& AddTouchControls();
 
 }  // namespace demo_app

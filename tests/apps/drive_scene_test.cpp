@@ -1,6 +1,7 @@
 // The demo's Drive scene in the test process: a vehicle that falls below the
 // world is put back at its spawn point, at rest; with the touch controls on,
-// holding the on-screen throttle drives the player's car off.
+// holding the on-screen throttle drives the player's car off, and U lets the
+// player move the controls and stores where they were put.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,10 @@
 #include "drivers/input/VEXA_InputManager.h"
 #include "drivers/input/VEXA_Inputs.h"
 #include "drivers/input/VEXA_MobileInputs.h"
+#include "drivers/mobile/VEXA_UI_MobileLayoutManager.h"
+#include "platform/input/devices.h"
+#include "platform/input/input_system.h"
+#include "platform/storage/key_value_store.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/render/screen.h"
 #include "platform/scene/game_object.h"
@@ -85,6 +90,39 @@ TEST_F(TouchDriveTest, HoldingTheOnScreenThrottleDrivesTheCarOff) {
   events->PointerUp(1, {at.x, at.y});
   rt().RunFrames(30);
   EXPECT_EQ(shared->throttleInput, 0.0f);
+}
+
+TEST_F(TouchDriveTest, UMovesTheControlsAndStoresTheLayout) {
+  using QuorvaneGames::VEXA_UI_MobileLayoutManager;
+  auto* layout = platform::FindObjectOfType<VEXA_UI_MobileLayoutManager>();
+  ASSERT_NE(layout, nullptr);
+  EXPECT_EQ(layout->controls.size(), 8u);  // six buttons, the wheel and the stick
+  platform::InputSystem& input = platform::InputSystem::Current();
+  platform::Keyboard* keys = platform::Keyboard::current();
+  if (keys == nullptr) keys = &input.AddDevice<platform::Keyboard>();
+  auto tap = [&] {
+    input.Press(*keys->TryGetChildControl("u"));
+    rt().Frame();
+    input.Release(*keys->TryGetChildControl("u"));
+    rt().Frame();
+  };
+  tap();
+  EXPECT_TRUE(layout->IsEditing);
+  EXPECT_TRUE(platform::GameObject::Find("VEXA UI Canvas/Layout Editor Overlay")->activeSelf());
+
+  platform::RectTransform* throttle =
+      platform::GameObject::Find("VEXA UI Canvas/Mobile/Throttle")->GetComponent<platform::RectTransform>();
+  const platform::Vector3 at = throttle->position();
+  platform::EventSystem* events = platform::EventSystem::current();
+  events->PointerDown(1, {at.x, at.y});
+  events->PointerMove(1, {at.x - 20, at.y});
+  events->PointerMove(1, {at.x - 420, at.y + 200});
+  events->PointerUp(1, {at.x - 420, at.y + 200});
+  EXPECT_NEAR(throttle->position().x, at.x - 400, 1e-3f);
+  tap();
+  EXPECT_FALSE(layout->IsEditing);
+  EXPECT_NEAR(platform::Prefs::GetFloat("VEXA_MobileLayout_Throttle_x"), (at.x - 400) / 1280.0f, 1e-5f);
+  EXPECT_EQ(platform::Prefs::GetInt("VEXA_MobileLayout_Version"), 1);
 }
 
 }  // namespace
