@@ -1,0 +1,137 @@
+// The deformation solver's physics step per vehicle, on floating demo cars
+// whose soft-body islands are built and kept awake by a crash every 20
+// steps. "us_per_vehicle" is one solver step (solve and mesh writes) per
+// car, "us_per_awake_particle" the same per awake particle, "bytes_per_step"
+// what the main thread allocated, "speedup" the 1-worker time over this
+// run's. BM_SleepingSolver is the step of a car whose islands all sleep.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "core/assets/VEXA_Settings.h"
+#include "core/vehicle/VEXA_CarController.h"
+#include "damage/VEXA_Damage.h"
+#include "damage/VEXA_DeformationSolver.h"
+#include "demo/VEXA_DemoCar.h"
+#include "platform/app/allocation.h"
+#include "platform/jobs/jobs.h"
+#include "platform/runtime/runtime.h"
+#include "platform/runtime/time.h"
+#include "platform/scene/game_object.h"
+
+namespace {
+
+using platform::Vector3;
+using QuorvaneGames::VEXA_CarController;
+using QuorvaneGames::VEXA_DeformationSolver;
+
+// Calls a solver's physics step directly.
+struct StepAccess : VEXA_DeformationSolver {
+  static void Step(VEXA_DeformationSolver& solver) { (solver.*(&StepAccess::FixedUpdate))(); }
+};
+
+struct CrashedCars {
+  std::unique_ptr<platform::Runtime> runtime = std::make_unique<platform::Runtime>();
+  std::vector<VEXA_CarController*> cars;
+  std::vector<VEXA_DeformationSolver*> solvers;
+  int steps = 0;
+
+  explicit CrashedCars(int count) {
+    platform::Time::SetFixedDeltaTime(0.02f);
+    platform::Time::SetCaptureDeltaTime(0.02f);
+    if (QuorvaneGames::VEXA_Settings* settings = QuorvaneGames::VEXA_Settings::Instance()) {
+      settings->deformationBuildBudget = 0;
+      settings->verboseLog = false;
+    }
+    QuorvaneGames::VEXA_DemoCarOptions options;
+    options.useGravity = false;
+    options.audio = false;
+    options.lamps = false;
+    QuorvaneGames::VEXA_DemoCar::Register("BenchCar", options);
+    for (int i = 0; i < count; ++i) {
+      VEXA_CarController* car =
+          QuorvaneGames::VEXA_DemoCar::Spawn("BenchCar", {12.0f * static_cast<float>(i), 0.0f, 0.0f});
+      QuorvaneGames::VEXA_Damage* damage = car->Damage().get();
+      auto* child = platform::GameObject::Create("VEXA_DeformationSolver", &damage->transform());
+      auto* solver = child->AddComponent<VEXA_DeformationSolver>();
+      solver->islandsPerBuildStep = 0;
+      solver->asyncIslandBuild = false;
+      solver->Initialize(car);
+      cars.push_back(car);
+      solvers.push_back(solver);
+    }
+    runtime->RunFrames(3);
+  }
+
+  // A crash at the front of every car now and then keeps the islands awake.
+  void Kick() {
+    if (steps++ % 20 != 0) return;
+    for (VEXA_CarController* car : cars)
+      car->Damage()->ApplyImpact(car->transform().TransformPoint({0.0f, 0.6f, 2.1f}), Vector3::back(), 40000.0f, true,
+                                 0);
+  }
+
+  int AwakeParticles() const {
+    int total = 0;
+    for (const VEXA_DeformationSolver* solver : solvers) total += solver->AwakeParticleCount();
+    return total;
+  }
+};
+
+std::map<int, double> g_oneWorkerSeconds;  // car count -> seconds per step on 1 worker
+
+void BM_CrashedSolver(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  const int workers = static_cast<int>(state.range(1));
+  CrashedCars scene(count);
+  platform::Jobs::SetWorkerCount(workers);
+  double seconds = 0.0;
+  std::uint64_t bytes = 0;
+  std::int64_t particles = 0, iterations = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    scene.Kick();
+    particles += scene.AwakeParticles();
+    state.ResumeTiming();
+    platform::AllocationScope scope;
+    const auto start = std::chrono::steady_clock::now();
+    for (VEXA_DeformationSolver* solver : scene.solvers) StepAccess::Step(*solver);
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    bytes += scope.bytes();
+    ++iterations;
+  }
+  const double perStep = seconds / static_cast<double>(std::max<std::int64_t>(iterations, 1));
+  if (workers == 1) g_oneWorkerSeconds[count] = perStep;
+  state.counters["us_per_vehicle"] = perStep * 1e6 / count;
+  state.counters["us_per_awake_particle"] =
+      particles > 0 ? seconds * 1e6 / static_cast<double>(particles) : 0.0;
+  state.counters["awake_particles"] = static_cast<double>(particles) / static_cast<double>(std::max<std::int64_t>(iterations, 1));
+  state.counters["bytes_per_step"] = static_cast<double>(bytes) / static_cast<double>(std::max<std::int64_t>(iterations, 1));
+  if (g_oneWorkerSeconds.count(count) != 0 && perStep > 0.0) state.counters["speedup"] = g_oneWorkerSeconds[count] / perStep;
+  platform::Jobs::SetWorkerCount(0);
+}
+BENCHMARK(BM_CrashedSolver)
+    ->ArgsProduct({{1, 4, 16}, {1, 4}})
+    ->ArgNames({"cars", "workers"})
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(400);
+
+void BM_SleepingSolver(benchmark::State& state) {
+  CrashedCars scene(1);
+  VEXA_DeformationSolver& solver = *scene.solvers.front();
+  std::uint64_t bytes = 0;
+  for (auto _ : state) {
+    platform::AllocationScope scope;
+    StepAccess::Step(solver);
+    bytes += scope.bytes();
+  }
+  state.counters["islands"] = solver.IslandCount();
+  state.counters["awake_islands"] = solver.AwakeIslandCount();
+  state.counters["bytes_per_step"] = static_cast<double>(bytes) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_SleepingSolver)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
