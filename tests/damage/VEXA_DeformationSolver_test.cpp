@@ -421,6 +421,74 @@ TEST_F(OwnedMeshTest, DetachedPartsFreezeTheirIslandsUntilTheSnap) {
   }
 }
 
+// A spring-back repair floors the anchors and suspends plasticity; an
+// interruption puts the pre-repair dent back exactly; baking writes the
+// awake islands and puts everything to sleep.
+TEST_F(OwnedMeshTest, RepairRestoreAndBakeWriteTheMeshes) {
+  VEXA_CarController* car = Built(1);
+  Solver* solver = SolverOf(car);
+  VEXA_Damage* damage = car->Damage().get();
+  Crash(car, 40000.0f);
+  ASSERT_GE(StepsUntil([&] { return !solver->HasLiveIslands(); }), 0);
+  const std::vector<Vector3> dented = damage->damagedMeshData[0].meshVerts;
+  ASSERT_NE(dented, damage->originalMeshData[0].meshVerts);
+
+  solver->BeginRepair();
+  EXPECT_TRUE(solver->IsRepairing());
+  EXPECT_TRUE(solver->HasRepairSnapshot());
+  EXPECT_TRUE(solver->HasLiveIslands());
+  Steps(5);
+  EXPECT_NE(damage->damagedMeshData[0].meshVerts, dented) << "springing back";
+  EXPECT_TRUE(solver->RestoreRepairSnapshot());
+  EXPECT_FALSE(solver->IsRepairing());
+  EXPECT_TRUE(SameBits(std::span<const Vector3>(damage->damagedMeshData[0].meshVerts), std::span<const Vector3>(dented)));
+  EXPECT_EQ(damage->meshFilters[0]->mesh()->vertices(), damage->damagedMeshData[0].meshVerts);
+
+  Crash(car, 40000.0f);
+  Steps(2);
+  ASSERT_TRUE(solver->HasLiveIslands());
+  solver->BakeAndSleepAll();
+  EXPECT_FALSE(solver->HasLiveIslands());
+  EXPECT_FALSE(solver->HasRepairSnapshot());
+  EXPECT_EQ(damage->meshFilters[0]->mesh()->vertices(), damage->damagedMeshData[0].meshVerts);
+  const int solved = solver->SolveStepCount();
+  Steps(3);
+  EXPECT_EQ(solver->SolveStepCount(), solved) << "sleeping islands are not solved";
+}
+
+// Normals follow the staggered schedule: (index + solve count) divisible by
+// the interval, every step below 2; an interval of 0 becomes 1.
+TEST_F(OwnedMeshTest, NormalsFollowTheStaggeredSchedule) {
+  VEXA_CarController* car = Built(2);
+  Solver* solver = SolverOf(car);
+  solver->normalRecalcInterval = 3;
+  for (int n = 0; n < 6; ++n) {
+    SCOPED_TRACE(n);
+    EXPECT_EQ(solver->IsNormalRecalcDue(1), (1 + solver->SolveStepCount()) % 3 == 0);
+    Crash(car);
+    Steps(1);
+  }
+  solver->normalRecalcInterval = 0;
+  Steps(1);
+  EXPECT_EQ(solver->normalRecalcInterval, 1);
+  EXPECT_TRUE(solver->IsNormalRecalcDue(0));
+  EXPECT_TRUE(solver->IsNormalRecalcDue(1));
+}
+
+// Without islands an impact is still recorded, and the solver is settled.
+TEST_F(DeformationSolverTest, AnImpactWithoutIslandsIsRecorded) {
+  VEXA_CarController* car = SoftVehicle(1);
+  Solver* solver = SolverOf(car);
+  EXPECT_TRUE(solver->IsFullySettled());
+  solver->InjectImpact(Vector3::zero(), Vector3::up(), 1.5f);
+  EXPECT_EQ(solver->LastImpactEnergy(), 1.5f);
+  auto [particles, constraints, awake, speed] = solver->GetIslandStats(3);
+  EXPECT_EQ(particles, 0);
+  EXPECT_EQ(constraints, 0);
+  EXPECT_FALSE(awake);
+  EXPECT_EQ(speed, 0.0f);
+}
+
 // Warnings: a missing damage component, mesh deformation switched off, a
 // preset assigned by script; the preset operation copies the five values.
 TEST_F(DeformationSolverTest, WarningsComeOncePerChange) {
