@@ -16,6 +16,7 @@
 #include "damage/VEXA_Damage.h"
 #include "damage/VEXA_DeformationSolver.h"
 #include "demo/VEXA_DemoCar.h"
+#include "demo/VEXA_DemoCarBody.h"
 #include "platform/app/allocation.h"
 #include "platform/jobs/jobs.h"
 #include "platform/runtime/runtime.h"
@@ -50,20 +51,29 @@ struct CrashedCars {
     options.useGravity = false;
     options.audio = false;
     options.lamps = false;
-    QuorvaneGames::VEXA_DemoCar::Register("BenchCar", options);
-    for (int i = 0; i < count; ++i) {
-      VEXA_CarController* car =
-          QuorvaneGames::VEXA_DemoCar::Spawn("BenchCar", {12.0f * static_cast<float>(i), 0.0f, 0.0f});
-      QuorvaneGames::VEXA_Damage* damage = car->Damage().get();
+    // The demo's body and damage module, with an authored solver below it.
+    QuorvaneGames::VEXA_DemoCar::Register("BenchCar", options, [options](platform::GameObject& root) {
+      QuorvaneGames::VEXA_DemoCarBody::AddBody(root, options);
+      QuorvaneGames::VEXA_Damage* damage = QuorvaneGames::VEXA_DemoCarBody::AddDamage(root);
+      damage->softBodyDeformation = true;
+      damage->wheelDamage = false;
       auto* child = platform::GameObject::Create("VEXA_DeformationSolver", &damage->transform());
       auto* solver = child->AddComponent<VEXA_DeformationSolver>();
       solver->islandsPerBuildStep = 0;
       solver->asyncIslandBuild = false;
-      solver->Initialize(car);
+    });
+    for (int i = 0; i < count; ++i) {
+      VEXA_CarController* car =
+          QuorvaneGames::VEXA_DemoCar::Spawn("BenchCar", {12.0f * static_cast<float>(i), 0.0f, 0.0f});
       cars.push_back(car);
-      solvers.push_back(solver);
+      solvers.push_back(car->DeformationSolver().get());
     }
     runtime->RunFrames(3);
+    // One crash and a few steps first, so that buffers that grow once (the
+    // damage component's normal buffer, the islands' spatial hashes) exist.
+    Kick();
+    for (int n = 0; n < 3; ++n)
+      for (VEXA_DeformationSolver* solver : solvers) StepAccess::Step(*solver);
   }
 
   // A crash at the front of every car now and then keeps the islands awake.
