@@ -296,6 +296,33 @@ TEST_F(DeformationSolverTest, AnImpactDuringTheBuildIsReboundAtPublication) {
   EXPECT_GT(solver->GetIsland(0)->MaxDisplacementFromAuthored(), 0.01f);
 }
 
+// A panel whose mesh is swapped while its blueprint is computed aborts the
+// build at that entry; the next build starts afresh and publishes.
+TEST_F(DeformationSolverTest, SwappingAMeshDuringABackgroundBuildStartsItAgain) {
+  platform::Application::SetProcessorCountOverride(8);
+  static std::atomic<bool> release{false};
+  release = false;
+  Solver::blueprintHook = [](const VEXA_DeformationIsland::MeshBuildInput&) {
+    while (!release.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  };
+  VEXA_CarController* car = SoftVehicle(2);
+  Solver* solver = SolverOf(car);
+  Steps(1);
+  ASSERT_TRUE(solver->AsyncBuildActive());
+  const int generation = solver->AsyncBuildGeneration();
+  platform::MeshFilter* second = car->Damage()->meshFilters[1].get();
+  platform::Mesh* swapped = Keep(platform::ProceduralMesh::Plane({2.0f, 2.0f}, 8));
+  second->SetSharedMesh(swapped);
+  release = true;
+  platform::WaitForAllTasks();
+  Steps(1);
+  EXPECT_GT(solver->AsyncBuildGeneration(), generation) << "the build was aborted";
+  EXPECT_FALSE(solver->IslandsBuilt());
+  ASSERT_GE(StepsUntil([&] { return solver->IslandsBuilt(); }), 0);
+  EXPECT_EQ(solver->IslandCount(), 2);
+  EXPECT_EQ(solver->GetIsland(1)->BoundMeshFilter(), second);
+}
+
 class OwnedMeshTest : public DeformationSolverTest {
  protected:
   VEXA_CarController* Built(int plates = 2, std::function<void(Solver&)> configure = {}) {
