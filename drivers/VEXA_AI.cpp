@@ -567,19 +567,20 @@ void VEXA_AI::AvoidanceBlend() {
 // ---------------------------------------------------------------------------
 // Path geometry and speed planning
 
-int VEXA_AI::RefreshCornersBuffer() {
-  const platform::NavMeshAgent* agent = agent_->get();
-  if (agent == nullptr || !agent->hasPath()) {
-    cornersCount = 0;
-    return 0;
+int VEXA_AI::CopyPathCorners(const platform::NavMeshAgent* agent, std::vector<Vector3>& buffer) {
+  if (agent == nullptr || !agent->hasPath()) return 0;
+  if (buffer.empty()) buffer.assign(kInitialCorners, Vector3::zero());
+  int count = agent->GetCornersNonAlloc(buffer.data(), static_cast<int>(buffer.size()));
+  while (count >= static_cast<int>(buffer.size())) {
+    buffer.assign(buffer.size() * 2, Vector3::zero());
+    count = agent->GetCornersNonAlloc(buffer.data(), static_cast<int>(buffer.size()));
   }
-  int count = agent->GetCornersNonAlloc(cornersBuffer.data(), static_cast<int>(cornersBuffer.size()));
-  while (count >= static_cast<int>(cornersBuffer.size())) {
-    cornersBuffer.assign(cornersBuffer.size() * 2, Vector3::zero());
-    count = agent->GetCornersNonAlloc(cornersBuffer.data(), static_cast<int>(cornersBuffer.size()));
-  }
-  cornersCount = count;
   return count;
+}
+
+int VEXA_AI::RefreshCornersBuffer() {
+  cornersCount = CopyPathCorners(agent_->get(), cornersBuffer);
+  return cornersCount;
 }
 
 Vector3 VEXA_AI::GetPathLookAheadPoint(float distance) {

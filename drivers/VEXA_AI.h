@@ -139,6 +139,10 @@ class VEXA_AI : public VEXA_Component {
   // Copies the agent's path corners into cornersBuffer, doubling it until the
   // path fits with room to spare; returns (and stores) the corner count.
   int RefreshCornersBuffer();
+  // Copies the agent's path corners into `buffer` (16 entries when empty),
+  // doubling it until the path fits with room to spare; returns the corner
+  // count, 0 without an agent or a path.
+  static int CopyPathCorners(const platform::NavMeshAgent* agent, std::vector<platform::Vector3>& buffer);
   platform::Vector3 GetPathLookAheadPoint(float distance);
   platform::Vector3 GetWaypointLookAheadPoint(float distance);
   platform::Vector3 GetSteeringLookAheadPoint(float distance);

@@ -32,6 +32,7 @@
 #include "platform/scene/game_object.h"
 #include "platform/storage/resources.h"
 #include "tests/core/vehicle_test_support.h"
+#include "tests/drivers/ai_test_support.h"
 #include "tests/support/log_capture.h"
 
 namespace {
@@ -74,16 +75,7 @@ class AITest : public core_test::VehicleTest {
     ASSERT_TRUE(platform::NavMesh::Bake(geometry));
   }
   // A static ground box (top at y = 0) and the navigation mesh baked from the scene.
-  static void BakeGround() {
-    auto* ground = GameObject::Create("Ground")->AddComponent<platform::BoxCollider>();
-    ground->SetSize({400.0f, 1.0f, 400.0f});
-    ground->SetCenter({0.0f, -0.5f, 0.0f});
-    platform::NavMeshSourceGeometry geometry;
-    ASSERT_EQ(geometry.AddStaticColliders(), 1);
-    platform::NavMeshBuildSettings settings;
-    settings.cellSize = 0.5f;
-    ASSERT_TRUE(platform::NavMesh::Bake(geometry, settings));
-  }
+  static void BakeGround() { drivers_test::BakeGround(); }
   // Writes the vehicle's speed (km/h) before every step of the driver.
   void HoldSpeed(float kmh) {
     if (script_ == nullptr) {
