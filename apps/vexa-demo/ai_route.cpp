@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "apps/vexa-demo/ai_obstacle.h"
 #include "core/vehicle/VEXA_CarController.h"
 #include "demo/VEXA_DemoAICar.h"
 #include "drivers/VEXA_AI.h"
@@ -109,13 +110,17 @@ void AddAIRoute(DemoContent& content) {
   zones->AddComponent<QuorvaneGames::VEXA_AIBrakeZonesContainer>();
 
   QuorvaneGames::VEXA_DemoAICar::Register(QuorvaneGames::VEXA_DemoAICar::TemplateName, {},
-                                          [&content](GameObject& root) { DressAICar(content, root); });
+                                          [&content](GameObject& root) {
+                                            DressAICar(content, root);
+                                            SetUpAIAvoidance(root);
+                                          });
   QuorvaneGames::VEXA_CarController* car = QuorvaneGames::VEXA_DemoCar::Spawn(
       QuorvaneGames::VEXA_DemoAICar::TemplateName, {60.0f, 0.5f, -70.0f}, platform::Quaternion::identity());
   if (car == nullptr) return;
   QuorvaneGames::VEXA_AI* ai = QuorvaneGames::VEXA_DemoAICar::AI(*car);
   ai->waypointsContainer = platform::Ref<QuorvaneGames::VEXA_AIWaypointsContainer>(route);
   GameObject::Create("AI Lap Log")->AddComponent<AILapLog>()->driver = platform::Ref<QuorvaneGames::VEXA_AI>(ai);
+  ParkAICrate(content, *car);
 }
 
 }  // namespace demo_app
