@@ -14,6 +14,15 @@
 // inside the bracket per step, "allocs/step" those of the whole frame.
 // "advancing" is how many cars moved on to another waypoint while measured,
 // "moving" how many drive faster than 10 km/h at the end.
+//
+// BM_AIAvoidanceStep runs the same cars with their obstacle avoidance on and
+// crates lining both sides of every route, about 10 of them within each car's
+// detection radius. "avoid_us/veh" is the avoidance modules' fixed update
+// per car-step, averaged over their update cadence (one update every tenth
+// step), bracketed like the drivers' pass at the avoidance's priority;
+// "rays/update" the rays one update casts on average; "avoid_allocs/step"
+// the main thread's allocations inside that bracket per step;
+// "avoid/solver" the avoidance cost over the wheel solver's per-vehicle step.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -25,10 +34,12 @@
 #include "core/vehicle/VEXA_CarController.h"
 #include "demo/VEXA_DemoAICar.h"
 #include "drivers/VEXA_AI.h"
+#include "drivers/VEXA_AIDynamicObstacleAvoidance.h"
 #include "drivers/VEXA_AIWaypointsContainer.h"
 #include "platform/app/allocation.h"
 #include "platform/jobs/jobs.h"
 #include "platform/nav/nav_mesh.h"
+#include "platform/physics/physics.h"
 #include "platform/physics/physics_world.h"
 #include "platform/physics/primitive_colliders.h"
 #include "platform/runtime/runtime.h"
@@ -47,37 +58,85 @@ constexpr float kRoute = 24.0f;  // m, side of each square route
 constexpr int kSettleSteps = 100;  // the corner buffers grow, the cars get going
 constexpr int kMeasuredSteps = 200;
 
+constexpr int kObstacleLayer = 12;
+constexpr float kCrateOffset = 3.5f;   // m from the route's line to a crate's centre
+constexpr float kCrateSpacing = 4.0f;  // m between two crates along a leg
+
 double g_aiUs = 0.0;
 std::uint64_t g_aiAllocations = 0;
+double g_avoidUs = 0.0;
+std::uint64_t g_avoidAllocations = 0;
 
-// Marks the start or the end of the AI drivers' pass.
-class AIBracket : public Behaviour {
-  PLATFORM_TYPE(AIBracket, Behaviour, "Bench.AIBracket", -11)
+// Opens or closes a time and allocation count around one pass.
+struct PassClock {
+  std::chrono::steady_clock::time_point start;
+  std::uint64_t allocations = 0;
+  void Open() {
+    allocations = AllocationCounter::ThreadCount();
+    start = std::chrono::steady_clock::now();
+  }
+  void Close(double& us, std::uint64_t& allocated) const {
+    us += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+    allocated += AllocationCounter::ThreadCount() - allocations;
+  }
+};
+
+PassClock g_aiClock;
+PassClock g_avoidClock;
+
+// Opens (or closes) the count of one pass: made before (or after) the cars,
+// at the priority of the modules it brackets (ties run in creation order).
+class PassBracket : public Behaviour {
+  PLATFORM_TYPE(PassBracket, Behaviour, "Bench.PassBracket", 0)
 
  public:
-  AIBracket() = default;
-  explicit AIBracket(bool opens) : opens_(opens) {}
-  AIBracket(const AIBracket&) = default;
+  PassBracket() = default;
+  PassBracket(PassClock* clock, double* us, std::uint64_t* allocated) : clock_(clock), us_(us), allocated_(allocated) {}
+  PassBracket(const PassBracket&) = default;
 
  protected:
   void FixedUpdate() override {
-    static std::chrono::steady_clock::time_point start;
-    static std::uint64_t allocations = 0;
-    if (opens_) {
-      allocations = AllocationCounter::ThreadCount();
-      start = std::chrono::steady_clock::now();
-      return;
-    }
-    g_aiUs += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
-    g_aiAllocations += AllocationCounter::ThreadCount() - allocations;
+    if (us_ == nullptr)
+      clock_->Open();
+    else
+      clock_->Close(*us_, *allocated_);
   }
 
  private:
-  bool opens_ = false;
+  PassClock* clock_ = nullptr;
+  double* us_ = nullptr;  // none: this one opens
+  std::uint64_t* allocated_ = nullptr;
 };
 
+class AIBracket : public PassBracket {
+  PLATFORM_TYPE(AIBracket, PassBracket, "Bench.AIBracket", -11)
+ public:
+  using PassBracket::PassBracket;
+};
+
+class AvoidanceBracket : public PassBracket {
+  PLATFORM_TYPE(AvoidanceBracket, PassBracket, "Bench.AvoidanceBracket", -12)
+ public:
+  using PassBracket::PassBracket;
+};
+
+// Crates on both sides of the leg from a to b, on the obstacle layer.
+void LineWithCrates(Vector3 a, Vector3 b) {
+  const Vector3 along = (b - a).normalized();
+  const Vector3 side(along.z, 0.0f, -along.x);
+  const int count = static_cast<int>(Vector3::Distance(a, b) / kCrateSpacing);
+  for (int i = 0; i <= count; ++i)
+    for (float sign : {-1.0f, 1.0f}) {
+      GameObject* crate = GameObject::Create("Crate");
+      crate->SetLayer(kObstacleLayer);
+      crate->transform().SetPosition(a + along * (static_cast<float>(i) * kCrateSpacing) + side * (sign * kCrateOffset) +
+                                     Vector3(0.0f, 0.5f, 0.0f));
+      crate->AddComponent<BoxCollider>();
+    }
+}
+
 struct AIScene {
-  explicit AIScene(int n) : runtime(std::make_unique<Runtime>()) {
+  AIScene(int n, bool avoid) : runtime(std::make_unique<Runtime>()) {
     Time::SetFixedDeltaTime(kStep);
     Time::SetCaptureDeltaTime(kStep);
     const int side = static_cast<int>(std::ceil(std::sqrt(static_cast<float>(n))));
@@ -92,25 +151,36 @@ struct AIScene {
     settings.cellSize = 1.0f;
     NavMesh::Bake(geometry, settings);
 
-    VEXA_DemoAICar::Register();
-    GameObject::Create("AI start")->AddComponent<AIBracket>(true);
+    VEXA_DemoAICar::Register(VEXA_DemoAICar::TemplateName, {}, [avoid](GameObject& root) {
+      if (avoid)
+        root.GetComponentInChildren<QuorvaneGames::VEXA_AIDynamicObstacleAvoidance>(true)->dynamicObstacleLayers =
+            LayerMask(std::int32_t{1} << kObstacleLayer);
+    });
+    GameObject::Create("AI start")->AddComponent<AIBracket>(&g_aiClock, nullptr, nullptr);
+    GameObject::Create("Avoidance start")->AddComponent<AvoidanceBracket>(&g_avoidClock, nullptr, nullptr);
     const float h = kRoute * 0.5f;
     for (int i = 0; i < n; ++i) {
       const float cx = (static_cast<float>(i % side) - 0.5f * static_cast<float>(side - 1)) * kSlot;
       const float cz = (static_cast<float>(i / side) - 0.5f * static_cast<float>(side - 1)) * kSlot;
-      auto* route = VEXA_DemoAICar::CreateRoute(
-          "Route", {{cx - h, 0.5f, cz - h}, {cx - h, 0.5f, cz + h}, {cx + h, 0.5f, cz + h}, {cx + h, 0.5f, cz - h}});
+      const std::vector<Vector3> corners = {
+          {cx - h, 0.5f, cz - h}, {cx - h, 0.5f, cz + h}, {cx + h, 0.5f, cz + h}, {cx + h, 0.5f, cz - h}};
+      auto* route = VEXA_DemoAICar::CreateRoute("Route", corners);
+      if (avoid)
+        for (std::size_t c = 0; c < corners.size(); ++c) LineWithCrates(corners[c], corners[(c + 1) % corners.size()]);
       auto* car = QuorvaneGames::VEXA_DemoCar::Spawn(VEXA_DemoAICar::TemplateName, {cx - h, 0.5f, cz - h - 6.0f});
       VEXA_AI* ai = VEXA_DemoAICar::AI(*car);
       ai->waypointsContainer = Ref<QuorvaneGames::VEXA_AIWaypointsContainer>(route);
       ai->waypointReachThreshold = 8.0f;
       drivers.push_back(ai);
+      avoidances.push_back(car->GetComponentInChildren<QuorvaneGames::VEXA_AIDynamicObstacleAvoidance>(true));
     }
-    GameObject::Create("AI end")->AddComponent<AIBracket>(false);
+    GameObject::Create("AI end")->AddComponent<AIBracket>(&g_aiClock, &g_aiUs, &g_aiAllocations);
+    GameObject::Create("Avoidance end")->AddComponent<AvoidanceBracket>(&g_avoidClock, &g_avoidUs, &g_avoidAllocations);
     runtime->RunFrames(kSettleSteps);
   }
   std::unique_ptr<Runtime> runtime;
   std::vector<VEXA_AI*> drivers;
+  std::vector<QuorvaneGames::VEXA_AIDynamicObstacleAvoidance*> avoidances;
 };
 
 // One scene at a time, left to the process's end (a runtime must not be torn
@@ -120,7 +190,7 @@ AIScene* g_scene = nullptr;
 void BM_AIStep(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   delete g_scene;
-  g_scene = new AIScene(n);
+  g_scene = new AIScene(n, false);
   Jobs::SetWorkerCount(static_cast<int>(state.range(1)));
   const PhysicsWorld& world = PhysicsWorld::Current();
   std::vector<int> firstIndex;
@@ -159,6 +229,60 @@ void BM_AIStep(benchmark::State& state) {
   state.counters["moving"] = moving;
   state.counters["workers"] = Jobs::workerCount();
 }
+
+void BM_AIAvoidanceStep(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  delete g_scene;
+  g_scene = new AIScene(n, true);
+  Jobs::SetWorkerCount(static_cast<int>(state.range(1)));
+  double solver = 0.0;
+  double rays = 0.0, updates = 0.0, obstacles = 0.0;
+  g_avoidUs = 0.0;
+  g_avoidAllocations = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    g_scene->runtime->RunFrames(1);
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    solver += QuorvaneGames::VEXA_WheelSolverWorld::LastStepMilliseconds * 1000.0;
+    for (const auto* avoidance : g_scene->avoidances)
+      if (avoidance->updateTimer == 0.0f) {  // updated in this step
+        rays += avoidance->raysCast;
+        obstacles += static_cast<double>(avoidance->possibleObstacles.size());
+        updates += 1.0;
+      }
+  }
+  // Obstacles within each car's detection radius at the end (its own colliders
+  // are on another layer).
+  double inRange = 0.0;
+  int moving = 0;
+  for (auto* avoidance : g_scene->avoidances) {
+    inRange += static_cast<double>(Physics::OverlapSphere(avoidance->CarController()->transform().position(),
+                                                          avoidance->detectionRadius,
+                                                          avoidance->dynamicObstacleLayers.value)
+                                       .size());
+  }
+  for (VEXA_AI* ai : g_scene->drivers)
+    if (ai->CarController()->absoluteSpeed() > 10.0f) ++moving;
+  const double steps = static_cast<double>(state.iterations());
+  const double vehicleSteps = steps * n;
+  state.counters["in_range"] = inRange / n;
+  state.counters["moving"] = moving;
+  state.counters["avoid_us/veh"] = g_avoidUs / vehicleSteps;
+  state.counters["solver_us/veh"] = solver / vehicleSteps;
+  state.counters["avoid/solver"] = solver > 0.0 ? g_avoidUs / solver : 0.0;
+  state.counters["rays/update"] = updates > 0.0 ? rays / updates : 0.0;
+  state.counters["listed/update"] = updates > 0.0 ? obstacles / updates : 0.0;
+  state.counters["avoid_allocs/step"] = static_cast<double>(g_avoidAllocations) / steps;
+  state.counters["cars"] = n;
+  state.counters["workers"] = Jobs::workerCount();
+}
+
+BENCHMARK(BM_AIAvoidanceStep)
+    ->Args({100, 0})
+    ->Args({100, 1})
+    ->Iterations(kMeasuredSteps)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_AIStep)
     ->Args({100, 0})
