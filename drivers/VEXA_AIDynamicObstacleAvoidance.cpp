@@ -30,6 +30,7 @@ namespace {
 
 constexpr int kInitialCorners = 16;  // path corners held at first
 constexpr int kInitialHits = 32;
+constexpr int kInitialThreatPoints = 64;
 constexpr float kPoolAheadDot = 0.2f;     // pool: objects this far ahead of the side
 constexpr float kAheadDot = 0.1f;         // analysis and sampling: bounds this far ahead of the side
 constexpr float kSampleCone = 30.0f;      // degrees, widest sampled direction off the forward one
@@ -107,6 +108,11 @@ void VEXA_AIDynamicObstacleAvoidance::Awake() {
   VEXA_Component::Awake();
   agent = platform::Ref<platform::NavMeshAgent>(GetComponentInChildren<platform::NavMeshAgent>(true));
   if (VEXA_CarController* car = CarController()) rb = car->Rigid();
+  // Room for a typical update, so that the lists rarely grow while driving
+  // (a copied module starts with empty lists).
+  possibleObstacles.reserve(obstacleHitsBuffer.size());
+  risks.reserve(obstacleHitsBuffer.size());
+  threatPoints.reserve(kInitialThreatPoints);
   if (dynamicObstacleLayers.value == 0)
     platform::Debug::LogWarning("VEXA: Dynamic Obstacle Layers is set to Nothing on '" + gameObject().name() +
                                     "'. Obstacle avoidance will detect nothing - assign the layers your "
@@ -176,6 +182,9 @@ void VEXA_AIDynamicObstacleAvoidance::RefreshObstaclePool() {
     count = platform::Physics::OverlapSphereNonAlloc(position, detectionRadius, obstacleHitsBuffer,
                                                      dynamicObstacleLayers.value);
   }
+  // Every hit may be listed and may be a risk: the lists grow with the buffer.
+  possibleObstacles.reserve(obstacleHitsBuffer.size());
+  risks.reserve(obstacleHitsBuffer.size());
   for (int i = 0; i < count; ++i) {
     Collider* hit = obstacleHitsBuffer[static_cast<std::size_t>(i)];
     if (hit == nullptr || hit->isTrigger()) continue;
@@ -229,7 +238,10 @@ void VEXA_AIDynamicObstacleAvoidance::UpdateAvoidance() {
     if (risk.collisionRisk > highestRisk.collisionRisk) highestRisk = risk;
 
   steerInput = Mathf::Clamp(highestRisk.avoidanceUrgency * steerInput, -maxSteerInput, maxSteerInput);
-  if (highestRisk.timeToCollision < emergencyBrakeDistance / speed)
+  // A threshold of 0 lets a standing vehicle through: its emergency time is unbounded.
+  const float emergencyTime =
+      speed > 0.0f ? emergencyBrakeDistance / speed : std::numeric_limits<float>::infinity();
+  if (highestRisk.timeToCollision < emergencyTime)
     brakeInput = Mathf::Clamp01(highestRisk.collisionRisk * maxBrakeInput);
   else
     brakeInput = Mathf::Clamp01(highestRisk.avoidanceUrgency * highestRisk.collisionRisk * 0.3f * maxBrakeInput);
@@ -493,8 +505,9 @@ VEXA_AIDynamicObstacleAvoidance::RiskAssessment VEXA_AIDynamicObstacleAvoidance:
 
   const Vector3 relative = velocity - obstacleVelocity;
   const float closing = Vector3::Dot(obstacle - position, relative);
-  result.timeToCollision = closing <= 0.0f ? std::numeric_limits<float>::max()
-                                           : std::max(0.0f, closing / relative.sqrMagnitude());
+  const float relativeSq = relative.sqrMagnitude();
+  result.timeToCollision = closing <= 0.0f || relativeSq <= 0.0f ? std::numeric_limits<float>::max()
+                                                                 : std::max(0.0f, closing / relativeSq);
 
   float risk = TrajectoryRisk(collider, velocity);
   const Box vehicle = VehicleBox(predicted, root.rotation());

@@ -17,6 +17,7 @@
 #include "drivers/VEXA_AIDynamicObstacleAvoidance.h"
 #include "drivers/VEXA_AIWaypointsContainer.h"
 #include "drivers/input/VEXA_Inputs.h"
+#include "platform/app/allocation.h"
 #include "platform/physics/primitive_colliders.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/runtime/runtime.h"
@@ -100,6 +101,16 @@ TEST_F(AvoidanceTest, BelowTheSpeedFloorNothingIsSuggested) {
   avoidance.UpdateAvoidance();
   EXPECT_FALSE(avoidance.risks.empty());
   EXPECT_GT(avoidance.brakeInput, 0.0f);
+
+  // Without a floor a standing vehicle is assessed too: no division by its
+  // zero speed, and a crate in its footprint brakes it fully.
+  Crate({0.0f, 0.5f, 1.0f});
+  avoidance.RefreshObstaclePool();
+  avoidance.minSpeedThreshold = 0.0f;
+  Drive(Vector3::zero());
+  avoidance.UpdateAvoidance();
+  ASSERT_FALSE(avoidance.risks.empty());
+  EXPECT_EQ(avoidance.brakeInput, avoidance.highestRisk.collisionRisk);
 }
 
 // ---------------------------------------------------------------------------
@@ -307,6 +318,23 @@ TEST_F(AvoidanceTest, FortyObstaclesInRangeGrowTheHitBufferFrom32To64) {
   avoidance.RefreshObstaclePool();
   EXPECT_EQ(avoidance.obstacleHitsBuffer.size(), 64u);
   EXPECT_EQ(avoidance.possibleObstacles.size(), 40u);
+}
+
+TEST_F(AvoidanceTest, AnUpdateAllocatesNothingOnceItsBuffersHaveGrown) {
+  Avoidance& avoidance = Spawn();
+  for (int i = 0; i < 40; ++i)
+    Crate({static_cast<float>(i % 8) - 3.5f, 0.5f, 3.0f + static_cast<float>(i / 8)}, {0.5f, 0.5f, 0.5f});
+  Drive({0.0f, 0.0f, 8.0f});
+  avoidance.RefreshObstaclePool();
+  avoidance.UpdateAvoidance();  // the buffers and lists grow here
+  ASSERT_FALSE(avoidance.risks.empty());
+  ASSERT_GT(avoidance.raysCast, 0);
+  const std::uint64_t start = platform::AllocationCounter::ThreadCount();
+  for (int i = 0; i < 20; ++i) {
+    avoidance.RefreshObstaclePool();
+    avoidance.UpdateAvoidance();
+  }
+  EXPECT_EQ(platform::AllocationCounter::ThreadCount() - start, 0u);
 }
 
 // ---------------------------------------------------------------------------
