@@ -23,6 +23,9 @@ constexpr const char* kLayerName = "VEXA_Obstacle";
 constexpr int kFirstUserLayer = 8;
 const Vector3 kCratePosition(60.8f, 0.75f, -10.0f);  // on the first leg, x = 60 from z = -50 to 50
 const Vector3 kCrateSize(1.5f, 1.5f, 1.5f);
+// The loop's straights are driven at up to 65 km/h: the car looks farther
+// ahead than the default 10 m, so it has room to steer round the crate.
+constexpr float kDetectionRadius = 30.0f;
 
 // Logs the first step in which the car's avoidance steers, and the first in
 // which it brakes.
@@ -72,8 +75,10 @@ int AIObstacleLayer() {
 void SetUpAIAvoidance(GameObject& root) {
   const int layer = AIObstacleLayer();
   if (layer < 0) return;  // the avoidance warns that it sees nothing
-  for (auto* module : root.GetComponentsInChildren<QuorvaneGames::VEXA_AIDynamicObstacleAvoidance>(true))
+  for (auto* module : root.GetComponentsInChildren<QuorvaneGames::VEXA_AIDynamicObstacleAvoidance>(true)) {
     module->dynamicObstacleLayers = platform::LayerMask(std::int32_t{1} << layer);
+    module->detectionRadius = kDetectionRadius;
+  }
 }
 
 void ParkAICrate(DemoContent& content, QuorvaneGames::VEXA_CarController& car) {
