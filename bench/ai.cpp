@@ -60,7 +60,8 @@ constexpr int kMeasuredSteps = 200;
 
 constexpr int kObstacleLayer = 12;
 constexpr float kCrateOffset = 3.5f;   // m from the route's line to a crate's centre
-constexpr float kCrateSpacing = 4.0f;  // m between two crates along a leg
+constexpr float kCrateSpacing = 3.0f;  // m between two crates along a leg
+constexpr int kCornerGap = 2;          // crate places left free at each end of a leg
 
 double g_aiUs = 0.0;
 std::uint64_t g_aiAllocations = 0;
@@ -120,12 +121,13 @@ class AvoidanceBracket : public PassBracket {
   using PassBracket::PassBracket;
 };
 
-// Crates on both sides of the leg from a to b, on the obstacle layer.
+// Crates on both sides of the leg from a to b, on the obstacle layer, none
+// near the corners (where the car cuts across).
 void LineWithCrates(Vector3 a, Vector3 b) {
   const Vector3 along = (b - a).normalized();
   const Vector3 side(along.z, 0.0f, -along.x);
   const int count = static_cast<int>(Vector3::Distance(a, b) / kCrateSpacing);
-  for (int i = 0; i <= count; ++i)
+  for (int i = kCornerGap; i <= count - kCornerGap; ++i)
     for (float sign : {-1.0f, 1.0f}) {
       GameObject* crate = GameObject::Create("Crate");
       crate->SetLayer(kObstacleLayer);
