@@ -204,8 +204,8 @@ void WheelSet::Prepare(const Work& work, Contact& w, float dt, int substeps) {
   }
 
   // Suspension.
-  w.toCentre = std::clamp(contact.t - radius, 0.0f, travel);
-  w.compression = travel - w.toCentre;
+  const float toCentre = std::clamp(contact.t - radius, 0.0f, travel);
+  w.compression = travel - toCentre;
   w.point = contact.point;
   w.normal = contact.normal;
   const btRigidBody* groundBody = w.ground->body != nullptr ? w.ground->body->rb.get() : nullptr;
@@ -225,7 +225,7 @@ void WheelSet::Prepare(const Work& work, Contact& w, float dt, int substeps) {
   if (forward.sqrMagnitude() < 1e-8f) forward = Vector3::Cross(steered * Vector3::right(), w.normal);
   w.forward = forward.normalized();
   w.side = Vector3::Cross(w.normal, w.forward);
-  const Vector3 centre = work.top - up * w.toCentre;
+  const Vector3 centre = work.top - up * toCentre;
   w.at = centre - up * (radius - wheel.forceAppPointDistance());
   const WheelFrictionCurve& fc = wheel.forwardFriction();
   const WheelFrictionCurve& sc = wheel.sidewaysFriction();

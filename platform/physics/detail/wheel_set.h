@@ -61,7 +61,7 @@ class WheelSet {
     Vector3 point, normal, forward, side;
     Vector3 at;              // where the forces act on the body
     Vector3 groundVelocity;  // of the ground at the contact
-    float toCentre = 0.0f, compression = 0.0f, load = 0.0f;
+    float compression = 0.0f, load = 0.0f;
     float peakX = 0.0f, peakY = 0.0f;  // N: the grip's peaks under this load
     // The tire solve.
     Vector3 rPoint;      // contact from the centre of mass
