@@ -27,6 +27,7 @@
 #include "apps/vexa-demo/drive_scene.h"
 #include "apps/vexa-demo/input_debugger.h"
 #include "apps/vexa-demo/night_scene.h"
+#include "apps/vexa-demo/chassis_scene.h"
 #include "apps/vexa-demo/touch_controls.h"
 #include "platform/app/application.h"
 #include "platform/app/debug.h"
@@ -268,6 +269,8 @@ void RegisterScenes(demo_app::DemoContent& content, demo_app::DriveStart start) 
       "Night", "Scenes/Night", [&content, start](platform::Scene&) { demo_app::BuildNightScene(content, start); });
   platform::SceneManager::RegisterScene("Empty", "Scenes/Empty",
                                         [&content](platform::Scene&) { BuildEmptyScene(content); });
+  platform::SceneManager::RegisterScene(
+      "Chassis", "Scenes/Chassis", [&content](platform::Scene&) { demo_app::BuildChassisScene(content); });
 }
 
 // Holds the named keyboard keys ("w", "space") from the first frame on.
