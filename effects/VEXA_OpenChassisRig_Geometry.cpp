@@ -95,7 +95,8 @@ float VEXA_OpenChassisRig::MeanSteer(const Geometry& g, float rackPosition) {
 }
 
 float VEXA_OpenChassisRig::SolveRack(const Geometry& g, float centerDegrees) {
-  if (!std::isfinite(centerDegrees) || !std::isfinite(g.steeringLimit)) return kNaN;
+  // A negative limit has no interval to clamp into: unreachable, like a non-finite one.
+  if (!std::isfinite(centerDegrees) || !std::isfinite(g.steeringLimit) || g.steeringLimit < 0.0f) return kNaN;
   const float delta = std::clamp(centerDegrees, -g.steeringLimit, g.steeringLimit) * kDegToRad;
   if (std::abs(delta) < 1e-6f) return 0.0f;
   const float radius = g.wheelbase / std::tan(std::abs(delta));

@@ -88,6 +88,10 @@ TEST(VEXA_OpenChassisRigGeometry, SolveRackShortCutsClampsAndRefuses) {
   EXPECT_EQ(at45, VEXA_OpenChassisRig::SolveRack(g, 28.0f));
   EXPECT_TRUE(std::isnan(VEXA_OpenChassisRig::SolveRack(g, std::nanf(""))));
 
+  Geometry negative;
+  negative.steeringLimit = -5.0f;
+  EXPECT_TRUE(std::isnan(VEXA_OpenChassisRig::SolveRack(negative, 3.0f)));
+
   Geometry wide;
   wide.steeringLimit = 80.0f;  // turning radius 0.51 m, below half the front track
   EXPECT_TRUE(std::isnan(VEXA_OpenChassisRig::SolveRack(wide, 80.0f)));
