@@ -571,7 +571,7 @@ bool VEXA_OpenChassisRig::Bind(std::string& error) {
   }
   if (m.hoses && !BindHoses(error)) return false;
 
-  validationError_.clear();
+  validationError_->clear();
   s.bound = true;
   return true;
 }
@@ -595,11 +595,11 @@ void VEXA_OpenChassisRig::Start() {
   std::string error;
   if (Bind(error)) return;
   platform::Debug::LogError(kLogLead + error, platform::Ref<const platform::Object>(this));
-  validationError_ = error;
+  *validationError_ = error;
   SetEnabled(false);
 }
 
-void VEXA_OpenChassisRig::OnDisable() { poseValid_ = false; }
+void VEXA_OpenChassisRig::OnDisable() { *poseValid_ = false; }
 
 // ---- Authoring ----
 

@@ -172,13 +172,13 @@ class VEXA_OpenChassisRig : public platform::Behaviour {
   VEXA_OpenChassisRig(const VEXA_OpenChassisRig&) = default;
 
   // Empty when set-up and the last pose succeeded, else the reason.
-  const std::string& ValidationError() const { return validationError_; }
+  const std::string& ValidationError() const { return *validationError_; }
   // Pose read-outs (filled by the per-frame pose).
-  bool PoseValid() const { return poseValid_; }
-  float MaximumHubError() const { return maximumHubError_; }          // m
-  float MaximumHeadingError() const { return maximumHeadingError_; }  // degrees
-  float MaximumJointError() const { return maximumJointError_; }      // m
-  platform::Vector4 Travel() const { return travelReadout_; }         // m per wheel FL, FR, RL, RR, up positive
+  bool PoseValid() const { return *poseValid_; }
+  float MaximumHubError() const { return *maximumHubError_; }          // m
+  float MaximumHeadingError() const { return *maximumHeadingError_; }  // degrees
+  float MaximumJointError() const { return *maximumJointError_; }      // m
+  platform::Vector4 Travel() const { return *travelReadout_; }         // m per wheel FL, FR, RL, RR, up positive
 
   // The roles the model must provide for the authored mechanisms and geometry, in order.
   std::vector<std::string> RequiredRoles() const;
@@ -254,12 +254,13 @@ class VEXA_OpenChassisRig : public platform::Behaviour {
   bool RequireShape(const platform::SkinnedMeshRenderer* renderer, std::string_view name, std::string& error) const;
   bool BindHoses(std::string& error);
 
-  std::string validationError_;
-  bool poseValid_ = false;
-  float maximumHubError_ = 0.0f;
-  float maximumHeadingError_ = 0.0f;
-  float maximumJointError_ = 0.0f;
-  platform::Vector4 travelReadout_;
+  // Run-time read-outs and state: a copy of the component starts afresh.
+  platform::Transient<std::string> validationError_;
+  platform::Transient<bool> poseValid_;
+  platform::Transient<float> maximumHubError_;
+  platform::Transient<float> maximumHeadingError_;
+  platform::Transient<float> maximumJointError_;
+  platform::Transient<platform::Vector4> travelReadout_;
   platform::Transient<State> state_;
 };
 

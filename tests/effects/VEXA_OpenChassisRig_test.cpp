@@ -400,6 +400,10 @@ TEST_F(OpenChassisRigTest, FailedBindLogsOnceAndDisables) {
     ASSERT_NE(line, log.lines().end());
     EXPECT_EQ(line->text, kLead + c.message);
     EXPECT_EQ(line->context.get(), &rig);
+    // A copy of the car carries none of the failed rig's run-time state.
+    const VEXA_OpenChassisRig& copy = Rig(*platform::Instantiate(*car));
+    EXPECT_EQ(copy.ValidationError(), "");
+    EXPECT_FALSE(copy.state().bound);
   }
 }
 
