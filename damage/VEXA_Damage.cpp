@@ -378,6 +378,14 @@ bool VEXA_Damage::SolverOwnsMeshes() {
   return solver != nullptr && solver->isActiveAndEnabled() && solver->OwnsMeshes();
 }
 
+void VEXA_Damage::AbandonPendingRepair() {
+  if (!repairPending) return;
+  repairPending = false;
+  VEXA_CarController* car = CarController();
+  if (VEXA_DeformationSolver* solver = car != nullptr ? car->DeformationSolver().get() : nullptr)
+    solver->BakeAndSleepAll();
+}
+
 void VEXA_Damage::Save() {}
 void VEXA_Damage::Load() {}
 void VEXA_Damage::Delete() {}

@@ -94,6 +94,10 @@ class VEXA_Damage : public VEXA_Component {
     std::vector<PartState> partData;  // one per entry of `parts`
     std::vector<bool> wheelDeflated;  // wheel index order
     std::vector<bool> wheelDetached;  // wheel index order
+
+    // Fills the record from a component: the four vertex and wheel arrays are
+    // shared with it, the rest copied.
+    void Initialize(VEXA_Damage& damageComponent);
   };
 
   static constexpr std::int32_t ImpactFlagDamageFilter = 1;    // a recorded impact passed the damage filter
@@ -261,6 +265,9 @@ class VEXA_Damage : public VEXA_Component {
   void PollSolverRepair();
   // The vehicle's deformation solver exists, is active and enabled and owns the meshes.
   bool SolverOwnsMeshes();
+  // Drops a settling solver repair before damage is loaded: the current shape
+  // stays and the islands sleep.
+  void AbandonPendingRepair();
 
   // --- stored damage (not built yet: no effect) ---
   void Save();
@@ -274,6 +281,7 @@ class VEXA_Damage : public VEXA_Component {
   void ReloadOnEnableDisable() override { Reload(); }
 
  private:
+  friend class VEXA_DamageData;  // applies stored damage and pushes it at once
   // The per-frame push of pending deformation.
   void CheckDamage();
   // The vehicle root's transform, else this object's.

@@ -3,6 +3,7 @@
 // loss, steering misalignment, staged tire deflation and fire.
 
 #include "core/vehicle/VEXA_Component.h"
+#include "damage/VEXA_DamageZone.h"
 
 namespace QuorvaneGames {
 
@@ -14,15 +15,21 @@ class VEXA_DamageMechanics : public VEXA_Component {
   VEXA_DamageMechanics(const VEXA_DamageMechanics&) = default;
 
   bool fireDamage = false;  // fire damage is on for this vehicle
+  VEXA_DamageZone engineZone = VEXA_DamageZone::Front;  // the zone whose health is the engine's
 
   // Burning now.
   bool IsOnFire() const { return onFire_; }
   // Strength of the fire, 0..1.
   float FireIntensity01() const { return fireIntensity01_; }
+  // Engine heat, 0 cold .. 1 overheated.
+  float EngineHeat01() const { return engineHeat01_; }
+  void SetEngineHeat01(float value) { engineHeat01_ = value; }
+  void SetIsOnFire(bool value) { onFire_ = value; }
 
  private:
   bool onFire_ = false;
   float fireIntensity01_ = 0.0f;
+  float engineHeat01_ = 0.0f;
 };
 
 }  // namespace QuorvaneGames

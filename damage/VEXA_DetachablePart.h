@@ -14,7 +14,14 @@ class VEXA_DetachablePart : public VEXA_Component {
   VEXA_DetachablePart() = default;
   VEXA_DetachablePart(const VEXA_DetachablePart&) = default;
 
-  bool broken = false;  // the panel has come off
+  bool broken = false;     // the panel has come off
+  float strength = 100.0f;  // >= 0: current strength
+
+  // Sets a stored state (stored damage and snapshots).
+  void RestoreState(float savedStrength, bool savedBroken) {
+    strength = savedStrength;
+    broken = savedBroken;
+  }
 
   // Takes a hit of the given strength (the damage component's distance-weighted
   // part damage).

@@ -304,6 +304,9 @@ class VEXA_WheelCollider : public VEXA_Component {
   void Deflate();
   void Deflate(float duration);
   void Inflate();
+  // Flat or inflated at once, without the sideways push, the vehicle's
+  // notification or a damage mark (quiet re-application of stored damage).
+  void SetDeflatedQuietly(bool flat);
   void DetachWheel();
   void OnRepair();
   int PruneDetachedDebris();

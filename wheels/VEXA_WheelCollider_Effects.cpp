@@ -178,12 +178,23 @@ void VEXA_WheelCollider::CreateAudioSource() {
 
 // ---- Deflation ----
 
+void VEXA_WheelCollider::SetDeflatedQuietly(bool flat) {
+  if (!IsLive() || deflated == flat) return;
+  deflated = flat;
+  if (flat) {
+    deflationT = 1.0f;
+    if (defRadius == -1.0f) defRadius = WheelSettings().radius;
+    WriteRadius(defRadius * deflatedRadiusMultiplier);
+  } else {
+    deflationT = 0.0f;
+    if (defRadius != -1.0f) WriteRadius(defRadius);
+    defRadius = -1.0f;
+  }
+}
+
 void VEXA_WheelCollider::Deflate() {
   if (!IsLive() || deflated) return;
-  deflated = true;
-  deflationT = 1.0f;
-  if (defRadius == -1.0f) defRadius = WheelSettings().radius;
-  WriteRadius(defRadius * deflatedRadiusMultiplier);
+  SetDeflatedQuietly(true);
   VEXA_CarController* vehicle = CarController();
   if (vehicle == nullptr) return;
   if (platform::Rigidbody* body = vehicle->Rigid().get()) {
@@ -227,10 +238,7 @@ platform::Coroutine VEXA_WheelCollider::DeflateRoutine(float duration) {
 
 void VEXA_WheelCollider::Inflate() {
   if (!IsLive() || !deflated) return;
-  deflated = false;
-  deflationT = 0.0f;
-  if (defRadius != -1.0f) WriteRadius(defRadius);
-  defRadius = -1.0f;
+  SetDeflatedQuietly(false);
   if (VEXA_CarController* vehicle = CarController()) vehicle->OnWheelInflated();
 }
 

@@ -39,6 +39,7 @@
 #include "effects/VEXA_Lights.h"
 #include "effects/VEXA_Lod.h"
 #include "effects/VEXA_Particles.h"
+#include "effects/VEXA_WheelSlipParticles.h"
 #include "effects/VEXA_Visual_Dashboard.h"
 #include "effects/VEXA_WheelBlur.h"
 #include "platform/app/debug.h"
@@ -177,7 +178,9 @@ void VEXA_Component::Awake() {
   if (CarController() != nullptr) return;
   // Lamps, trailer hitches and wheel-slip particles may live outside a vehicle.
   const platform::Object& self = *this;
-  if (detail::IsExactly<VEXA_Light>(self) || detail::IsExactly<VEXA_TrailerAttacher>(self)) return;
+  if (detail::IsExactly<VEXA_Light>(self) || detail::IsExactly<VEXA_TrailerAttacher>(self) ||
+      detail::IsExactly<VEXA_WheelSlipParticles>(self))
+    return;
   platform::Debug::LogError(
       "Couldn't find VEXA_CarController in parent, this component named " + gameObject().name() + " is disabled!",
       this);

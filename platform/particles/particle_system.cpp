@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "platform/math/mathf.h"
+#include "platform/particles/particle_billboards.h"
+#include "platform/render/renderer.h"
 #include "platform/runtime/runtime.h"
 #include "platform/scene/game_object.h"
 
@@ -260,6 +262,8 @@ void ParticleSystem::OnEnable() {
 
 void ParticleSystem::Update() {
   if (run_->playing && !run_->paused) Simulate(Time::deltaTime() * main.simulationSpeed);
+  // A renderer beside the system draws its live particles.
+  if (auto* renderer = gameObject().GetComponent<ParticleSystemRenderer>()) WriteParticleBillboards(*this, *renderer);
 }
 
 }  // namespace platform

@@ -1,0 +1,102 @@
+#include "effects/VEXA_WheelSlipParticles.h"
+
+#include "platform/app/debug.h"
+#include "platform/math/mathf.h"
+#include "platform/scene/game_object.h"
+
+namespace QuorvaneGames {
+
+using platform::MinMaxGradient;
+using platform::ParticleSystem;
+
+ParticleSystem* VEXA_WheelSlipParticles::WheelParticles() {
+  if (ParticleSystem* stored = wheelParticles.get()) return stored;
+  if (auto* found = GetComponent<ParticleSystem>()) {
+    wheelParticles = found;
+    return found;
+  }
+  if (!loggedMissingParticles) {
+    loggedMissingParticles = true;
+    platform::Debug::LogError("VEXA_WheelSlipParticles on '" + gameObject().name() +
+                                  "': no particle system was found on this object; its template needs one for "
+                                  "wheel slip effects.",
+                              this);
+  }
+  return nullptr;
+}
+
+void VEXA_WheelSlipParticles::Emit(bool state) { Emit(state, 0.5f); }
+
+void VEXA_WheelSlipParticles::Emit(bool state, float volume) {
+  ParticleSystem* main = WheelParticles();
+  if (main == nullptr) return;
+  ParticleSystem* contact = contactPatchParticles.get();
+  main->emission.enabled = state;
+  if (contact != nullptr) contact->emission.enabled = state;
+  SyncPlayState(main, state);
+  SyncPlayState(contact, state);
+  SetEmissionRate(volume);
+}
+
+void VEXA_WheelSlipParticles::Emit(bool state, float volume, float temperatureNormalized) {
+  Emit(state, volume);
+  SetSmokeDensity(temperatureNormalized);
+}
+
+void VEXA_WheelSlipParticles::SetEmissionRate(float volume) {
+  ParticleSystem* main = WheelParticles();
+  if (main == nullptr) return;
+  const float v = platform::Mathf::Clamp01(volume);
+  main->emission.rateOverTime = minEmissionRate + (maxEmissionRate - minEmissionRate) * v;
+  if (ParticleSystem* contact = contactPatchParticles.get())
+    contact->emission.rateOverTime = minContactEmissionRate + (maxContactEmissionRate - minContactEmissionRate) * v;
+}
+
+void VEXA_WheelSlipParticles::SetSmokeDensity(float temperatureNormalized) {
+  ParticleSystem* main = WheelParticles();
+  if (main == nullptr) return;
+  ParticleSystem* contact = contactPatchParticles.get();
+  if (!baseColorsCached) {
+    baseStartColor = main->main.startColor;
+    if (contact != nullptr) baseContactStartColor = contact->main.startColor;
+    baseColorsCached = true;
+  }
+  const float t = platform::Mathf::Clamp01(temperatureNormalized);
+  const float m = coldSmokeAlphaMultiplier + (1.0f - coldSmokeAlphaMultiplier) * t;
+  main->main.startColor = ScaleAlpha(baseStartColor, m);
+  if (contact != nullptr) contact->main.startColor = ScaleAlpha(baseContactStartColor, m);
+}
+
+MinMaxGradient VEXA_WheelSlipParticles::ScaleAlpha(const MinMaxGradient& color, float multiplier) {
+  switch (color.mode) {
+    case MinMaxGradient::Mode::TwoColors: {
+      MinMaxGradient scaled;
+      scaled.mode = MinMaxGradient::Mode::TwoColors;
+      scaled.colorMin = color.colorMin;
+      scaled.colorMax = color.colorMax;
+      scaled.colorMin.a *= multiplier;
+      scaled.colorMax.a *= multiplier;
+      return scaled;
+    }
+    case MinMaxGradient::Mode::Color: {
+      platform::Color c = color.colorMax;
+      c.a *= multiplier;
+      return MinMaxGradient(c);
+    }
+    case MinMaxGradient::Mode::Gradient:
+    case MinMaxGradient::Mode::TwoGradients:
+    case MinMaxGradient::Mode::RandomColor: break;
+  }
+  return color;
+}
+
+void VEXA_WheelSlipParticles::SyncPlayState(ParticleSystem* system, bool emitting) {
+  if (system == nullptr) return;
+  if (emitting) {
+    if (!system->isEmitting()) system->Play(false);
+  } else if (system->isPlaying() && system->main.stopAction == platform::ParticleSystemStopAction::None) {
+    system->Stop(false, platform::ParticleSystemStopBehavior::StopEmitting);
+  }
+}
+
+}  // namespace QuorvaneGames
