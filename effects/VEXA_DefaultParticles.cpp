@@ -69,7 +69,7 @@ Look Sparks() {
   Look look;
   look.lifetime = MinMaxCurve(0.2f, 0.45f);
   look.speed = MinMaxCurve(2.5f, 7.0f);
-  look.size = MinMaxCurve(0.03f, 0.07f);
+  look.size = MinMaxCurve(0.05f, 0.1f);
   look.colorA = Color(1.0f, 0.85f, 0.4f, 1.0f);
   look.colorB = Color(1.0f, 0.55f, 0.15f, 1.0f);
   look.gravity = 1.0f;
@@ -126,7 +126,8 @@ void VEXA_DefaultParticles::EnsureRegistered() {
   });
   Register(ScratchSparks, [](GameObject& root) {
     Look look = Sparks();
-    look.rate = 15.0f;
+    look.rate = 40.0f;
+    look.maxParticles = 600;
     AddSystem(root, look);
   });
   Register(WheelSparks, [](GameObject& root) {

@@ -8,6 +8,7 @@
 
 #include <array>
 
+#include "apps/vexa-demo/car_effects.h"
 #include "apps/vexa-demo/dent_log.h"
 #include "core/VEXA.h"
 
@@ -182,6 +183,7 @@ void DressCar(DemoContent& content, GameObject& root) {
   };
   QuorvaneGames::VEXA_DemoCarBody::AddBody(root, size, paint);
   QuorvaneGames::VEXA_DemoCarBody::AddDamage(root);
+  AddCarParticles(root);
   part("Cabin", content.box.get(), glass, size.bodyCenter + Vector3(0.0f, 0.55f, -0.3f),
        {size.bodySize.x * 0.85f, 0.45f, size.bodySize.z * 0.45f}, root.transform());
   for (const char* name : QuorvaneGames::VEXA_DemoCar::WheelNames) {
@@ -263,9 +265,11 @@ void BuildDriveScene(DemoContent& content, DriveStart start) {
   platform::Quaternion heading =
       atWall ? platform::Quaternion::Euler(0.0f, 90.0f, 0.0f) : platform::Quaternion::identity();
   if (start == DriveStart::Trailer) TrailerStart(spawn, heading);
+  EffectStartPose(start, spawn, heading);
   ParkTrailer(content);
   QuorvaneGames::VEXA_CarController* car =
       QuorvaneGames::VEXA_DemoCar::Spawn(QuorvaneGames::VEXA_DemoCar::TemplateName, spawn, heading);
+  LaunchForEffects(start, car);
 
   AddAIRoute(content);
 

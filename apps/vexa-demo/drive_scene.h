@@ -10,8 +10,9 @@ namespace demo_app {
 
 // Where the player's car starts: on the road ahead, aimed at the wall
 // about 75 m away (held throttle meets it at well over 80 km/h), or just
-// ahead of the parked trailer's drawbar (held brake backs onto it).
-enum class DriveStart { Road, Wall, Trailer };
+// ahead of the parked trailer's drawbar (held brake backs onto it); thrown
+// sideways on hot tires (slide), or running along the wall (scrape).
+enum class DriveStart { Road, Wall, Trailer, Slide, Scrape };
 
 void BuildDriveScene(DemoContent& content, DriveStart start = DriveStart::Road);
 

@@ -4,7 +4,7 @@
 // time and draws only when a screenshot is asked for.
 //
 //   vexa-demo [--headless] [--seconds N] [--screenshot PATH] [--scene NAME]
-//             [--hold KEY]... [--start road|wall|trailer] [--touch KIND] [--disable TYPE]... [--input-debugger]
+//             [--hold KEY]... [--start road|wall|trailer|slide|scrape] [--touch KIND] [--disable TYPE]... [--input-debugger]
 //             [--audio device|null|wav:PATH] [--data-dir DIR] [--resources-dir DIR] [--list-scenes] [--help]
 //
 // In a window the keyboard, the mouse and game controllers reach the scene
@@ -77,6 +77,7 @@ void PrintUsage() {
       "  --hold KEY           hold a keyboard key (w, space, ...) for the whole run; may be repeated\n"
       "  --start PLACE        where the Drive scene's car starts: road (default), wall (aimed at the wall)\n"
       "                       or trailer (just ahead of the parked trailer; hold s to back onto it)\n"
+      "                       slide (thrown sideways on hot tires) or scrape (running along the wall)\n"
       "  --disable TYPE       keep every component of that type (VEXA_Light or QuorvaneGames.VEXA_Light)\n"
       "                       disabled from the scene's start on; may be repeated\n"
       "  --touch KIND         show the touch controls over the Drive scene and drive with them: buttons,\n"
@@ -150,8 +151,12 @@ bool Parse(int argc, char** argv, Options& o) {
         o.start = demo_app::DriveStart::Wall;
       } else if (place == "trailer") {
         o.start = demo_app::DriveStart::Trailer;
+      } else if (place == "slide") {
+        o.start = demo_app::DriveStart::Slide;
+      } else if (place == "scrape") {
+        o.start = demo_app::DriveStart::Scrape;
       } else {
-        std::fprintf(stderr, "vexa-demo: --start wants road, wall or trailer, not '%s'\n", v);
+        std::fprintf(stderr, "vexa-demo: --start wants road, wall, trailer, slide or scrape, not '%s'\n", v);
         return false;
       }
     } else if (arg == "--touch") {
