@@ -1,0 +1,77 @@
+// The demo car's particles on headless screenshots of the Drive scene: tire
+// smoke while it slides sideways, sparks while it scrapes along the wall;
+// the same runs with the particle module disabled show neither.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/render/image_file.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+// Runs the demo headless and returns its exit code.
+int RunDemo(const platform_test::TempFolder& folder, const std::string& arguments, std::string& output) {
+  const std::string log = (folder.path() / "run.txt").string();
+  const std::string command = std::string("\"") + VEXA_DEMO_PATH + "\" --headless --audio null --data-dir \"" +
+                              folder.path().string() + "\" " + arguments + " > \"" + log + "\" 2>&1";
+  const int status = std::system(command.c_str());
+  std::stringstream text;
+  text << std::ifstream(log).rdbuf();
+  output = text.str();
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Pixels that pass `test` on (r, g, b).
+template <class Test>
+int Pixels(const std::filesystem::path& png, Test test) {
+  std::ifstream file(png, std::ios::binary);
+  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  const platform::DecodedImage image = platform::DecodePng(bytes);
+  EXPECT_TRUE(image.ok()) << png << ": " << image.error;
+  int count = 0;
+  for (std::size_t i = 0; i + 3 < image.rgba.size(); i += 4)
+    if (test(image.rgba[i], image.rgba[i + 1], image.rgba[i + 2])) ++count;
+  return count;
+}
+
+bool Smoke(int r, int g, int b) { return r > 200 && g > 200 && b > 200 && std::abs(r - b) < 20; }
+bool Spark(int r, int g, int b) { return r > 230 && g > 110 && g < 235 && b < 130; }
+
+struct Case {
+  const char* name;
+  const char* arguments;
+  bool (*pixel)(int, int, int);
+  int atLeast;
+};
+
+TEST(DemoParticlesGpu, SlidingSmokesAndScrapingSparks) {
+  for (const Case& c : {Case{"slide", "--start slide --seconds 1.5", &Smoke, 5000},
+                        Case{"scrape", "--start scrape --hold w --seconds 1.2", &Spark, 150}}) {
+    SCOPED_TRACE(c.name);
+    platform_test::TempFolder folder;
+    const auto with = folder.path() / "with.png";
+    const auto without = folder.path() / "without.png";
+    std::string output;
+    ASSERT_EQ(RunDemo(folder, std::string(c.arguments) + " --screenshot \"" + with.string() + "\"", output), 0) << output;
+    ASSERT_EQ(RunDemo(folder,
+                  std::string(c.arguments) + " --disable VEXA_Particles --screenshot \"" + without.string() + "\"",
+                  output),
+              0)
+        << output;
+    const int shown = Pixels(with, c.pixel);
+    EXPECT_GT(shown, c.atLeast);
+    EXPECT_LT(Pixels(without, c.pixel) * 10, shown);
+  }
+}
+
+}  // namespace
