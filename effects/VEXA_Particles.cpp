@@ -269,20 +269,20 @@ void VEXA_Particles::SyncPlayState(ParticleSystem* system, bool emitting) {
 
 void VEXA_Particles::OnEnable() {
   VEXA_Component::OnEnable();
-  if (subscribed_) return;
+  if (*subscribed_) return;
   VEXA_Events::OnVEXAPartDetached.Subscribe(this, &VEXA_Particles::OnPartDetachedVFX);
   VEXA_Events::OnVEXALightBroken.Subscribe(this, &VEXA_Particles::OnLightBrokenVFX);
   VEXA_Events::OnVEXAWheelDetached.Subscribe(this, &VEXA_Particles::OnWheelDetachedVFX);
-  subscribed_ = true;
+  *subscribed_ = true;
 }
 
 void VEXA_Particles::OnDisable() {
   VEXA_Component::OnDisable();
-  if (subscribed_) {
+  if (*subscribed_) {
     VEXA_Events::OnVEXAPartDetached.Unsubscribe(this, &VEXA_Particles::OnPartDetachedVFX);
     VEXA_Events::OnVEXALightBroken.Unsubscribe(this, &VEXA_Particles::OnLightBrokenVFX);
     VEXA_Events::OnVEXAWheelDetached.Unsubscribe(this, &VEXA_Particles::OnWheelDetachedVFX);
-    subscribed_ = false;
+    *subscribed_ = false;
   }
   StopEmitters();
 }

@@ -16,6 +16,7 @@
 #include "platform/math/quaternion.h"
 #include "platform/math/vector3.h"
 #include "platform/scene/ref.h"
+#include "platform/scene/transient.h"
 #include "platform/storage/template_ref.h"
 
 namespace platform {
@@ -161,7 +162,7 @@ class VEXA_Particles : public VEXA_Component {
   platform::GameObject* Copy(const platform::TemplateRef& prefab, platform::Vector3 position,
                              const platform::Quaternion& rotation, platform::Transform* parent);
   void UpdateDamageSmoke();
-  bool subscribed_ = false;
+  platform::Transient<bool> subscribed_;  // the bus handlers are subscribed
 };
 
 }  // namespace QuorvaneGames
