@@ -1,6 +1,7 @@
 #include "demo/VEXA_DemoCar.h"
 
 #include "demo/VEXA_DemoCarLamps.h"
+#include "demo/VEXA_DemoCarTilt.h"
 
 #include "core/drivetrain/VEXA_Axle.h"
 #include "core/drivetrain/VEXA_Axles.h"
@@ -140,6 +141,7 @@ void VEXA_DemoCar::Register(const std::string& name, VEXA_DemoCarOptions options
   platform::Runtime::Current().RegisterTemplate(name, [options, extra](GameObject& root) {
     Build(root, options);
     if (extra) extra(root);
+    VEXA_DemoCarTilt::Dress(root, options);
   });
 }
 

@@ -38,6 +38,10 @@ struct VEXA_DemoCarOptions {
   bool lamps = true;                             // the lamp set and its lamps
   // Adds the wheel component to each wheel object (a VEXA_WheelCollider when empty).
   std::function<VEXA_WheelCollider*(platform::GameObject& wheel)> makeWheel;
+  // Leaning body and hood panel (demo/VEXA_DemoCarTilt.h), added by Register
+  // after the template's own dressing.
+  bool bodyTilt = false;  // a body tilt over "Body" and "Cabin"
+  bool hood = false;      // a jointed, detachable hood on the body's front
 };
 
 struct VEXA_DemoCar {

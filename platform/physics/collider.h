@@ -14,6 +14,7 @@
 
 #include "platform/math/bounds.h"
 #include "platform/math/vector3.h"
+#include "platform/scene/layers.h"
 #include "platform/scene/component.h"
 #include "platform/scene/ref.h"
 #include "platform/scene/transient.h"
@@ -64,6 +65,25 @@ class Collider : public Component {
   // False for colliders that have no shape in the physics world.
   virtual bool hasShape() const { return true; }
 
+  // Distance at which contacts start to be generated, m, > 0 (kept for
+  // copies of the collider; the world uses its own margin).
+  float contactOffset() const { return contactOffset_; }
+  void SetContactOffset(float offset) { contactOffset_ = offset > 0.0f ? offset : contactOffset_; }
+  // Whether contacts of this collider are reported to scripts.
+  bool providesContacts() const { return providesContacts_; }
+  void SetProvidesContacts(bool on) { providesContacts_ = on; }
+  // Layers this collider never touches, whatever the layer matrix says, and
+  // layers it touches although the layer matrix ignores the pair. Exclusion
+  // wins over inclusion.
+  LayerMask excludeLayers() const { return excludeLayers_; }
+  void SetExcludeLayers(LayerMask mask);
+  LayerMask includeLayers() const { return includeLayers_; }
+  void SetIncludeLayers(LayerMask mask);
+  // Decides between two colliders whose include masks disagree (kept for
+  // copies; exclusion always wins).
+  int layerOverridePriority() const { return layerOverridePriority_; }
+  void SetLayerOverridePriority(int priority) { layerOverridePriority_ = priority; }
+
  protected:
   void OnEnable() override;
   void OnDisable() override;
@@ -76,6 +96,11 @@ class Collider : public Component {
   friend class Physics;
   bool isTrigger_ = false;
   Ref<PhysicMaterial> material_;
+  float contactOffset_ = 0.01f;
+  bool providesContacts_ = false;
+  LayerMask excludeLayers_;
+  LayerMask includeLayers_;
+  int layerOverridePriority_ = 0;
   Transient<detail::ColliderRec*> rec_;
 };
 

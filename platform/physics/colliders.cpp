@@ -42,7 +42,23 @@ bool IsWheelCollider(const Component* component) {
 // ---------------------------------------------------------------------------
 // Collider
 
-Collider::Collider(const Collider& other) : Component(other), isTrigger_(other.isTrigger_), material_(other.material_) {}
+Collider::Collider(const Collider& other)
+    : Component(other),
+      isTrigger_(other.isTrigger_),
+      material_(other.material_),
+      contactOffset_(other.contactOffset_),
+      providesContacts_(other.providesContacts_),
+      excludeLayers_(other.excludeLayers_),
+      includeLayers_(other.includeLayers_),
+      layerOverridePriority_(other.layerOverridePriority_) {}
+
+void Collider::SetExcludeLayers(LayerMask mask) {
+  excludeLayers_ = mask;  // the world reads it before its next step
+}
+
+void Collider::SetIncludeLayers(LayerMask mask) {
+  includeLayers_ = mask;  // the world reads it before its next step
+}
 
 Collider::~Collider() {
   if (detail::ColliderRec* rec = rec_.get()) {

@@ -14,6 +14,17 @@
 
 namespace platform {
 
+// Cooking options of a mesh collider, as bit flags (kept for copies of the
+// collider; the world cooks every mesh the same way).
+enum class MeshColliderCookingOptions : int {
+  None = 0,
+  CookForFasterSimulation = 2,
+  EnableMeshCleaning = 4,
+  WeldColocatedVertices = 8,
+  UseFastMidphase = 16,
+  Default = CookForFasterSimulation | EnableMeshCleaning | WeldColocatedVertices | UseFastMidphase,
+};
+
 class MeshCollider final : public Collider {
   PLATFORM_TYPE(MeshCollider, Collider, "platform.MeshCollider", 0)
 
@@ -25,10 +36,13 @@ class MeshCollider final : public Collider {
   void SetSharedMesh(Mesh* mesh);
   bool convex() const { return convex_; }
   void SetConvex(bool value);
+  MeshColliderCookingOptions cookingOptions() const { return cookingOptions_; }
+  void SetCookingOptions(MeshColliderCookingOptions options) { cookingOptions_ = options; }
 
  private:
   Ref<Mesh> mesh_;
   bool convex_ = false;
+  MeshColliderCookingOptions cookingOptions_ = MeshColliderCookingOptions::Default;
 };
 
 }  // namespace platform

@@ -330,6 +330,8 @@ ColliderRec* WorldImpl::AddCollider(Collider& collider) {
   rec->id = collider.objectId();
   rec->serial = collider.GetInstanceID();
   rec->layer = collider.gameObject().layer();
+  rec->excludeMask = collider.excludeLayers();
+  rec->includeMask = collider.includeLayers();
   colliderRecs.push_back(std::move(owned));
   structureDirty_ = true;
   return rec;
@@ -404,7 +406,13 @@ bool WorldImpl::PairAllowed(const ColliderRec& a, const ColliderRec& b) const {
   } else if (!dynamicA && !dynamicB) {
     return false;
   }
-  if (LayersIgnored(a.layer, b.layer)) return false;
+  // A collider never touches the layers it excludes; one that includes the
+  // other's layer touches it although the layer matrix ignores the pair.
+  const auto has = [](std::int32_t mask, int layer) {
+    return layer >= 0 && layer < 32 && (mask & (std::int32_t{1} << layer)) != 0;
+  };
+  if (has(a.excludeMask, b.layer) || has(b.excludeMask, a.layer)) return false;
+  if (LayersIgnored(a.layer, b.layer) && !has(a.includeMask, b.layer) && !has(b.includeMask, a.layer)) return false;
   return !PairIgnored(a.serial, b.serial);
 }
 
@@ -940,8 +948,12 @@ void WorldImpl::CheckLayers() {
   for (auto& c : colliderRecs) {
     if (c->collider == nullptr) continue;
     const int layer = c->collider->gameObject().layer();
-    if (layer == c->layer) continue;
+    const std::int32_t exclude = c->collider->excludeLayers();
+    const std::int32_t include = c->collider->includeLayers();
+    if (layer == c->layer && exclude == c->excludeMask && include == c->includeMask) continue;
     c->layer = layer;
+    c->excludeMask = exclude;
+    c->includeMask = include;
     if (c->body != nullptr && !c->trigger)
       MarkFilter(*c->body);
     else {

@@ -1,9 +1,11 @@
 #include "platform/render/mesh.h"
 
 #include <algorithm>
+#include <memory>
 #include <string>
 
 #include "platform/app/debug.h"
+#include "platform/runtime/runtime.h"
 
 namespace platform {
 
@@ -368,6 +370,16 @@ void Mesh::RecalculateNormals() {
   }
   for (Vector3& n : sums) n = n.normalized();
   ++version_;
+}
+
+Mesh* Mesh::CreateCopy(const Mesh& source, std::string name) {
+  auto copy = std::make_unique<Mesh>(source);
+  copy->SetName(std::move(name));
+  return static_cast<Mesh*>(Runtime::Current().OwnRunTimeObject(std::move(copy)));
+}
+
+Mesh* Mesh::CreateEmpty(std::string name) {
+  return static_cast<Mesh*>(Runtime::Current().OwnRunTimeObject(std::make_unique<Mesh>(std::move(name))));
 }
 
 void Mesh::Clear() {

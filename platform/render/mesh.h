@@ -201,6 +201,12 @@ class Mesh : public Object {
   // Empties every array (and the bounds), leaving one empty sub-mesh.
   void Clear();
 
+  // A full copy of `source` (arrays, sub-meshes, blend shapes, bounds) as a
+  // new mesh named `name`, kept by the current runtime until destroyed.
+  static Mesh* CreateCopy(const Mesh& source, std::string name);
+  // A new empty mesh kept by the current runtime until destroyed.
+  static Mesh* CreateEmpty(std::string name);
+
   // A mesh that is not readable cannot be read or written any more: its
   // arrays read empty (with a logged error). Renderers still draw it.
   bool isReadable() const { return readable_; }

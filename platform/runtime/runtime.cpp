@@ -251,6 +251,7 @@ void Runtime::Frame() {
   RunRoutines(RoutinePass::Update);
   RunInvokes();
   RunPhase(Phase::LateUpdate);
+  for (std::size_t i = 0; i < services_.size(); ++i) services_[i]->AfterLateUpdate();
   for (std::size_t i = 0; i < services_.size(); ++i) services_[i]->Render();
   ++time_.renderedFrameCount;
   RunRoutines(RoutinePass::EndOfFrame);

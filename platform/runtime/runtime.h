@@ -33,6 +33,7 @@ class RuntimeService {
   virtual void SimulateStep(float /*step*/) {}    // after FixedUpdate: the simulation of the step
   virtual void AfterSimulateStep() {}             // the step's collision and trigger callbacks
   virtual void AfterFixedSteps() {}               // after the frame's fixed steps, before Update
+  virtual void AfterLateUpdate() {}               // after LateUpdate, before Render (constraints)
   virtual void Render() {}                        // after LateUpdate
   virtual void EndFrame() {}                      // after end-of-frame routines and destruction
 };

@@ -206,3 +206,28 @@ TEST_F(SkinTest, ComputeWithoutAContextDoesNothingAndSaysSo) {
 }
 
 }  // namespace
+
+namespace {
+
+class BlendShapeBakeTest : public platform_test::RuntimeTest {};
+
+TEST_F(BlendShapeBakeTest, ASingleFrameShapeScalesLinearlyBeyondItsWeightAndScaleIsOptional) {
+  platform::Mesh mesh("Bar");
+  mesh.SetVertices({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}});
+  mesh.SetTriangles({0, 2, 1});
+  ASSERT_TRUE(mesh.AddBlendShapeFrame("Push", 100.0f, {{0, 0, 0}, {0, 0, 2}, {0, 0, 0}}));
+  platform::GameObject* object = platform::GameObject::Create("Skin");
+  object->transform().SetLocalScale({2, 3, 4});
+  auto* renderer = object->AddComponent<platform::SkinnedMeshRenderer>();
+  renderer->SetSharedMesh(&mesh);
+  renderer->SetBlendShapeWeight(0, 150.0f);
+  EXPECT_EQ(renderer->GetBlendShapeWeight(0), 150.0f);  // percent, not clamped
+  platform::Mesh baked;
+  renderer->BakeMesh(baked, false);
+  EXPECT_EQ(baked.vertices()[1], Vector3(1, 0, 3));  // 1.5 x the frame's offset
+  renderer->BakeMesh(baked, true);
+  EXPECT_EQ(baked.vertices()[1], Vector3(2, 0, 12));
+  EXPECT_EQ(baked.vertices()[2], Vector3(2, 3, 0));
+}
+
+}  // namespace

@@ -90,6 +90,8 @@ struct ColliderRec {
   ObjectId id;
   std::uint64_t serial = 0;  // creation serial of the collider
   int layer = 0;
+  std::int32_t excludeMask = 0;  // the collider's exclude and include layers, as last read
+  std::int32_t includeMask = 0;
   bool trigger = false;
   bool removed = false;     // waiting for the next sync to leave Bullet
   bool shapeDirty = true;   // cook again at the next sync

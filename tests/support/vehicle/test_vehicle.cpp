@@ -4,6 +4,7 @@
 #include "damage/VEXA_Damage.h"
 #include "demo/VEXA_DemoCar.h"
 #include "demo/VEXA_DemoCarBody.h"
+#include "demo/VEXA_DemoCarTilt.h"
 #include "effects/VEXA_Particles.h"
 #include "platform/runtime/runtime.h"
 
@@ -35,6 +36,9 @@ void Build(GameObject& root, const TestVehicleOptions& options) {
     VEXA_DemoCarBody::AddBody(root, car);
   }
   if (options.particles) Module<VEXA_Particles>(root, "Particles");
+  car.bodyTilt = options.bodyTilt;
+  car.hood = options.hood;
+  VEXA_DemoCarTilt::Dress(root, car);
 }
 
 }  // namespace

@@ -32,6 +32,10 @@ struct TestVehicleOptions {
   bool lamps = true;
   // Adds the wheel component to each wheel object (a VEXA_WheelCollider when empty).
   std::function<QuorvaneGames::VEXA_WheelCollider*(platform::GameObject& wheel)> makeWheel;
+  // The demo car's body tilt over "Body" (with damage on) and its jointed,
+  // detachable hood (demo/VEXA_DemoCarTilt.h).
+  bool bodyTilt = false;
+  bool hood = false;
 };
 
 // Registers (or re-registers) the template `name` with the current runtime.

@@ -1,0 +1,103 @@
+#include "demo/VEXA_DemoCarTilt.h"
+
+#include <memory>
+
+#include "core/assets/VEXA_Settings.h"
+#include "core/vehicle/VEXA_OtherAddons.h"
+#include "damage/VEXA_DetachablePart.h"
+#include "demo/VEXA_DemoCar.h"
+#include "effects/VEXA_BodyTilt.h"
+#include "platform/physics/configurable_joint.h"
+#include "platform/physics/primitive_colliders.h"
+#include "platform/physics/rigidbody.h"
+#include "platform/render/mesh_filter.h"
+#include "platform/render/procedural_mesh.h"
+#include "platform/render/renderer.h"
+#include "platform/runtime/runtime.h"
+#include "platform/scene/layers.h"
+#include "platform/scene/transform.h"
+
+namespace QuorvaneGames {
+
+using platform::GameObject;
+using platform::Vector3;
+
+namespace {
+
+constexpr int kFirstUserLayer = 8;
+
+// The settings' detachable-part layer, named in the first free user slot when
+// the project's layer table lacks it.
+void NameDetachablePartLayer() {
+  const VEXA_Settings* settings = VEXA_Settings::Instance();
+  if (settings == nullptr || settings->VEXADetachablePartLayer.empty()) return;
+  if (platform::LayerMask::NameToLayer(settings->VEXADetachablePartLayer) >= 0) return;
+  for (int layer = kFirstUserLayer; layer < platform::LayerMask::kLayerCount; ++layer)
+    if (platform::LayerMask::LayerToName(layer).empty() &&
+        platform::LayerMask::SetLayerName(layer, settings->VEXADetachablePartLayer))
+      return;
+}
+
+}  // namespace
+
+void VEXA_DemoCarTilt::Dress(GameObject& root, const VEXA_DemoCarOptions& options) {
+  if (options.bodyTilt) AddBodyTilt(root);
+  if (options.hood) AddHood(root, options);
+}
+
+void VEXA_DemoCarTilt::AddBodyTilt(GameObject& root) {
+  auto* addOns = root.GetComponentInChildren<VEXA_OtherAddons>(true);
+  GameObject* holder = GameObject::Create("BodyTilt", addOns != nullptr ? &addOns->transform() : &root.transform());
+  auto* tilt = holder->AddComponent<VEXA_BodyTilt>();
+  for (const char* name : {"Body", "Cabin"})
+    if (platform::Transform* part = root.transform().Find(name)) tilt->tiltTargets.emplace_back(part);
+}
+
+GameObject* VEXA_DemoCarTilt::AddHood(GameObject& root, const VEXA_DemoCarOptions& options) {
+  NameDetachablePartLayer();
+  const Vector3 size{options.bodySize.x * 0.9f, HoodThickness, HoodLength};
+  const float top = options.bodyCenter.y + options.bodySize.y * 0.5f;
+  const float front = options.bodyCenter.z + options.bodySize.z * 0.5f;
+  GameObject* hood = GameObject::Create("Hood", &root.transform());
+  hood->transform().SetLocalPosition({0.0f, top + HoodThickness * 0.5f, front - 0.05f - HoodLength * 0.5f});
+
+  std::unique_ptr<platform::Mesh> made = platform::ProceduralMesh::Box(size);
+  made->SetName("DemoCarHood");
+  auto* mesh = static_cast<platform::Mesh*>(platform::Runtime::Current().OwnRunTimeObject(std::move(made)));
+  hood->AddComponent<platform::MeshFilter>()->SetSharedMesh(mesh);
+  auto* renderer = hood->AddComponent<platform::MeshRenderer>();
+  if (platform::Transform* body = root.transform().Find("Body"))
+    if (const auto* paint = body->gameObject().GetComponent<platform::MeshRenderer>())
+      renderer->sharedMaterials = paint->sharedMaterials;
+
+  hood->AddComponent<platform::BoxCollider>()->SetSize(size);
+  auto* rigid = hood->AddComponent<platform::Rigidbody>();
+  rigid->SetMass(HoodMass);
+  rigid->SetDrag(0.0f);
+  rigid->SetAngularDrag(0.05f);
+
+  // Hinged at the rear edge across the car; it opens upward (front edge up).
+  auto* joint = hood->AddComponent<platform::ConfigurableJoint>();
+  joint->SetConnectedBody(root.GetComponent<platform::Rigidbody>());
+  joint->SetAnchor({0.0f, 0.0f, -HoodLength * 0.5f});
+  joint->SetAxis(Vector3::right());
+  joint->SetAngularXMotion(platform::ConfigurableJointMotion::Limited);
+  joint->SetAngularYMotion(platform::ConfigurableJointMotion::Locked);
+  joint->SetAngularZMotion(platform::ConfigurableJointMotion::Locked);
+  joint->SetXMotion(platform::ConfigurableJointMotion::Locked);
+  joint->SetYMotion(platform::ConfigurableJointMotion::Locked);
+  joint->SetZMotion(platform::ConfigurableJointMotion::Locked);
+  platform::SoftJointLimit low;
+  low.limit = -60.0f;
+  joint->SetLowAngularXLimit(low);
+  platform::SoftJointLimit high;
+  high.limit = 0.0f;
+  joint->SetHighAngularXLimit(high);
+
+  auto* part = hood->AddComponent<VEXA_DetachablePart>();
+  part->partType = VEXA_DetachablePart::DetachablePartType::Hood;
+  part->partColliders.emplace_back(hood->GetComponent<platform::BoxCollider>());
+  return hood;
+}
+
+}  // namespace QuorvaneGames
