@@ -73,7 +73,7 @@ void VEXA_DetachablePart::Awake() {
   CreatePivot();
   orgStrength = strength;
 
-  const VEXA_Settings* settings = VEXASettings();
+  const VEXA_Settings* settings = VEXA_Settings::Instance();
   const int vehicleLayer = settings != nullptr ? NamedLayer(settings->VEXALayer) : -1;
   partColliders.clear();
   for (platform::Collider* collider : gameObject().GetComponentsInChildren<platform::Collider>(true)) {

@@ -61,16 +61,20 @@ GameObject* VEXA_DemoCarTilt::AddHood(GameObject& root, const VEXA_DemoCarOption
   GameObject* hood = GameObject::Create("Hood", &root.transform());
   hood->transform().SetLocalPosition({0.0f, top + HoodThickness * 0.5f, front - 0.05f - HoodLength * 0.5f});
 
+  // The panel's shape is a child, so moving the panel's origin onto its
+  // hinge leaves the shape where it was.
+  GameObject* shape = GameObject::Create("HoodPanel", &hood->transform());
   std::unique_ptr<platform::Mesh> made = platform::ProceduralMesh::Box(size);
   made->SetName("DemoCarHood");
   auto* mesh = static_cast<platform::Mesh*>(platform::Runtime::Current().OwnRunTimeObject(std::move(made)));
-  hood->AddComponent<platform::MeshFilter>()->SetSharedMesh(mesh);
-  auto* renderer = hood->AddComponent<platform::MeshRenderer>();
+  shape->AddComponent<platform::MeshFilter>()->SetSharedMesh(mesh);
+  auto* renderer = shape->AddComponent<platform::MeshRenderer>();
   if (platform::Transform* body = root.transform().Find("Body"))
     if (const auto* paint = body->gameObject().GetComponent<platform::MeshRenderer>())
       renderer->sharedMaterials = paint->sharedMaterials;
+  auto* collider = shape->AddComponent<platform::BoxCollider>();
+  collider->SetSize(size);
 
-  hood->AddComponent<platform::BoxCollider>()->SetSize(size);
   auto* rigid = hood->AddComponent<platform::Rigidbody>();
   rigid->SetMass(HoodMass);
   rigid->SetDrag(0.0f);
@@ -96,7 +100,7 @@ GameObject* VEXA_DemoCarTilt::AddHood(GameObject& root, const VEXA_DemoCarOption
 
   auto* part = hood->AddComponent<VEXA_DetachablePart>();
   part->partType = VEXA_DetachablePart::DetachablePartType::Hood;
-  part->partColliders.emplace_back(hood->GetComponent<platform::BoxCollider>());
+  part->partColliders.emplace_back(collider);
   return hood;
 }
 

@@ -4,7 +4,7 @@
 // own dressing):
 // - a body tilt (VEXA_BodyTilt, "BodyTilt" in the add-on container) leaning
 //   the "Body" and "Cabin" objects below the root, where they exist;
-// - a hood ("Hood") on top of the body's front, hinged at its rear edge by a
+// - a hood ("Hood", its shape on the child "HoodPanel") on top of the body's front, hinged at its rear edge by a
 //   configurable joint to the car's body (opening up to 60°), as a detachable
 //   part of type Hood on the detachable-part layer, painted like "Body".
 
