@@ -258,7 +258,11 @@ void BuildDriveScene(DemoContent& content, DriveStart start) {
   GameObject* cinematic = GameObject::Create("VEXA_CinematicCamera");
   cinematic->AddComponent<QuorvaneGames::VEXA_CinematicCamera>();
 
-  QuorvaneGames::VEXA_DemoCar::Register(QuorvaneGames::VEXA_DemoCar::TemplateName, {},
+  // The player's car leans its body and cabin in turns and carries a hood panel.
+  QuorvaneGames::VEXA_DemoCarOptions carOptions;
+  carOptions.bodyTilt = true;
+  carOptions.hood = true;
+  QuorvaneGames::VEXA_DemoCar::Register(QuorvaneGames::VEXA_DemoCar::TemplateName, carOptions,
                                         [&content](GameObject& root) { DressCar(content, root); });
   const bool atWall = start == DriveStart::Wall;
   Vector3 spawn = atWall ? Vector3(-50.0f, 0.5f, 20.0f) : Vector3(0.0f, 0.5f, 0.0f);

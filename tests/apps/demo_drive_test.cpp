@@ -2,7 +2,7 @@
 // screenshot read back: after five seconds of full throttle the car is in
 // front of the camera, in the middle of the picture; at the start the ground
 // shows its tiles and the car's shadow; with --touch the touch controls are
-// drawn over the scene.
+// drawn over the scene; in a turn the body leans.
 
 #include <algorithm>
 #include <cstdlib>
@@ -138,6 +138,22 @@ TEST(DemoDriveGpu, TouchControlsAreDrawnOverTheScene) {
   EXPECT_LT(left.g, ground.g - 20);
   EXPECT_GT(Difference(left, ground), 30);
   EXPECT_LT(Difference(wheel.at(leftX, leftY), ground), 30);  // no buttons with the wheel kind
+}
+
+// In a turn the body leans: the car's body region differs from the same run
+// with the body tilt switched off (the physics, and so the camera, are the same).
+TEST(DemoDriveGpu, TheBodyLeansInATurn) {
+  const Shot leaning = RunDemo("--seconds 4 --hold w --hold d");
+  if (leaning.skipped) GTEST_SKIP() << "no OpenGL context here";
+  const Shot upright = RunDemo("--seconds 4 --hold w --hold d --disable VEXA_BodyTilt");
+  ASSERT_FALSE(leaning.rgb.empty());
+  ASSERT_EQ(leaning.width, upright.width);
+  ASSERT_EQ(leaning.height, upright.height);
+  int differing = 0;
+  for (int y = leaning.height / 2 - 80; y <= leaning.height / 2 + 80; y += 2)
+    for (int x = leaning.width / 2 - 160; x <= leaning.width / 2 + 160; x += 2)
+      if (Difference(leaning.at(x, y), upright.at(x, y)) > 30) ++differing;
+  EXPECT_GT(differing, 100) << differing << " pixels differ";
 }
 
 }  // namespace
