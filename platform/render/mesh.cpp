@@ -285,10 +285,20 @@ void Mesh::GetBlendShapeFrameVertices(int shape, int frame, std::vector<Vector3>
   if (!f.deltaNormals.empty()) std::copy(f.deltaNormals.begin(), f.deltaNormals.end(), deltaNormals.begin());
 }
 
+void Mesh::GetBlendShapeFrameVertices(int shape, int frame, std::vector<Vector3>& deltaVertices,
+                                      std::vector<Vector3>& deltaNormals, std::vector<Vector3>& deltaTangents) const {
+  GetBlendShapeFrameVertices(shape, frame, deltaVertices, deltaNormals);
+  deltaTangents.assign(vertices_.size(), Vector3::zero());
+  if (frame < 0 || frame >= GetBlendShapeFrameCount(shape)) return;
+  const BlendShapeFrame& f = blendShapes_[static_cast<std::size_t>(shape)].frames[static_cast<std::size_t>(frame)];
+  if (!f.deltaTangents.empty()) std::copy(f.deltaTangents.begin(), f.deltaTangents.end(), deltaTangents.begin());
+}
+
 bool Mesh::AddBlendShapeFrame(std::string_view name, float weight, std::vector<Vector3> deltaVertices,
-                              std::vector<Vector3> deltaNormals) {
+                              std::vector<Vector3> deltaNormals, std::vector<Vector3> deltaTangents) {
   if (!CheckReadable("blend shapes")) return false;
-  if (deltaVertices.size() != vertices_.size() || (!deltaNormals.empty() && deltaNormals.size() != vertices_.size())) {
+  const auto wrongLength = [this](const std::vector<Vector3>& v) { return !v.empty() && v.size() != vertices_.size(); };
+  if (deltaVertices.size() != vertices_.size() || wrongLength(deltaNormals) || wrongLength(deltaTangents)) {
     Debug::LogError("Mesh.AddBlendShapeFrame: the offsets must be one per vertex on mesh '" + this->name() + "'", this);
     return false;
   }
@@ -302,7 +312,7 @@ bool Mesh::AddBlendShapeFrame(std::string_view name, float weight, std::vector<V
     Debug::LogError("Mesh.AddBlendShapeFrame: frame weights must rise on mesh '" + this->name() + "'", this);
     return false;
   }
-  s.frames.push_back({weight, std::move(deltaVertices), std::move(deltaNormals)});
+  s.frames.push_back({weight, std::move(deltaVertices), std::move(deltaNormals), std::move(deltaTangents)});
   ++version_;
   return true;
 }

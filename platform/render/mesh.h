@@ -54,6 +54,7 @@ struct BlendShapeFrame {
   float weight = 100.0f;              // the shape weight at which the offsets apply in full
   std::vector<Vector3> deltaVertices;  // one per vertex, m
   std::vector<Vector3> deltaNormals;   // one per vertex, or empty
+  std::vector<Vector3> deltaTangents;  // one per vertex, or empty (tangent xyz offsets)
 };
 
 struct BlendShape {
@@ -155,7 +156,10 @@ class Mesh : public Object {
   // Adds a frame to the named shape (made when missing). Refused (logged) when
   // the offsets are not one per vertex or the weight does not rise.
   bool AddBlendShapeFrame(std::string_view name, float weight, std::vector<Vector3> deltaVertices,
-                          std::vector<Vector3> deltaNormals = {});
+                          std::vector<Vector3> deltaNormals = {}, std::vector<Vector3> deltaTangents = {});
+  // The same as GetBlendShapeFrameVertices, with the tangent offsets too.
+  void GetBlendShapeFrameVertices(int shape, int frame, std::vector<Vector3>& deltaVertices,
+                                  std::vector<Vector3>& deltaNormals, std::vector<Vector3>& deltaTangents) const;
   void ClearBlendShapes();
   const std::vector<BlendShape>& blendShapes() const { return blendShapes_; }
 

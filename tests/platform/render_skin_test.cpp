@@ -228,6 +228,13 @@ TEST_F(BlendShapeBakeTest, ASingleFrameShapeScalesLinearlyBeyondItsWeightAndScal
   renderer->BakeMesh(baked, true);
   EXPECT_EQ(baked.vertices()[1], Vector3(2, 0, 12));
   EXPECT_EQ(baked.vertices()[2], Vector3(2, 3, 0));
+  // Frames carry tangent offsets too, read back by shape and frame.
+  ASSERT_TRUE(mesh.AddBlendShapeFrame("Twist", 100.0f, {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}}, {},
+                                      {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}));
+  std::vector<Vector3> dv, dn, dt;
+  mesh.GetBlendShapeFrameVertices(mesh.GetBlendShapeIndex("Twist"), 0, dv, dn, dt);
+  EXPECT_EQ(dt[1], Vector3(0, 1, 0));
+  EXPECT_EQ(dn[1], Vector3::zero());
 }
 
 }  // namespace
