@@ -14,6 +14,7 @@
 
 #include "platform/math/bounds.h"
 #include "platform/math/vector3.h"
+#include "platform/render/renderer.h"
 #include "platform/scene/ref.h"
 
 namespace platform {
