@@ -172,7 +172,7 @@ std::int64_t VEXA_DeformationBudget::MemoryCapBytes() {
   const BudgetState& s = State();
   // Any override not below 0 counts, a NaN one included (it reads as no cap).
   float megabytes = 0.0f;
-  if (!(s.memoryCapOverrideMB < 0.0f)) {
+  if (!std::isless(s.memoryCapOverrideMB, 0.0f)) {
     megabytes = s.memoryCapOverrideMB;
   } else if (const VEXA_Settings* settings = VEXA_Settings::Instance()) {
     megabytes = settings->deformationMemoryCapMB;
@@ -187,11 +187,13 @@ std::int64_t VEXA_DeformationBudget::MemoryCapBytes() {
 }
 
 void VEXA_DeformationBudget::SetBudgetOverride(float milliseconds) {
-  State().budgetOverrideMs = milliseconds < 0.0f ? -1.0f : milliseconds;
+  // A NaN budget would make every comparison false: it counts as no override.
+  State().budgetOverrideMs = std::isnan(milliseconds) || milliseconds < 0.0f ? -1.0f : milliseconds;
 }
 
 void VEXA_DeformationBudget::SetMemoryCapOverride(float megabytes) {
-  State().memoryCapOverrideMB = megabytes < 0.0f ? -1.0f : megabytes;
+  // A NaN is kept as an override and reads as no cap (quiet comparison).
+  State().memoryCapOverrideMB = std::isless(megabytes, 0.0f) ? -1.0f : megabytes;
 }
 
 void VEXA_DeformationBudget::SetEnabledOverride(std::optional<bool> enabled) { State().enabledOverride = enabled; }
@@ -276,9 +278,8 @@ void VEXA_DeformationBudget::SubmitSolveSample(float milliseconds, std::int32_t 
   BudgetState& s = State();
   s.lastMeasuredSolveMs = milliseconds;
   // Only solves at full quality with enough particles and a plausible time
-  // teach the model (larger times are a hitch, not solving). A NaN fails the
-  // first test.
-  if (!(milliseconds > 0.0f) || awakeParticles < CalibrationParticleFloor || tier != Tier::Full) return;
+  // teach the model (larger times are a hitch, not solving); a NaN never does.
+  if (std::isnan(milliseconds) || milliseconds <= 0.0f || awakeParticles < CalibrationParticleFloor || tier != Tier::Full) return;
   const double x = static_cast<double>(awakeParticles);
   const double y = static_cast<double>(milliseconds);
   if (y > 0.005 * x + 5.0) return;

@@ -4,6 +4,7 @@
 
 #include "platform/math/matrix4x4.h"
 #include "platform/render/camera.h"
+#include "platform/scene/transform.h"
 
 namespace platform {
 
@@ -35,8 +36,12 @@ void CalculateFrustumPlanes(const Camera& camera, Plane* planes) {
   planes[1] = PlaneFromRows(m, 0, -1.0f);  // right
   planes[2] = PlaneFromRows(m, 1, 1.0f);   // bottom
   planes[3] = PlaneFromRows(m, 1, -1.0f);  // top
-  planes[4] = PlaneFromRows(m, 2, 1.0f);   // near
-  planes[5] = PlaneFromRows(m, 2, -1.0f);  // far
+  // Near and far straight from the camera's pose: the far row difference
+  // loses metres to float cancellation at long ranges.
+  const Vector3 position = camera.transform().position();
+  const Vector3 forward = camera.transform().forward();
+  planes[4] = Plane(forward, position + forward * camera.Near());   // near
+  planes[5] = Plane(-forward, position + forward * camera.Far());   // far
 }
 
 bool TestPlanesAABB(const Plane* planes, int count, const Bounds& bounds) {
