@@ -28,6 +28,7 @@
 #include "apps/vexa-demo/input_debugger.h"
 #include "apps/vexa-demo/night_scene.h"
 #include "apps/vexa-demo/chassis_scene.h"
+#include "apps/vexa-demo/pileup_scene.h"
 #include "apps/vexa-demo/touch_controls.h"
 #include "platform/app/application.h"
 #include "platform/app/debug.h"
@@ -276,6 +277,8 @@ void RegisterScenes(demo_app::DemoContent& content, demo_app::DriveStart start) 
                                         [&content](platform::Scene&) { BuildEmptyScene(content); });
   platform::SceneManager::RegisterScene(
       "Chassis", "Scenes/Chassis", [&content](platform::Scene&) { demo_app::BuildChassisScene(content); });
+  platform::SceneManager::RegisterScene("Pileup", "Scenes/Pileup",
+                                        [&content](platform::Scene&) { demo_app::BuildPileupScene(content); });
 }
 
 // Holds the named keyboard keys ("w", "space") from the first frame on.
