@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/assets/VEXA_Settings.h"
@@ -26,6 +27,10 @@
 #include "platform/app/allocation.h"
 #include "platform/runtime/runtime.h"
 #include "platform/runtime/time.h"
+#include "platform/render/mesh.h"
+#include "platform/render/mesh_filter.h"
+#include "platform/render/procedural_mesh.h"
+#include "platform/render/renderer.h"
 #include "platform/scene/game_object.h"
 
 namespace {
@@ -40,8 +45,12 @@ struct StepAccess : VEXA_DeformationSolver {
   static void Step(VEXA_DeformationSolver& solver) { (solver.*(&StepAccess::FixedUpdate))(); }
 };
 
+constexpr int kVariants = 4;
+std::string VariantName(int variant) { return "BudgetBenchCar" + std::to_string(variant); }
+
 struct SoftCars {
   std::unique_ptr<platform::Runtime> runtime = std::make_unique<platform::Runtime>();
+  std::vector<std::unique_ptr<platform::Mesh>> plates;
   std::vector<VEXA_CarController*> cars;
   std::vector<VEXA_DeformationSolver*> solvers;
   int steps = 0;
@@ -60,8 +69,17 @@ struct SoftCars {
     options.useGravity = false;
     options.audio = false;
     options.lamps = false;
-    QuorvaneGames::VEXA_DemoCar::Register("BudgetBenchCar", options, [options](platform::GameObject& root) {
+    // Four variants, each with a bonnet plate of its own resolution, so that
+    // the cars' awake particle counts differ and the cost fit sees a spread.
+    for (int variant = 0; variant < kVariants; ++variant) {
+      plates.push_back(platform::ProceduralMesh::Plane({1.2f, 1.2f}, 6 + 6 * variant));
+      platform::Mesh* plate = plates.back().get();
+      QuorvaneGames::VEXA_DemoCar::Register(VariantName(variant), options, [options, plate](platform::GameObject& root) {
       QuorvaneGames::VEXA_DemoCarBody::AddBody(root, options);
+      platform::GameObject* bonnet = platform::GameObject::Create("Bonnet", &root.transform());
+      bonnet->transform().SetLocalPosition({0.0f, 0.9f, 1.6f});
+      bonnet->AddComponent<platform::MeshFilter>()->SetSharedMesh(plate);
+      bonnet->AddComponent<platform::MeshRenderer>();
       QuorvaneGames::VEXA_Damage* damage = QuorvaneGames::VEXA_DemoCarBody::AddDamage(root);
       damage->softBodyDeformation = true;
       damage->wheelDamage = false;
@@ -70,6 +88,7 @@ struct SoftCars {
       solver->islandsPerBuildStep = 0;
       solver->asyncIslandBuild = false;
     });
+    }
     QuorvaneGames::VEXA_SceneManager* manager = nullptr;
     if (withPlayer) {
       manager = QuorvaneGames::VEXA_SceneManager::Instance();
@@ -77,7 +96,7 @@ struct SoftCars {
     }
     for (int i = 0; i < count; ++i) {
       VEXA_CarController* car =
-          QuorvaneGames::VEXA_DemoCar::Spawn("BudgetBenchCar", {12.0f * static_cast<float>(i), 0.0f, 0.0f});
+          QuorvaneGames::VEXA_DemoCar::Spawn(VariantName(i % kVariants), {12.0f * static_cast<float>(i), 0.0f, 0.0f});
       cars.push_back(car);
       solvers.push_back(car->DeformationSolver().get());
     }
@@ -93,20 +112,24 @@ struct SoftCars {
   // A crash now and then keeps the islands awake: every car every 20 steps,
   // staggered, at the front or (every third car) the rear, so that the
   // awake particle counts differ and the cost fit sees a spread.
-  void Kick() {
+  void Kick(bool all = false) {
     const int now = steps++;
     for (std::size_t i = 0; i < cars.size(); ++i) {
-      if ((now + static_cast<int>(i)) % 20 != 0) continue;
+      if (!all && (now + static_cast<int>(i)) % 20 != 0) continue;
       const bool rear = i % 3 == 2;
       VEXA_CarController* car = cars[i];
       car->Damage()->ApplyImpact(car->transform().TransformPoint({0.0f, 0.6f, rear ? -2.1f : 2.1f}),
                                  rear ? Vector3::forward() : Vector3::back(), 40000.0f, true, 0);
+      if (!rear)  // the bonnet too
+        car->Damage()->ApplyImpact(car->transform().TransformPoint({0.0f, 0.9f, 1.6f}), Vector3::down(), 40000.0f,
+                                   true, 0);
     }
   }
 };
 
 void BM_BudgetRecompute(benchmark::State& state) {
   SoftCars scene(32, false);
+  scene.Kick(true);  // every car awake (their islands stay so for the whole run: time stands still)
   // Warm: the tier states exist and the work arrays have their size.
   for (int n = 0; n < 3; ++n) VEXA_DeformationBudget::RecomputeNow();
   std::uint64_t bytes = 0;
