@@ -75,19 +75,13 @@ struct SoftCars {
       plates.push_back(platform::ProceduralMesh::Plane({1.2f, 1.2f}, 6 + 6 * variant));
       platform::Mesh* plate = plates.back().get();
       QuorvaneGames::VEXA_DemoCar::Register(VariantName(variant), options, [options, plate](platform::GameObject& root) {
-      QuorvaneGames::VEXA_DemoCarBody::AddBody(root, options);
-      platform::GameObject* bonnet = platform::GameObject::Create("Bonnet", &root.transform());
-      bonnet->transform().SetLocalPosition({0.0f, 0.9f, 1.6f});
-      bonnet->AddComponent<platform::MeshFilter>()->SetSharedMesh(plate);
-      bonnet->AddComponent<platform::MeshRenderer>();
-      QuorvaneGames::VEXA_Damage* damage = QuorvaneGames::VEXA_DemoCarBody::AddDamage(root);
-      damage->softBodyDeformation = true;
-      damage->wheelDamage = false;
-      auto* child = platform::GameObject::Create("VEXA_DeformationSolver", &damage->transform());
-      auto* solver = child->AddComponent<VEXA_DeformationSolver>();
-      solver->islandsPerBuildStep = 0;
-      solver->asyncIslandBuild = false;
-    });
+        QuorvaneGames::VEXA_DemoCarBody::AddBody(root, options);
+        platform::GameObject* bonnet = platform::GameObject::Create("Bonnet", &root.transform());
+        bonnet->transform().SetLocalPosition({0.0f, 0.9f, 1.6f});
+        bonnet->AddComponent<platform::MeshFilter>()->SetSharedMesh(plate);
+        bonnet->AddComponent<platform::MeshRenderer>();
+        QuorvaneGames::VEXA_DemoCarBody::AddDeformationSolver(*QuorvaneGames::VEXA_DemoCarBody::AddDamage(root), true);
+      });
     }
     QuorvaneGames::VEXA_SceneManager* manager = nullptr;
     if (withPlayer) {

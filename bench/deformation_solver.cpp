@@ -54,13 +54,7 @@ struct CrashedCars {
     // The demo's body and damage module, with an authored solver below it.
     QuorvaneGames::VEXA_DemoCar::Register("BenchCar", options, [options](platform::GameObject& root) {
       QuorvaneGames::VEXA_DemoCarBody::AddBody(root, options);
-      QuorvaneGames::VEXA_Damage* damage = QuorvaneGames::VEXA_DemoCarBody::AddDamage(root);
-      damage->softBodyDeformation = true;
-      damage->wheelDamage = false;
-      auto* child = platform::GameObject::Create("VEXA_DeformationSolver", &damage->transform());
-      auto* solver = child->AddComponent<VEXA_DeformationSolver>();
-      solver->islandsPerBuildStep = 0;
-      solver->asyncIslandBuild = false;
+      QuorvaneGames::VEXA_DemoCarBody::AddDeformationSolver(*QuorvaneGames::VEXA_DemoCarBody::AddDamage(root), true);
     });
     for (int i = 0; i < count; ++i) {
       VEXA_CarController* car =

@@ -1,6 +1,7 @@
 #include "demo/VEXA_DemoCarBody.h"
 
 #include "damage/VEXA_Damage.h"
+#include "damage/VEXA_DeformationSolver.h"
 #include "demo/VEXA_DemoCar.h"
 #include "platform/render/mesh_filter.h"
 #include "platform/render/procedural_mesh.h"
@@ -26,6 +27,16 @@ VEXA_Damage* VEXA_DemoCarBody::AddDamage(platform::GameObject& root) {
   auto* damage = platform::GameObject::Create("Damage", &root.transform())->AddComponent<VEXA_Damage>();
   damage->deformationDirectionMode = VEXA_Damage::DeformationDirectionMode::Corrected;
   return damage;
+}
+
+VEXA_DeformationSolver* VEXA_DemoCarBody::AddDeformationSolver(VEXA_Damage& damage, bool mainThreadBuild) {
+  damage.softBodyDeformation = true;
+  damage.wheelDamage = false;
+  platform::GameObject* child = platform::GameObject::Create("VEXA_DeformationSolver", &damage.transform());
+  auto* solver = child->AddComponent<VEXA_DeformationSolver>();
+  solver->islandsPerBuildStep = 0;
+  if (mainThreadBuild) solver->asyncIslandBuild = false;
+  return solver;
 }
 
 }  // namespace QuorvaneGames

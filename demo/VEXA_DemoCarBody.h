@@ -13,6 +13,7 @@ class Material;
 namespace QuorvaneGames {
 
 class VEXA_Damage;
+class VEXA_DeformationSolver;
 struct VEXA_DemoCarOptions;
 
 struct VEXA_DemoCarBody {
@@ -25,6 +26,10 @@ struct VEXA_DemoCarBody {
                                        platform::Material* paint = nullptr);
   // Adds the damage module ("Damage") with dents along the contact normal.
   static VEXA_Damage* AddDamage(platform::GameObject& root);
+  // Makes `damage` soft-bodied (wheel damage off): a "VEXA_DeformationSolver"
+  // child with its solver, which finishes every ready island in a step and
+  // builds on the main thread when `mainThreadBuild`.
+  static VEXA_DeformationSolver* AddDeformationSolver(VEXA_Damage& damage, bool mainThreadBuild);
 };
 
 }  // namespace QuorvaneGames

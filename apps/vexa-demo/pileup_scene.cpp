@@ -38,14 +38,6 @@ const char* TierName(Tier tier) {
   return "?";
 }
 
-// A soft-body solver below the vehicle's damage component.
-void AddSolver(QuorvaneGames::VEXA_Damage& damage) {
-  damage.softBodyDeformation = true;
-  damage.wheelDamage = false;
-  platform::GameObject* child = platform::GameObject::Create("VEXA_DeformationSolver", &damage.transform());
-  child->AddComponent<QuorvaneGames::VEXA_DeformationSolver>();
-}
-
 // Once per second of game time: the budget's registry, tiers, awake
 // particles, last solve and island memory, and the player's car's tier.
 class PileupLog : public platform::Behaviour {
@@ -96,7 +88,8 @@ void BuildPileupScene(DemoContent& content) {
   BuildDriveScene(content, DriveStart::Road);
   // The player's car (the Drive scene's only vehicle so far) gets a soft body.
   for (QuorvaneGames::VEXA_CarController* car : platform::FindObjectsOfType<QuorvaneGames::VEXA_CarController>(true))
-    if (auto* damage = car->gameObject().GetComponentInChildren<QuorvaneGames::VEXA_Damage>(true)) AddSolver(*damage);
+    if (auto* damage = car->gameObject().GetComponentInChildren<QuorvaneGames::VEXA_Damage>(true))
+      QuorvaneGames::VEXA_DemoCarBody::AddDeformationSolver(*damage, false);
 
   QuorvaneGames::VEXA_DemoCarOptions options;
   options.audio = false;
@@ -106,7 +99,7 @@ void BuildPileupScene(DemoContent& content) {
     QuorvaneGames::VEXA_DemoCarBody::AddBody(root, options, paint);
     QuorvaneGames::VEXA_Damage* damage = QuorvaneGames::VEXA_DemoCarBody::AddDamage(root);
     damage->spawnProtectionDuration = 0.2f;  // the first landings already dent
-    AddSolver(*damage);
+    QuorvaneGames::VEXA_DemoCarBody::AddDeformationSolver(*damage, false);
     // Never the player's: the Drive scene's car stays that.
     if (auto* car = root.GetComponent<QuorvaneGames::VEXA_CarController>()) car->neverAutoRegister = true;
   });
