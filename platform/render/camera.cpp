@@ -85,6 +85,7 @@ void Camera::CopyFrom(const Camera& other) {
   cullingMask_ = other.cullingMask_;
   clearFlags_ = other.clearFlags_;
   backgroundColor_ = other.backgroundColor_;
+  depthTextureMode_ = other.depthTextureMode_;
   Vector3 position;
   Quaternion rotation;
   other.transform().GetPositionAndRotation(position, rotation);

@@ -33,6 +33,14 @@ enum class CameraClearFlags {
   Nothing,     // nothing is cleared
 };
 
+// Extra textures a camera renders for the shaders that read them (flags).
+enum class DepthTextureMode : int {
+  None = 0,
+  Depth = 1,          // the scene depth blended shaders fade against
+  DepthNormals = 2,
+  MotionVectors = 4,
+};
+
 class Camera : public Behaviour {
   PLATFORM_TYPE(Camera, Behaviour, "platform.Camera", 0)
 
@@ -86,6 +94,12 @@ class Camera : public Behaviour {
   Color backgroundColor() const { return backgroundColor_; }
   void SetBackgroundColor(Color color) { backgroundColor_ = color; }
 
+  // The extra textures this camera asks for (DepthTextureMode bits); with
+  // Depth it renders the depth texture soft-faded shaders read.
+  int depthTextureMode() const { return depthTextureMode_; }
+  void SetDepthTextureMode(int modes) { depthTextureMode_ = modes; }
+  bool rendersDepthTexture() const { return (depthTextureMode_ & static_cast<int>(DepthTextureMode::Depth)) != 0; }
+
   // Every setting above from `other`, and its world position and rotation.
   // The enabled flag, tag and layer stay this camera's own.
   void CopyFrom(const Camera& other);
@@ -134,6 +148,7 @@ class Camera : public Behaviour {
   std::int32_t cullingMask_ = -1;         // every layer
   CameraClearFlags clearFlags_ = CameraClearFlags::Skybox;
   Color backgroundColor_{0.19f, 0.30f, 0.47f, 1.0f};  // linear 0..1
+  int depthTextureMode_ = 0;              // DepthTextureMode bits
 };
 
 }  // namespace platform

@@ -43,6 +43,23 @@ constexpr const char* kLitKeywords[] = {"_EMISSION"};
 constexpr const char* kBlendedLitKeywords[] = {"_EMISSION", "SOFT_EDGES"};
 constexpr const char* kBlendedUnlitKeywords[] = {"SOFT_EDGES"};
 
+// Vehicle light effects: headlight beams and pools, the blob shadow.
+constexpr ShaderProperty kLightConeProperties[] = {
+    {"_TintColor", ShaderPropertyType::Color, {1, 1, 1, 1}},
+    {"_Intensity", ShaderPropertyType::Float, {1, 0, 0, 0}},
+    {"_EdgeSoftness", ShaderPropertyType::Float, {5, 0, 0, 0}},
+    {"_InvFade", ShaderPropertyType::Float, {1, 0, 0, 0}},
+};
+constexpr const char* kLightConeKeywords[] = {"_SOFTFADE_ON"};
+constexpr ShaderProperty kLightSplashDecalProperties[] = {
+    {"Base_Map", ShaderPropertyType::Texture, {1, 1, 1, 1}},
+    {"_Intensity", ShaderPropertyType::Float, {1, 0, 0, 0}},
+    {"_FadeFactor", ShaderPropertyType::Float, {1, 0, 0, 0}},
+};
+constexpr ShaderProperty kFakeShadowProperties[] = {
+    {"_Intensity", ShaderPropertyType::Float, {1, 0, 0, 0}},
+};
+
 constexpr ShaderInfo kInfos[] = {
     {"Standard", ShaderProgram::Surface, true, ShaderBlend::Opaque, true, RenderQueue::kGeometry, kLitProperties,
      kLitKeywords},
@@ -58,6 +75,13 @@ constexpr ShaderInfo kInfos[] = {
     // alpha blended.
     {"Unlit Vertex Color", ShaderProgram::Surface, false, ShaderBlend::AlphaBlend, false, RenderQueue::kTransparent,
      kUnlitProperties, {}},
+    // Vehicle light effects.
+    {"Quorvane Games/VEXA/Light Cone", ShaderProgram::LightCone, false, ShaderBlend::Additive, false,
+     RenderQueue::kTransparent, kLightConeProperties, kLightConeKeywords},
+    {"Quorvane Games/VEXA/Light Splash Decal", ShaderProgram::LightSplashDecal, false, ShaderBlend::Additive, false,
+     RenderQueue::kTransparent, kLightSplashDecalProperties, {}},
+    {"Quorvane Games/VEXA/Fake Shadow", ShaderProgram::FakeShadow, false, ShaderBlend::AlphaBlend, false,
+     RenderQueue::kTransparentQueueStart, kFakeShadowProperties, {}},
 };
 
 constexpr std::array<Shader, std::size(kInfos)> MakeShaders() {
@@ -95,12 +119,32 @@ std::vector<std::string>& GlobalKeywords() {
   return keywords;
 }
 
+std::vector<std::string>& StrippedShaders() {
+  static std::vector<std::string> names;
+  static const bool registered = [] {
+    StaticResets::Register([] { StrippedShaders().clear(); });
+    return true;
+  }();
+  (void)registered;
+  return names;
+}
+
 }  // namespace
 
 const Shader* Shader::Find(std::string_view name) {
   for (const Shader& s : kShaders)
-    if (s.name() == name) return &s;
+    if (s.name() == name) {
+      const auto& stripped = StrippedShaders();
+      if (!stripped.empty() && std::find(stripped.begin(), stripped.end(), name) != stripped.end()) return nullptr;
+      return &s;
+    }
   return nullptr;
+}
+
+void Shader::SetStripped(std::string_view name, bool stripped) {
+  auto& names = StrippedShaders();
+  std::erase_if(names, [&](const std::string& n) { return n == name; });
+  if (stripped) names.emplace_back(name);
 }
 
 std::span<const Shader> Shader::all() { return kShaders; }

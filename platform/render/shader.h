@@ -51,6 +51,10 @@ struct ShaderProperty {
 // The program the GL renderer builds for a shader; each names one GLSL body.
 enum class ShaderProgram : std::uint8_t {
   Surface,  // the lit or unlit surface body with its keyword variants
+  // Vehicle light effects (gl/light_effect_shaders.cpp).
+  LightCone,         // additive beam: vertex alpha, edge and soft fades
+  LightSplashDecal,  // additive base map times intensity and fade factor
+  FakeShadow,        // darkens by vertex alpha times intensity, depth biased
 };
 
 struct ShaderInfo {
@@ -70,6 +74,10 @@ class Shader {
 
   // The shader of that name, or nullptr (the caller decides what to draw).
   static const Shader* Find(std::string_view name);
+  // A stripped shader is left out of Find, as a shader that no material and
+  // no always-included list keeps is left out of a build. None is stripped
+  // when a runtime starts and ends.
+  static void SetStripped(std::string_view name, bool stripped);
   // Every shader, in a fixed order.
   static std::span<const Shader> all();
 

@@ -202,6 +202,7 @@ struct View {
   CameraClearFlags clearFlags = CameraClearFlags::SolidColor;
   Color background;
   std::int32_t cullingMask = -1;
+  bool depthTexture = false;  // the camera asks for the depth texture
 };
 
 // A light as the shaders take it.
@@ -650,6 +651,7 @@ void GlRenderer::Impl::DrawCamera(const Camera& camera, Target& target) {
   view.clearFlags = camera.clearFlags();
   view.background = camera.backgroundColor();
   view.cullingMask = camera.cullingMask();
+  view.depthTexture = camera.rendersDepthTexture();
   DrawView(view, target);
   DrawFlares(view, target);
   ++stats.cameras;
@@ -891,7 +893,7 @@ void GlRenderer::Impl::DrawView(const View& view, Target& target) {
     if (item.blended && !depthCopied) {
       // The transparent queues read the opaque scene's depth.
       depthCopied = true;
-      if (RenderPipeline::depthTextureAvailable() &&
+      if ((RenderPipeline::depthTextureAvailable() || view.depthTexture) &&
           depthCopy.Ensure(target.width, target.height, 0, false)) {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, target.framebuffer);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, depthCopy.framebuffer);

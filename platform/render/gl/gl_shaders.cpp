@@ -300,7 +300,11 @@ const SurfaceProgram* ShaderCache::Surface(const Shader& shader, std::uint32_t k
     if ((keywordMask >> i) & 1u) defines += fmt::format("#define {}\n", info.keywords[i][0] == '_' ? info.keywords[i] + 1 : info.keywords[i]);
   std::string log;
   SurfaceProgram p;
-  p.program = BuildProgram(Header(defines) + kMeshInputs + kSurfaceVertex, Header(defines) + kSurfaceFragment, log);
+  const char* vertexBody = kSurfaceVertex;
+  const char* fragmentBody = kSurfaceFragment;
+  const char* effectDefines = "";
+  if (LightEffectProgramSources(info.program, vertexBody, fragmentBody, effectDefines)) defines += effectDefines;
+  p.program = BuildProgram(Header(defines) + kMeshInputs + vertexBody, Header(defines) + fragmentBody, log);
   if (p.program == 0) {
     Debug::LogError(fmt::format("GlRenderer: the program of shader '{}' does not build; its materials are not drawn: {}",
                                 shader.name(), log));

@@ -12,6 +12,12 @@
 namespace platform {
 
 class Shader;
+enum class ShaderProgram : std::uint8_t;
+
+// The vertex and fragment bodies (and extra defines) of the light-effect
+// programs; false for a program that is not one of them.
+bool LightEffectProgramSources(ShaderProgram program, const char*& vertex, const char*& fragment,
+                               const char*& defines);
 
 inline constexpr int kMaxLightsPerObject = 8;
 inline constexpr int kMaxSpotShadows = 4;
