@@ -2,6 +2,7 @@
 #include "effects/VEXA_LightCones_Internal.h"
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 #include <limits>
 #include <memory>
@@ -81,8 +82,9 @@ bool ContainsDeferred(const std::string& name) {
 
 std::uint8_t ChannelTo8Bit(float channel) {
   // The integer part of channel x 255, held to 0..255 first (NaN reads 0).
+  if (std::isnan(channel)) return 0;
   const float scaled = channel * 255.0f;
-  if (!(scaled > 0.0f)) return 0;
+  if (scaled <= 0.0f) return 0;
   if (scaled >= 255.0f) return 255;
   return static_cast<std::uint8_t>(scaled);
 }
