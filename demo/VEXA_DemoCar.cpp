@@ -2,6 +2,7 @@
 
 #include "demo/VEXA_DemoCarLamps.h"
 #include "demo/VEXA_DemoCarTilt.h"
+#include "demo/VEXA_DemoCarLightEffects.h"
 
 #include "core/drivetrain/VEXA_Axle.h"
 #include "core/drivetrain/VEXA_Axles.h"
@@ -125,6 +126,7 @@ void VEXA_DemoCar::Build(GameObject& root, const VEXA_DemoCarOptions& options) {
   aero->com = &marker->transform();
 
   if (options.lamps) VEXA_DemoCarLamps::Build(root, options.bodyCenter, options.bodySize);
+  VEXA_DemoCarLightEffects::Build(root);
   if (options.audio) Module<VEXA_Audio>(root, "Audio")->Reset();
   // Add-ons: the nitrous boost, and the trailer hitch's trigger just behind
   // the rear bumper at the root's height (where a hitched trailer's drawbar

@@ -86,6 +86,8 @@ class VEXA_FakeShadow : public VEXA_GenericComponent {
   int VisibleSpotCount() const { return state_->visibleSpots; }
   platform::Transform& VehicleTransform() const;
   bool IsBuilt() const { return state_->built; }
+  // The measured bottom of the vehicle, m in its own frame.
+  float LocalBottomLevel() const { return state_->localBottomCentre.y; }
   const std::vector<Spot>& Spots() const { return state_->spots; }
   platform::MeshRenderer* BodyRenderer() const;
   platform::Mesh* BodyMesh() const;

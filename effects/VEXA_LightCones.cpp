@@ -340,7 +340,7 @@ bool VEXA_LightCones::EnsureBuilt() {
     if (s.built) return true;
   }
   VEXA_CarController* car = Car();
-  std::vector<VEXA_Light*> lamps;
+  std::vector<VEXA_Light*>& lamps = s.lamps;
   (car != nullptr ? car->gameObject() : gameObject()).GetComponentsInChildren(lamps, true);
   if (lamps.empty()) return false;
   platform::Material* material = ResolveConeMaterial();

@@ -187,7 +187,8 @@ class VEXA_LightCones : public VEXA_GenericComponent {
     platform::Ref<platform::Material> runtimeConeMaterial;
     bool built = false;
     bool realLightsTrimmed = false;
-    VEXA_MeshGeometry geometry;  // scratch of the builds
+    VEXA_MeshGeometry geometry;        // scratch of the builds
+    std::vector<VEXA_Light*> lamps;    // scratch of the builds (kept: a build retried each frame allocates nothing)
     // The ground pool.
     platform::Ref<platform::Transform> poolTf;
     platform::Ref<platform::MeshRenderer> poolRenderer;
