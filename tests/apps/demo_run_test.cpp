@@ -175,5 +175,62 @@ TEST(DemoAudio, HeldThrottleWritesTheEngineSoundToAWavFile) {
   }
 }
 
+// ---------------------------------------------------------------------------
+// Light effects: the headlight pool at night and the blob shadow by day.
+
+// Mean brightness (0..255, the mean of the three channels) of a PNG's
+// rectangle given as shares of its width and height (top left origin).
+double RegionBrightness(const std::filesystem::path& png, double x0, double x1, double y0, double y1) {
+  std::ifstream file(png, std::ios::binary);
+  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  const platform::DecodedImage image = platform::DecodePng(bytes);
+  EXPECT_TRUE(image.ok()) << png << ": " << image.error;
+  if (!image.ok()) return 0.0;
+  double sum = 0.0;
+  int count = 0;
+  for (int y = static_cast<int>(y0 * image.height); y < static_cast<int>(y1 * image.height); ++y)
+    for (int x = static_cast<int>(x0 * image.width); x < static_cast<int>(x1 * image.width); ++x) {
+      const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) +
+                             static_cast<std::size_t>(x)) * 4;
+      sum += (image.rgba[i] + image.rgba[i + 1] + image.rgba[i + 2]) / 3.0;
+      ++count;
+    }
+  return count > 0 ? sum / count : 0.0;
+}
+
+// At night the light pool brightens the road ahead of the player car, seen
+// beside its body by the chase camera; without the light cones it does not.
+TEST(DemoNightGpu, TheHeadlightPoolBrightensTheRoadAheadUnlessLightConesAreDisabled) {
+  platform_test::TempFolder folder;
+  const auto lit = folder.path() / "beams.png";
+  const auto plain = folder.path() / "plain.png";
+  const DemoRun on = RunDemo(folder, "--scene Night --seconds 3 --audio null --screenshot \"" + lit.string() + "\"");
+  ASSERT_EQ(on.exitCode, 0) << on.output;
+  const DemoRun off = RunDemo(folder, "--scene Night --seconds 3 --audio null --disable VEXA_LightCones --screenshot \"" +
+                                          plain.string() + "\"");
+  ASSERT_EQ(off.exitCode, 0) << off.output;
+  for (const double x0 : {0.25, 0.625}) {  // left and right of the car's body
+    const double with = RegionBrightness(lit, x0, x0 + 0.125, 0.46, 0.66);
+    const double without = RegionBrightness(plain, x0, x0 + 0.125, 0.46, 0.66);
+    EXPECT_GT(with, without * 1.4) << x0;
+    EXPECT_GT(with - without, 6.0) << x0;
+  }
+}
+
+// By day the blob shadow darkens the ground under the player car.
+TEST(DemoDriveGpu, TheBlobShadowDarkensTheGroundUnderTheCar) {
+  platform_test::TempFolder folder;
+  const auto shaded = folder.path() / "shadow.png";
+  const auto bare = folder.path() / "bare.png";
+  const DemoRun on = RunDemo(folder, "--seconds 3 --audio null --screenshot \"" + shaded.string() + "\"");
+  ASSERT_EQ(on.exitCode, 0) << on.output;
+  const DemoRun off =
+      RunDemo(folder, "--seconds 3 --audio null --disable VEXA_FakeShadow --screenshot \"" + bare.string() + "\"");
+  ASSERT_EQ(off.exitCode, 0) << off.output;
+  const double with = RegionBrightness(shaded, 0.34, 0.66, 0.92, 0.99);
+  const double without = RegionBrightness(bare, 0.34, 0.66, 0.92, 0.99);
+  EXPECT_LT(with, without * 0.7);
+}
+
 }  // namespace
 }  // namespace apps_test
