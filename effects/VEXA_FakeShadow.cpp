@@ -334,7 +334,9 @@ void VEXA_FakeShadow::HideAll() {
   s.visibleSpots = 0;
 }
 
-void VEXA_FakeShadow::LateUpdate() {
+void VEXA_FakeShadow::LateUpdate() { LatePass(); }
+
+void VEXA_FakeShadow::LatePass() {
   if (!EnsureBuilt()) return;
   platform::Camera* camera = ResolveCamera();
   if (camera == nullptr) {
@@ -412,7 +414,7 @@ void VEXA_FakeShadow::DriveBody(float distanceFade) {
   s.currentStrength = strengthNow;
   const Vector3 heading = AlongPlane(forward, up, n);
   const Vector3 bottom = vehicle.position() + rotation * s.localBottomCentre;
-  s.bodyTf->SetPositionAndRotation(OnPlane(bottom, g, n, BodyHoverMeters), Quaternion::LookRotation(heading, n));
+  PlaceIfMoved(*s.bodyTf, OnPlane(bottom, g, n, BodyHoverMeters), Quaternion::LookRotation(heading, n));
   if (!renderer->enabled()) renderer->SetEnabled(true);
   renderer->GetPropertyBlock(s.mpb);
   s.mpb.SetFloat(IntensityId(), strengthNow);
@@ -450,9 +452,10 @@ void VEXA_FakeShadow::DriveSpots(float distanceFade) {
     Vector3 heading = Vector3::Cross(axle, n);
     heading = heading.sqrMagnitude() < 0.000001f ? AlongPlane(vehicle.forward(), vehicle.up(), n) : SafeNormal(heading);
     const float k = wheel->transform().lossyScale().y;
-    spot.tf->SetPositionAndRotation(OnPlane(centre, spot.point, n, SpotHoverMeters), Quaternion::LookRotation(heading, n));
-    spot.tf->SetLocalScale(Vector3(wheelSpotSize * k * wheel->width * SpotWidthPerTireWidth, 1.0f,
-                                   wheelSpotSize * k * SpotLengthPerRadius * wheel->Radius()));
+    PlaceIfMoved(*spot.tf, OnPlane(centre, spot.point, n, SpotHoverMeters), Quaternion::LookRotation(heading, n));
+    const Vector3 scale(wheelSpotSize * k * wheel->width * SpotWidthPerTireWidth, 1.0f,
+                        wheelSpotSize * k * SpotLengthPerRadius * wheel->Radius());
+    if (spot.tf->localScale() != scale) spot.tf->SetLocalScale(scale);
     if (!renderer->enabled()) renderer->SetEnabled(true);
     renderer->GetPropertyBlock(s.mpb);
     s.mpb.SetFloat(IntensityId(), spotStrength);

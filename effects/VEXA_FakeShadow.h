@@ -92,6 +92,10 @@ class VEXA_FakeShadow : public VEXA_GenericComponent {
   platform::MeshRenderer* BodyRenderer() const;
   platform::Mesh* BodyMesh() const;
 
+  // The late pass's work, which the late update runs once per frame; for a
+  // caller that drives the effect itself.
+  void LatePass();
+
   // Drops the shadow objects; the next late pass builds them again (after
   // changing the size, softness, corner or grid at run time).
   void Rebuild();

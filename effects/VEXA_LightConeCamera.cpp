@@ -13,7 +13,10 @@ platform::Camera* VEXA_SharedCameraLookup::Resolve(float periodSeconds, bool& re
   if (camera && now < nextRefreshAt) return camera.get();
   refreshed = true;
   nextRefreshAt = now + periodSeconds;
-  if (!sceneManager) sceneManager = platform::Ref<VEXA_SceneManager>(platform::FindObjectOfType<VEXA_SceneManager>());
+  if (!sceneManagerLooked) {
+    sceneManagerLooked = true;
+    sceneManager = platform::Ref<VEXA_SceneManager>(platform::FindObjectOfType<VEXA_SceneManager>());
+  }
   platform::Camera* found = nullptr;
   if (VEXA_SceneManager* manager = sceneManager.get()) found = manager->activeMainCamera.get();
   if (found == nullptr) found = platform::Camera::main();

@@ -247,7 +247,9 @@ void VEXA_LightCones::OnDestroy() {
   s.decalTexture = {};
 }
 
-void VEXA_LightCones::LateUpdate() {
+void VEXA_LightCones::LateUpdate() { LatePass(); }
+
+void VEXA_LightCones::LatePass() {
   if (!EnsureBuilt()) return;
   platform::Camera* camera = ResolveCamera(cameraOverride.get());
   if (camera == nullptr) {
@@ -405,7 +407,7 @@ void VEXA_LightCones::DriveCones(const Vector3& cameraPosition, float distanceFa
     platform::Transform* tf = cone.tf.get();
     if (renderer == nullptr || !cone.realLight || lamp == nullptr || tf == nullptr) continue;
     const Vector3 origin = lamp->transform().position();
-    tf->SetPositionAndRotation(origin, lamp->transform().rotation());
+    PlaceIfMoved(*tf, origin, lamp->transform().rotation());
     const float i = LampIntensity01(cone);
     if (i <= minLampIntensity) {
       if (renderer->enabled()) renderer->SetEnabled(false);

@@ -121,6 +121,10 @@ class VEXA_LightCones : public VEXA_GenericComponent {
   // when it has none; nullptr for no vehicle.
   static VEXA_LightCones* GetOrCreate(VEXA_CarController* car);
 
+  // The late pass's work, which the late update runs once per frame; for a
+  // caller that drives the effect itself.
+  void LatePass();
+
   // Drops the beams and the quad pool; the next late pass builds them again.
   virtual void Rebuild();
   void SetRealHeadlightsDisabled(bool disable);

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "core/assets/VEXA_Settings.h"
+#include "effects/VEXA_LightConeCamera.h"
 #include "effects/VEXA_LightCones.h"
 #include "effects/VEXA_LightCones_Internal.h"
 #include "platform/math/mathf.h"
@@ -98,7 +99,7 @@ void VEXA_LightCones::DrivePool(const Vector3& /*cameraPosition*/, float distanc
     HidePoolPresenters();
     return;
   }
-  if (platform::Transform* tf = s.poolTf.get()) tf->SetPositionAndRotation(s.poolPos, s.poolRot);
+  if (platform::Transform* tf = s.poolTf.get()) PlaceIfMoved(*tf, s.poolPos, s.poolRot);
   if (!renderer->enabled()) renderer->SetEnabled(true);
   renderer->GetPropertyBlock(s.mpb);
   s.mpb.SetColor(TintColorId(), coneTint);
@@ -259,9 +260,8 @@ void VEXA_LightCones::DriveDecal(float lamp01, float fade) {
     return;
   }
   if (!object.activeSelf()) object.SetActive(true);
-  object.transform().SetPositionAndRotation(s.poolPos + Vector3::up() * DecalHoverMeters,
-                                            platform::Quaternion::LookRotation(Vector3::down(),
-                                                                               VehicleTransform().forward()));
+  PlaceIfMoved(object.transform(), s.poolPos + Vector3::up() * DecalHoverMeters,
+               platform::Quaternion::LookRotation(Vector3::down(), VehicleTransform().forward()));
   projector->size = Vector3(poolWidth, poolLength, DecalDepthMeters);
   const float value = poolIntensity * lamp01 * fade;
   projector->fadeFactor = Mathf::Clamp01(value);
