@@ -53,16 +53,6 @@ int IntensityId() {
   return id;
 }
 
-platform::Mesh* MakeMesh(const char* name, const VEXA_MeshGeometry& g) {
-  auto mesh = std::make_unique<platform::Mesh>(name);
-  mesh->SetVertices(g.vertices);
-  mesh->SetNormals(g.normals);
-  mesh->SetColors(g.colors);
-  mesh->SetTriangles(g.triangles);
-  mesh->RecalculateBounds();
-  return static_cast<platform::Mesh*>(platform::Runtime::Current().OwnRunTimeObject(std::move(mesh)));
-}
-
 // `v` normalised, or zero when it is 0.00001 long or less.
 Vector3 SafeNormal(const Vector3& v) {
   const float length = v.magnitude();
@@ -111,11 +101,7 @@ void VEXA_FakeShadow::ResetStatics() {
 }
 
 platform::Transform* VEXA_FakeShadow::VisualsContainer() {
-  Shared& s = S();
-  if (platform::Transform* existing = s.visualsContainer.get()) return existing;
-  platform::GameObject* container = platform::GameObject::Create("VEXA_FakeShadowVisuals");
-  s.visualsContainer = platform::Ref<platform::Transform>(&container->transform());
-  return &container->transform();
+  return SharedContainer(S().visualsContainer, "VEXA_FakeShadowVisuals");
 }
 
 platform::Mesh* VEXA_FakeShadow::SpotMesh() {
@@ -123,7 +109,7 @@ platform::Mesh* VEXA_FakeShadow::SpotMesh() {
   if (platform::Mesh* existing = s.spotMesh.get()) return existing;
   VEXA_MeshGeometry geometry;
   VEXA_FakeShadowMath::BuildSpot(SpotSegments, geometry);
-  platform::Mesh* mesh = MakeMesh("VEXA_FakeShadowSpot", geometry);
+  platform::Mesh* mesh = MakeEffectMesh("VEXA_FakeShadowSpot", geometry);
   s.spotMesh = platform::Ref<platform::Mesh>(mesh);
   return mesh;
 }
@@ -184,19 +170,9 @@ void VEXA_FakeShadow::DestroyVisuals() {
 }
 
 platform::Material* VEXA_FakeShadow::ResolveMaterial() {
-  if (shadowMaterial != nullptr) return shadowMaterial;
-  if (VEXA_Settings* settings = VEXA_LightCones::SettingsOrNull();
-      settings != nullptr && settings->fakeShadowMaterial != nullptr)
-    return settings->fakeShadowMaterial;
-  State& s = *state_;
-  if (platform::Material* made = s.runtimeMaterial.get()) return made;
-  const platform::Shader* shader = platform::Shader::Find(ShaderName);
-  if (shader == nullptr) return nullptr;
-  auto material = std::make_unique<platform::Material>(shader);
-  material->SetName("VEXA_FakeShadow (runtime)");
-  auto* owned = static_cast<platform::Material*>(platform::Runtime::Current().OwnRunTimeObject(std::move(material)));
-  s.runtimeMaterial = platform::Ref<platform::Material>(owned);
-  return owned;
+  VEXA_Settings* settings = VEXA_LightCones::SettingsOrNull();
+  return ResolveEffectMaterial(shadowMaterial, settings != nullptr ? settings->fakeShadowMaterial : nullptr,
+                               state_->runtimeMaterial, ShaderName, "VEXA_FakeShadow (runtime)");
 }
 
 bool VEXA_FakeShadow::MeasureFootprint() {
@@ -260,18 +236,7 @@ bool VEXA_FakeShadow::MeasureFootprint() {
 
 platform::MeshRenderer* VEXA_FakeShadow::MakeShadowObject(const std::string& name, platform::Mesh* mesh,
                                                           platform::Material* material) {
-  platform::GameObject* object = platform::GameObject::Create(name, VisualsContainer());
-  object->AddComponent<platform::MeshFilter>()->SetSharedMesh(mesh);
-  auto* renderer = object->AddComponent<platform::MeshRenderer>();
-  renderer->SetSharedMaterial(material);
-  renderer->shadowCastingMode = platform::ShadowCastingMode::Off;
-  renderer->receiveShadows = false;
-  renderer->lightProbeUsage = platform::ProbeUsage::Off;
-  renderer->reflectionProbeUsage = platform::ProbeUsage::Off;
-  renderer->motionVectorGenerationMode = platform::MotionVectorGenerationMode::ForceNoMotion;
-  renderer->allowOcclusionWhenDynamic = false;
-  renderer->SetEnabled(false);
-  return renderer;
+  return MakeEffectRenderer(name, VisualsContainer(), mesh, material);
 }
 
 bool VEXA_FakeShadow::EnsureBuilt() {
@@ -301,7 +266,7 @@ bool VEXA_FakeShadow::EnsureBuilt() {
   VEXA_FakeShadowMath::BuildBodyShadow(2.0f * s.localBoxExtents.x * widthScale + softness,
                                        2.0f * s.localBoxExtents.z * lengthScale + softness, softness, cornerRadius,
                                        gridSegments, s.geometry);
-  platform::Mesh* body = MakeMesh("VEXA_FakeShadow", s.geometry);
+  platform::Mesh* body = MakeEffectMesh("VEXA_FakeShadow", s.geometry);
   s.bodyMesh = platform::Ref<platform::Mesh>(body);
   platform::MeshRenderer* bodyRenderer = MakeShadowObject("FakeShadow_" + vehicleName, body, material);
   s.bodyRenderer = platform::Ref<platform::MeshRenderer>(bodyRenderer);

@@ -9,8 +9,13 @@
 #include "platform/scene/ref.h"
 #include "platform/scene/transform.h"
 
+#include <string>
+
 namespace platform {
 class Camera;
+class Material;
+class Mesh;
+class MeshRenderer;
 }
 
 namespace QuorvaneGames {
@@ -28,6 +33,24 @@ struct VEXA_SharedCameraLookup {
   platform::Camera* Resolve(float periodSeconds, bool& refreshed);
   void Reset() { *this = VEXA_SharedCameraLookup{}; }
 };
+
+struct VEXA_MeshGeometry;
+
+// A run-time mesh of the geometry (bounds recomputed), owned by the runtime.
+platform::Mesh* MakeEffectMesh(const char* name, const VEXA_MeshGeometry& geometry);
+// A new object below `parent` drawing `mesh` with `material` as an effect
+// draws: no shadows cast or received, no light or reflection probes, no
+// motion vectors, never occlusion-culled while moving; switched off.
+platform::MeshRenderer* MakeEffectRenderer(const std::string& name, platform::Transform* parent, platform::Mesh* mesh,
+                                           platform::Material* material);
+// The material an effect draws with: the assigned one, else the settings'
+// one, else one made once (kept in `runtime`) from the shader of that name;
+// nullptr when that shader cannot be found.
+platform::Material* ResolveEffectMaterial(platform::Material* assigned, platform::Material* fromSettings,
+                                          platform::Ref<platform::Material>& runtime, const char* shaderName,
+                                          const char* runtimeName);
+// The shared scene-root container `name` kept in `slot`, made when absent.
+platform::Transform* SharedContainer(platform::Ref<platform::Transform>& slot, const char* name);
 
 // Places an effect object only when its pose changed: every transform write
 // makes the next physics query sync the whole world, so a parked vehicle's

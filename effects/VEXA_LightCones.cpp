@@ -105,11 +105,7 @@ void VEXA_LightCones::ResetStatics() {
 }
 
 platform::Transform* VEXA_LightCones::VisualsContainer() {
-  Shared& s = S();
-  if (platform::Transform* existing = s.visualsContainer.get()) return existing;
-  platform::GameObject* container = platform::GameObject::Create("VEXA_LightConeVisuals");
-  s.visualsContainer = platform::Ref<platform::Transform>(&container->transform());
-  return &container->transform();
+  return SharedContainer(S().visualsContainer, "VEXA_LightConeVisuals");
 }
 
 VEXA_Settings* VEXA_LightCones::SettingsOrNull() {
@@ -288,51 +284,25 @@ platform::Transform& VEXA_LightCones::VehicleTransform() const {
 }
 
 platform::Material* VEXA_LightCones::ResolveConeMaterial() {
-  if (coneMaterial != nullptr) return coneMaterial;
-  if (VEXA_Settings* settings = SettingsOrNull(); settings != nullptr && settings->lightConeMaterial != nullptr)
-    return settings->lightConeMaterial;
-  State& s = *state_;
-  if (platform::Material* made = s.runtimeConeMaterial.get()) return made;
-  const platform::Shader* shader = platform::Shader::Find(ShaderName);
-  if (shader == nullptr) {
+  VEXA_Settings* settings = SettingsOrNull();
+  platform::Material* material =
+      ResolveEffectMaterial(coneMaterial, settings != nullptr ? settings->lightConeMaterial : nullptr,
+                            state_->runtimeConeMaterial, ShaderName, "VEXA_LightCone (runtime)");
+  if (material == nullptr)
     platform::Debug::LogWarning(
         "[VEXA_LightCones] Shader 'Quorvane Games/VEXA/Light Cone' not found - beams disabled. In a build a shader "
         "is found by name only when a referenced material or the always-included shaders keep it: assign the Cone "
         "Material slot of this component or the Light Cone Material slot of the settings.",
         this);
-    return nullptr;
-  }
-  auto material = std::make_unique<platform::Material>(shader);
-  material->SetName("VEXA_LightCone (runtime)");
-  platform::Material* owned = Own(std::move(material));
-  s.runtimeConeMaterial = platform::Ref<platform::Material>(owned);
-  return owned;
+  return material;
 }
 
 platform::MeshRenderer* VEXA_LightCones::MakeRenderer(const char* objectName, const char* meshName,
                                                       platform::Material* material,
                                                       platform::Ref<platform::Mesh>& meshOut) {
-  const VEXA_MeshGeometry& g = state_->geometry;
-  auto mesh = std::make_unique<platform::Mesh>(meshName);
-  mesh->SetVertices(g.vertices);
-  mesh->SetNormals(g.normals);
-  mesh->SetColors(g.colors);
-  mesh->SetTriangles(g.triangles);
-  mesh->RecalculateBounds();
-  platform::Mesh* owned = Own(std::move(mesh));
-  meshOut = platform::Ref<platform::Mesh>(owned);
-  platform::GameObject* object = platform::GameObject::Create(objectName, VisualsContainer());
-  object->AddComponent<platform::MeshFilter>()->SetSharedMesh(owned);
-  auto* renderer = object->AddComponent<platform::MeshRenderer>();
-  renderer->SetSharedMaterial(material);
-  renderer->shadowCastingMode = platform::ShadowCastingMode::Off;
-  renderer->receiveShadows = false;
-  renderer->lightProbeUsage = platform::ProbeUsage::Off;
-  renderer->reflectionProbeUsage = platform::ProbeUsage::Off;
-  renderer->motionVectorGenerationMode = platform::MotionVectorGenerationMode::ForceNoMotion;
-  renderer->allowOcclusionWhenDynamic = false;
-  renderer->SetEnabled(false);
-  return renderer;
+  platform::Mesh* mesh = MakeEffectMesh(meshName, state_->geometry);
+  meshOut = platform::Ref<platform::Mesh>(mesh);
+  return MakeEffectRenderer(objectName, VisualsContainer(), mesh, material);
 }
 
 bool VEXA_LightCones::EnsureBuilt() {

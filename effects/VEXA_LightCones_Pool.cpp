@@ -129,19 +129,15 @@ bool VEXA_LightCones::ResolveDecalMode() {
 }
 
 platform::Material* VEXA_LightCones::ResolvePoolMaterial() {
-  if (poolMaterial != nullptr) return poolMaterial;
-  if (VEXA_Settings* settings = SettingsOrNull(); settings != nullptr && settings->lightPoolMaterial != nullptr)
-    return settings->lightPoolMaterial;
   State& s = *state_;
-  if (platform::Material* made = s.runtimePoolMaterial.get()) return made;
-  const platform::Shader* shader = platform::Shader::Find(ShaderName);
-  if (shader == nullptr) return nullptr;
-  auto material = std::make_unique<platform::Material>(shader);
-  material->SetName("VEXA_LightPool (runtime)");
-  material->SetFloat("_EdgeSoftness", 0.0f);
-  auto* owned = static_cast<platform::Material*>(platform::Runtime::Current().OwnRunTimeObject(std::move(material)));
-  s.runtimePoolMaterial = platform::Ref<platform::Material>(owned);
-  return owned;
+  VEXA_Settings* settings = SettingsOrNull();
+  const bool made = !s.runtimePoolMaterial;
+  platform::Material* material =
+      ResolveEffectMaterial(poolMaterial, settings != nullptr ? settings->lightPoolMaterial : nullptr,
+                            s.runtimePoolMaterial, ShaderName, "VEXA_LightPool (runtime)");
+  // A pool of the beam shader has no edge fade.
+  if (made && material != nullptr && material == s.runtimePoolMaterial.get()) material->SetFloat("_EdgeSoftness", 0.0f);
+  return material;
 }
 
 platform::Material* VEXA_LightCones::ResolveDecalTemplate() {
