@@ -19,6 +19,10 @@ const char* Font::DefaultPath() { return "/usr/share/fonts/truetype/dejavu/DejaV
 
 std::unique_ptr<Font> Font::LoadDefault(float pixelHeight) { return Load(DefaultPath(), pixelHeight); }
 
+const char* Font::DefaultBoldPath() { return "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"; }
+
+std::unique_ptr<Font> Font::LoadDefaultBold(float pixelHeight) { return Load(DefaultBoldPath(), pixelHeight); }
+
 std::unique_ptr<Font> Font::Load(const std::filesystem::path& path, float pixelHeight) {
   FileResult<std::vector<std::uint8_t>> bytes = Files::ReadAllBytes(path);
   if (!bytes) {

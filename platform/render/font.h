@@ -31,6 +31,9 @@ class Font {
   // DejaVu Sans from the system's fonts.
   static std::unique_ptr<Font> LoadDefault(float pixelHeight = 32.0f);
   static const char* DefaultPath();
+  // DejaVu Sans Bold likewise.
+  static std::unique_ptr<Font> LoadDefaultBold(float pixelHeight = 32.0f);
+  static const char* DefaultBoldPath();
 
   float pixelHeight() const { return pixelHeight_; }
   float ascent() const { return ascent_; }    // pixels above the baseline at the baked size

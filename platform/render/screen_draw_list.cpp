@@ -85,8 +85,30 @@ void ScreenDrawList::DrawSprite(const Sprite& sprite, const Rect& rect, Color co
 void ScreenDrawList::DrawSprite(const Sprite& sprite, const Vector2 (&corners)[4], Color color) {
   float uv[4] = {0.0f, 0.0f, 1.0f, 1.0f};
   if (sprite.texture != nullptr && sprite.width > 0.0f && sprite.height > 0.0f) sprite.UvRect(uv);
+  DrawQuad(sprite.texture, corners, uv, color);
+}
+
+void ScreenDrawList::Append(const ScreenDrawList& other) {
+  if (other.commands_.empty()) return;
   BeginAdding();
-  CommandFor(sprite.texture);
+  const bool clipped = clipped_;
+  const Rect clip = clip_;
+  for (const Command& c : other.commands_) {
+    clipped_ = c.clipped;
+    clip_ = c.clip;
+    Command& into = CommandFor(c.texture);
+    const auto first = other.vertices_.begin() + c.firstVertex;
+    vertices_.insert(vertices_.end(), first, first + c.vertexCount);
+    into.vertexCount += c.vertexCount;
+  }
+  clipped_ = clipped;
+  clip_ = clip;
+}
+
+void ScreenDrawList::DrawQuad(const Texture2D* texture, const Vector2 (&corners)[4], const float (&uv)[4],
+                              Color color) {
+  BeginAdding();
+  CommandFor(texture);
   const Color c = color;
   const Vertex v[4] = {{corners[0].x, corners[0].y, uv[0], uv[1], c.r, c.g, c.b, c.a},
                        {corners[1].x, corners[1].y, uv[0], uv[3], c.r, c.g, c.b, c.a},

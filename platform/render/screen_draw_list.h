@@ -48,6 +48,12 @@ class ScreenDrawList {
   // left, upper left, upper right, lower right, taking the sprite's region
   // (the whole texture of a sprite without one; plain colour without texture).
   void DrawSprite(const Sprite& sprite, const Vector2 (&corners)[4], Color color);
+  // A quad of any shape with its own texture coordinates (u0, v0, u1, v1 at
+  // the lower left and upper right corners).
+  void DrawQuad(const Texture2D* texture, const Vector2 (&corners)[4], const float (&uv)[4], Color color);
+  // Adds every command and vertex of another list, in its order (a canvas's
+  // kept draw data).
+  void Append(const ScreenDrawList& other);
 
   // Later additions are cut to `rect` until ClearClip.
   void SetClip(const Rect& rect);

@@ -1,7 +1,11 @@
 #include "platform/ui/canvas.h"
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
 #include <memory>
+#include <string_view>
 
 #include "platform/app/debug.h"
 #include "platform/render/font.h"
@@ -42,13 +46,43 @@ DefaultFontState& FontState() {
   return state;
 }
 
+DefaultFontState& BoldFontState() {
+  static DefaultFontState state;
+  return state;
+}
+
+// The canvas that draws a graphic: the nearest canvas at or above its object
+// that draws itself; nullptr when a disabled canvas lies on the way.
+const Canvas* DrawingCanvas(const GameObject& object) {
+  for (const GameObject* g = &object; g != nullptr; g = g->parent()) {
+    const Canvas* canvas = g->GetComponent<Canvas>();
+    if (canvas == nullptr) continue;
+    if (!canvas->enabled()) return nullptr;
+    if (canvas->drawsItself()) return canvas;
+  }
+  return nullptr;
+}
+
+// FNV-1a over the bytes of what a canvas draws.
+struct Hasher {
+  std::uint64_t h = 1469598103934665603ull;
+  void Bytes(const void* data, std::size_t n) {
+    const auto* p = static_cast<const unsigned char*>(data);
+    for (std::size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
+  }
+  template <class T>
+  void Add(const T& value) {
+    Bytes(&value, sizeof(T));
+  }
+};
+
 }  // namespace
 
 const std::vector<Canvas*>& Canvas::EnabledCanvases() {
   CanvasRegistry& r = Registry();
   r.sorted.clear();
   for (const Ref<Canvas>& c : r.enabled)
-    if (Canvas* canvas = c.get()) r.sorted.push_back(canvas);
+    if (Canvas* canvas = c.get(); canvas != nullptr && canvas->drawsItself()) r.sorted.push_back(canvas);
   // Insertion sort: stable, and it allocates nothing (the list is short).
   for (std::size_t i = 1; i < r.sorted.size(); ++i)
     for (std::size_t j = i; j > 0 && r.sorted[j - 1]->sortingOrder > r.sorted[j]->sortingOrder; --j)
@@ -73,24 +107,85 @@ void Canvas::OnDisable() {
                 [this](const Ref<Canvas>& r) { return r.get() == nullptr || r.get() == this; });
 }
 
+bool Canvas::isRootCanvas() const {
+  const GameObject* parent = gameObject().parent();
+  return parent == nullptr || parent->GetComponentInParent<Canvas>(true) == nullptr;
+}
+
+bool Canvas::drawsItself() const { return overrideSorting || isRootCanvas(); }
+
 void Canvas::UpdateLayout() {
   graphics_.clear();
   RectTransform* rect = GetComponent<RectTransform>();
   if (rect == nullptr) return;
-  const float scale = scaleFactor > 0.0f ? scaleFactor : 1.0f;
   const Vector2 screen(static_cast<float>(Screen::width()), static_cast<float>(Screen::height()));
-  // The canvas's own rectangle is the screen: anchored at the screen's
-  // centre, its pivot there, scaled so one interface pixel is `scale` pixels.
-  transform().SetLocalRotation(Quaternion::identity());
-  transform().SetLocalScale(Vector3(scale, scale, scale));
-  rect->SetLayout(Vector2::zero(), Vector2::zero(), Vector2(0.5f, 0.5f), screen * 0.5f, screen / scale);
+  if (const CanvasScaler* scaler = GetComponent<CanvasScaler>()) scaleFactor = scaler->ScaleFactorFor(screen.x, screen.y);
+  if (isRootCanvas()) {
+    const float scale = scaleFactor > 0.0f ? scaleFactor : 1.0f;
+    // The canvas's own rectangle is the screen: anchored at the screen's
+    // centre, its pivot there, scaled so one interface pixel is `scale` pixels.
+    const Vector3 scale3(scale, scale, scale);
+    const Vector2 size = screen / scale;
+    // Written only when they change: a write lays out every rectangle below.
+    if (transform().localRotation() != Quaternion::identity()) transform().SetLocalRotation(Quaternion::identity());
+    if (transform().localScale() != scale3) transform().SetLocalScale(scale3);
+    if (rect->anchorMin() != Vector2::zero() || rect->anchorMax() != Vector2::zero() ||
+        rect->pivot() != Vector2(0.5f, 0.5f) || rect->anchoredPosition() != screen * 0.5f || rect->sizeDelta() != size)
+      rect->SetLayout(Vector2::zero(), Vector2::zero(), Vector2(0.5f, 0.5f), screen * 0.5f, size);
+  }
   gameObject().GetComponentsInChildren(graphics_);
-  std::erase_if(graphics_, [](const Graphic* g) { return !g->enabled(); });
+  std::erase_if(graphics_, [this](const Graphic* g) { return !g->enabled() || DrawingCanvas(g->gameObject()) != this; });
+}
+
+std::uint64_t Canvas::Signature() const {
+  Hasher h;
+  for (const Graphic* graphic : graphics_) {
+    h.Add(graphic);
+    const float alpha = CanvasGroup::AlphaOf(graphic->gameObject());
+    h.Add(alpha);
+    h.Add(graphic->color);
+    if (const RectTransform* rect = graphic->rectTransform()) {
+      Vector3 corners[4];
+      rect->GetWorldCorners(corners);
+      h.Add(corners);
+    }
+    if (const auto* image = dynamic_cast<const Image*>(graphic)) {
+      h.Add(image->sprite.texture);
+      const float region[6] = {image->sprite.x, image->sprite.y, image->sprite.width, image->sprite.height,
+                               image->fillAmount, static_cast<float>(image->fillOrigin)};
+      h.Add(region);
+      h.Add(image->type);
+      h.Add(image->fillMethod);
+    } else if (const auto* text = dynamic_cast<const Text*>(graphic)) {
+      h.Bytes(text->text.data(), text->text.size());
+      h.Add(text->text.size());
+      const float metrics[2] = {text->fontSize, text->lineSpacing};
+      h.Add(metrics);
+      h.Add(text->bold);
+      h.Add(text->alignment);
+      h.Add(text->horizontalOverflow);
+      h.Add(text->font);
+    }
+  }
+  return h.h;
 }
 
 void Canvas::Draw(ScreenDrawList& list) {
   UpdateLayout();
-  for (const Graphic* graphic : graphics_) graphic->Draw(list, CanvasGroup::AlphaOf(graphic->gameObject()));
+  const std::uint64_t signature = Signature();
+  if (!built_ || signature != signature_) {
+    drawData_.Clear();
+    for (const Graphic* graphic : graphics_) {
+      const float alpha = CanvasGroup::AlphaOf(graphic->gameObject());
+      // Nothing shows at alpha 0: it adds no quads.
+      if (alpha * graphic->color.a <= 0.0f) continue;
+      graphic->Draw(drawData_, alpha);
+    }
+    signature_ = signature;
+    built_ = true;
+    ++rebuilds_;
+  }
+  list.Append(drawData_);
 }
 
 void Canvas::LateUpdate() {
@@ -110,6 +205,26 @@ const Font* Canvas::DefaultFont() {
     if (state.font == nullptr) Debug::LogWarning("Canvas: the default font could not be read; labels are not drawn.");
   }
   return state.font.get();
+}
+
+const Font* Canvas::DefaultBoldFont() {
+  DefaultFontState& state = BoldFontState();
+  if (!state.tried) {
+    state.tried = true;
+    state.font = Font::LoadDefaultBold(32.0f);
+    if (state.font == nullptr) Debug::LogWarning("Canvas: the bold font could not be read; bold labels are not drawn.");
+  }
+  return state.font.get();
+}
+
+float CanvasScaler::ScaleFactorFor(float screenWidth, float screenHeight) const {
+  if (uiScaleMode == ScaleMode::ConstantPixelSize) return scaleFactor > 0.0f ? scaleFactor : 1.0f;
+  if (!(screenWidth > 0.0f && screenHeight > 0.0f && referenceResolution.x > 0.0f && referenceResolution.y > 0.0f))
+    return 1.0f;
+  const float match = std::clamp(matchWidthOrHeight, 0.0f, 1.0f);
+  const float logWidth = std::log2(screenWidth / referenceResolution.x);
+  const float logHeight = std::log2(screenHeight / referenceResolution.y);
+  return std::exp2(logWidth + (logHeight - logWidth) * match);
 }
 
 namespace {

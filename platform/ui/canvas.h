@@ -10,8 +10,11 @@
 // CanvasGroup: alpha, interactable and raycast blocking for an object and
 // everything below it, combined with the groups above unless it ignores them.
 
+#include <cstdint>
 #include <vector>
 
+#include "platform/math/vector2.h"
+#include "platform/render/screen_draw_list.h"
 #include "platform/scene/component.h"
 #include "platform/scene/ref.h"
 
@@ -29,10 +32,23 @@ class Canvas : public Behaviour {
 
  public:
   Canvas() = default;
-  Canvas(const Canvas& other) : Behaviour(other), sortingOrder(other.sortingOrder), scaleFactor(other.scaleFactor) {}
+  Canvas(const Canvas& other)
+      : Behaviour(other),
+        sortingOrder(other.sortingOrder),
+        scaleFactor(other.scaleFactor),
+        overrideSorting(other.overrideSorting) {}
 
   int sortingOrder = 0;      // higher draws and takes pointers on top
   float scaleFactor = 1.0f;  // > 0: interface pixels per screen pixel
+  // A canvas inside another draws with its parent canvas, in the parent's
+  // hierarchy order, unless it overrides sorting: then it draws by its own
+  // sorting order like a canvas of its own.
+  bool overrideSorting = false;
+
+  // No canvas above it: it sizes itself to the screen.
+  bool isRootCanvas() const;
+  // It draws its own list: a root canvas, or a nested one overriding sorting.
+  bool drawsItself() const;
 
   // The enabled canvases, bottom first (sorting order, then enable order).
   static const std::vector<Canvas*>& EnabledCanvases();
@@ -42,12 +58,19 @@ class Canvas : public Behaviour {
   // The graphics that draw, in draw order (active, enabled), refreshed by
   // UpdateLayout; the list is reused.
   const std::vector<Graphic*>& graphics() const { return graphics_; }
-  // Adds this canvas's images and labels to the list, in draw order.
+  // Adds this canvas's images and labels to the list, in draw order. The
+  // canvas keeps its draw data and builds it again only when something it
+  // draws changed (position, size, colour, alpha, sprite, fill, text), so a
+  // steady canvas only copies its kept vertices.
   void Draw(ScreenDrawList& list);
+  // How many times the kept draw data was built.
+  std::uint64_t rebuildCount() const { return rebuilds_; }
 
   // The font labels without their own font use: DejaVu Sans, loaded at the
   // first need; nullptr (logged once) when it cannot be read.
   static const Font* DefaultFont();
+  // DejaVu Sans Bold likewise, for bold labels.
+  static const Font* DefaultBoldFont();
 
  protected:
   void Awake() override;
@@ -56,7 +79,35 @@ class Canvas : public Behaviour {
   void LateUpdate() override;
 
  private:
+  std::uint64_t Signature() const;
+
   std::vector<Graphic*> graphics_;  // run-time scratch, refilled by UpdateLayout
+  ScreenDrawList drawData_;         // run-time: the kept draw data
+  std::uint64_t signature_ = 0;     // of what the kept draw data was built from
+  bool built_ = false;
+  std::uint64_t rebuilds_ = 0;
+};
+
+// Sets the scale factor of the canvas on its object before the canvas lays
+// itself out: a constant factor, or one that scales a layout made for a
+// reference resolution to the screen, matching its width (0), its height (1)
+// or a blend of both in log space.
+class CanvasScaler : public Component {
+  PLATFORM_TYPE(CanvasScaler, Component, "platform.CanvasScaler", 0)
+
+ public:
+  enum class ScaleMode { ConstantPixelSize, ScaleWithScreenSize };
+
+  CanvasScaler() = default;
+  CanvasScaler(const CanvasScaler&) = default;
+
+  ScaleMode uiScaleMode = ScaleMode::ConstantPixelSize;
+  float scaleFactor = 1.0f;                     // ConstantPixelSize
+  Vector2 referenceResolution{800.0f, 600.0f};  // ScaleWithScreenSize
+  float matchWidthOrHeight = 0.0f;              // 0 width .. 1 height
+
+  // The factor for a screen of that size (1 for sizes that are not positive).
+  float ScaleFactorFor(float screenWidth, float screenHeight) const;
 };
 
 class CanvasGroup : public Component {

@@ -43,7 +43,17 @@ class Image : public Graphic {
   Image() = default;
   Image(const Image&) = default;
 
-  Sprite sprite;  // no texture: plain colour
+  enum class Type { Simple, Filled };
+  enum class FillMethod { Horizontal, Vertical };
+  // For Horizontal: 0 fills from the left, 1 from the right; for Vertical: 0
+  // from the bottom, 1 from the top.
+  enum FillOrigin { Left = 0, Right = 1, Bottom = 0, Top = 1 };
+
+  Sprite sprite;  // no texture: the built-in white texture, so plain colour
+  Type type = Type::Simple;
+  FillMethod fillMethod = FillMethod::Horizontal;
+  int fillOrigin = 0;
+  float fillAmount = 1.0f;  // 0..1 of the rectangle a filled image covers
 
   void Draw(ScreenDrawList& list, float groupAlpha) const override;
 };
@@ -54,6 +64,8 @@ enum class TextAnchor {
   LowerLeft, LowerCenter, LowerRight,
 };
 
+enum class HorizontalWrapMode { Wrap, Overflow };
+
 class Text : public Graphic {
   PLATFORM_TYPE(Text, Graphic, "platform.Text", 0)
 
@@ -61,10 +73,23 @@ class Text : public Graphic {
   Text() { raycastTarget = false; }  // labels let pointers through unless asked
   Text(const Text&) = default;
 
-  std::string text;          // UTF-8, one line
+  std::string text;          // UTF-8; '\n' starts a new line
   float fontSize = 14.0f;    // pixels
+  bool bold = false;         // DejaVu Sans Bold instead of DejaVu Sans
   TextAnchor alignment = TextAnchor::UpperLeft;
-  const Font* font = nullptr;  // nullptr: the canvas's default font
+  // Wrap breaks lines at spaces to fit the rectangle's width; Overflow
+  // keeps each line whole.
+  HorizontalWrapMode horizontalOverflow = HorizontalWrapMode::Overflow;
+  float lineSpacing = 1.0f;    // multiplies the font's line height
+  const Font* font = nullptr;  // nullptr: the canvas's default font (or its bold one)
+
+  // The font this label draws with (nullptr when none can be read).
+  const Font* ResolvedFont() const;
+  // The size the text wants at its font size, in interface pixels: the
+  // widest line's advance width, and the lines' height. Read from the font's
+  // metrics alone, the same with or without a graphics context.
+  float preferredWidth() const;
+  float preferredHeight() const;
 
   void Draw(ScreenDrawList& list, float groupAlpha) const override;
 };
