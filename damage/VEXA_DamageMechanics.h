@@ -21,15 +21,16 @@ class VEXA_DamageMechanics : public VEXA_Component {
   bool IsOnFire() const { return onFire_; }
   // Strength of the fire, 0..1.
   float FireIntensity01() const { return fireIntensity01_; }
-  // Engine heat, 0 cold .. 1 overheated.
+  // Engine heat, 0 cold .. 1 critical. Nothing heats the engine yet, so it
+  // stays where it was set (0 unless set).
   float EngineHeat01() const { return engineHeat01_; }
-  void SetEngineHeat01(float value) { engineHeat01_ = value; }
+  void SetEngineHeat01(float heat) { engineHeat01_ = heat < 0.0f ? 0.0f : heat > 1.0f ? 1.0f : heat; }
   void SetIsOnFire(bool value) { onFire_ = value; }
 
  private:
+  float engineHeat01_ = 0.0f;
   bool onFire_ = false;
   float fireIntensity01_ = 0.0f;
-  float engineHeat01_ = 0.0f;
 };
 
 }  // namespace QuorvaneGames

@@ -1,0 +1,68 @@
+#include "ui/VEXA_UI_Informer.h"
+
+#include <algorithm>
+
+#include "core/scene/VEXA_Events.h"
+#include "platform/runtime/runtime.h"
+#include "platform/runtime/time.h"
+#include "platform/scene/game_object.h"
+#include "platform/ui/animator.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/graphics.h"
+
+namespace QuorvaneGames {
+
+namespace {
+
+platform::Ref<VEXA_UI_Informer>& CachedInstance() {
+  static platform::Ref<VEXA_UI_Informer> instance;
+  return instance;
+}
+
+void ResetInstance() { CachedInstance() = nullptr; }
+
+}  // namespace
+
+VEXA_UI_Informer* VEXA_UI_Informer::Instance() {
+  platform::StaticResets::Register(&ResetInstance);
+  platform::Ref<VEXA_UI_Informer>& cached = CachedInstance();
+  if (VEXA_UI_Informer* informer = cached.get()) return informer;
+  cached = platform::Ref<VEXA_UI_Informer>(platform::FindObjectOfType<VEXA_UI_Informer>());
+  return cached.get();
+}
+
+void VEXA_UI_Informer::OnEnable() {
+  platform::StaticResets::Register(&ResetInstance);
+  VEXA_Events::OnVEXAUIInformer.Subscribe(this, &VEXA_UI_Informer::VEXA_Events_OnVEXAUIInformer);
+}
+
+void VEXA_UI_Informer::OnDisable() {
+  VEXA_Events::OnVEXAUIInformer.Unsubscribe(this, &VEXA_UI_Informer::VEXA_Events_OnVEXAUIInformer);
+}
+
+void VEXA_UI_Informer::Display(const std::string& textToDisplay) {
+  platform::Text* label = informerText.get();
+  platform::CanvasGroup* panel = cGroup.get();
+  if (label == nullptr || panel == nullptr) return;
+  time = std::max(timer, 0.0f);
+  panel->gameObject().SetActive(true);
+  if (auto* animator = label->GetComponent<platform::Animator>()) animator->Play(0);
+  label->text = textToDisplay;
+}
+
+void VEXA_UI_Informer::Update() {
+  const float left = time - platform::Time::unscaledDeltaTime();
+  if (left > 0.0f) {
+    time = left;
+    return;
+  }
+  time = std::max(left, 0.0f);
+  if (platform::CanvasGroup* panel = cGroup.get(); panel != nullptr && panel->gameObject().activeSelf())
+    panel->gameObject().SetActive(false);
+}
+
+void VEXA_UI_CreditsText::Start() {
+  if (platform::Text* label = text.get()) label->text = kCredits;
+}
+
+}  // namespace QuorvaneGames
