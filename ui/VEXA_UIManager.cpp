@@ -105,7 +105,9 @@ void VEXA_UIManager::VEXA_InputManager_OnOptions() {
     if (platform::GameObject* custom = customization.get()) custom->SetActive(false);
 }
 
-void VEXA_UIManager::Awake() {
+void VEXA_UIManager::Awake() { LoadSpawnLists(); }
+
+void VEXA_UIManager::LoadSpawnLists() {
   const VEXA_DemoVehicleMenu* menu = platform::ResourceStore::Current() != nullptr
                                          ? platform::Resources::Load<VEXA_DemoVehicleMenu>(VEXA_DemoVehicleMenu::ResourceName)
                                          : nullptr;

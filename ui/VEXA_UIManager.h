@@ -75,6 +75,9 @@ class VEXA_UIManager : public VEXA_UIComponent {
   // Its settings, customization or input-rebinding page exists and is active.
   bool IsMenuOpen() const;
 
+  // Loads the registry "VEXA_DemoVehicleMenu" and configures the spawn
+  // panels from it (what the manager does when it wakes).
+  void LoadSpawnLists();
   // Fills both spawn dropdowns and shows the panel that fits the count.
   void ConfigureSpawnPanels(const std::vector<std::string>* vehicleNames);
   static void PopulateSpawnDropdown(platform::GameObject* panel, const std::vector<std::string>* vehicleNames);

@@ -1,6 +1,7 @@
 #include "apps/vexa-demo/drive_scene.h"
 
 #include "apps/vexa-demo/ai_route.h"
+#include "apps/vexa-demo/hud.h"
 #include "apps/vexa-demo/layout_editor.h"
 #include "apps/vexa-demo/parked_trailer.h"
 #include "apps/vexa-demo/touch_controls.h"
@@ -291,7 +292,9 @@ void BuildDriveScene(DemoContent& content, DriveStart start) {
   respawn->spawnPosition = spawn;
   respawn->spawnRotation = heading;
   AddPlayerCamera();
-  AddLayoutEditor(AddTouchControls());  // shown while the mobile controller is on; U moves them
+  platform::GameObject& uiCanvas = AddTouchControls();
+  AddLayoutEditor(uiCanvas);  // shown while the mobile controller is on; U moves them
+  AddHud(uiCanvas);           // the heads-up display: dashboard, buttons, popup, damage panel
   AddInformerLog();
   platform::Debug::Log("Scene 'Drive': ground closed by banks, crates, a wall and two ramps; the demo car is the player vehicle, followed by the player camera.");
 }

@@ -5,6 +5,7 @@
 //
 //   vexa-demo [--headless] [--seconds N] [--screenshot PATH] [--scene NAME]
 //             [--hold KEY]... [--start road|wall|trailer|slide|scrape] [--touch KIND] [--disable TYPE]... [--input-debugger]
+//             [--click NAME@SECONDS]...
 //             [--audio device|null|wav:PATH] [--data-dir DIR] [--resources-dir DIR] [--list-scenes] [--help]
 //
 // In a window the keyboard, the mouse and game controllers reach the scene
@@ -29,6 +30,7 @@
 #include "apps/vexa-demo/night_scene.h"
 #include "apps/vexa-demo/chassis_scene.h"
 #include "apps/vexa-demo/pileup_scene.h"
+#include "apps/vexa-demo/scripted_click.h"
 #include "apps/vexa-demo/touch_controls.h"
 #include "platform/app/application.h"
 #include "platform/app/debug.h"
@@ -65,6 +67,7 @@ struct Options {
   bool touch = false;                                          // the touch controls shown and driving
   QuorvaneGames::VEXA_Settings::MobileController touchKind{};
   bool inputDebugger = false;  // log what each button press did
+  std::vector<demo_app::ScriptedClick> clicks;  // pointer clicks on named canvas objects
 };
 
 void PrintUsage() {
@@ -84,6 +87,8 @@ void PrintUsage() {
       "  --touch KIND         show the touch controls over the Drive scene and drive with them: buttons,\n"
       "                       tilt, wheel or joystick (the mouse acts as a finger in a window)\n"
       "  --input-debugger     log what each button press did to the car (the settings' useInputDebugger)\n"
+      "  --click NAME@SECONDS click at the centre of the active canvas object NAME (Options, Camera, ...)\n"
+      "                       after SECONDS; whatever lies on top there takes it; may be repeated\n"
       "  --audio OUTPUT       device (the sound card, else a silent stand-in; the default), null (mix, play\n"
       "                       nothing) or wav:PATH (write the mix to a WAV file)\n"
       "  --data-dir DIR       the persistent data folder (else VEXA_DATA_DIR, else the user's data folder)\n"
@@ -170,6 +175,15 @@ bool Parse(int argc, char** argv, Options& o) {
       }
     } else if (arg == "--input-debugger") {
       o.inputDebugger = true;
+    } else if (arg == "--click") {
+      const char* v = value("--click");
+      if (v == nullptr) return false;
+      demo_app::ScriptedClick click;
+      if (!demo_app::ParseClick(v, click)) {
+        std::fprintf(stderr, "vexa-demo: --click wants NAME@SECONDS (seconds 0 or more), not '%s'\n", v);
+        return false;
+      }
+      o.clicks.push_back(std::move(click));
     } else if (arg == "--audio") {
       const char* v = value("--audio");
       if (v == nullptr) return false;
@@ -389,6 +403,7 @@ int main(int argc, char** argv) {
   if (!HoldKeys(options.holdKeys)) return 2;
   demo_app::ComponentDisabler* disabler = nullptr;
   if (!options.disableTypes.empty()) disabler = &runtime.AddService<demo_app::ComponentDisabler>(options.disableTypes);
+  if (!options.clicks.empty()) runtime.AddService<demo_app::ScriptedClicks>(options.clicks);
   platform::SceneManager::LoadScene(options.scene);
   const auto& t = runtime.time();
   const std::int64_t end = options.seconds < 0.0 ? INT64_MAX : platform::SecondsToTicks(options.seconds);

@@ -1,0 +1,65 @@
+#include "apps/vexa-demo/scripted_click.h"
+
+#include <charconv>
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "platform/app/debug.h"
+#include "platform/runtime/time.h"
+#include "platform/scene/game_object.h"
+#include "platform/ui/event_system.h"
+#include "platform/ui/rect_transform.h"
+
+namespace demo_app {
+
+bool ParseClick(std::string_view text, ScriptedClick& click) {
+  const std::size_t at = text.rfind('@');
+  if (at == std::string_view::npos || at == 0 || at + 1 >= text.size()) return false;
+  const std::string_view number = text.substr(at + 1);
+  double seconds = 0.0;
+  const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), seconds);
+  if (error != std::errc() || end != number.data() + number.size() || !std::isfinite(seconds) || seconds < 0.0)
+    return false;
+  click.name = std::string(text.substr(0, at));
+  click.seconds = seconds;
+  click.done = false;
+  return true;
+}
+
+namespace {
+
+// The first active object of that name that has a rectangle.
+platform::RectTransform* FindRect(const std::string& name) {
+  for (platform::RectTransform* rect : platform::FindObjectsOfType<platform::RectTransform>())
+    if (rect->gameObject().name() == name && rect->gameObject().activeInHierarchy()) return rect;
+  return nullptr;
+}
+
+}  // namespace
+
+void ScriptedClicks::BeginFrame() {
+  const double now = static_cast<double>(platform::Time::unscaledTime());
+  for (ScriptedClick& click : clicks_) {
+    if (click.done || now < click.seconds) continue;
+    click.done = true;
+    platform::EventSystem* events = platform::EventSystem::current();
+    platform::RectTransform* rect = FindRect(click.name);
+    if (events == nullptr || rect == nullptr) {
+      platform::Debug::LogWarning(fmt::format("Click: no active canvas object '{}' to click at {:.2f} s", click.name, now));
+      continue;
+    }
+    platform::Vector3 corners[4];
+    rect->GetWorldCorners(corners);
+    const platform::Vector2 centre((corners[0].x + corners[2].x) * 0.5f, (corners[0].y + corners[2].y) * 0.5f);
+    events->PointerDown(platform::EventSystem::kMousePointerId, centre);
+    const platform::PointerEventData* pointer = events->FindPointer(platform::EventSystem::kMousePointerId);
+    const platform::GameObject* hit = pointer != nullptr ? pointer->pointerCurrentRaycast.gameObject.get() : nullptr;
+    events->PointerUp(platform::EventSystem::kMousePointerId, centre);
+    platform::Debug::Log(fmt::format("Click: '{}' at ({:.0f}, {:.0f}) after {:.2f} s, on '{}'", click.name,
+                                     static_cast<double>(centre.x), static_cast<double>(centre.y), now,
+                                     hit != nullptr ? hit->name() : std::string("nothing")));
+  }
+}
+
+}  // namespace demo_app

@@ -1,0 +1,309 @@
+#include "demo/VEXA_DemoHud.h"
+
+#include <string>
+
+#include "platform/math/color.h"
+#include "platform/math/quaternion.h"
+#include "platform/scene/game_object.h"
+#include "platform/ui/ui.h"
+#include "ui/VEXA_SportyDamageUI.h"
+#include "ui/VEXA_UIManager.h"
+#include "ui/VEXA_UI_DashboardButton.h"
+#include "ui/VEXA_UI_Informer.h"
+
+namespace QuorvaneGames {
+
+namespace {
+
+using platform::Color;
+using platform::GameObject;
+using platform::Vector2;
+
+const Color kPanel(0.13f, 0.08f, 0.11f, 0.85f);  // warm dark grey: no green cast over the ground
+const Color kButton(0.16f, 0.15f, 0.19f, 0.90f);
+const Color kText(0.95f, 0.95f, 0.95f, 1.0f);
+const Color kDim(0.55f, 0.55f, 0.58f, 1.0f);
+const Color kBadge(0.30f, 0.85f, 0.40f, 1.0f);
+
+// A rectangle anchored at one point of its parent, by its pivot.
+GameObject* Rect(GameObject& parent, const char* name, Vector2 anchor, Vector2 pivot, Vector2 position, Vector2 size) {
+  GameObject* object = GameObject::Create(name, &parent.transform());
+  object->AddComponent<platform::RectTransform>()->SetLayout(anchor, anchor, pivot, position, size);
+  return object;
+}
+
+// A rectangle stretched over its parent.
+GameObject* Fill(GameObject& parent, const char* name) {
+  GameObject* object = GameObject::Create(name, &parent.transform());
+  object->AddComponent<platform::RectTransform>()->SetLayout({0, 0}, {1, 1}, {0.5f, 0.5f}, {}, {});
+  return object;
+}
+
+// A rectangle given by its lower left corner and size inside a parent laid
+// out from the lower left (reference pixels of the parent).
+GameObject* At(GameObject& parent, const char* name, float x, float y, float w, float h) {
+  return Rect(parent, name, {0, 0}, {0, 0}, {x, y}, {w, h});
+}
+
+platform::Image* Paint(GameObject& object, Color color, bool raycast = false) {
+  auto* image = object.AddComponent<platform::Image>();
+  image->color = color;
+  image->raycastTarget = raycast;
+  return image;
+}
+
+platform::Text* Label(GameObject& parent, const char* name, const std::string& text, float size, bool bold,
+                      platform::TextAnchor alignment = platform::TextAnchor::MiddleCenter, Color color = kText) {
+  auto* label = Fill(parent, name)->AddComponent<platform::Text>();
+  label->text = text;
+  label->fontSize = size;
+  label->bold = bold;
+  label->alignment = alignment;
+  label->color = color;
+  return label;
+}
+
+VEXA_UI_DashboardButton* DashButton(GameObject& parent, const char* name, const char* caption,
+                                    VEXA_UI_DashboardButton::ButtonType type, float x, float y, float w, float h,
+                                    bool badge) {
+  GameObject* object = At(parent, name, x, y, w, h);
+  Paint(*object, kButton, true);
+  object->AddComponent<platform::Button>();
+  Label(*object, "Label", caption, 22.0f, true);
+  auto* button = object->AddComponent<VEXA_UI_DashboardButton>();
+  button->buttonType = type;
+  if (badge) {
+    GameObject* on = Rect(*object, "On", {0.5f, 0}, {0.5f, 0}, {0, 4}, {w - 16.0f, 5});
+    Paint(*on, kBadge);
+    on->SetActive(false);
+    button->imageOn = on;
+    button->CheckImage();
+  }
+  return button;
+}
+
+platform::Image* Icon(GameObject& parent, const char* name, const char* caption, float x, float y) {
+  GameObject* object = At(parent, name, x, y, 80, 34);
+  platform::Image* image = Paint(*object, Color(0, 0, 0, 0.2f));
+  Label(*object, "Label", caption, 20.0f, true, platform::TextAnchor::MiddleCenter, kDim);
+  return image;
+}
+
+platform::Image* Bar(GameObject& parent, const char* name, const char* caption, Color color, float x, float y) {
+  GameObject* back = At(parent, name, x, y, 130, 26);
+  Paint(*back, Color(0.05f, 0.05f, 0.07f, 0.9f));
+  GameObject* fillObject = Fill(*back, "Fill");
+  platform::Image* fill = Paint(*fillObject, color);
+  fill->type = platform::Image::Type::Filled;
+  fill->fillMethod = platform::Image::FillMethod::Horizontal;
+  fill->fillOrigin = platform::Image::Left;
+  fill->fillAmount = 0.0f;
+  Label(*back, "Label", caption, 16.0f, true, platform::TextAnchor::MiddleCenter, Color(0.1f, 0.1f, 0.1f, 1.0f));
+  return fill;
+}
+
+GameObject* Page(GameObject& parent, const char* name, const char* title) {
+  GameObject* page = Rect(parent, name, {0.5f, 0.5f}, {0.5f, 0.5f}, {}, {900, 560});
+  Paint(*page, Color(0.08f, 0.08f, 0.10f, 0.92f), true);  // takes the pointer: the scene below is not clicked
+  GameObject* head = Rect(*page, "Title", {0.5f, 1}, {0.5f, 1}, {0, -20}, {860, 60});
+  Label(*head, "Label", title, 40.0f, true);
+  page->SetActive(false);
+  return page;
+}
+
+GameObject* SpawnPanel(GameObject& parent, const char* name, float y) {
+  GameObject* panel = Rect(parent, name, {1, 0.5f}, {1, 0.5f}, {-30, y}, {320, 60});
+  Paint(*panel, kPanel);
+  auto* dropdown = Fill(*panel, "Dropdown")->AddComponent<platform::Dropdown>();
+  dropdown->captionText = Label(dropdown->gameObject(), "Caption", "", 24.0f, false);
+  panel->SetActive(false);
+  return panel;
+}
+
+void BuildDamagePanel(GameObject& hud, VEXA_SportyDamageUI& widget) {
+  GameObject* panel = Rect(hud, "Damage Panel", {0, 0.5f}, {0, 0.5f}, {30, 0}, {200, 330});
+  Paint(*panel, kPanel);
+  widget.canvasGroup = panel->AddComponent<platform::CanvasGroup>();
+  GameObject* body = At(*panel, "Body", 60, 90, 80, 170);
+  Paint(*body, Color(0.35f, 0.35f, 0.40f, 1.0f));
+  auto glow = [&](const char* name, float x, float y, float w, float h) {
+    return Paint(*At(*panel, name, x, y, w, h), widget.normalColor);
+  };
+  widget.frontZoneGlow = glow("Front", 60, 262, 80, 12);
+  widget.rearZoneGlow = glow("Rear", 60, 76, 80, 12);
+  widget.leftZoneGlow = glow("Left", 46, 90, 12, 170);
+  widget.rightZoneGlow = glow("Right", 142, 90, 12, 170);
+  // Tyre icons in the vehicle's wheel order: front left, front right, rear left, rear right.
+  const float tyres[4][2] = {{22, 220}, {160, 220}, {22, 110}, {160, 110}};
+  for (const auto& t : tyres) {
+    GameObject* icon = At(*panel, "Tyre", t[0], t[1], 20, 36);
+    widget.wheelFlatIcons.emplace_back(Paint(*icon, VEXA_SportyDamageUI::kYellow));
+    icon->SetActive(false);
+  }
+  GameObject* temp = At(*panel, "Engine Heat", 20, 40, 160, 16);
+  Paint(*temp, Color(0.05f, 0.05f, 0.07f, 0.9f));
+  auto* tempSlider = temp->AddComponent<platform::Slider>();
+  tempSlider->interactable = false;
+  GameObject* tempFill = Fill(*temp, "Fill");
+  widget.tempGaugeFill = Paint(*tempFill, VEXA_SportyDamageUI::kYellow);
+  tempSlider->fillRect = tempFill->GetComponent<platform::RectTransform>();
+  widget.tempSlider = tempSlider;
+  temp->SetActive(false);
+  GameObject* fire = At(*panel, "Fire", 20, 290, 160, 30);
+  Paint(*fire, Color(0.95f, 0.45f, 0.10f, 1.0f));
+  Label(*fire, "Label", "FIRE", 22.0f, true, platform::TextAnchor::MiddleCenter, Color(0.1f, 0.1f, 0.1f, 1.0f));
+  fire->SetActive(false);
+  widget.fireWarningBadge = fire;
+  GameObject* intensity = At(*panel, "Fire Intensity", 20, 14, 160, 12);
+  Paint(*intensity, Color(0.05f, 0.05f, 0.07f, 0.9f));
+  auto* intensitySlider = intensity->AddComponent<platform::Slider>();
+  intensitySlider->interactable = false;
+  GameObject* intensityFill = Fill(*intensity, "Fill");
+  Paint(*intensityFill, Color(0.95f, 0.45f, 0.10f, 1.0f));
+  intensitySlider->fillRect = intensityFill->GetComponent<platform::RectTransform>();
+  widget.fireIntensitySlider = intensitySlider;
+  intensity->SetActive(false);
+}
+
+}  // namespace
+
+VEXA_UIManager* VEXA_DemoHud::Build(GameObject& uiCanvas, GameObject* mobileControllers) {
+  using Type = VEXA_UI_DashboardButton::ButtonType;
+  GameObject* hud = GameObject::Create(CanvasName);
+  auto* canvas = hud->AddComponent<platform::Canvas>();
+  canvas->sortingOrder = 1;  // over the touch controls' canvas
+  auto* scaler = hud->AddComponent<platform::CanvasScaler>();
+  scaler->uiScaleMode = platform::CanvasScaler::ScaleMode::ScaleWithScreenSize;
+  scaler->referenceResolution = {kReferenceWidth, kReferenceHeight};
+  scaler->matchWidthOrHeight = 0.5f;
+  canvas->UpdateLayout();
+
+  auto* ui = uiCanvas.AddComponent<VEXA_UIManager>();
+  ui->mobileControllers = mobileControllers;
+
+  // Dashboard: the gauge panel at the bottom centre, the button row at the top.
+  GameObject* dashboard = Fill(*hud, "Dashboard");
+  ui->dashboard = dashboard;
+  GameObject* panel = At(*dashboard, "Gauge Panel", 560, 20, 800, 250);
+  Paint(*panel, kPanel);
+  GameObject* dial = At(*panel, "Dial", 25, 20, 210, 210);
+  Paint(*dial, Color(0.20f, 0.19f, 0.24f, 1.0f));
+  GameObject* needle = Rect(*dial, "Needle", {0.5f, 0.5f}, {0.5f, 0.06f}, {}, {8, 92});
+  Paint(*needle, Color(1.0f, 0.60f, 0.10f, 1.0f));
+  needle->transform().SetLocalRotation(platform::Quaternion::Euler(0.0f, 0.0f, 120.0f));
+  ui->speedometer.needle = needle;
+  GameObject* rpm = Rect(*dial, "RPM", {0.5f, 0}, {0.5f, 0}, {0, 14}, {160, 34});
+  ui->RPMText = Label(*rpm, "Label", "0", 24.0f, false);
+  Label(*Rect(*dial, "RPM Unit", {0.5f, 0}, {0.5f, 0}, {0, 46}, {160, 24}), "Label", "RPM", 16.0f, false,
+        platform::TextAnchor::MiddleCenter, kDim);
+
+  const platform::Rect speed = kSpeedRect, gear = kGearRect;
+  GameObject* speedObject = At(*panel, "Speed", speed.x() - 560.0f, speed.y() - 20.0f, speed.width(), speed.height());
+  ui->speedText = Label(*speedObject, "Label", "0", 84.0f, true);
+  GameObject* unit = At(*panel, "Speed Unit", speed.x() - 560.0f, speed.y() - 60.0f, speed.width(), 38);
+  ui->speedUnitText = Label(*unit, "Label", "KMH", 26.0f, false, platform::TextAnchor::MiddleCenter, kDim);
+  GameObject* gearObject = At(*panel, "Gear", gear.x() - 560.0f, gear.y() - 20.0f, gear.width(), gear.height());
+  Paint(*gearObject, Color(0.22f, 0.20f, 0.26f, 1.0f));
+  ui->gearText = Label(*gearObject, "Label", "N", 72.0f, true);
+
+  ui->ABS = Icon(*panel, "ABS", "ABS", 260, 205);
+  ui->ESP = Icon(*panel, "ESP", "ESP", 348, 205);
+  ui->TCS = Icon(*panel, "TCS", "TCS", 436, 205);
+  ui->headlights = Icon(*panel, "Headlights", "LOW", 524, 205);
+  ui->left = Icon(*panel, "Left", "<", 612, 205);
+  ui->right = Icon(*panel, "Right", ">", 700, 205);
+  ui->NOS = Bar(*panel, "Nitrous", "N2O", Color(0.25f, 0.60f, 1.00f, 1.0f), 655, 130);
+  ui->gas = Bar(*panel, "Fuel", "FUEL", Color(1.00f, 0.75f, 0.20f, 1.0f), 655, 92);
+  GameObject* recording = At(*panel, "Recording", 655, 30, 130, 40);
+  Paint(*recording, Color(0.80f, 0.30f, 0.30f, 1.0f));
+  Label(*recording, "Label", "REC", 22.0f, true);
+  recording->SetActive(false);
+  ui->recording = recording;
+  GameObject* replaying = At(*panel, "Replaying", 655, 30, 130, 40);
+  Paint(*replaying, Color(0.25f, 0.60f, 0.35f, 1.0f));
+  Label(*replaying, "Label", "PLAY", 22.0f, true);
+  replaying->SetActive(false);
+  ui->replaying = replaying;
+
+  // Gear controls right of the panel: shift buttons (manual) or the selector (D/N/R/P).
+  ui->gearUp = &DashButton(*dashboard, "Gear Up", "+", Type::GearUp, 1380, 150, 90, 60, false)->gameObject();
+  ui->gearDown = &DashButton(*dashboard, "Gear Down", "-", Type::GearDown, 1380, 80, 90, 60, false)->gameObject();
+  GameObject* dnrp = At(*dashboard, "DNRP", 1380, 30, 90, 230);
+  Paint(*dnrp, kPanel, true);
+  auto* slider = dnrp->AddComponent<platform::Slider>();
+  slider->direction = platform::Slider::Direction::TopToBottom;
+  slider->SetRange(0.0f, 3.0f);
+  slider->wholeNumbers = true;
+  GameObject* handle = Rect(*dnrp, "Handle", {0.5f, 1}, {0.5f, 0.5f}, {}, {80, 46});
+  Paint(*handle, Color(0.35f, 0.35f, 0.42f, 1.0f));
+  slider->handleRect = handle->GetComponent<platform::RectTransform>();
+  const char* positions[4] = {"D", "N", "R", "P"};
+  for (int i = 0; i < 4; ++i)
+    Label(*At(*dnrp, positions[i], 0, 230.0f - 46.0f - static_cast<float>(i) * 61.0f, 90, 46), "Label", positions[i],
+          26.0f, true);
+  slider->SetValueWithoutNotify(0.0f);
+  dnrp->AddComponent<VEXA_UI_DashboardSlider>()->slider = slider;
+  ui->dnrp = dnrp;
+
+  GameObject* row = Rect(*dashboard, "Buttons", {0.5f, 1}, {0.5f, 1}, {0, -30}, {1080, 56});
+  struct Entry {
+    const char* name;
+    const char* caption;
+    Type type;
+    bool badge;
+  };
+  const Entry entries[] = {
+      {"Engine", "ENGINE", Type::StartEngine, false}, {"Low Beams", "LIGHTS", Type::Headlights, true},
+      {"Left Indicator", "<", Type::LeftIndicator, false}, {"Right Indicator", ">", Type::RightIndicator, false},
+      {"ABS Button", "ABS", Type::ABS, true},        {"ESP Button", "ESP", Type::ESP, true},
+      {"TCS Button", "TCS", Type::TCS, true},        {"Camera", "CAMERA", Type::ChangeCamera, false},
+      {"Options", "OPTIONS", Type::Options, false},
+  };
+  float x = 0.0f;
+  for (const Entry& e : entries) {
+    DashButton(*row, e.name, e.caption, e.type, x, 0, 112, 56, e.badge);
+    x += 121.0f;
+  }
+
+  // Pages, opened over the dashboard.
+  ui->settings = Page(*hud, "Settings", "Settings");
+  GameObject* settingsRow = Rect(*ui->settings, "Controls", {0.5f, 0}, {0.5f, 0}, {0, 40}, {840, 60});
+  auto pageButton = [&](const char* name, const char* caption, float left) {
+    GameObject* object = At(*settingsRow, name, left, 0, 260, 60);
+    Paint(*object, kButton, true);
+    Label(*object, "Label", caption, 22.0f, true);
+    return object->AddComponent<platform::Button>();
+  };
+  ui->rebindInputsButton = pageButton("Rebind Inputs", "REBIND INPUTS", 0);
+  ui->editControlsButton = pageButton("Edit Controls", "EDIT CONTROLS", 290);
+  ui->resetControlsButton = pageButton("Reset Controls", "RESET CONTROLS", 580);
+  ui->customization = Page(*hud, "Customization", "Customization");
+  ui->rebindInputs = Page(*hud, "Rebind Inputs", "Input Rebinding");
+
+  // Spawn panels: hidden until the demo has a vehicle menu.
+  ui->spawnVehicles = SpawnPanel(*hud, "Spawn Vehicles", 120);
+  ui->spawnPrototypeVehicles = SpawnPanel(*hud, "Spawn Prototype Vehicles", 120);
+  ui->spawnVehiclesPhoton = SpawnPanel(*hud, "Spawn Vehicles (Network)", 40);
+  ui->spawnPrototypeVehiclesPhoton = SpawnPanel(*hud, "Spawn Prototype Vehicles (Network)", 40);
+  ui->spawnButton = Rect(*hud, "Spawn", {1, 0.5f}, {1, 0.5f}, {-30, 40}, {320, 60});
+  ui->spawnButtonPhoton = Rect(*hud, "Spawn (Network)", {1, 0.5f}, {1, 0.5f}, {-30, -40}, {320, 60});
+  ui->LoadSpawnLists();
+
+  // The message popup under the button row, and the credits line.
+  auto* informer = hud->AddComponent<VEXA_UI_Informer>();
+  GameObject* popup = Rect(*hud, "Informer", {0.5f, 1}, {0.5f, 1}, {0, -110}, {760, 56});
+  Paint(*popup, kPanel);
+  informer->cGroup = popup->AddComponent<platform::CanvasGroup>();
+  informer->informerText = Label(*popup, "Text", "", 26.0f, false);
+  informer->informerText->gameObject().AddComponent<platform::Animator>();
+  popup->SetActive(false);
+  GameObject* credits = Rect(*hud, "Credits", {0, 0}, {0, 0}, {12, 6}, {700, 26});
+  auto* creditsText = credits->AddComponent<VEXA_UI_CreditsText>();
+  creditsText->text = Label(*credits, "Label", "", 18.0f, false, platform::TextAnchor::LowerLeft,
+                            Color(0.9f, 0.9f, 0.9f, 0.6f));
+
+  BuildDamagePanel(*hud, *uiCanvas.AddComponent<VEXA_SportyDamageUI>());
+  return ui;
+}
+
+}  // namespace QuorvaneGames
