@@ -184,7 +184,11 @@ VEXA_UIManager* VEXA_DemoHud::Build(GameObject& uiCanvas, GameObject* mobileCont
   // Dashboard: the gauge panel at the bottom centre, the button row at the top.
   GameObject* dashboard = Fill(*hud, "Dashboard");
   ui->dashboard = dashboard;
-  GameObject* panel = At(*dashboard, "Gauge Panel", 560, 20, 800, 250);
+  // The top band of the screen, 1920 x 400, laid out from its lower left.
+  GameObject* top = Rect(*dashboard, "Top", {0.5f, 1}, {0.5f, 1}, {}, {kReferenceWidth, 400});
+  const platform::Rect box = kGaugePanelRect;
+  const float bandBottom = kReferenceHeight - 400.0f;
+  GameObject* panel = At(*top, "Gauge Panel", box.x(), box.y() - bandBottom, box.width(), box.height());
   Paint(*panel, kPanel);
   GameObject* dial = At(*panel, "Dial", 25, 20, 210, 210);
   Paint(*dial, Color(0.20f, 0.19f, 0.24f, 1.0f));
@@ -198,11 +202,11 @@ VEXA_UIManager* VEXA_DemoHud::Build(GameObject& uiCanvas, GameObject* mobileCont
         platform::TextAnchor::MiddleCenter, kDim);
 
   const platform::Rect speed = kSpeedRect, gear = kGearRect;
-  GameObject* speedObject = At(*panel, "Speed", speed.x() - 560.0f, speed.y() - 20.0f, speed.width(), speed.height());
+  GameObject* speedObject = At(*panel, "Speed", speed.x() - box.x(), speed.y() - box.y(), speed.width(), speed.height());
   ui->speedText = Label(*speedObject, "Label", "0", 84.0f, true);
-  GameObject* unit = At(*panel, "Speed Unit", speed.x() - 560.0f, speed.y() - 60.0f, speed.width(), 38);
+  GameObject* unit = At(*panel, "Speed Unit", speed.x() - box.x(), speed.y() - box.y() - 40.0f, speed.width(), 38);
   ui->speedUnitText = Label(*unit, "Label", "KMH", 26.0f, false, platform::TextAnchor::MiddleCenter, kDim);
-  GameObject* gearObject = At(*panel, "Gear", gear.x() - 560.0f, gear.y() - 20.0f, gear.width(), gear.height());
+  GameObject* gearObject = At(*panel, "Gear", gear.x() - box.x(), gear.y() - box.y(), gear.width(), gear.height());
   Paint(*gearObject, Color(0.22f, 0.20f, 0.26f, 1.0f));
   ui->gearText = Label(*gearObject, "Label", "N", 72.0f, true);
 
@@ -226,9 +230,10 @@ VEXA_UIManager* VEXA_DemoHud::Build(GameObject& uiCanvas, GameObject* mobileCont
   ui->replaying = replaying;
 
   // Gear controls right of the panel: shift buttons (manual) or the selector (D/N/R/P).
-  ui->gearUp = &DashButton(*dashboard, "Gear Up", "+", Type::GearUp, 1380, 150, 90, 60, false)->gameObject();
-  ui->gearDown = &DashButton(*dashboard, "Gear Down", "-", Type::GearDown, 1380, 80, 90, 60, false)->gameObject();
-  GameObject* dnrp = At(*dashboard, "DNRP", 1380, 30, 90, 230);
+  const float gearsY = box.y() - bandBottom;
+  ui->gearUp = &DashButton(*top, "Gear Up", "+", Type::GearUp, 1380, gearsY + 140, 90, 60, false)->gameObject();
+  ui->gearDown = &DashButton(*top, "Gear Down", "-", Type::GearDown, 1380, gearsY + 60, 90, 60, false)->gameObject();
+  GameObject* dnrp = At(*top, "DNRP", 1380, gearsY + 10, 90, 230);
   Paint(*dnrp, kPanel, true);
   auto* slider = dnrp->AddComponent<platform::Slider>();
   slider->direction = platform::Slider::Direction::TopToBottom;
@@ -291,7 +296,7 @@ VEXA_UIManager* VEXA_DemoHud::Build(GameObject& uiCanvas, GameObject* mobileCont
 
   // The message popup under the button row, and the credits line.
   auto* informer = hud->AddComponent<VEXA_UI_Informer>();
-  GameObject* popup = Rect(*hud, "Informer", {0.5f, 1}, {0.5f, 1}, {0, -110}, {760, 56});
+  GameObject* popup = Rect(*hud, "Informer", {0.5f, 1}, {0.5f, 1}, {0, -380}, {760, 56});
   Paint(*popup, kPanel);
   informer->cGroup = popup->AddComponent<platform::CanvasGroup>();
   informer->informerText = Label(*popup, "Text", "", 26.0f, false);

@@ -24,9 +24,13 @@ struct VEXA_DemoHud {
   static constexpr const char* CanvasName = "VEXA HUD Canvas";
   static constexpr float kReferenceWidth = 1920.0f;
   static constexpr float kReferenceHeight = 1080.0f;
-  // Rectangles of the readouts in reference pixels from the lower left.
-  static constexpr platform::Rect kSpeedRect{790.0f, 90.0f, 240.0f, 100.0f};
-  static constexpr platform::Rect kGearRect{1060.0f, 110.0f, 110.0f, 100.0f};
+  // The gauge panel hangs below the button row at the top centre, clear of
+  // the car in the middle of the view, its shadow and the touch controls in
+  // the lower corners. Rectangles in reference pixels from the lower left of
+  // a 1920 x 1080 screen.
+  static constexpr platform::Rect kGaugePanelRect{560.0f, 720.0f, 800.0f, 250.0f};
+  static constexpr platform::Rect kSpeedRect{820.0f, 810.0f, 240.0f, 100.0f};
+  static constexpr platform::Rect kGearRect{1090.0f, 830.0f, 110.0f, 100.0f};
 
   // Builds the HUD; `uiCanvas` carries the manager and the damage panel,
   // `mobileControllers` (may be null) is the touch-control page.
