@@ -1,0 +1,135 @@
+// The demo's heads-up display driven through the event system, as a player
+// clicks it: pointer down and up at the centre of a named object.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "core/scene/VEXA_SceneManager.h"
+#include "core/vehicle/VEXA_CarController.h"
+#include "demo/VEXA_DemoHud.h"
+#include "drivers/cameras/VEXA_Camera.h"
+#include "platform/app/allocation.h"
+#include "platform/render/camera.h"
+#include "platform/render/screen.h"
+#include "platform/scene/game_object.h"
+#include "platform/ui/ui.h"
+#include "tests/support/runtime_fixture.h"
+#include "tests/support/vehicle/test_vehicle.h"
+#include "ui/VEXA_UIManager.h"
+
+namespace {
+
+using namespace QuorvaneGames;
+using platform::GameObject;
+
+class DemoHudTest : public platform_test::RuntimeTest {
+ protected:
+  DemoHudTest() {
+    platform::Screen::SetSize(1280, 720);
+    scene = VEXA_SceneManager::Instance();
+    vehicle_test::RegisterTestVehicle();
+    car = vehicle_test::SpawnTestVehicle();
+    scene->activePlayerVehicle = car;
+    events = GameObject::Create("EventSystem")->AddComponent<platform::EventSystem>();
+    GameObject* root = GameObject::Create("VEXA UI Canvas");
+    root->AddComponent<platform::Canvas>();
+    ui = VEXA_DemoHud::Build(*root, nullptr);
+    hud = platform::FindObjectOfType<platform::CanvasScaler>()->GetComponent<platform::Canvas>();
+    rt().Frame();
+  }
+
+  GameObject* Find(const char* name) {
+    for (platform::RectTransform* rect : platform::FindObjectsOfType<platform::RectTransform>())
+      if (rect->gameObject().name() == name) return &rect->gameObject();
+    return nullptr;
+  }
+  // A click at the object's centre, taken by whatever lies on top there.
+  void Click(const char* name) {
+    GameObject* object = Find(name);
+    ASSERT_NE(object, nullptr) << name;
+    platform::Vector3 c[4];
+    object->GetComponent<platform::RectTransform>()->GetWorldCorners(c);
+    const platform::Vector2 at((c[0].x + c[2].x) * 0.5f, (c[0].y + c[2].y) * 0.5f);
+    events->PointerDown(platform::EventSystem::kMousePointerId, at);
+    events->PointerUp(platform::EventSystem::kMousePointerId, at);
+  }
+
+  VEXA_SceneManager* scene;
+  VEXA_CarController* car;
+  platform::EventSystem* events;
+  VEXA_UIManager* ui;
+  platform::Canvas* hud;
+};
+
+TEST_F(DemoHudTest, TheLayoutIsScaledFromItsReferenceResolution) {
+  EXPECT_NEAR(hud->scaleFactor, 1280.0f / 1920.0f, 1e-4f);
+  platform::Vector3 c[4];
+  Find("Speed")->GetComponent<platform::RectTransform>()->GetWorldCorners(c);
+  const platform::Rect speed = VEXA_DemoHud::kSpeedRect;
+  EXPECT_NEAR(c[0].x, speed.x() * 2.0f / 3.0f, 0.05f);
+  EXPECT_NEAR(c[0].y, speed.y() * 2.0f / 3.0f, 0.05f);
+  EXPECT_NEAR(c[2].x, speed.xMax() * 2.0f / 3.0f, 0.05f);
+  // The spawn panels stay hidden: the demo has no vehicle menu.
+  EXPECT_FALSE(ui->spawnVehicles->activeSelf());
+  EXPECT_FALSE(ui->spawnPrototypeVehicles->activeSelf());
+  EXPECT_FALSE(ui->spawnButton->activeSelf());
+}
+
+TEST_F(DemoHudTest, TheOptionsButtonOpensAndClosesTheSettings) {
+  EXPECT_FALSE(ui->IsMenuOpen());
+  Click("Options");
+  EXPECT_TRUE(ui->settings->activeSelf());
+  ui->customization->SetActive(true);
+  Click("Options");
+  EXPECT_FALSE(ui->settings->activeSelf());
+  EXPECT_FALSE(ui->customization->activeSelf());
+}
+
+TEST_F(DemoHudTest, ATransparentImageOnTopTakesTheClickOnlyAsARaycastTarget) {
+  GameObject* cover = GameObject::Create("Cover", &hud->transform());
+  cover->AddComponent<platform::RectTransform>()->SetLayout({0, 0}, {1, 1}, {0.5f, 0.5f}, {}, {});
+  auto* image = cover->AddComponent<platform::Image>();
+  image->color = platform::Color(1, 1, 1, 0);
+  image->raycastTarget = false;
+  Click("Options");
+  EXPECT_TRUE(ui->settings->activeSelf());
+  ui->settings->SetActive(false);
+  image->raycastTarget = true;
+  Click("Options");
+  EXPECT_FALSE(ui->settings->activeSelf());
+}
+
+TEST_F(DemoHudTest, TheCameraButtonChangesTheCameraMode) {
+  GameObject* rig = GameObject::Create("Player Camera");
+  GameObject::Create("Render Camera", &rig->transform())->AddComponent<platform::Camera>();
+  auto* camera = rig->AddComponent<VEXA_Camera>();
+  camera->SetTarget(car);
+  camera->useTopCameraMode = true;  // the test car has no hood or wheel camera: the next usable mode is TOP
+  rt().Frame();
+  const VEXA_Camera::CameraMode before = camera->cameraMode;
+  Click("Camera");
+  EXPECT_EQ(before, VEXA_Camera::CameraMode::TPS);
+  EXPECT_EQ(camera->cameraMode, VEXA_Camera::CameraMode::TOP);
+}
+
+TEST_F(DemoHudTest, ASteadyHudRebuildsNoVerticesAndAllocatesNothing) {
+  car->speed = 42.0f;
+  for (int i = 0; i < 3; ++i) rt().Frame();  // settled: the readouts show 42
+  platform::ScreenDrawList list;  // the frame's list, its storage grown once
+  hud->Draw(list);
+  list.Clear();
+  const std::uint64_t rebuilds = hud->rebuildCount();
+  const std::uint64_t before = platform::AllocationCounter::ThreadCount();
+  ui->LateUpdate();
+  hud->Draw(list);
+  EXPECT_EQ(platform::AllocationCounter::ThreadCount(), before);
+  EXPECT_EQ(hud->rebuildCount(), rebuilds);
+  // A new readout rebuilds it once.
+  car->speed = 43.0f;
+  ui->LateUpdate();
+  list.Clear();
+  hud->Draw(list);
+  EXPECT_EQ(hud->rebuildCount(), rebuilds + 1);
+}
+
+}  // namespace
