@@ -1,0 +1,134 @@
+// The canvas drawn over the 3D view through a real OpenGL context, headless:
+// small canvases over a black camera, their pixels read from the frame.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+#include "platform/math/quaternion.h"
+#include "platform/render/camera.h"
+#include "platform/render/screen.h"
+#include "platform/scene/game_object.h"
+#include "platform/ui/ui.h"
+#include "tests/platform/render_gpu_fixture.h"
+
+namespace {
+
+using namespace platform;
+using platform_test::At;
+using platform_test::kHeight;
+using platform_test::kWidth;
+using platform_test::Pixel;
+
+class CanvasGpuTest : public platform_test::GpuRenderTest {
+ protected:
+  // A centred image of that size at that offset from the screen's centre.
+  static Image* Box(GameObject& parent, const char* name, Vector2 offset, Vector2 size, Color color) {
+    GameObject* object = GameObject::Create(name, &parent.transform());
+    object->AddComponent<RectTransform>()->SetLayout({0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, offset, size);
+    auto* image = object->AddComponent<Image>();
+    image->color = color;
+    return image;
+  }
+  // The pixel at a point from the screen's centre, y up.
+  static Pixel Near(const std::vector<std::uint8_t>& frame, int dx, int dy) {
+    return At(frame, kWidth, kWidth / 2 + dx, kHeight / 2 - 1 - dy);
+  }
+};
+
+TEST_P(CanvasGpuTest, ImagesGroupsOrderRotationAndFillDrawAsLaidOut) {
+  MakeCamera(Color(0, 0, 0));
+  struct Probe {
+    int dx, dy;
+    Pixel expected;
+  };
+  struct Row {
+    const char* name;
+    std::function<void(GameObject& root)> build;
+    std::vector<Probe> probes;
+  };
+  const Pixel red{255, 0, 0}, black{0, 0, 0}, white{255, 255, 255}, green{0, 255, 0}, blue{0, 0, 255};
+  const std::vector<Row> rows = {
+      {"red image", [](GameObject& r) { Box(r, "Red", {}, {40, 40}, Color(1, 0, 0, 1)); },
+       {{0, 0, red}, {19, 0, red}, {22, 0, black}, {0, 22, black}}},
+      {"half-transparent white over black",
+       [](GameObject& r) { Box(r, "White", {}, {40, 40}, Color(1, 1, 1, 0.5f)); }, {{0, 0, {128, 128, 128}}}},
+      {"group of alpha 0.5 over an opaque white image",
+       [](GameObject& r) {
+         Box(r, "White", {}, {40, 40}, Color(1, 1, 1, 1))->gameObject().AddComponent<CanvasGroup>()->alpha = 0.5f;
+       },
+       {{0, 0, {128, 128, 128}}}},
+      {"later sibling on top",
+       [](GameObject& r) {
+         Box(r, "First", {-10, 0}, {40, 40}, Color(1, 0, 0, 1));
+         Box(r, "Second", {10, 0}, {40, 40}, Color(0, 1, 0, 1));
+       },
+       {{-25, 0, red}, {0, 0, green}, {25, 0, green}}},
+      {"rotated by 90 degrees",
+       [](GameObject& r) {
+         Box(r, "Bar", {}, {60, 10}, Color(1, 1, 1, 1))
+             ->transform()
+             .SetLocalRotation(Quaternion::Euler(0.0f, 0.0f, 90.0f));
+       },
+       {{0, 25, white}, {0, -25, white}, {25, 0, black}}},
+      {"filled horizontally to a quarter",
+       [](GameObject& r) {
+         Image* bar = Box(r, "Bar", {}, {80, 20}, Color(0, 0, 1, 1));
+         bar->type = Image::Type::Filled;
+         bar->fillAmount = 0.25f;
+       },
+       {{-35, 0, blue}, {-25, 0, blue}, {-15, 0, black}, {10, 0, black}}},
+      {"an inactive object and an alpha-0 image",
+       [](GameObject& r) {
+         Box(r, "Hidden", {}, {40, 40}, Color(1, 0, 0, 1))->gameObject().SetActive(false);
+         Box(r, "Clear", {}, {40, 40}, Color(0, 1, 0, 0));
+       },
+       {{0, 0, black}}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    GameObject* root = GameObject::Create("Canvas");
+    root->AddComponent<Canvas>();
+    row.build(*root);
+    rt().Frame();
+    const auto frame = Frame();
+    for (const Probe& p : row.probes) {
+      const Pixel got = Near(frame, p.dx, p.dy);
+      EXPECT_NEAR(got.r, p.expected.r, 2) << p.dx << ", " << p.dy;
+      EXPECT_NEAR(got.g, p.expected.g, 2) << p.dx << ", " << p.dy;
+      EXPECT_NEAR(got.b, p.expected.b, 2) << p.dx << ", " << p.dy;
+    }
+    DestroyImmediate(root);
+  }
+}
+
+TEST_P(CanvasGpuTest, AHigherSortingOrderCoversALowerOneAndLabelsDraw) {
+  MakeCamera(Color(0, 0, 0));
+  GameObject* top = GameObject::Create("Top");
+  top->AddComponent<Canvas>()->sortingOrder = 5;
+  Box(*top, "Green", {}, {40, 40}, Color(0, 1, 0, 1));
+  GameObject* bottom = GameObject::Create("Bottom");  // enabled later, sorted lower
+  bottom->AddComponent<Canvas>()->sortingOrder = 1;
+  Box(*bottom, "Red", {}, {40, 40}, Color(1, 0, 0, 1));
+  // A 40-pixel bold white "8" in its own label rectangle to the left.
+  GameObject* labelObject = GameObject::Create("Eight", &bottom->transform());
+  labelObject->AddComponent<RectTransform>()->SetLayout({0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {-55, 0}, {40, 50});
+  auto* label = labelObject->AddComponent<Text>();
+  label->text = "8";
+  label->fontSize = 40.0f;
+  label->bold = true;
+  label->alignment = TextAnchor::MiddleCenter;
+  rt().Frame();
+  const auto frame = Frame();
+  EXPECT_EQ(Near(frame, 0, 0), (Pixel{0, 255, 0}));
+  int bright = 0;
+  for (int dy = -25; dy < 25; ++dy)
+    for (int dx = -75; dx < -35; ++dx) bright += Near(frame, dx, dy).brightness() > 600 ? 1 : 0;
+  EXPECT_GT(bright, 40);
+  // Nothing of the label outside its rectangle.
+  for (int dy = -25; dy < 25; ++dy) EXPECT_EQ(Near(frame, -78, dy), (Pixel{0, 0, 0}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, CanvasGpuTest, platform_test::kBothBackends, platform_test::BackendName);
+
+}  // namespace
