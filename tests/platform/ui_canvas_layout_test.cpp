@@ -1,0 +1,129 @@
+// Canvas parts that need no graphics context: label metrics from the font
+// file, the scaler's factor, nested canvases and the kept draw data.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+
+#include "platform/render/font.h"
+#include "platform/render/screen.h"
+#include "platform/render/screen_draw_list.h"
+#include "platform/scene/game_object.h"
+#include "platform/ui/ui.h"
+#include "tests/support/runtime_fixture.h"
+
+namespace {
+
+using namespace platform;
+
+class CanvasLayoutTest : public platform_test::RuntimeTest {
+ protected:
+  CanvasLayoutTest() {
+    Screen::SetSize(1280, 720);
+    root = GameObject::Create("Canvas");
+    canvas = root->AddComponent<Canvas>();
+  }
+  Text* Label(const char* text, float width) {
+    GameObject* object = GameObject::Create("Label", &root->transform());
+    object->AddComponent<RectTransform>()->SetLayout({0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {}, {width, 100});
+    auto* label = object->AddComponent<Text>();
+    label->text = text;
+    label->fontSize = 20.0f;
+    return label;
+  }
+  GameObject* root;
+  Canvas* canvas;
+};
+
+TEST_F(CanvasLayoutTest, LabelsMeasureFromTheFontAndWrapAtSpaces) {
+  Text* one = Label("8", 400);
+  Text* two = Label("88", 400);
+  ASSERT_GT(one->preferredWidth(), 0.0f);
+  EXPECT_NEAR(two->preferredWidth(), 2.0f * one->preferredWidth(), 1e-3f);
+  two->bold = true;
+  EXPECT_GT(two->preferredWidth(), 2.0f * one->preferredWidth());  // bold digits are wider
+  Text* lines = Label("alpha beta gamma", 400);
+  const float single = lines->preferredHeight();
+  lines->text = "alpha\nbeta";
+  EXPECT_GT(lines->preferredHeight(), single * 1.5f);
+  // Wrapped into a narrow rectangle, the three words take three lines.
+  Text* wrapped = Label("alpha beta gamma", 70);
+  wrapped->horizontalOverflow = HorizontalWrapMode::Wrap;
+  wrapped->text = "alpha\nbeta\ngamma";
+  const float three = wrapped->preferredHeight();
+  wrapped->text = "alpha beta gamma";
+  EXPECT_NEAR(wrapped->preferredHeight(), three, 1e-3f);
+  // A code point the font lacks still measures (as its missing-glyph shape).
+  EXPECT_GT(Label("\xE2\x98\x83", 100)->preferredWidth(), 0.0f);
+}
+
+TEST_F(CanvasLayoutTest, TheScalerMatchesWidthHeightOrABlend) {
+  auto* scaler = root->AddComponent<CanvasScaler>();
+  EXPECT_EQ(scaler->ScaleFactorFor(1280, 720), 1.0f);  // constant pixel size
+  scaler->uiScaleMode = CanvasScaler::ScaleMode::ScaleWithScreenSize;
+  scaler->referenceResolution = {1920, 1080};
+  const struct {
+    float match, width, height, factor;
+  } rows[] = {{0.0f, 1280, 720, 2.0f / 3.0f}, {1.0f, 1920, 540, 0.5f}, {0.0f, 1920, 540, 1.0f},
+              {0.5f, 1920, 540, 0.70710678f}, {0.5f, 0, 540, 1.0f}};
+  for (const auto& r : rows) {
+    scaler->matchWidthOrHeight = r.match;
+    EXPECT_NEAR(scaler->ScaleFactorFor(r.width, r.height), r.factor, 1e-5f) << r.match << " " << r.width;
+  }
+  scaler->matchWidthOrHeight = 0.0f;
+  canvas->UpdateLayout();
+  EXPECT_NEAR(canvas->scaleFactor, 2.0f / 3.0f, 1e-5f);
+}
+
+TEST_F(CanvasLayoutTest, ANestedCanvasDrawsWithItsParentUnlessItOverridesSorting) {
+  GameObject* child = GameObject::Create("Nested", &root->transform());
+  child->AddComponent<RectTransform>()->SetLayout({0, 0}, {1, 1}, {0.5f, 0.5f}, {}, {});
+  auto* nested = child->AddComponent<Canvas>();
+  GameObject* box = GameObject::Create("Box", &child->transform());
+  box->AddComponent<RectTransform>();
+  box->AddComponent<Image>();
+  canvas->UpdateLayout();
+  EXPECT_EQ(canvas->graphics().size(), 1u);
+  EXPECT_EQ(Canvas::EnabledCanvases().size(), 1u);
+  nested->overrideSorting = true;
+  canvas->UpdateLayout();
+  nested->UpdateLayout();
+  EXPECT_TRUE(canvas->graphics().empty());
+  EXPECT_EQ(nested->graphics().size(), 1u);
+  EXPECT_EQ(Canvas::EnabledCanvases().size(), 2u);
+}
+
+TEST_F(CanvasLayoutTest, KeptDrawDataIsRebuiltOnlyWhenSomethingDrawnChanges) {
+  GameObject* box = GameObject::Create("Box", &root->transform());
+  box->AddComponent<RectTransform>();
+  auto* image = box->AddComponent<Image>();
+  Text* label = Label("12", 200);
+  ScreenDrawList list;
+  canvas->Draw(list);
+  std::uint64_t built = canvas->rebuildCount();
+  const std::size_t vertices = list.vertices().size();
+  list.Clear();
+  canvas->Draw(list);
+  EXPECT_EQ(canvas->rebuildCount(), built);
+  EXPECT_EQ(list.vertices().size(), vertices);  // the kept vertices, copied
+  const std::function<void()> changes[] = {
+      [&] { image->color = Color(1, 0, 0, 1); },
+      [&] { image->fillAmount = 0.5f; },
+      [&] { label->text = "13"; },
+      [&] { box->GetComponent<RectTransform>()->SetAnchoredPosition({5, 0}); },
+      [&] { box->SetActive(false); },
+  };
+  for (const auto& change : changes) {
+    change();
+    list.Clear();
+    canvas->Draw(list);
+    const auto now = canvas->rebuildCount();
+    EXPECT_EQ(now, built + 1);
+    list.Clear();
+    canvas->Draw(list);
+    EXPECT_EQ(canvas->rebuildCount(), now);
+    built = now;
+  }
+}
+
+}  // namespace
