@@ -1,0 +1,124 @@
+// The Drive scene's heads-up display in a headless run as a user starts it:
+// the screenshot shows the speed and gear readouts over the driving car, the
+// log their texts, and scripted clicks reach the buttons through the event
+// system.
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <stb_image.h>
+
+#include "demo/VEXA_DemoHud.h"
+#include "tests/support/temp_folder.h"
+#include "ui/VEXA_UIFormat.h"
+
+namespace apps_test {
+namespace {
+
+struct HudRun {
+  bool skipped = false;
+  std::string log;
+  int width = 0, height = 0;
+  std::vector<unsigned char> rgb;
+  int at(int x, int y, int channel) const {
+    return rgb[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 3 +
+               static_cast<std::size_t>(channel)];
+  }
+  int Difference(int x0, int y0, int x1, int y1) const {
+    int d = 0;
+    for (int c = 0; c < 3; ++c) d = std::max(d, std::abs(at(x0, y0, c) - at(x1, y1, c)));
+    return d;
+  }
+};
+
+HudRun RunHud(const std::string& arguments) {
+  platform_test::TempFolder folder;
+  const std::string shot = (folder.path() / "hud.png").string();
+  const std::string log = (folder.path() / "run.txt").string();
+  const std::string command = std::string("\"") + VEXA_DEMO_PATH + "\" --headless --audio null " + arguments +
+                              " --screenshot \"" + shot + "\" --data-dir \"" + folder.path().string() + "\" > \"" +
+                              log + "\" 2>&1";
+  const int status = std::system(command.c_str());
+  HudRun run;
+  std::stringstream output;
+  output << std::ifstream(log).rdbuf();
+  run.log = output.str();
+  if (run.log.find("no OpenGL 3.3 context could be made") != std::string::npos) {
+    run.skipped = true;
+    return run;
+  }
+  EXPECT_EQ(status, 0) << run.log;
+  int channels = 0;
+  unsigned char* pixels = stbi_load(shot.c_str(), &run.width, &run.height, &channels, 3);
+  EXPECT_NE(pixels, nullptr);
+  if (pixels != nullptr) {
+    run.rgb.assign(pixels, pixels + static_cast<std::size_t>(run.width) * static_cast<std::size_t>(run.height) * 3);
+    stbi_image_free(pixels);
+  }
+  return run;
+}
+
+// Pixels of a reference rectangle (1920 x 1080, y up) on the screenshot that
+// differ by more than 100 from the pixel just inside its lower left corner.
+int MarkedPixels(const HudRun& run, const platform::Rect& r) {
+  const float k = static_cast<float>(run.width) / QuorvaneGames::VEXA_DemoHud::kReferenceWidth;
+  const int x0 = static_cast<int>(r.xMin() * k) + 2, x1 = static_cast<int>(r.xMax() * k) - 2;
+  const int yTop = run.height - static_cast<int>(r.yMax() * k) + 2, yBottom = run.height - static_cast<int>(r.yMin() * k) - 2;
+  int marked = 0;
+  for (int y = yTop; y < yBottom; ++y)
+    for (int x = x0; x < x1; ++x) marked += run.Difference(x, y, x0, yBottom - 1) > 100 ? 1 : 0;
+  return marked;
+}
+
+TEST(DemoHudGpu, TheSpeedAndGearReadoutsShowOverTheDrivingCar) {
+  const HudRun run = RunHud("--seconds 4 --hold w");
+  if (run.skipped) GTEST_SKIP() << "no OpenGL context here";
+  ASSERT_EQ(run.width, 1280);
+  EXPECT_GT(MarkedPixels(run, QuorvaneGames::VEXA_DemoHud::kSpeedRect), 80);
+  EXPECT_GT(MarkedPixels(run, QuorvaneGames::VEXA_DemoHud::kGearRect), 80);
+  // The readouts as logged: a forward gear and the car's speed rounded.
+  const std::regex line(R"(HUD: speed '(\d+)' KMH, gear '([^']*)', car at ([0-9.]+) km/h)");
+  int lines = 0;
+  std::smatch m;
+  std::string rest = run.log, gear, speed;
+  double carSpeed = 0.0;
+  while (std::regex_search(rest, m, line)) {
+    ++lines;
+    speed = m[1];
+    gear = m[2];
+    carSpeed = std::stod(m[3]);
+    rest = m.suffix();
+  }
+  ASSERT_GE(lines, 3) << run.log;
+  EXPECT_TRUE(gear.size() == 1 && gear[0] >= '1' && gear[0] <= '9') << gear;
+  EXPECT_GT(carSpeed, 20.0);
+  EXPECT_EQ(speed, QuorvaneGames::ui_format::Whole(carSpeed));
+}
+
+TEST(DemoHudGpu, ScriptedClicksReachTheOptionsAndCameraButtons) {
+  const HudRun run = RunHud("--seconds 1.5 --click Options@0.5 --click Camera@1 --click Nowhere@1.2");
+  if (run.skipped) GTEST_SKIP() << "no OpenGL context here";
+  EXPECT_NE(run.log.find("Click: 'Options' at (963, 681) after 0.50 s, on 'Options'"), std::string::npos) << run.log;
+  EXPECT_NE(run.log.find("on 'Camera'"), std::string::npos) << run.log;
+  EXPECT_NE(run.log.find("no active canvas object 'Nowhere'"), std::string::npos) << run.log;
+  // The settings page is open over the scene: its title's panel covers the middle.
+  ASSERT_FALSE(run.rgb.empty());
+  const int mid = run.width / 2;
+  EXPECT_LT(run.at(mid, run.height / 2 - 60, 2), 60);  // dark page, not the sky's blue
+}
+
+TEST(DemoHudArguments, AClickNeedsANameAndATime) {
+  for (const char* bad : {"Options", "@2", "Options@", "Options@-1", "Options@x"}) {
+    const std::string command = std::string("\"") + VEXA_DEMO_PATH + "\" --headless --click \"" + bad + "\" > /dev/null 2>&1";
+    EXPECT_NE(std::system(command.c_str()), 0) << bad;
+  }
+}
+
+}  // namespace
+}  // namespace apps_test
