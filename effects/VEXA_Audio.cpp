@@ -301,19 +301,4 @@ void VEXA_Audio::CreateLayerSources() {
   }
 }
 
-// ---- Event sounds: played by the event and one-shot passes, which come
-// with the event sounds; until then they do nothing. ----
-
-void VEXA_Audio::SeedAudioEventLatches() {}
-void VEXA_Audio::DetectAudioEvents() {}
-void VEXA_Audio::DrainAudioEvents() {}
-void VEXA_Audio::Gearbox() {}
-void VEXA_Audio::Wheel() {}
-void VEXA_Audio::Exhaust() {}
-void VEXA_Audio::Others() {}
-void VEXA_Audio::OnCollision(const platform::Collision& /*collision*/) {}
-void VEXA_Audio::OnCollisionRaw(platform::Vector3 /*worldPoint*/, float /*impulseMagnitude*/) {}
-void VEXA_Audio::DeflateWheel() {}
-void VEXA_Audio::InflateWheel() {}
-
 }  // namespace QuorvaneGames

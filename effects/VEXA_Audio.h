@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -180,8 +181,9 @@ class VEXA_Audio : public VEXA_Component {
   // The load that sets each layer's on/off mix (not clamped).
   float CurrentEngineLoad() { return ResolveEngineLoad(); }
   bool ProportionalBlendActive() const { return useProportionalBlend; }
-  int PooledOneShotCount() const { return 0; }
-  int LimiterOneShotCount() const { return 0; }
+  // Running counts of pooled one-shots and of limiter stutters played.
+  int PooledOneShotCount() const { return pooledOneShotCount_; }
+  int LimiterOneShotCount() const { return limiterOneShotCount_; }
 
   // ---- Priorities ----
   static constexpr int defaultPriority = 128;
@@ -220,6 +222,25 @@ class VEXA_Audio : public VEXA_Component {
   void UpdateEngineLoadSample();
   void DetectAudioEvents();
   void DrainAudioEvents();
+  // Queues a drivetrain event with one value for the next frame pass; a
+  // ninth event before that pass is dropped.
+  void Enqueue(EngineAudioEvent e, float data);
+  int PendingEventCount() const { return pendingEventCount; }
+
+  // ---- One-shot pool ----
+  static constexpr int OneShotPoolSize = 4;
+  // Plays the clip on a free pooled source (the oldest in the rotation when
+  // all four play) at the slot position; the source used, or none without a
+  // clip.
+  platform::AudioSource* PlayPooledOneShot(platform::AudioClip* clip, float volume, float pitch,
+                                           platform::Vector3 localPosition, float minDistance, float maxDistance);
+  // Pool sources playing one of the clips.
+  int CountPoolPlaying(const std::vector<platform::AudioClip*>& clips) const;
+  void EnsureOneShotPool();
+  platform::AudioSource* PoolSource(int index) const;
+  // Live crash sources, oldest first.
+  int CrashSourceCount() const { return static_cast<int>(crashAudioSources->size()); }
+  platform::AudioSource* CrashSource(int index) const;
   void Engine();
   void Gearbox();
   void Wheel();
@@ -338,7 +359,8 @@ class VEXA_Audio : public VEXA_Component {
   float latchedTorqueLoad = 0.0f;
   bool hasPoweredAxles = true;
 
-  // Event state (the event sounds come later; the queue is kept clear).
+  // Event state: the queue filled by physics steps, emptied by the next
+  // frame pass, and the latches of the event detection.
   std::array<EngineAudioEvent, 8> pendingEvents{};
   std::array<float, 8> pendingEventData{};
   int pendingEventCount = 0;
@@ -347,7 +369,24 @@ class VEXA_Audio : public VEXA_Component {
   int lastGearState = 0;
   int lastGearForAudio = 0;
   bool audioEventLatchesSeeded = false;
-  static constexpr int OneShotPoolSize = 4;
+
+  // One-shots and crash sources.
+  platform::Transient<std::vector<platform::Ref<platform::AudioSource>>> oneShotPool;
+  int oneShotPoolIndex = 0;
+  int pooledOneShotCount_ = 0;
+  int limiterOneShotCount_ = 0;
+  platform::Transient<std::deque<platform::Ref<platform::AudioSource>>> crashAudioSources;
+
+  // The starter, turbo whine and blow-off parts of the engine pass.
+  void EngineStarter();
+  void EngineTurbo();
+  void EngineBlowOff();
+  // A random clip of the list (none when empty).
+  static platform::AudioClip* RandomClip(const std::vector<platform::AudioClip*>& clips);
+  // The slot's source made when missing, by the slot table's rule.
+  platform::AudioSource* EnsureLoop(SoundSlot& slot, platform::AudioClip* clip, const std::string& name,
+                                    VEXA_AudioCategory category, int basePriority, bool playing);
+  platform::Ref<platform::AudioSource> TireOneShot(const OneClipSlot& slot, const std::string& name);
 };
 
 }  // namespace QuorvaneGames

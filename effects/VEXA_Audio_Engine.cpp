@@ -63,7 +63,7 @@ float VEXA_Audio::ResolveEngineLoad() {
 
 void VEXA_Audio::Engine() {
   if (!cachedEngine->IsPresent()) return;
-  // The starter plays here first; it comes with the event sounds.
+  EngineStarter();
   if (!engineSounds.empty()) {
     CreateLayerSources();
     if (useProportionalBlend)
@@ -71,8 +71,8 @@ void VEXA_Audio::Engine() {
     else
       EngineLegacy();
   }
-  // The turbo whine and the blow-off source follow here; they come with the
-  // event sounds.
+  EngineTurbo();
+  EngineBlowOff();
 }
 
 void VEXA_Audio::EngineLegacy() {

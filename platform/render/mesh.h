@@ -210,6 +210,23 @@ class Mesh : public Object {
   static Mesh* CreateCopy(const Mesh& source, std::string name);
   // A new empty mesh kept by the current runtime until destroyed.
   static Mesh* CreateEmpty(std::string name);
+  // ---- Writing from the first elements of caller buffers ----
+  // Each copies the first `count` elements into the mesh's own storage, so a
+  // rewrite of the same or a smaller size (also after Clear) allocates
+  // nothing. A count below 0 or beyond the buffer is refused (logged).
+  // Positions recompute the bounds and drop the per-vertex arrays and
+  // triangles that no longer fit, as SetVertices does; the other per-vertex
+  // arrays are refused (logged) unless count is the vertex count. Triangles
+  // replace one sub-mesh's indices (base vertex added), checked as
+  // SetTriangles; with calculateBounds the bounds are recomputed.
+  void SetVertices(std::span<const Vector3> buffer, int count);
+  void SetNormals(std::span<const Vector3> buffer, int count);
+  void SetTangents(std::span<const Vector4> buffer, int count);
+  void SetColors(std::span<const Color> buffer, int count);
+  // Only channel 0 is kept; other channels are refused (logged).
+  void SetUVs(int channel, std::span<const Vector2> buffer, int count);
+  bool SetTriangles(std::span<const int> buffer, int count, int subMesh, bool calculateBounds = true,
+                    int baseVertex = 0);
 
   // A mesh that is not readable cannot be read or written any more: its
   // arrays read empty (with a logged error). Renderers still draw it.

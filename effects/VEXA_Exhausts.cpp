@@ -1,0 +1,20 @@
+#include "effects/VEXA_Exhausts.h"
+
+#include "effects/VEXA_Exhaust.h"
+#include "platform/scene/game_object.h"
+
+namespace QuorvaneGames {
+
+void VEXA_Exhausts::Awake() {
+  VEXA_Component::Awake();
+  GetAllExhausts();
+}
+
+void VEXA_Exhausts::GetAllExhausts() {
+  std::vector<VEXA_Exhaust*> found;
+  gameObject().GetComponentsInChildren(found, true);
+  _exhausts.clear();
+  for (VEXA_Exhaust* tip : found) _exhausts.emplace_back(tip);
+}
+
+}  // namespace QuorvaneGames

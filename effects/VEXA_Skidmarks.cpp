@@ -1,0 +1,320 @@
+#include "effects/VEXA_Skidmarks.h"
+
+#include <algorithm>
+#include <exception>
+#include <string>
+
+#include "core/scene/VEXA_SceneManager.h"
+#include "platform/app/debug.h"
+#include "platform/render/material.h"
+#include "platform/render/mesh.h"
+#include "platform/render/mesh_filter.h"
+#include "platform/render/renderer.h"
+#include "platform/render/shader.h"
+#include "platform/runtime/runtime.h"
+#include "platform/scene/game_object.h"
+#include "platform/scene/transform.h"
+#include "platform/storage/resources.h"
+
+namespace QuorvaneGames {
+
+using platform::Color;
+using platform::Vector2;
+using platform::Vector3;
+using platform::Vector4;
+
+void (*VEXA_Skidmarks::fillFaultHook)() = nullptr;
+
+namespace {
+
+constexpr float kZeroSqr = 9.9999994e-11f;
+constexpr const char* kMaterialName = "VEXA_Skidmarks/Material";
+
+}  // namespace
+
+platform::Mesh* VEXA_Skidmarks::mesh() const { return mesh_->get(); }
+
+bool VEXA_Skidmarks::IsZero(const Vector3& v) { return v.sqrMagnitude() < kZeroSqr; }
+
+void VEXA_Skidmarks::EnsureDefaultTemplate() {
+  platform::Runtime& runtime = platform::Runtime::Current();
+  if (runtime.HasTemplate(DefaultTemplateName)) return;
+  runtime.RegisterTemplate(std::string(DefaultTemplateName), [](platform::GameObject& root) {
+    root.AddComponent<VEXA_Skidmarks>();
+    auto mesh = std::make_unique<platform::Mesh>("Skidmarks");
+    auto* shared = static_cast<platform::Mesh*>(platform::Runtime::Current().OwnRunTimeObject(std::move(mesh)));
+    root.AddComponent<platform::MeshFilter>()->SetSharedMesh(shared);
+    auto* renderer = root.AddComponent<platform::MeshRenderer>();
+    if (platform::ResourceStore* store = platform::ResourceStore::Current()) {
+      // Black, the vertex alpha (the section's intensity) as the opacity.
+      store->RegisterBuilder<platform::Material>(kMaterialName, [](platform::Material& m) {
+        m.SetShader(platform::Shader::Find("Unlit Vertex Color"));
+        m.color = Color(0.0f, 0.0f, 0.0f, 1.0f);
+      });
+      renderer->SetSharedMaterial(store->Load<platform::Material>(kMaterialName));
+    }
+  });
+}
+
+VEXA_Skidmarks::VEXA_Skidmarks() { *cancellationTokenSource = std::make_unique<platform::CancellationTokenSource>(); }
+
+VEXA_Skidmarks::VEXA_Skidmarks(const VEXA_Skidmarks& other)
+    : VEXA_GenericComponent(other),
+      maxMarks(other.maxMarks),
+      groundOffset(other.groundOffset),
+      minDistance(other.minDistance) {
+  *cancellationTokenSource = std::make_unique<platform::CancellationTokenSource>();
+}
+
+VEXA_Skidmarks::~VEXA_Skidmarks() = default;
+
+// ---- Lifecycle ----
+
+void VEXA_Skidmarks::Awake() {
+  VEXA_GenericComponent::Awake();
+  transform().SetPosition(Vector3::zero());
+  skidmarks->assign(static_cast<std::size_t>(std::max(maxMarks, 2)), MarkSection{});
+  *meshFilter_ = platform::Ref<platform::MeshFilter>(gameObject().GetComponent<platform::MeshFilter>());
+  platform::MeshFilter* filter = meshFilter_->get();
+  *mesh_ = platform::Ref<platform::Mesh>(filter != nullptr ? filter->mesh() : nullptr);
+  updated_ = false;
+}
+
+void VEXA_Skidmarks::OnEnable() {
+  VEXA_GenericComponent::OnEnable();
+  updated_ = true;
+}
+
+void VEXA_Skidmarks::OnDisable() {
+  VEXA_GenericComponent::OnDisable();
+  updated_ = true;
+  ++drawVersion;
+}
+
+void VEXA_Skidmarks::OnDestroy() {
+  if (!destroyed) {
+    destroyed = true;
+    ++drawVersion;
+    // A fill in flight holds its own share of the buffers and the snapshot;
+    // the cancelled token makes it drop its result.
+    if (*cancellationTokenSource) (*cancellationTokenSource)->Cancel();
+    cancellationTokenSource->reset();
+  }
+  VEXA_GenericComponent::OnDestroy();
+}
+
+// ---- Sections ----
+
+int VEXA_Skidmarks::AddSkidMark(Vector3 pos, Vector3 normal, float intensity, float width, int lastIndex) {
+  if (intensity > 1.0f) intensity = 1.0f;
+  if (!(intensity >= 0.0f)) return -1;
+  if (IsZero(pos) || IsZero(normal)) return -1;
+  std::vector<MarkSection>& ring = *skidmarks;
+  const int length = static_cast<int>(ring.size());
+  if (length == 0) return -1;
+  if (lastIndex <= -2) lastIndex = -1;
+  if (lastIndex != -1 && !(lastIndex < numMarks_ && lastIndex > numMarks_ - length)) lastIndex = -1;
+
+  MarkSection* last = lastIndex != -1 ? &ring[static_cast<std::size_t>(lastIndex % length)] : nullptr;
+  if (last != nullptr && (pos - last->pos).sqrMagnitude() < minDistance) return lastIndex;
+
+  MarkSection& current = ring[static_cast<std::size_t>(numMarks_ % length)];
+  current.normal = normal;
+  current.intensity = intensity;
+  current.lastIndex = lastIndex;
+  current.pos = pos + normal * groundOffset;
+  if (last != nullptr) {
+    const Vector3 dir = current.pos - last->pos;
+    Vector3 across = Vector3::Cross(dir, normal);
+    const float size = across.magnitude();
+    across = size > 1e-5f ? across / size : Vector3::zero();
+    current.tangent = Vector4(across.x, across.y, across.z, 1.0f);
+    current.posl = current.pos + across * width * 0.5f;
+    current.posr = current.pos - across * width * 0.5f;
+    if (last->lastIndex == -1) {
+      // A strip's first section takes its edges from the second one, so the
+      // first segment has no area and the strip shows from its second section.
+      last->tangent = current.tangent;
+      last->posl = current.pos + across * width * 0.5f;
+      last->posr = current.pos - across * width * 0.5f;
+    }
+  }
+  updated_ = true;
+  return numMarks_++;
+}
+
+void VEXA_Skidmarks::Clean() {
+  numMarks_ = 0;
+  updated_ = true;
+  ++drawVersion;
+  if (platform::Mesh* m = mesh_->get()) m->Clear();
+}
+
+// ---- Rebuild ----
+
+void VEXA_Skidmarks::LateUpdate() {
+  if (!updated_ || buffersBusy_) return;
+  updated_ = false;
+  if (!VEXA_SceneManager::CanUseMultithreading() || threadingFailed_)
+    DrawRaw();
+  else
+    StartCoroutine(Draw());
+}
+
+void VEXA_Skidmarks::DrawRaw() {
+  if (destroyed) return;
+  if (buffersBusy_) {
+    updated_ = true;
+    return;
+  }
+  EnsureMeshBuffers();
+  ApplyMeshBuffers(FillMeshBuffers(numMarks_, ringLength(), *skidmarks));
+}
+
+void VEXA_Skidmarks::EnsureMeshBuffers() {
+  const std::size_t vertices = 4 * skidmarks->size();
+  std::shared_ptr<MeshBuffers>& b = *buffers_;
+  if (b && b->vertices.size() == vertices) return;
+  b = std::make_shared<MeshBuffers>();
+  b->vertices.assign(vertices, Vector3::zero());
+  b->normals.assign(vertices, Vector3::zero());
+  b->tangents.assign(vertices, Vector4());
+  b->colors.assign(vertices, Color(0.0f, 0.0f, 0.0f, 0.0f));
+  b->uvs.assign(vertices, Vector2::zero());
+  b->triangles.assign(6 * skidmarks->size(), 0);
+  if (platform::Mesh* m = mesh_->get()) m->MarkDynamic();
+}
+
+int VEXA_Skidmarks::FillMeshBuffers(int marks, int limit, const std::vector<MarkSection>& sections) {
+  EnsureMeshBuffers();
+  return FillMeshBuffers(**buffers_, marks, limit, sections);
+}
+
+int VEXA_Skidmarks::FillMeshBuffers(MeshBuffers& into, int marks, int limit, const std::vector<MarkSection>& sections) {
+  int a = 0;
+  const int count = std::min({marks, limit, static_cast<int>(sections.size())});
+  const std::size_t capacity = into.vertices.size() / 4;
+  for (int i = 0; i < count && static_cast<std::size_t>(a) < capacity; ++i) {
+    const MarkSection& current = sections[static_cast<std::size_t>(i)];
+    if (current.lastIndex == -1 || current.lastIndex < marks - limit || current.lastIndex < 0) continue;
+    const MarkSection& previous = sections[static_cast<std::size_t>(current.lastIndex % limit)];
+    const std::size_t v = 4 * static_cast<std::size_t>(a);
+    const std::size_t t = 6 * static_cast<std::size_t>(a);
+    if (IsZero(previous.pos) || IsZero(previous.normal) || Vector3::Distance(current.pos, previous.pos) >= 10.0f) {
+      for (std::size_t k = v; k < v + 4; ++k) {
+        into.vertices[k] = Vector3::zero();
+        into.normals[k] = Vector3::zero();
+        into.tangents[k] = Vector4(0.0f, 0.0f, 0.0f, 0.0f);
+        into.colors[k] = Color(0.0f, 0.0f, 0.0f, 0.0f);
+        into.uvs[k] = Vector2::zero();
+      }
+      std::fill(into.triangles.begin() + static_cast<std::ptrdiff_t>(t),
+                into.triangles.begin() + static_cast<std::ptrdiff_t>(t + 6), 0);
+      ++a;
+      continue;
+    }
+    const MarkSection* ends[2] = {&previous, &current};
+    for (std::size_t e = 0; e < 2; ++e) {
+      const MarkSection& s = *ends[e];
+      const Color colour(0.0f, 0.0f, 0.0f, s.intensity);
+      const float along = static_cast<float>(e);
+      into.vertices[v + 2 * e] = s.posl;
+      into.vertices[v + 2 * e + 1] = s.posr;
+      into.normals[v + 2 * e] = into.normals[v + 2 * e + 1] = s.normal;
+      into.tangents[v + 2 * e] = into.tangents[v + 2 * e + 1] = s.tangent;
+      into.colors[v + 2 * e] = into.colors[v + 2 * e + 1] = colour;
+      into.uvs[v + 2 * e] = Vector2(0.0f, along);
+      into.uvs[v + 2 * e + 1] = Vector2(1.0f, along);
+    }
+    const int base = 4 * a;
+    const int indices[6] = {base, base + 2, base + 1, base + 2, base + 3, base + 1};
+    std::copy(std::begin(indices), std::end(indices), into.triangles.begin() + static_cast<std::ptrdiff_t>(t));
+    ++a;
+  }
+  return a;
+}
+
+void VEXA_Skidmarks::ApplyMeshBuffers(int segmentCount) {
+  platform::Mesh* m = mesh_->get();
+  const MeshBuffers* b = buffers_->get();
+  if (m == nullptr || b == nullptr) return;
+  const int vertices = 4 * segmentCount;
+  const int indices = 6 * segmentCount;
+  m->Clear();
+  m->SetVertices(std::span<const Vector3>(b->vertices), vertices);
+  m->SetNormals(std::span<const Vector3>(b->normals), vertices);
+  m->SetTangents(std::span<const Vector4>(b->tangents), vertices);
+  m->SetTriangles(std::span<const int>(b->triangles), indices, 0, true, 0);
+  m->SetColors(std::span<const Color>(b->colors), vertices);
+  m->SetUVs(0, std::span<const Vector2>(b->uvs), vertices);
+}
+
+const std::shared_ptr<std::vector<VEXA_Skidmarks::MarkSection>>& VEXA_Skidmarks::SnapshotMarks() {
+  std::shared_ptr<std::vector<MarkSection>>& snapshot = *drawSnapshot;
+  if (!snapshot || snapshot->size() != skidmarks->size())
+    snapshot = std::make_shared<std::vector<MarkSection>>(skidmarks->size());
+  std::copy(skidmarks->begin(), skidmarks->end(), snapshot->begin());
+  return snapshot;
+}
+
+platform::Coroutine VEXA_Skidmarks::Draw() {
+  if (destroyed) co_return;
+  if (!VEXA_SceneManager::CanUseMultithreading() || threadingFailed_) {
+    DrawRaw();
+    co_return;
+  }
+  if (buffersBusy_) {
+    updated_ = true;
+    co_return;
+  }
+  buffersBusy_ = true;
+  // Also when the routine is stopped while it waits (its object deactivated).
+  struct BusyGuard {
+    bool* flag;
+    ~BusyGuard() { *flag = false; }
+  } busyGuard{&buffersBusy_};
+  const platform::CancellationToken token =
+      *cancellationTokenSource ? (*cancellationTokenSource)->Token() : platform::CancellationToken();
+  const int version = drawVersion;
+  bool fallback = false;
+  std::string failure;
+  platform::Task<int> task;
+  try {
+    EnsureMeshBuffers();
+    const int marks = numMarks_;
+    const int limit = ringLength();
+    std::shared_ptr<MeshBuffers> buffers = *buffers_;
+    std::shared_ptr<std::vector<MarkSection>> snapshot = SnapshotMarks();
+    task = platform::RunTask(
+        [buffers, snapshot, marks, limit](platform::CancellationToken) {
+          if (fillFaultHook != nullptr) fillFaultHook();
+          return FillMeshBuffers(*buffers, marks, limit, *snapshot);
+        },
+        token);
+  } catch (const std::exception& e) {
+    fallback = true;
+    failure = e.what();
+  }
+  if (!fallback) co_await platform::WaitForTask(task);
+  // Back on the main thread (a destroyed object's routine never resumes).
+  if (!fallback) {
+    if (task.IsFaulted()) {
+      fallback = true;
+      failure = task.fault();
+    } else if (!task.IsCanceled() && !destroyed && !token.IsCancellationRequested() && version == drawVersion &&
+               isActiveAndEnabled() && task.result()) {
+      ApplyMeshBuffers(*task.result());
+    }
+  }
+  buffersBusy_ = false;
+  if (fallback) {
+    threadingFailed_ = true;
+    platform::Debug::LogWarning("VEXA skidmark background rebuild failed; using the main thread. " + failure, this);
+    if (!destroyed && isActiveAndEnabled()) {
+      buffers_->reset();
+      DrawRaw();
+    }
+  }
+}
+
+}  // namespace QuorvaneGames
