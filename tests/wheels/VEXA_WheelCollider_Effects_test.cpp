@@ -157,11 +157,12 @@ TEST_F(WheelEffectsTest, SkidSegmentsChainOnOneSurfaceAndRestartOnANewOne) {
 
 TEST_F(WheelEffectsTest, TheManagerNumbersSegmentsPerSurfaceWithALayer) {
   WriteAsset("VEXA_GroundMaterials", R"({"type": "QuorvaneGames.VEXA_GroundMaterials",
-      "fields": {"frictions": [{"skidmark": "Marks"}, {}, {"skidmark": "Marks"}]}})");
+      "fields": {"frictions": [{"skidmark": "VEXA_SkidmarksDefault"}, {}, {"skidmark": "VEXA_SkidmarksDefault"}]}})");
   auto* manager = QuorvaneGames::VEXA_SkidmarksManager::Instance();
   const Vector3 p{1.0f, 0.0f, 1.0f};
+  const Vector3 q{1.0f, 0.0f, 2.0f};  // far enough from p to take a section of its own
   EXPECT_EQ(manager->AddSkidMark(p, Vector3::up(), 0.5f, 0.25f, -1, 0), 0);
-  EXPECT_EQ(manager->AddSkidMark(p, Vector3::up(), 0.5f, 0.25f, 0, 0), 1);
+  EXPECT_EQ(manager->AddSkidMark(q, Vector3::up(), 0.5f, 0.25f, 0, 0), 1);
   EXPECT_EQ(manager->AddSkidMark(p, Vector3::up(), 0.5f, 0.25f, -1, 2), 0);
   EXPECT_EQ(manager->AddSkidMark(p, Vector3::up(), 0.5f, 0.25f, -1, 1), -1);  // no layer
   EXPECT_EQ(manager->AddSkidMark(p, Vector3::up(), 0.5f, 0.25f, -1, 7), -1);  // no surface
