@@ -226,6 +226,10 @@ class VEXA_Audio : public VEXA_Component {
   // ninth event before that pass is dropped.
   void Enqueue(EngineAudioEvent e, float data);
   int PendingEventCount() const { return pendingEventCount; }
+  EngineAudioEvent PendingEvent(int index) const {
+    return index >= 0 && index < pendingEventCount ? pendingEvents[static_cast<std::size_t>(index)]
+                                                   : EngineAudioEvent::None;
+  }
 
   // ---- One-shot pool ----
   static constexpr int OneShotPoolSize = 4;

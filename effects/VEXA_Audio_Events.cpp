@@ -396,11 +396,12 @@ void VEXA_Audio::OnCollisionRaw(platform::Vector3 worldPoint, float impulseMagni
   }
   const std::size_t pick =
       static_cast<std::size_t>(platform::Random::Range(0, static_cast<int>(crashSound.audioClips.size())));
+  // An empty clip entry makes no sound: nothing is placed, pitched or
+  // queued, and later crashes still play.
+  if (crashSound.audioClips[pick] == nullptr) return;
   platform::Ref<AudioSource> made = VEXA_AudioSource::NewAudioSource(
       GroupFor(VEXA_AudioCategory::Impacts), gameObject(), NameAt(*crashSoundNames, pick), crashSound.minDistance,
       crashSound.maxDistance, v, crashSound.audioClips[pick], false, true, true, EffectivePriority(defaultPriority));
-  // An empty clip entry makes no source (it reads absent): nothing to place,
-  // pitch or queue, and later crashes still play.
   AudioSource* source = made.get();
   if (source == nullptr) return;
   source->transform().SetPosition(worldPoint);

@@ -64,6 +64,14 @@ class AfterFrame : public platform::Behaviour {
   }
 };
 
+// The mixer category of a sound of the settings' default clips.
+const char* CategoryOf(const std::string& clipName) {
+  if (clipName == VEXA_DefaultSounds::Wind || clipName == VEXA_DefaultSounds::ReverseWhine) return "Other";
+  if (clipName == VEXA_DefaultSounds::BrakeSqueal) return "Tires";
+  return "Engine";
+}
+bool IsEffectLoop(const std::string& clipName) { return std::string(CategoryOf(clipName)) != "Engine"; }
+
 class VehicleAudioTest : public platform_test::RuntimeTest {
  protected:
   VehicleAudioTest() {
@@ -116,7 +124,9 @@ TEST_F(VehicleAudioTest, EverySourceSitsBelowOneHolderNamedAfterItsClip) {
   rt().RunFrames(10);
   EXPECT_TRUE(audio->ProportionalBlendActive());  // the reset's default ladder
   const std::vector<AudioSource*> sources = Sources();
-  ASSERT_EQ(sources.size(), 8u + 4u);  // four layers of two voices, four skid sounds
+  // The starter, four layers of two voices, four skid sounds, and the wind,
+  // reverse-whine and brake-squeal loops of the settings' clips.
+  ASSERT_EQ(sources.size(), 1u + 8u + 4u + 3u);
   platform::Transform* holder = sources.front()->transform().parent();
   ASSERT_NE(holder, nullptr);
   EXPECT_EQ(holder->gameObject().name(), VEXA_AudioSource::HolderName);
@@ -127,8 +137,9 @@ TEST_F(VehicleAudioTest, EverySourceSitsBelowOneHolderNamedAfterItsClip) {
     EXPECT_EQ(source->gameObject().layer(), 8);
     if (source->clip != nullptr) {
       EXPECT_EQ(source->gameObject().name(), source->clip->name());
-      EXPECT_EQ(source->outputAudioMixerGroup, Group("Engine"));
-      EXPECT_EQ(source->priority, audio->EffectivePriority(128));
+      const bool loop = IsEffectLoop(source->clip->name());
+      EXPECT_EQ(source->outputAudioMixerGroup, Group(CategoryOf(source->clip->name())));
+      EXPECT_EQ(source->priority, audio->EffectivePriority(loop ? 160 : 128));
     } else {
       EXPECT_EQ(source->gameObject().name(), "Skid Sound AudioSource");
       EXPECT_EQ(source->outputAudioMixerGroup, Group("Tires"));
@@ -197,7 +208,9 @@ TEST_F(VehicleAudioTest, TheVehiclesGroupDecidesTheRouting) {
     rt().RunFrames(10);
     for (AudioSource* source : Sources()) {
       SCOPED_TRACE(source->gameObject().name());
+      const char* routed = source->clip != nullptr ? CategoryOf(source->clip->name()) : "Tires";
       const char* expected = source->clip != nullptr ? c.engine : c.tires;
+      if (expected != nullptr && std::string(c.group) == "VEXA") expected = routed;
       EXPECT_EQ(source->outputAudioMixerGroup, expected != nullptr ? Group(expected) : nullptr);
     }
     platform::Destroy(&car->gameObject());
@@ -259,7 +272,13 @@ TEST_F(VehicleAudioTest, ALayerThatLeavesThePairResumesWhereItStopped) {
 // roof: the mix stays audible every second and the engaged pair follows the
 // RPM; after the engine is killed the sound fades to silence with the RPM.
 TEST_F(VehicleAudioTest, TheCarIsHeardThroughItsGearsAndFallsSilentWhenKilled) {
-  Spawn();
+  // The engine alone: the wind and tyre loops would go on while the car rolls.
+  Spawn({}, [](GameObject& root) {
+    auto* a = root.GetComponentInChildren<VEXA_Audio>(true);
+    a->windSound.audioClips = nullptr;
+    a->brakeSound.audioClips = nullptr;
+    a->reverseSound.audioClips = nullptr;
+  });
   GameObject* ear = GameObject::Create("Ear", &car->transform());
   ear->transform().SetLocalPosition({0.0f, 1.5f, 0.0f});
   ear->AddComponent<platform::AudioListener>();

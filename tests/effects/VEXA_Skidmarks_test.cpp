@@ -63,7 +63,10 @@ class SkidmarksTest : public core_test::CoreTest {
   }
   // Frames until no background fill owns the buffers.
   void Settle(VEXA_Skidmarks& marks) {
-    for (int i = 0; i < 200 && (marks.buffersBusy() || marks.updated()); ++i) rt().RunFrames(1);
+    for (int i = 0; i < 200 && (marks.buffersBusy() || marks.updated()); ++i) {
+      platform::WaitForAllTasks();  // the worker may be slow to start on a loaded machine
+      rt().RunFrames(1);
+    }
     rt().RunFrames(1);
   }
 };
@@ -216,6 +219,7 @@ TEST_F(SkidmarksTest, TheBackgroundFillMatchesTheMainThreadFillByteForByte) {
   rt().RunFrames(1);
   EXPECT_TRUE(worker->buffersBusy());
   Settle(*worker);
+  EXPECT_FALSE(worker->threadingFailed());
   const VEXA_Skidmarks::MeshBuffers* a = main->buffers();
   const VEXA_Skidmarks::MeshBuffers* b = worker->buffers();
   ASSERT_NE(a, nullptr);
