@@ -1,5 +1,6 @@
 #include "demo/VEXA_DemoCar.h"
 
+#include "demo/VEXA_DemoCarExhausts.h"
 #include "demo/VEXA_DemoCarLamps.h"
 #include "demo/VEXA_DemoCarTilt.h"
 #include "demo/VEXA_DemoCarLightEffects.h"
@@ -136,6 +137,7 @@ void VEXA_DemoCar::Build(GameObject& root, const VEXA_DemoCarOptions& options) {
   auto* hitch = Module<VEXA_TrailerAttacher>(addOns->gameObject(), "TrailerAttacher");
   hitch->transform().SetLocalPosition({0.0f, 0.0f, options.bodyCenter.z - options.bodySize.z * 0.5f - 0.05f});
   hitch->Reset();
+  VEXA_DemoCarExhausts::Build(root, addOns->gameObject(), options.bodyCenter, options.bodySize);
 }
 
 void VEXA_DemoCar::Register(const std::string& name, VEXA_DemoCarOptions options,

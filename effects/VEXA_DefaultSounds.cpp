@@ -1,5 +1,7 @@
 #include "effects/VEXA_DefaultSounds.h"
 
+#include "effects/VEXA_EventSounds.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -191,6 +193,8 @@ void VEXA_DefaultSounds::RegisterBuilders(platform::ResourceStore& store) {
   store.RegisterBuilder<AudioClip>(std::string(TurboWhine), [](AudioClip& clip) {
     ToneLoop(clip, {{2600, 1.0f}, {5200, 0.2f}, {3900, 0.08f}}, 3, 0.15f, 0.5f);
   });
+  // The event one-shots and their loops.
+  VEXA_EventSounds::RegisterBuilders(store);
 }
 
 void VEXA_DefaultSounds::EnsureRegistered() {

@@ -10,6 +10,7 @@
 #include <array>
 
 #include "apps/vexa-demo/car_effects.h"
+#include "apps/vexa-demo/audio_log.h"
 #include "apps/vexa-demo/dent_log.h"
 #include "core/VEXA.h"
 
@@ -284,6 +285,7 @@ void BuildDriveScene(DemoContent& content, DriveStart start) {
   crash->AddComponent<CrashShotLog>();
   crash->AddComponent<PhotoKeys>();
   AddDentLog();
+  AddAudioLog();
 
   GameObject* manager = GameObject::Create("VEXA_SceneManager");
   manager->AddComponent<QuorvaneGames::VEXA_SceneManager>();

@@ -23,6 +23,7 @@
 #include <string_view>
 #include <vector>
 
+#include "apps/vexa-demo/audio_log.h"
 #include "apps/vexa-demo/component_disabler.h"
 #include "apps/vexa-demo/demo_content.h"
 #include "apps/vexa-demo/drive_scene.h"
@@ -416,6 +417,7 @@ int main(int argc, char** argv) {
               platform::TicksToSeconds(t.timeTicks));
   if (disabler != nullptr)
     std::printf("vexa-demo: --disable kept %zu components disabled\n", disabler->disabledCount());
+  demo_app::PrintVehicleAudio();
   platform::Vector3 vehicle;
   if (demo_app::PlayerVehiclePosition(vehicle))
     std::printf("vexa-demo: player vehicle at (%.2f, %.2f, %.2f)\n", static_cast<double>(vehicle.x),

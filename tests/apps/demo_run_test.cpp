@@ -4,6 +4,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdint>
@@ -230,6 +231,57 @@ TEST(DemoDriveGpu, TheBlobShadowDarkensTheGroundUnderTheCar) {
   const double with = RegionBrightness(shaded, 0.34, 0.66, 0.92, 0.99);
   const double without = RegionBrightness(bare, 0.34, 0.66, 0.92, 0.99);
   EXPECT_LT(with, without * 0.7);
+// A full-throttle run shifts up through the gears; each gear change plays a
+// one-shot from the vehicle sound's pool, and the run says how many it played.
+TEST(DemoAudio, AFullThrottleRunPlaysAPooledOneShotPerGearChange) {
+  platform_test::TempFolder folder;
+  const DemoRun run = RunDemo(folder, "--seconds 15 --hold w --audio null");
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  const std::size_t at = run.output.find("vehicle audio of 'VEXA_DemoCar(Clone)': ");
+  ASSERT_NE(at, std::string::npos) << run.output;
+  int pooled = -1;
+  int changes = -1;
+  ASSERT_EQ(std::sscanf(run.output.c_str() + at, "vehicle audio of 'VEXA_DemoCar(Clone)': %d pooled one-shots, %d gear changes",
+                        &pooled, &changes),
+            2)
+      << run.output;
+  EXPECT_GE(changes, 1) << run.output;
+  EXPECT_GE(pooled, changes) << run.output;
+}
+
+// Pixels that differ by more than a little between two screenshots of one size.
+int DifferentPixels(const std::filesystem::path& a, const std::filesystem::path& b) {
+  const auto decode = [](const std::filesystem::path& png) {
+    std::ifstream file(png, std::ios::binary);
+    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    return platform::DecodePng(bytes);
+  };
+  const platform::DecodedImage x = decode(a);
+  const platform::DecodedImage y = decode(b);
+  EXPECT_TRUE(x.ok() && y.ok());
+  EXPECT_EQ(x.rgba.size(), y.rgba.size());
+  int count = 0;
+  for (std::size_t i = 0; i + 3 < std::min(x.rgba.size(), y.rgba.size()); i += 4) {
+    int d = 0;
+    for (std::size_t c = 0; c < 3; ++c) d += std::abs(int(x.rgba[i + c]) - int(y.rgba[i + c]));
+    if (d > 12) ++count;
+  }
+  return count;
+}
+
+// The car stands with its engine running: its exhaust tips smoke behind it,
+// which the chase camera sees; with the exhausts disabled there is no smoke.
+TEST(DemoDriveGpu, TheStandingCarSmokesFromItsExhaustTips) {
+  platform_test::TempFolder folder;
+  const auto smoky = folder.path() / "smoke.png";
+  const auto clear = folder.path() / "clear.png";
+  const DemoRun on = RunDemo(folder, "--seconds 3 --audio null --screenshot \"" + smoky.string() + "\"");
+  ASSERT_EQ(on.exitCode, 0) << on.output;
+  const DemoRun off =
+      RunDemo(folder, "--seconds 3 --audio null --disable VEXA_Exhaust --screenshot \"" + clear.string() + "\"");
+  ASSERT_EQ(off.exitCode, 0) << off.output;
+  EXPECT_NE(off.output.find("--disable kept"), std::string::npos) << off.output;
+  EXPECT_GT(DifferentPixels(smoky, clear), 200);
 }
 
 }  // namespace

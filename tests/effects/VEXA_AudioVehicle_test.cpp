@@ -23,6 +23,8 @@
 #include "effects/VEXA_Audio.h"
 #include "effects/VEXA_AudioSource.h"
 #include "effects/VEXA_DefaultSounds.h"
+#include "effects/VEXA_EventSounds.h"
+#include "effects/VEXA_Exhausts.h"
 #include "platform/app/allocation.h"
 #include "platform/audio/audio_clip.h"
 #include "platform/audio/audio_engine.h"
@@ -70,7 +72,9 @@ const char* CategoryOf(const std::string& clipName) {
   if (clipName == VEXA_DefaultSounds::BrakeSqueal) return "Tires";
   return "Engine";
 }
-bool IsEffectLoop(const std::string& clipName) { return std::string(CategoryOf(clipName)) != "Engine"; }
+bool IsEffectLoop(const std::string& clipName) {
+  return std::string(CategoryOf(clipName)) != "Engine" || clipName == VEXA_EventSounds::Nitrous;
+}
 
 class VehicleAudioTest : public platform_test::RuntimeTest {
  protected:
@@ -87,7 +91,13 @@ class VehicleAudioTest : public platform_test::RuntimeTest {
 
   VEXA_CarController* Spawn(vehicle_test::TestVehicleOptions options = {},
                             std::function<void(GameObject&)> extra = {}, const std::string& name = "AudioCar") {
-    vehicle_test::RegisterTestVehicle(name, std::move(options), std::move(extra));
+    // Without the exhaust tips: they carry pop sources of their own, outside
+    // the vehicle sound's holder.
+    vehicle_test::RegisterTestVehicle(name, std::move(options), [extra](GameObject& root) {
+      if (auto* exhausts = root.GetComponentInChildren<VEXA_Exhausts>(true))
+        platform::DestroyImmediate(&exhausts->gameObject());
+      if (extra) extra(root);
+    });
     car = vehicle_test::SpawnTestVehicle(name, {0.0f, 0.6f, 0.0f});
     audio = car->Audio().get();
     return car;
@@ -125,8 +135,8 @@ TEST_F(VehicleAudioTest, EverySourceSitsBelowOneHolderNamedAfterItsClip) {
   EXPECT_TRUE(audio->ProportionalBlendActive());  // the reset's default ladder
   const std::vector<AudioSource*> sources = Sources();
   // The starter, four layers of two voices, four skid sounds, and the wind,
-  // reverse-whine and brake-squeal loops of the settings' clips.
-  ASSERT_EQ(sources.size(), 1u + 8u + 4u + 3u);
+  // reverse-whine, brake-squeal and nitrous loops of the settings' clips.
+  ASSERT_EQ(sources.size(), 1u + 8u + 4u + 4u);
   platform::Transform* holder = sources.front()->transform().parent();
   ASSERT_NE(holder, nullptr);
   EXPECT_EQ(holder->gameObject().name(), VEXA_AudioSource::HolderName);

@@ -75,7 +75,10 @@ class ExhaustTest : public platform_test::RuntimeTest {
       tipObject->AddComponent<platform::LensFlareComponent>();
     });
     car = vehicle_test::SpawnTestVehicle("ExhaustCar", {0.0f, 0.6f, 0.0f});
-    tip = car->gameObject().GetComponentInChildren<VEXA_Exhaust>(true);
+    // The test's own tip, beside the demo car's two.
+    for (VEXA_Exhaust* each : car->gameObject().GetComponentsInChildren<VEXA_Exhaust>(true))
+      if (each->gameObject().name() == "Tip") tip = each;
+    ASSERT_NE(tip, nullptr);
     engine = car->Engine().get();
     rt().RunFrames(2);
     engine->SetEnabled(false);  // the test holds the engine's state
