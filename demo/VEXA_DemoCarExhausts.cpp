@@ -47,7 +47,7 @@ platform::LensFlareData* FlameFlare() {
 // Grey smoke drifting back from the tip, fading as it grows.
 void SmokeTemplate(ParticleSystem& smoke) {
   smoke.main.startLifetime = platform::MinMaxCurve(1.6f);
-  smoke.main.startColor = Color(0.55f, 0.55f, 0.55f, 0.35f);
+  smoke.main.startColor = Color(0.6f, 0.6f, 0.6f, 0.25f);
   smoke.main.simulationSpace = platform::ParticleSystemSimulationSpace::World;
   smoke.main.gravityModifier = platform::MinMaxCurve(-0.03f);
   smoke.main.maxParticles = 64;
@@ -92,6 +92,9 @@ void VEXA_DemoCarExhausts::Build(GameObject& root, GameObject& addOns, Vector3 b
     SmokeTemplate(*tipObject->AddComponent<ParticleSystem>());
     tipObject->AddComponent<platform::ParticleSystemRenderer>()->SetSharedMaterial(smokeMaterial);
     auto* tip = tipObject->AddComponent<VEXA_Exhaust>();
+    // Car-sized puffs: the component's defaults are sized for trucks.
+    tip->minSize = 0.35f;
+    tip->maxSize = 1.2f;
     tip->flameOnCutOff = true;
     tip->useOverrunGate = true;
     tip->backfireChance = 0.6f;
