@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+#include "core/drivetrain/VEXA_Axle.h"
+#include "core/drivetrain/VEXA_Axles.h"
 #include "core/drivetrain/VEXA_Engine.h"
 #include "core/drivetrain/VEXA_Gearbox.h"
 #include "core/vehicle/VEXA_CarController.h"
@@ -307,6 +309,38 @@ TEST_F(AudioEventsTest, TheBrakeSquealIsSilentWithTheFrontWheelsStopped) {
   for (auto& wheel : car->AllWheelColliders()) wheel->brakeTorque = 5000.0f;
   audio->Wheel();
   EXPECT_EQ(squeal->volume, 0.0f);  // full brake, wheels at rest
+}
+
+TEST_F(AudioEventsTest, AFlatTyreFlapsOnTheGroundAndFallsSilentInTheAir) {
+  audio->effectVolumeSmoothing = 0.0f;
+  ASSERT_TRUE(audio->wheelFlatSound.has_value());
+  audio->wheelFlatSound->audioClips = Clip();
+  audio->wheelFlatSound->maxVolume = 0.8f;
+  VEXA_WheelCollider* wheel = car->AllWheelColliders()[0].get();
+  const auto ground = [&](bool grounded) {
+    for (const platform::Ref<VEXA_Axle>& axle : car->AxleManager()->Axles) axle->isGrounded = grounded;
+  };
+  audio->Wheel();  // no flat tyre: no source
+  EXPECT_EQ(audio->wheelFlatSound->audioSource->get(), nullptr);
+  wheel->deflated = true;
+  audio->Wheel();  // made, silent until the next pass
+  AudioSource* flap = audio->wheelFlatSound->audioSource->get();
+  ASSERT_NE(flap, nullptr);
+  EXPECT_FALSE(flap->isPlaying());
+  car->tractionWheelRPM2EngineRPM = 500.0f;
+  ground(true);
+  audio->Wheel();
+  EXPECT_TRUE(flap->isPlaying());
+  EXPECT_FLOAT_EQ(flap->volume, 0.4f);
+  ground(false);
+  audio->Wheel();
+  EXPECT_EQ(flap->volume, 0.0f);
+  ground(true);
+  audio->Wheel();
+  EXPECT_FLOAT_EQ(flap->volume, 0.4f);
+  wheel->deflated = false;
+  audio->Wheel();
+  EXPECT_FALSE(flap->isPlaying());
 }
 
 }  // namespace
