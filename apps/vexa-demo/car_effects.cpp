@@ -4,6 +4,7 @@
 #include "core/vehicle/VEXA_CarController.h"
 #include "effects/VEXA_DefaultParticles.h"
 #include "effects/VEXA_Particles.h"
+#include "effects/VEXA_Skidmarks.h"
 #include "platform/app/debug.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/storage/resources.h"
@@ -16,7 +17,8 @@ using platform::Vector3;
 
 namespace {
 
-// The demo's ground is one surface: road grip, tire smoke when a wheel slides.
+// The demo's ground is one surface: road grip, tire smoke and skid marks when
+// a wheel slides.
 // Given only when no surface table ships among the resources.
 void RegisterDemoSurfaces() {
   platform::ResourceStore* store = platform::ResourceStore::Current();
@@ -25,6 +27,7 @@ void RegisterDemoSurfaces() {
       "VEXA_GroundMaterials", [](QuorvaneGames::VEXA_GroundMaterials& table) {
         QuorvaneGames::VEXA_GroundMaterials::GroundMaterialFrictions road;
         road.groundParticles = platform::TemplateRef(std::string(QuorvaneGames::VEXA_DefaultParticles::TireSmoke));
+        road.skidmark = platform::TemplateRef(std::string(QuorvaneGames::VEXA_Skidmarks::DefaultTemplateName));
         table.frictions = {road};
       });
 }

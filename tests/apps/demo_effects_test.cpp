@@ -74,4 +74,19 @@ TEST(DemoParticlesGpu, SlidingSmokesAndScrapingSparks) {
   }
 }
 
+// A sliding car leaves black skid marks on the road (smoke switched off so
+// it hides nothing); with the marks disabled the road stays clean.
+TEST(DemoParticlesGpu, SlidingLeavesSkidMarks) {
+  platform_test::TempFolder folder;
+  const auto with = folder.path() / "marks.png";
+  const auto without = folder.path() / "clean.png";
+  const std::string slide = "--start slide --seconds 2.5 --disable VEXA_Particles";
+  std::string output;
+  ASSERT_EQ(RunDemo(folder, slide + " --screenshot \"" + with.string() + "\"", output), 0) << output;
+  ASSERT_EQ(RunDemo(folder, slide + " --disable VEXA_Skidmarks --screenshot \"" + without.string() + "\"", output), 0)
+      << output;
+  const auto black = [](int r, int g, int b) { return r < 25 && g < 25 && b < 25; };
+  EXPECT_GT(Pixels(with, black), Pixels(without, black) + 2000);
+}
+
 }  // namespace

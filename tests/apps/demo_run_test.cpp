@@ -231,6 +231,8 @@ TEST(DemoDriveGpu, TheBlobShadowDarkensTheGroundUnderTheCar) {
   const double with = RegionBrightness(shaded, 0.34, 0.66, 0.92, 0.99);
   const double without = RegionBrightness(bare, 0.34, 0.66, 0.92, 0.99);
   EXPECT_LT(with, without * 0.7);
+}
+
 // A full-throttle run shifts up through the gears; each gear change plays a
 // one-shot from the vehicle sound's pool, and the run says how many it played.
 TEST(DemoAudio, AFullThrottleRunPlaysAPooledOneShotPerGearChange) {
