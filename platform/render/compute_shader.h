@@ -21,6 +21,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "platform/math/matrix4x4.h"
@@ -59,6 +60,14 @@ class GraphicsBuffer {
   // buffer has no GPU storage.
   bool SetData(std::span<const std::uint8_t> bytes, std::size_t offset = 0);
   bool GetData(std::span<std::uint8_t> bytes, std::size_t offset = 0) const;
+  // Fills the buffer from the start with an array of plain records.
+  template <class T>
+    requires std::is_trivially_copyable_v<T>
+  bool SetData(const std::vector<T>& values) {
+    return SetData(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(values.data()),
+                                                 values.size() * sizeof(T)));
+  }
+  // Frees the GPU storage; safe to call again (and on an invalid buffer).
   void Release();
 
   // For the renderer: the GL name of the buffer (0 when none).
@@ -81,7 +90,8 @@ class ComputeShader {
     std::string source;  // a whole GLSL compute shader ("#version 430" and all)
   };
 
-  // One of our own compute programs by name, or nullptr.
+  // One of our own compute programs by name ("VEXA_TireDeformation"), read
+  // from the resources folder on first use; nullptr for another name.
   static ComputeShader* Find(std::string_view name);
 
   ComputeShader(std::string name, std::vector<Kernel> kernels);

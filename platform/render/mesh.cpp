@@ -1,6 +1,7 @@
 #include "platform/render/mesh.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -46,7 +47,8 @@ void Mesh::SetVertices(std::vector<Vector3> vertices) {
 
 namespace {
 // Copies `values` over `target` when both are as long: true when it did.
-bool CopyOver(std::vector<Vector3>& target, std::span<const Vector3> values) {
+template <class T>
+bool CopyOver(std::vector<T>& target, std::span<const T> values) {
   if (values.size() != target.size()) return false;
   std::copy(values.begin(), values.end(), target.begin());
   return true;
@@ -55,7 +57,7 @@ bool CopyOver(std::vector<Vector3>& target, std::span<const Vector3> values) {
 
 void Mesh::WriteVertices(std::span<const Vector3> vertices) {
   if (!CheckReadable("vertices")) return;
-  if (CopyOver(vertices_, vertices))
+  if (CopyOver<Vector3>(vertices_, vertices))
     ++version_;
   else
     SetVertices(std::vector<Vector3>(vertices.begin(), vertices.end()));
@@ -206,7 +208,7 @@ void Mesh::SetNormals(std::vector<Vector3> normals) {
 
 void Mesh::WriteNormals(std::span<const Vector3> normals) {
   if (!CheckReadable("normals")) return;
-  if (CopyOver(normals_, normals))
+  if (CopyOver<Vector3>(normals_, normals))
     ++version_;
   else
     SetNormals(std::vector<Vector3>(normals.begin(), normals.end()));
@@ -218,6 +220,14 @@ void Mesh::SetTangents(std::vector<Vector4> tangents) {
   if (!CheckReadable("tangents") || !CheckVertexArray(tangents, "SetTangents")) return;
   tangents_ = std::move(tangents);
   ++version_;
+}
+
+void Mesh::WriteTangents(std::span<const Vector4> tangents) {
+  if (!CheckReadable("tangents")) return;
+  if (CopyOver<Vector4>(tangents_, tangents))
+    ++version_;
+  else
+    SetTangents(std::vector<Vector4>(tangents.begin(), tangents.end()));
 }
 
 const std::vector<Vector2>& Mesh::uv() const { return CheckReadable("uv") ? uv_ : kNoUVs; }
@@ -323,27 +333,97 @@ void Mesh::ClearBlendShapes() {
   ++version_;
 }
 
+namespace {
+constexpr VertexAttribute kAttributeOrder[] = {VertexAttribute::Position, VertexAttribute::Normal,
+                                               VertexAttribute::Tangent, VertexAttribute::Color,
+                                               VertexAttribute::TexCoord0};
+int NaturalDimension(VertexAttribute a) {
+  switch (a) {
+    case VertexAttribute::Position:
+    case VertexAttribute::Normal:
+      return 3;
+    case VertexAttribute::Tangent:
+    case VertexAttribute::Color:
+      return 4;
+    case VertexAttribute::TexCoord0:
+      return 2;
+  }
+  return 0;
+}
+// Bytes one attribute takes in its stream, padded to 4.
+int AttributeBytes(const VertexAttributeDescriptor& d) {
+  const int bytes = d.dimension * (d.format == VertexAttributeFormat::Float16 ? 2 : 4);
+  return (bytes + 3) / 4 * 4;
+}
+}  // namespace
+
+bool Mesh::SetVertexAttributes(std::vector<VertexAttributeDescriptor> layout) {
+  for (std::size_t i = 0; i < layout.size(); ++i) {
+    const VertexAttributeDescriptor& d = layout[i];
+    bool twice = false;
+    for (std::size_t j = 0; j < i; ++j) twice = twice || layout[j].attribute == d.attribute;
+    if (twice || d.dimension != NaturalDimension(d.attribute) || d.stream < 0 || d.stream > 3) {
+      Debug::LogError("Mesh.SetVertexAttributes: an attribute named twice, a wrong dimension or a stream outside "
+                      "0..3 on mesh '" + name() + "'",
+                      this);
+      return false;
+    }
+  }
+  layout_ = std::move(layout);
+  ++version_;
+  return true;
+}
+
+std::vector<VertexAttributeDescriptor> Mesh::GetVertexAttributes() const {
+  std::vector<VertexAttributeDescriptor> out;
+  const bool has[] = {!vertices_.empty(), !normals_.empty(), !tangents_.empty(), !colors_.empty(), !uv_.empty()};
+  for (int i = 0; i < 5; ++i) {
+    if (!has[i]) continue;
+    const VertexAttribute a = kAttributeOrder[i];
+    VertexAttributeDescriptor d{a, VertexAttributeFormat::Float32, NaturalDimension(a), 0};
+    for (const VertexAttributeDescriptor& o : layout_)
+      if (o.attribute == a) d = o;
+    out.push_back(d);
+  }
+  return out;
+}
+
 int Mesh::GetVertexBufferStride(int stream) const {
-  if (stream != 0) return 0;
-  int stride = 12;
-  if (!normals_.empty()) stride += 12;
-  if (!tangents_.empty()) stride += 16;
-  if (!colors_.empty()) stride += 16;
-  if (!uv_.empty()) stride += 8;
+  int stride = 0;
+  for (const VertexAttributeDescriptor& d : GetVertexAttributes())
+    if (d.stream == stream) stride += AttributeBytes(d);
   return stride;
 }
 
 int Mesh::GetVertexAttributeOffset(VertexAttribute attribute) const {
-  int offset = 0;
-  const std::pair<VertexAttribute, int> layout[] = {
-      {VertexAttribute::Position, vertices_.empty() ? -1 : 12}, {VertexAttribute::Normal, normals_.empty() ? -1 : 12},
-      {VertexAttribute::Tangent, tangents_.empty() ? -1 : 16},  {VertexAttribute::Color, colors_.empty() ? -1 : 16},
-      {VertexAttribute::TexCoord0, uv_.empty() ? -1 : 8},
-  };
-  for (const auto& [a, size] : layout) {
-    if (a == attribute) return size < 0 ? -1 : offset;
-    if (size > 0) offset += size;
+  const std::vector<VertexAttributeDescriptor> attributes = GetVertexAttributes();
+  for (const VertexAttributeDescriptor& d : attributes) {
+    if (d.attribute != attribute) continue;
+    int offset = 0;
+    for (const VertexAttributeDescriptor& before : attributes) {
+      if (before.attribute == attribute) break;
+      if (before.stream == d.stream) offset += AttributeBytes(before);
+    }
+    return offset;
   }
+  return -1;
+}
+
+VertexAttributeFormat Mesh::GetVertexAttributeFormat(VertexAttribute attribute) const {
+  for (const VertexAttributeDescriptor& d : GetVertexAttributes())
+    if (d.attribute == attribute) return d.format;
+  return VertexAttributeFormat::Float32;
+}
+
+int Mesh::GetVertexAttributeDimension(VertexAttribute attribute) const {
+  for (const VertexAttributeDescriptor& d : GetVertexAttributes())
+    if (d.attribute == attribute) return d.dimension;
+  return 0;
+}
+
+int Mesh::GetVertexAttributeStream(VertexAttribute attribute) const {
+  for (const VertexAttributeDescriptor& d : GetVertexAttributes())
+    if (d.attribute == attribute) return d.stream;
   return -1;
 }
 
@@ -390,6 +470,52 @@ Mesh* Mesh::CreateCopy(const Mesh& source, std::string name) {
 
 Mesh* Mesh::CreateEmpty(std::string name) {
   return static_cast<Mesh*>(Runtime::Current().OwnRunTimeObject(std::make_unique<Mesh>(std::move(name))));
+}
+
+void Mesh::RecalculateTangents() {
+  if (!CheckReadable("tangents")) return;
+  const std::size_t n = vertices_.size();
+  if (normals_.size() != n || uv_.size() != n || n == 0) return;
+  std::vector<Vector4>& out = tangents_;
+  out.assign(n, Vector4(0, 0, 0, 0));  // xyz: summed u directions
+  std::vector<Vector3>& vdirs = tangentScratch_;
+  vdirs.assign(n, Vector3::zero());
+  const std::vector<int>& tris = allTriangles_ ? triangles_ : triangleList_;
+  for (std::size_t t = 0; t + 2 < tris.size(); t += 3) {
+    const auto ia = static_cast<std::size_t>(tris[t]);
+    const auto ib = static_cast<std::size_t>(tris[t + 1]);
+    const auto ic = static_cast<std::size_t>(tris[t + 2]);
+    const Vector3 e1 = vertices_[ib] - vertices_[ia];
+    const Vector3 e2 = vertices_[ic] - vertices_[ia];
+    const float s1 = uv_[ib].x - uv_[ia].x, t1 = uv_[ib].y - uv_[ia].y;
+    const float s2 = uv_[ic].x - uv_[ia].x, t2 = uv_[ic].y - uv_[ia].y;
+    const float det = s1 * t2 - s2 * t1;
+    if (!(std::fabs(det) > 1e-20f)) continue;  // no UV area: no direction
+    // The u and v directions weighted by the triangle's area (|e1 x e2|).
+    const float area = Vector3::Cross(e1, e2).magnitude();
+    const float k = area / det;
+    const Vector3 sdir = (e1 * t2 - e2 * t1) * k;
+    const Vector3 tdir = (e2 * s1 - e1 * s2) * k;
+    for (std::size_t v : {ia, ib, ic}) {
+      out[v].x += sdir.x;
+      out[v].y += sdir.y;
+      out[v].z += sdir.z;
+      vdirs[v] += tdir;
+    }
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    const Vector3& nrm = normals_[i];
+    const Vector3 s(out[i].x, out[i].y, out[i].z);
+    Vector3 tangent = (s - nrm * Vector3::Dot(nrm, s)).normalized();
+    if (tangent.sqrMagnitude() == 0.0f) {
+      // No UV direction here: any direction across the normal.
+      const Vector3 axis = std::fabs(nrm.x) < 0.9f ? Vector3::right() : Vector3::up();
+      tangent = Vector3::Cross(nrm, axis).normalized();
+    }
+    const float w = Vector3::Dot(Vector3::Cross(nrm, tangent), vdirs[i]) < 0.0f ? -1.0f : 1.0f;
+    out[i] = Vector4(tangent.x, tangent.y, tangent.z, w);
+  }
+  ++version_;
 }
 
 void Mesh::Clear() {

@@ -72,6 +72,24 @@ enum class VertexAttribute {
   TexCoord0,  // float32 x 2
 };
 
+// How one attribute is stored in the GPU vertex buffer. The mesh's own
+// arrays stay 32-bit floats whatever the layout says; the GPU copy is
+// converted on upload.
+enum class VertexAttributeFormat {
+  Float32,  // 4 bytes per component
+  Float16,  // 2 bytes per component (half floats)
+};
+
+// One attribute of the GPU vertex layout: its format, its component count
+// (position and normal 3, tangent and colour 4, texture coordinate 2) and
+// the vertex stream (0..3) it is interleaved in.
+struct VertexAttributeDescriptor {
+  VertexAttribute attribute = VertexAttribute::Position;
+  VertexAttributeFormat format = VertexAttributeFormat::Float32;
+  int dimension = 3;
+  int stream = 0;
+};
+
 class GraphicsBuffer;
 
 class Mesh : public Object {
@@ -130,6 +148,9 @@ class Mesh : public Object {
   // a list of another length is refused (logged).
   const std::vector<Vector4>& tangents() const;
   void SetTangents(std::vector<Vector4> tangents);
+  // The same, copying into the mesh's own array (no allocation when the
+  // mesh already had as many tangents).
+  void WriteTangents(std::span<const Vector4> tangents);
   const std::vector<Vector2>& uv() const;
   void SetUV(std::vector<Vector2> uv);
   const std::vector<Color>& colors() const;
@@ -163,11 +184,29 @@ class Mesh : public Object {
   void ClearBlendShapes();
   const std::vector<BlendShape>& blendShapes() const { return blendShapes_; }
 
-  // The GPU vertex buffer's layout: bytes per vertex of stream 0, and the
-  // byte offset of an attribute in it (-1 when the mesh has none).
+  // The GPU vertex buffer's layout. By default every attribute the mesh has
+  // is a 32-bit float interleaved in stream 0 in the VertexAttribute order.
+  // SetVertexAttributes sets the format and stream per attribute (attributes
+  // not named keep the default); refused (logged) for an attribute named
+  // twice, a dimension other than the attribute's own or a stream outside
+  // 0..3. Each attribute takes a multiple of 4 bytes (half floats padded).
+  bool SetVertexAttributes(std::vector<VertexAttributeDescriptor> layout);
+  // The attributes the mesh has, in buffer order, as the GPU copy lays them out.
+  std::vector<VertexAttributeDescriptor> GetVertexAttributes() const;
+  // Bytes per vertex of a stream (0 for a stream nothing lives in), and the
+  // byte offset of an attribute inside its stream's vertex (-1 when the
+  // mesh has none); its format, dimension (0 when absent) and stream (-1).
   int GetVertexBufferStride(int stream = 0) const;
   int GetVertexAttributeOffset(VertexAttribute attribute) const;
+  VertexAttributeFormat GetVertexAttributeFormat(VertexAttribute attribute) const;
+  int GetVertexAttributeDimension(VertexAttribute attribute) const;
+  int GetVertexAttributeStream(VertexAttribute attribute) const;
   bool HasVertexAttribute(VertexAttribute attribute) const { return GetVertexAttributeOffset(attribute) >= 0; }
+  // Usage flags of the GPU vertex buffer (GraphicsBuffer::Target bits): the
+  // Raw bit lets compute programs address it as bytes; such a GPU copy is
+  // kept while the mesh lives, so what they wrote stays drawn.
+  unsigned vertexBufferTarget() const { return vertexBufferTarget_; }
+  void SetVertexBufferTarget(unsigned flags) { vertexBufferTarget_ = flags; }
   // Raw access to the GPU copy of the vertex buffer (stream 0), for compute
   // programs: made on first use, with the renderer's context current. An
   // invalid buffer where there is no GPU context.
@@ -201,6 +240,11 @@ class Mesh : public Object {
   // vertex; a vertex no triangle uses gets (0, 0, 0). Reuses the normal
   // array's storage.
   void RecalculateNormals();
+  // Tangents from the first texture coordinates and the normals: per vertex
+  // the area-weighted u direction of its triangles made orthogonal to the
+  // normal, w = -1 where the v direction runs against normal × tangent.
+  // Nothing without normals or texture coordinates. Reuses its storage.
+  void RecalculateTangents();
 
   // Empties every array (and the bounds), leaving one empty sub-mesh.
   void Clear();
@@ -261,6 +305,9 @@ class Mesh : public Object {
   std::uint64_t version_ = 0;
   bool readable_ = true;
   bool dynamic_ = false;
+  std::vector<VertexAttributeDescriptor> layout_;  // per-attribute overrides of the default layout
+  unsigned vertexBufferTarget_ = 4;               // GraphicsBuffer::Target::Vertex
+  std::vector<Vector3> tangentScratch_;           // RecalculateTangents' v directions
 };
 
 }  // namespace platform

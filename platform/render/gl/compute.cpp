@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include <fmt/format.h>
 
@@ -11,6 +14,7 @@
 #include "platform/render/gl/gl_driver_scope.h"
 #include "platform/render/gl/gl_shaders.h"
 #include "platform/render/mesh.h"
+#include "platform/storage/resources.h"
 
 namespace platform {
 
@@ -158,12 +162,51 @@ GraphicsBuffer Mesh::GetVertexBuffer(int stream) const {
 
 struct ComputeShader::Programs {
   GlDevice* device = nullptr;  // the device the programs were built on
+  std::uint64_t deviceSerial = 0;
   std::vector<GLuint> programs;
   std::vector<bool> tried;
 };
 
-ComputeShader* ComputeShader::Find(std::string_view /*name*/) {
-  // Our own compute programs join this list as the effects that use them are built.
+namespace {
+
+// Our own compute programs: one GLSL file below the resources folder holds
+// every kernel of a program, each between "#ifdef KERNEL_<name>" and its
+// "#endif"; a kernel's source is the file after "#version 430" and its define.
+struct OwnProgram {
+  const char* name;
+  const char* file;
+  std::vector<const char*> kernels;
+};
+const OwnProgram kOwnPrograms[] = {
+    {"VEXA_TireDeformation",
+     "Shaders/VEXA_TireDeformation.compute",
+     {"DeformVertices", "TriangleFrames", "VertexFrames", "RestoreVertices"}},
+};
+
+}  // namespace
+
+ComputeShader* ComputeShader::Find(std::string_view name) {
+  static std::vector<std::unique_ptr<ComputeShader>> loaded;
+  for (const auto& shader : loaded)
+    if (shader->name() == name) return shader.get();
+  for (const OwnProgram& own : kOwnPrograms) {
+    if (name != own.name) continue;
+    const ResourceStore* store = ResourceStore::Current();
+    const std::filesystem::path root =
+        store != nullptr ? store->root() : std::filesystem::path(VEXA_DEFAULT_RESOURCES_DIR);
+    std::ifstream in(root / own.file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    if (!in || text.str().empty()) {
+      Debug::LogError(fmt::format("ComputeShader: program '{}' not found at {}", own.name, (root / own.file).string()));
+      return nullptr;
+    }
+    std::vector<Kernel> kernels;
+    for (const char* kernel : own.kernels)
+      kernels.push_back({kernel, fmt::format("#version 430\n#define KERNEL_{}\n#line 1\n{}", kernel, text.str())});
+    loaded.push_back(std::make_unique<ComputeShader>(own.name, std::move(kernels)));
+    return loaded.back().get();
+  }
   return nullptr;
 }
 
@@ -171,7 +214,8 @@ ComputeShader::ComputeShader(std::string name, std::vector<Kernel> kernels)
     : name_(std::move(name)), kernels_(std::move(kernels)), programs_(std::make_unique<Programs>()) {}
 
 ComputeShader::~ComputeShader() {
-  if (programs_->device != nullptr && programs_->device == GlDevice::Current()) {
+  if (programs_->device != nullptr && programs_->device == GlDevice::Current() &&
+      programs_->deviceSerial == programs_->device->serial()) {
     DriverScope scope;
     if (programs_->device->MakeCurrent())
       for (GLuint p : programs_->programs)
@@ -235,13 +279,14 @@ void ComputeShader::SetBuffer(int kernel, std::string_view name, const GraphicsB
 
 namespace {
 GLuint ProgramFor(ComputeShader::Kernel const& kernel, const std::string& shaderName, GlDevice* device,
-                  std::vector<GLuint>& programs, std::vector<bool>& tried, GlDevice*& builtOn, std::size_t index,
-                  std::size_t kernelCount) {
-  if (builtOn != device) {
+                  std::vector<GLuint>& programs, std::vector<bool>& tried, GlDevice*& builtOn,
+                  std::uint64_t& builtOnSerial, std::size_t index, std::size_t kernelCount) {
+  if (builtOn != device || builtOnSerial != device->serial()) {
     // Programs of another context are gone with it.
     programs.assign(kernelCount, 0);
     tried.assign(kernelCount, false);
     builtOn = device;
+    builtOnSerial = device->serial();
   }
   if (!tried[index]) {
     tried[index] = true;
@@ -260,7 +305,7 @@ bool ComputeShader::GetKernelThreadGroupSizes(int kernel, unsigned& x, unsigned&
   GlDevice* device = ComputeDevice("ComputeShader.GetKernelThreadGroupSizes");
   if (device == nullptr) return false;
   const GLuint program = ProgramFor(kernels_[static_cast<std::size_t>(kernel)], name_, device, programs_->programs,
-                                    programs_->tried, programs_->device, static_cast<std::size_t>(kernel),
+                                    programs_->tried, programs_->device, programs_->deviceSerial, static_cast<std::size_t>(kernel),
                                     kernels_.size());
   if (program == 0) return false;
   GLint size[3] = {};
@@ -281,7 +326,7 @@ bool ComputeShader::Dispatch(int kernel, int groupsX, int groupsY, int groupsZ) 
   GlDevice* device = ComputeDevice("ComputeShader.Dispatch");
   if (device == nullptr) return false;
   const GLuint program = ProgramFor(kernels_[static_cast<std::size_t>(kernel)], name_, device, programs_->programs,
-                                    programs_->tried, programs_->device, static_cast<std::size_t>(kernel),
+                                    programs_->tried, programs_->device, programs_->deviceSerial, static_cast<std::size_t>(kernel),
                                     kernels_.size());
   if (program == 0) return false;
   glUseProgram(program);

@@ -2,6 +2,7 @@
 #include "platform/render/gl/gl_device.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/render/gl/window.h"
 #include "platform/render/texture.h"
@@ -14,19 +15,85 @@ constexpr std::uint64_t kKeepUnusedFrames = 120;
 
 const void* Offset(int bytes) { return reinterpret_cast<const void*>(static_cast<std::uintptr_t>(bytes)); }
 
-// Writes the interleaved vertex records of the mesh into `out`.
-void Interleave(const Mesh::DrawData& d, std::span<const Vector3> positions, std::span<const Vector3> normals,
-                std::vector<float>& out) {
-  const std::size_t n = d.vertices.size();
-  out.clear();
-  for (std::size_t i = 0; i < n; ++i) {
-    out.insert(out.end(), {positions[i].x, positions[i].y, positions[i].z});
-    if (!d.normals.empty()) out.insert(out.end(), {normals[i].x, normals[i].y, normals[i].z});
-    if (!d.tangents.empty()) out.insert(out.end(), {d.tangents[i].x, d.tangents[i].y, d.tangents[i].z, d.tangents[i].w});
-    if (!d.colors.empty()) out.insert(out.end(), {d.colors[i].r, d.colors[i].g, d.colors[i].b, d.colors[i].a});
-    if (!d.uv.empty()) out.insert(out.end(), {d.uv[i].x, d.uv[i].y});
+// IEEE half float of a float, rounded to nearest even.
+std::uint16_t ToHalf(float value) {
+  std::uint32_t f = 0;
+  std::memcpy(&f, &value, sizeof f);
+  const std::uint32_t sign = (f >> 16) & 0x8000u;
+  const std::uint32_t exponent = (f >> 23) & 0xffu;
+  std::uint32_t mantissa = f & 0x7fffffu;
+  if (exponent == 0xffu) return static_cast<std::uint16_t>(sign | 0x7c00u | (mantissa != 0 ? 0x200u : 0u));
+  const int e = static_cast<int>(exponent) - 127 + 15;
+  if (e >= 31) return static_cast<std::uint16_t>(sign | 0x7c00u);
+  if (e <= 0) {
+    if (e < -10) return static_cast<std::uint16_t>(sign);
+    mantissa |= 0x800000u;
+    const int shift = 14 - e;
+    std::uint32_t half = mantissa >> shift;
+    const std::uint32_t rest = mantissa & ((1u << shift) - 1u);
+    const std::uint32_t halfway = 1u << (shift - 1);
+    if (rest > halfway || (rest == halfway && (half & 1u) != 0)) ++half;
+    return static_cast<std::uint16_t>(sign | half);
   }
+  std::uint32_t half = (static_cast<std::uint32_t>(e) << 10) | (mantissa >> 13);
+  const std::uint32_t rest = mantissa & 0x1fffu;
+  if (rest > 0x1000u || (rest == 0x1000u && (half & 1u) != 0)) ++half;
+  return static_cast<std::uint16_t>(sign | half);
 }
+
+// The components of one attribute of vertex i.
+int Components(const Mesh::DrawData& d, std::span<const Vector3> positions, std::span<const Vector3> normals,
+               VertexAttribute a, std::size_t i, float out[4]) {
+  switch (a) {
+    case VertexAttribute::Position:
+      out[0] = positions[i].x, out[1] = positions[i].y, out[2] = positions[i].z;
+      return 3;
+    case VertexAttribute::Normal:
+      out[0] = normals[i].x, out[1] = normals[i].y, out[2] = normals[i].z;
+      return 3;
+    case VertexAttribute::Tangent:
+      out[0] = d.tangents[i].x, out[1] = d.tangents[i].y, out[2] = d.tangents[i].z, out[3] = d.tangents[i].w;
+      return 4;
+    case VertexAttribute::Color:
+      out[0] = d.colors[i].r, out[1] = d.colors[i].g, out[2] = d.colors[i].b, out[3] = d.colors[i].a;
+      return 4;
+    case VertexAttribute::TexCoord0:
+      out[0] = d.uv[i].x, out[1] = d.uv[i].y;
+      return 2;
+  }
+  return 0;
+}
+
+// Writes the vertex records of one stream, laid out as the mesh describes
+// (formats converted), into `out` (bytes, in floats' storage); its byte size.
+std::size_t Interleave(const Mesh& mesh, const Mesh::DrawData& d, std::span<const Vector3> positions,
+                       std::span<const Vector3> normals, int stream, std::vector<float>& out) {
+  const std::size_t n = d.vertices.size();
+  const auto stride = static_cast<std::size_t>(mesh.GetVertexBufferStride(stream));
+  const std::size_t bytes = n * stride;
+  out.assign((bytes + 3) / 4, 0.0f);
+  auto* base = reinterpret_cast<std::uint8_t*>(out.data());
+  for (const VertexAttributeDescriptor& a : mesh.GetVertexAttributes()) {
+    if (a.stream != stream) continue;
+    const auto offset = static_cast<std::size_t>(mesh.GetVertexAttributeOffset(a.attribute));
+    for (std::size_t i = 0; i < n; ++i) {
+      float c[4] = {};
+      const int count = Components(d, positions, normals, a.attribute, i, c);
+      std::uint8_t* at = base + i * stride + offset;
+      if (a.format == VertexAttributeFormat::Float16) {
+        for (int k = 0; k < count; ++k) {
+          const std::uint16_t h = ToHalf(c[k]);
+          std::memcpy(at + 2 * k, &h, sizeof h);
+        }
+      } else {
+        std::memcpy(at, c, sizeof(float) * static_cast<std::size_t>(count));
+      }
+    }
+  }
+  return bytes;
+}
+
+GLuint& StreamBuffer(GpuMesh& gpu, int stream) { return stream == 0 ? gpu.vertexBuffer : gpu.streamBuffers[stream - 1]; }
 }  // namespace
 
 void GpuMesh::Upload(const Mesh& mesh, std::vector<float>& staging) {
@@ -41,19 +108,28 @@ void GpuMesh::Upload(const Mesh& mesh, std::vector<float>& staging) {
   hasNormals = !d.normals.empty();
   hasColors = !d.colors.empty();
   hasSkin = !d.boneWeights.empty();
-  Interleave(d, d.vertices, d.normals, staging);
-  const GLenum usage = mesh.isDynamic() ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW;
+  raw = (mesh.vertexBufferTarget() & 2u) != 0;  // GraphicsBuffer::Target::Raw
+  owner = Ref<const Mesh>(&mesh);
+  const GLenum usage = mesh.isDynamic() || raw ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW;
   glBindVertexArray(vertexArray);
-  glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(staging.size() * sizeof(float)), staging.data(), usage);
-  const GLsizei s = stride;
+  for (int stream = 0; stream < 4; ++stream) {
+    if (mesh.GetVertexBufferStride(stream) == 0) continue;
+    GLuint& buffer = StreamBuffer(*this, stream);
+    if (buffer == 0) glGenBuffers(1, &buffer);
+    const std::size_t bytes = Interleave(mesh, d, d.vertices, d.normals, stream, staging);
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), staging.data(), usage);
+  }
   auto attribute = [&](GLuint location, GLint size, VertexAttribute a) {
     const int offset = mesh.GetVertexAttributeOffset(a);
     if (offset < 0) {
       glDisableVertexAttribArray(location);
       return;
     }
-    glVertexAttribPointer(location, size, GL_FLOAT, GL_FALSE, s, Offset(offset));
+    const int stream = mesh.GetVertexAttributeStream(a);
+    glBindBuffer(GL_ARRAY_BUFFER, StreamBuffer(*this, stream));
+    const GLenum type = mesh.GetVertexAttributeFormat(a) == VertexAttributeFormat::Float16 ? GL_HALF_FLOAT : GL_FLOAT;
+    glVertexAttribPointer(location, size, type, GL_FALSE, mesh.GetVertexBufferStride(stream), Offset(offset));
     glEnableVertexAttribArray(location);
   };
   attribute(0, 3, VertexAttribute::Position);
@@ -86,9 +162,12 @@ void GpuMesh::Upload(const Mesh& mesh, std::vector<float>& staging) {
 void GpuMesh::UpdatePositions(const Mesh& mesh, std::span<const Vector3> positions, std::span<const Vector3> normals,
                               std::vector<float>& staging) {
   const Mesh::DrawData d = mesh.drawData();
-  Interleave(d, positions, normals.empty() ? d.normals : normals, staging);
-  glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer);
-  glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(staging.size() * sizeof(float)), staging.data());
+  for (int stream = 0; stream < 4; ++stream) {
+    if (mesh.GetVertexBufferStride(stream) == 0 || StreamBuffer(*this, stream) == 0) continue;
+    const std::size_t bytes = Interleave(mesh, d, positions, normals.empty() ? d.normals : normals, stream, staging);
+    glBindBuffer(GL_ARRAY_BUFFER, StreamBuffer(*this, stream));
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), staging.data());
+  }
   glBindBuffer(GL_ARRAY_BUFFER, 0);
 }
 
@@ -97,7 +176,10 @@ void GpuMesh::Release() {
   if (vertexBuffer != 0) glDeleteBuffers(1, &vertexBuffer);
   if (skinBuffer != 0) glDeleteBuffers(1, &skinBuffer);
   if (indexBuffer != 0) glDeleteBuffers(1, &indexBuffer);
+  for (GLuint& buffer : streamBuffers)
+    if (buffer != 0) glDeleteBuffers(1, &buffer);
   vertexArray = vertexBuffer = skinBuffer = indexBuffer = 0;
+  streamBuffers[0] = streamBuffers[1] = streamBuffers[2] = 0;
 }
 
 GlDevice* GlDevice::Current() { return g_current; }
@@ -168,7 +250,9 @@ GLuint GlDevice::TextureOnGpu(const Texture2D* texture) {
 
 void GlDevice::DropUnused() {
   for (auto it = meshes_.begin(); it != meshes_.end();) {
-    if (frameNumber - it->second.lastUsed > kKeepUnusedFrames) {
+    // A copy compute programs write into is kept while its mesh lives.
+    const bool keep = it->second.raw && it->second.owner;
+    if (!keep && frameNumber - it->second.lastUsed > kKeepUnusedFrames) {
       it->second.Release();
       it = meshes_.erase(it);
     } else {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/render/mesh.h"
+#include "platform/scene/ref.h"
 
 namespace platform {
 
@@ -26,6 +27,7 @@ struct GpuMesh {
   GLuint vertexBuffer = 0;
   GLuint skinBuffer = 0;
   GLuint indexBuffer = 0;
+  GLuint streamBuffers[3] = {0, 0, 0};  // vertex streams 1..3, when the layout uses them
   std::uint64_t version = 0;
   std::uint64_t lastUsed = 0;  // frame number
   int vertexCount = 0;
@@ -34,6 +36,8 @@ struct GpuMesh {
   bool hasNormals = false;
   bool hasColors = false;
   bool hasSkin = false;
+  bool raw = false;  // compute programs write the vertex buffer
+  Ref<const Mesh> owner;  // the mesh, read absent once it is gone
   std::vector<SubMeshDescriptor> subMeshes;
 
   void Upload(const Mesh& mesh, std::vector<float>& staging);
@@ -51,7 +55,10 @@ struct GpuTexture {
 
 class GlDevice {
  public:
-  explicit GlDevice(Window& window) : window_(window) {}
+  explicit GlDevice(Window& window) : window_(window), serial_(NextSerial()) {}
+  // Unique per device made in this process (a later device may reuse an
+  // earlier one's address, never its serial).
+  std::uint64_t serial() const { return serial_; }
 
   // The device whose context is usable now (made current), or nullptr.
   static GlDevice* Current();
@@ -79,7 +86,12 @@ class GlDevice {
   std::vector<float> staging;  // upload scratch, kept
 
  private:
+  static std::uint64_t NextSerial() {
+    static std::uint64_t next = 0;
+    return ++next;
+  }
   Window& window_;
+  std::uint64_t serial_ = 0;
   bool supportsCompute_ = false;
   std::unordered_map<std::uint64_t, GpuMesh> meshes_;  // by mesh instance id
   std::unordered_map<std::uint64_t, GpuTexture> textures_;  // by texture instance id
