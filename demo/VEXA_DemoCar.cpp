@@ -4,6 +4,7 @@
 #include "demo/VEXA_DemoCarLamps.h"
 #include "demo/VEXA_DemoCarTilt.h"
 #include "demo/VEXA_DemoCarLightEffects.h"
+#include "demo/VEXA_DemoCarTires.h"
 
 #include "core/drivetrain/VEXA_Axle.h"
 #include "core/drivetrain/VEXA_Axles.h"
@@ -128,6 +129,7 @@ void VEXA_DemoCar::Build(GameObject& root, const VEXA_DemoCarOptions& options) {
 
   if (options.lamps) VEXA_DemoCarLamps::Build(root, options.bodyCenter, options.bodySize);
   VEXA_DemoCarLightEffects::Build(root);
+  if (options.tires) VEXA_DemoCarTires::Build(root, options.wheelRadius);
   if (options.audio) Module<VEXA_Audio>(root, "Audio")->Reset();
   // Add-ons: the nitrous boost, and the trailer hitch's trigger just behind
   // the rear bumper at the root's height (where a hitched trailer's drawbar

@@ -5,7 +5,8 @@
 // manager with a steered front and a driven rear axle with front-biased
 // brakes, the input stage, the stability assists, the aerodynamics with its
 // centre-of-mass marker, four wheels, each with its model, the lamp set with
-// its lamps (demo/VEXA_DemoCarLamps.h), the vehicle sound with the settings'
+// its lamps (demo/VEXA_DemoCarLamps.h), generated tyres with the tire
+// deformation (demo/VEXA_DemoCarTires.h), the vehicle sound with the settings'
 // default engine layers, and the add-on container with a nitrous boost and a
 // trailer hitch at the rear. Tests, benchmarks and the demo spawn it.
 
@@ -36,6 +37,7 @@ struct VEXA_DemoCarOptions {
   bool wireTorqueChain = true;                   // engine → clutch → gearbox → differential
   bool audio = true;                             // the vehicle sound, as a new component is set up
   bool lamps = true;                             // the lamp set and its lamps
+  bool tires = true;                             // tyre meshes on the wheel models and the tire deformation
   // Adds the wheel component to each wheel object (a VEXA_WheelCollider when empty).
   std::function<VEXA_WheelCollider*(platform::GameObject& wheel)> makeWheel;
   // Leaning body and hood panel (demo/VEXA_DemoCarTilt.h), added by Register

@@ -170,12 +170,12 @@ GameObject* AddBox(DemoContent& content, const char* name, Color color, Vector3 
   return box;
 }
 
-// The demo car's bodywork, wheels and camera mounts, added to its template.
+// The demo car's bodywork and camera mounts, added to its template (the
+// car brings its own tyres).
 void DressCar(DemoContent& content, GameObject& root) {
   const QuorvaneGames::VEXA_DemoCarOptions size;
   platform::Material* paint = content.Paint({0.85f, 0.12f, 0.10f});
   platform::Material* glass = content.Paint({0.15f, 0.18f, 0.22f});
-  platform::Material* tire = content.Paint({0.08f, 0.08f, 0.08f});
   auto part = [&](const char* name, platform::Mesh* mesh, platform::Material* material, Vector3 local, Vector3 scale,
                   platform::Transform& parent, Vector3 euler = {}) {
     GameObject* shape = AddShape(name, mesh, material, {}, {}, scale);
@@ -188,12 +188,6 @@ void DressCar(DemoContent& content, GameObject& root) {
   AddCarParticles(root);
   part("Cabin", content.box.get(), glass, size.bodyCenter + Vector3(0.0f, 0.55f, -0.3f),
        {size.bodySize.x * 0.85f, 0.45f, size.bodySize.z * 0.45f}, root.transform());
-  for (const char* name : QuorvaneGames::VEXA_DemoCar::WheelNames) {
-    platform::Transform* model = root.transform().Find(std::string(name) + "/Model");
-    if (model == nullptr) continue;
-    part("Tire", content.cylinder.get(), tire, {}, {size.wheelRadius * 2.0f, 0.25f, size.wheelRadius * 2.0f}, *model,
-         {0.0f, 0.0f, 90.0f});
-  }
   // Camera mounts: above the bonnet looking ahead, and low beside the front left wheel.
   GameObject* hood = GameObject::Create("HoodCamera", &root.transform());
   hood->transform().SetLocalPosition({0.0f, size.bodyCenter.y + 0.75f, 0.4f});

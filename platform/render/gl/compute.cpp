@@ -197,10 +197,8 @@ ComputeShader* ComputeShader::Find(std::string_view name) {
     std::ifstream in(root / own.file, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
-    if (!in || text.str().empty()) {
-      Debug::LogError(fmt::format("ComputeShader: program '{}' not found at {}", own.name, (root / own.file).string()));
-      return nullptr;
-    }
+    // A resources folder without the program: none (its user says what it misses).
+    if (!in || text.str().empty()) return nullptr;
     std::vector<Kernel> kernels;
     for (const char* kernel : own.kernels)
       kernels.push_back({kernel, fmt::format("#version 430\n#define KERNEL_{}\n#line 1\n{}", kernel, text.str())});
