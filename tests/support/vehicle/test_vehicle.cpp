@@ -29,6 +29,7 @@ void Build(GameObject& root, const TestVehicleOptions& options) {
   car.makeWheel = options.makeWheel;
   car.audio = options.audio;
   car.lamps = options.lamps;
+  car.tires = options.tires;
   VEXA_DemoCar::Build(root, car);
 
   if (options.damage) {

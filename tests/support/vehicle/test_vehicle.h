@@ -30,6 +30,7 @@ struct TestVehicleOptions {
   bool particles = true;
   bool audio = true;
   bool lamps = true;
+  bool tires = false;  // the demo car's tyre meshes and tire deformation
   // Adds the wheel component to each wheel object (a VEXA_WheelCollider when empty).
   std::function<QuorvaneGames::VEXA_WheelCollider*(platform::GameObject& wheel)> makeWheel;
   // The demo car's body tilt over "Body" (with damage on) and its jointed,
