@@ -155,6 +155,10 @@ class CommandBuffer {
   void DispatchCompute(ComputeShader& shader, int kernel, int groupsX, int groupsY, int groupsZ);
   void Clear() { commands_.clear(); }
   int commandCount() const { return static_cast<int>(commands_.size()); }
+  // The dispatches recorded, in order: the kernel and its groups along x
+  // (for callers checking what they recorded).
+  int dispatchCount() const;
+  bool GetDispatch(int index, const ComputeShader*& shader, int& kernel, int& groupsX) const;
 
  private:
   friend class Graphics;

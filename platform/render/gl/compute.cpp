@@ -397,6 +397,24 @@ void CommandBuffer::DispatchCompute(ComputeShader& shader, int kernel, int group
   commands_.push_back({Command::Kind::Dispatch, &shader, {}, kernel, {groupsX, groupsY, groupsZ}, {}, nullptr});
 }
 
+int CommandBuffer::dispatchCount() const {
+  return static_cast<int>(std::count_if(commands_.begin(), commands_.end(),
+                                        [](const Command& c) { return c.kind == Command::Kind::Dispatch; }));
+}
+
+bool CommandBuffer::GetDispatch(int index, const ComputeShader*& shader, int& kernel, int& groupsX) const {
+  int seen = 0;
+  for (const Command& c : commands_) {
+    if (c.kind != Command::Kind::Dispatch) continue;
+    if (seen++ != index) continue;
+    shader = c.shader;
+    kernel = c.kernel;
+    groupsX = c.ints[0];
+    return true;
+  }
+  return false;
+}
+
 bool Graphics::ExecuteCommandBuffer(const CommandBuffer& buffer) {
   bool ok = true;
   for (const CommandBuffer::Command& c : buffer.commands_) {

@@ -1212,6 +1212,10 @@ GlRenderer::GlRenderer(Window& window) : impl_(std::make_unique<Impl>(window)) {
       impl_->flareDisc->SetPixel(x, y, Color(1, 1, 1, k * k));
     }
   impl_->flareDisc->Apply();
+  // The context serves compute programs from the start, so components that
+  // choose their path before the first frame is drawn see what it supports.
+  DriverScope scope;
+  impl_->Prepare();
 }
 
 GlRenderer::~GlRenderer() {
