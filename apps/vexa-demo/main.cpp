@@ -5,7 +5,7 @@
 //
 //   vexa-demo [--headless] [--seconds N] [--screenshot PATH] [--scene NAME]
 //             [--hold KEY]... [--start road|wall|trailer|slide|scrape] [--touch KIND] [--disable TYPE]... [--input-debugger]
-//             [--click NAME@SECONDS]...
+//             [--click NAME@SECONDS]... [--camera chase|hood|wheel|roadside|cinematic]
 //             [--audio device|null|wav:PATH] [--data-dir DIR] [--resources-dir DIR] [--list-scenes] [--help]
 //
 // In a window the keyboard, the mouse and game controllers reach the scene
@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "apps/vexa-demo/audio_log.h"
+#include "apps/vexa-demo/camera_start.h"
 #include "apps/vexa-demo/component_disabler.h"
 #include "apps/vexa-demo/demo_content.h"
 #include "apps/vexa-demo/drive_scene.h"
@@ -69,6 +70,8 @@ struct Options {
   QuorvaneGames::VEXA_Settings::MobileController touchKind{};
   bool inputDebugger = false;  // log what each button press did
   std::vector<demo_app::ScriptedClick> clicks;  // pointer clicks on named canvas objects
+  bool camera = false;         // --camera given
+  QuorvaneGames::VEXA_Camera::CameraMode cameraMode{};
 };
 
 void PrintUsage() {
@@ -90,6 +93,7 @@ void PrintUsage() {
       "  --input-debugger     log what each button press did to the car (the settings' useInputDebugger)\n"
       "  --click NAME@SECONDS click at the centre of the active canvas object NAME (Options, Camera, ...)\n"
       "                       after SECONDS; whatever lies on top there takes it; may be repeated\n"
+      "  --camera MODE        start the player camera in a view: chase, hood, wheel, roadside or cinematic\n"
       "  --audio OUTPUT       device (the sound card, else a silent stand-in; the default), null (mix, play\n"
       "                       nothing) or wav:PATH (write the mix to a WAV file)\n"
       "  --data-dir DIR       the persistent data folder (else VEXA_DATA_DIR, else the user's data folder)\n"
@@ -172,6 +176,14 @@ bool Parse(int argc, char** argv, Options& o) {
       o.touch = demo_app::ParseTouchKind(v, o.touchKind);
       if (!o.touch) {
         std::fprintf(stderr, "vexa-demo: --touch wants buttons, tilt, wheel or joystick, not '%s'\n", v);
+        return false;
+      }
+    } else if (arg == "--camera") {
+      const char* v = value("--camera");
+      if (v == nullptr) return false;
+      o.camera = demo_app::ParseCameraMode(v, o.cameraMode);
+      if (!o.camera) {
+        std::fprintf(stderr, "vexa-demo: --camera wants chase, hood, wheel, roadside or cinematic, not '%s'\n", v);
         return false;
       }
     } else if (arg == "--input-debugger") {
@@ -405,6 +417,7 @@ int main(int argc, char** argv) {
   demo_app::ComponentDisabler* disabler = nullptr;
   if (!options.disableTypes.empty()) disabler = &runtime.AddService<demo_app::ComponentDisabler>(options.disableTypes);
   if (!options.clicks.empty()) runtime.AddService<demo_app::ScriptedClicks>(options.clicks);
+  if (options.camera) runtime.AddService<demo_app::CameraStart>(options.cameraMode);
   platform::SceneManager::LoadScene(options.scene);
   const auto& t = runtime.time();
   const std::int64_t end = options.seconds < 0.0 ? INT64_MAX : platform::SecondsToTicks(options.seconds);

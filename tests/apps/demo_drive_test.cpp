@@ -156,5 +156,27 @@ TEST(DemoDriveGpu, TheBodyLeansInATurn) {
   EXPECT_GT(differing, 100) << differing << " pixels differ";
 }
 
+// The wheel camera looks at the front left tyre standing on the ground: with
+// the tire deformation its tread is flattened at the contact, so the pixels
+// around the contact differ from a run without it, and the sky does not.
+TEST(DemoDriveGpu, TheFrontTyreIsFlattenedAtTheGround) {
+  const Shot deformed = RunDemo("--camera wheel --seconds 2 --audio null");
+  if (deformed.skipped) GTEST_SKIP() << "no OpenGL context on this machine";
+  const Shot plain = RunDemo("--camera wheel --seconds 2 --audio null --disable VEXA_TireDeformation");
+  ASSERT_EQ(deformed.width, plain.width);
+  ASSERT_EQ(deformed.height, plain.height);
+  auto differing = [&](int x0, int y0, int x1, int y1) {
+    int count = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) count += Difference(deformed.at(x, y), plain.at(x, y)) > 12 ? 1 : 0;
+    return count;
+  };
+  const int w = deformed.width, h = deformed.height;
+  // Around the contact: the lower middle-right of the picture (the tyre's foot).
+  const int contact = differing(w * 50 / 100, h * 75 / 100, w * 72 / 100, h * 97 / 100);
+  EXPECT_GT(contact, 100) << "pixels changed around the tyre's contact";
+  EXPECT_EQ(differing(0, 0, w / 4, h / 4), 0) << "the sky is the same";
+}
+
 }  // namespace
 }  // namespace apps_test
