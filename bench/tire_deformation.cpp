@@ -1,0 +1,164 @@
+// The tire deformation's late pass. CPU path: one wheel of 6,144 vertices
+// whose contact changes every frame (deformation, normals, tangents and
+// bounds; budget 0.5 ms on one core), and a frame with unchanged contact
+// (budget 5 µs per wheel); neither may allocate (the "allocations" counter).
+// Compute path: the main thread's time per frame for four wheels through the
+// headless renderer (no budget: on a software renderer the kernels run on
+// the CPU as well, inside the same call).
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/vehicle/VEXA_CarController.h"
+#include "demo/VEXA_DemoCar.h"
+#include "demo/VEXA_DemoCarTires.h"
+#include "effects/VEXA_TireDeformation.h"
+#include "platform/app/allocation.h"
+#include "platform/render/compute_shader.h"
+#include "platform/render/gl/gl_renderer.h"
+#include "platform/render/gl/window.h"
+#include "platform/render/material.h"
+#include "platform/render/mesh.h"
+#include "platform/render/mesh_filter.h"
+#include "platform/render/renderer.h"
+#include "platform/runtime/runtime.h"
+#include "platform/runtime/time.h"
+#include "platform/scene/game_object.h"
+#include "platform/scene/transform.h"
+#include "wheels/VEXA_WheelCollider.h"
+
+namespace {
+
+using platform::Vector3;
+using QuorvaneGames::VEXA_TireDeformation;
+using QuorvaneGames::VEXA_WheelCollider;
+
+struct LatePass : VEXA_TireDeformation {
+  static void Run(VEXA_TireDeformation& d) { (d.*(&LatePass::LateUpdate))(); }
+};
+
+// A demo car whose wheels stand on a contact the bench sets by hand.
+struct Wheels {
+  std::unique_ptr<platform::Runtime> runtime = std::make_unique<platform::Runtime>();
+  platform::Window* window = nullptr;
+  VEXA_TireDeformation* deformation = nullptr;
+  std::vector<VEXA_WheelCollider*> wheels;
+  std::unique_ptr<platform::Mesh> bigWheel;
+  platform::Material tire, rim;
+  bool ok = true;
+
+  Wheels(bool gpu, int wheelCount) {
+    platform::Time::SetCaptureDeltaTime(0.02f);
+    if (gpu) {
+      platform::WindowOptions options;
+      options.headless = true;
+      options.width = 64;
+      options.height = 64;
+      window = &runtime->AddService<platform::Window>(options);
+      ok = window->Open();
+      if (ok) runtime->AddService<platform::GlRenderer>(*window);
+      ok = ok && platform::SystemInfo::supportsComputeShaders();
+    }
+    QuorvaneGames::VEXA_DemoCarOptions options;
+    options.useGravity = false;
+    options.audio = false;
+    options.lamps = false;
+    options.tires = wheelCount == 4;
+    tire.SetName("Tire");
+    rim.SetName("Rim");
+    if (wheelCount != 4) {
+      // One wheel of 6,144 vertices: 128 columns around, 48 rings.
+      QuorvaneGames::VEXA_DemoCarTires::Shape shape;
+      shape.segments = 127;
+      shape.treadRings = 25;
+      shape.sidewallRings = 8;
+      bigWheel = QuorvaneGames::VEXA_DemoCarTires::MakeWheelMesh(shape);
+    }
+    QuorvaneGames::VEXA_DemoCar::Register("BenchTires", options, [this, gpu](platform::GameObject& root) {
+      if (bigWheel) {
+        platform::Transform* model = root.transform().Find("Wheel_FL/Model");
+        platform::GameObject* holder = platform::GameObject::Create("Tire", model);
+        holder->AddComponent<platform::MeshFilter>()->SetSharedMesh(bigWheel.get());
+        holder->AddComponent<platform::MeshRenderer>()->sharedMaterials = {&tire, &rim};
+        for (const char* name : {"Wheel_FR", "Wheel_RL", "Wheel_RR"})
+          root.transform().Find(name)->GetComponent<VEXA_WheelCollider>()->wheelModel = {};
+        auto* d = platform::GameObject::Create("TireDeformation", &root.transform())->AddComponent<VEXA_TireDeformation>();
+        d->deformationShader = platform::ComputeShader::Find("VEXA_TireDeformation");
+      }
+      root.GetComponentInChildren<VEXA_TireDeformation>(true)->useGpu = gpu;
+    });
+    auto* car = QuorvaneGames::VEXA_DemoCar::Spawn("BenchTires");
+    runtime->RunFrames(1);
+    deformation = car->GetComponentInChildren<VEXA_TireDeformation>(true);
+    for (auto& visual : *deformation->wheels) wheels.push_back(visual.wheel.get());
+    ok = ok && !wheels.empty() && deformation->enabled();
+    Contact(0.0f);
+    // The smoothed compression settles on its target, so a frame without
+    // change really has nothing to write.
+    for (int i = 0; i < 400; ++i) LatePass::Run(*deformation);
+  }
+  // Every wheel standing on a plane `lift` m above its usual contact.
+  void Contact(float lift) {
+    for (VEXA_WheelCollider* w : wheels) {
+      w->published.grounded = true;
+      w->published.contactNormal = Vector3::up();
+      w->published.contactPoint = w->wheelModel->position() - Vector3(0.0f, 0.32f - lift, 0.0f);
+      w->published.normalLoad = 3900.0f;
+    }
+  }
+};
+
+void Report(benchmark::State& state, const platform::AllocationScope& scope) {
+  state.counters["allocations"] = static_cast<double>(scope.count());
+}
+
+void BM_CpuWheelContactChangesEveryFrame(benchmark::State& state) {
+  Wheels w(false, 1);
+  if (!w.ok) {
+    state.SkipWithError("no tire deformation");
+    return;
+  }
+  state.counters["vertices"] = static_cast<double>((*w.deformation->wheels)[0].meshes[0].rest.size());
+  int frame = 0;
+  platform::AllocationScope scope;
+  for (auto _ : state) {
+    w.Contact(static_cast<float>(frame++ % 2) * 1e-3f);
+    LatePass::Run(*w.deformation);
+  }
+  Report(state, scope);
+}
+BENCHMARK(BM_CpuWheelContactChangesEveryFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_CpuWheelUnchangedContact(benchmark::State& state) {
+  Wheels w(false, 4);
+  if (!w.ok) {
+    state.SkipWithError("no tire deformation");
+    return;
+  }
+  const platform::Mesh* copy = (*w.deformation->wheels)[0].meshes[0].clone.get();
+  const std::uint64_t version = copy->version();
+  platform::AllocationScope scope;
+  for (auto _ : state) LatePass::Run(*w.deformation);
+  state.counters["writes"] = static_cast<double>(copy->version() - version);
+  state.counters["wheels"] = static_cast<double>(w.wheels.size());
+  Report(state, scope);
+}
+BENCHMARK(BM_CpuWheelUnchangedContact)->Unit(benchmark::kMicrosecond);
+
+void BM_GpuFourWheelsMainThread(benchmark::State& state) {
+  Wheels w(true, 4);
+  if (!w.ok) {
+    state.SkipWithError("no compute shaders in a headless context");
+    return;
+  }
+  int frame = 0;
+  for (auto _ : state) {
+    w.Contact(static_cast<float>(frame++ % 2) * 1e-3f);
+    LatePass::Run(*w.deformation);
+  }
+}
+BENCHMARK(BM_GpuFourWheelsMainThread)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
