@@ -141,9 +141,9 @@ void BM_CpuWheelUnchangedContact(benchmark::State& state) {
   const std::uint64_t version = copy->version();
   platform::AllocationScope scope;
   for (auto _ : state) LatePass::Run(*w.deformation);
+  Report(state, scope);  // before the counters below allocate
   state.counters["writes"] = static_cast<double>(copy->version() - version);
   state.counters["wheels"] = static_cast<double>(w.wheels.size());
-  Report(state, scope);
 }
 BENCHMARK(BM_CpuWheelUnchangedContact)->Unit(benchmark::kMicrosecond);
 

@@ -442,6 +442,14 @@ void Mesh::RecalculateBounds() {
   bounds_.SetMinMax(lo, hi);
 }
 
+namespace {
+// v divided by its length; zero for a length of 1e-5 or less (as Vector3::normalized).
+inline Vector3 UnitOrZero(const Vector3& v) {
+  const float length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+  return length > 0.00001f ? Vector3(v.x / length, v.y / length, v.z / length) : Vector3::zero();
+}
+}  // namespace
+
 void Mesh::RecalculateNormals() {
   if (!CheckReadable("normals")) return;
   std::vector<Vector3>& sums = normals_;
@@ -458,7 +466,7 @@ void Mesh::RecalculateNormals() {
     sums[static_cast<std::size_t>(ib)] += n;
     sums[static_cast<std::size_t>(ic)] += n;
   }
-  for (Vector3& n : sums) n = n.normalized();
+  for (Vector3& n : sums) n = UnitOrZero(n);
   ++version_;
 }
 
@@ -481,39 +489,43 @@ void Mesh::RecalculateTangents() {
   std::vector<Vector3>& vdirs = tangentScratch_;
   vdirs.assign(n, Vector3::zero());
   const std::vector<int>& tris = allTriangles_ ? triangles_ : triangleList_;
+  const Vector3* p = vertices_.data();
+  const Vector2* uv = uv_.data();
+  Vector4* sums = out.data();
+  Vector3* vsums = vdirs.data();
   for (std::size_t t = 0; t + 2 < tris.size(); t += 3) {
     const auto ia = static_cast<std::size_t>(tris[t]);
     const auto ib = static_cast<std::size_t>(tris[t + 1]);
     const auto ic = static_cast<std::size_t>(tris[t + 2]);
-    const Vector3 e1 = vertices_[ib] - vertices_[ia];
-    const Vector3 e2 = vertices_[ic] - vertices_[ia];
-    const float s1 = uv_[ib].x - uv_[ia].x, t1 = uv_[ib].y - uv_[ia].y;
-    const float s2 = uv_[ic].x - uv_[ia].x, t2 = uv_[ic].y - uv_[ia].y;
+    const Vector3 e1 = p[ib] - p[ia];
+    const Vector3 e2 = p[ic] - p[ia];
+    const float s1 = uv[ib].x - uv[ia].x, t1 = uv[ib].y - uv[ia].y;
+    const float s2 = uv[ic].x - uv[ia].x, t2 = uv[ic].y - uv[ia].y;
     const float det = s1 * t2 - s2 * t1;
     if (!(std::fabs(det) > 1e-20f)) continue;  // no UV area: no direction
-    // The u and v directions weighted by the triangle's area (|e1 x e2|).
-    const float area = Vector3::Cross(e1, e2).magnitude();
-    const float k = area / det;
+    // The u and v directions in space (their length grows with the
+    // triangle's size against its UV size, so larger faces weigh more).
+    const float k = 1.0f / det;
     const Vector3 sdir = (e1 * t2 - e2 * t1) * k;
     const Vector3 tdir = (e2 * s1 - e1 * s2) * k;
-    for (std::size_t v : {ia, ib, ic}) {
-      out[v].x += sdir.x;
-      out[v].y += sdir.y;
-      out[v].z += sdir.z;
-      vdirs[v] += tdir;
+    for (const std::size_t v : {ia, ib, ic}) {
+      sums[v].x += sdir.x;
+      sums[v].y += sdir.y;
+      sums[v].z += sdir.z;
+      vsums[v] += tdir;
     }
   }
   for (std::size_t i = 0; i < n; ++i) {
     const Vector3& nrm = normals_[i];
-    const Vector3 s(out[i].x, out[i].y, out[i].z);
-    Vector3 tangent = (s - nrm * Vector3::Dot(nrm, s)).normalized();
-    if (tangent.sqrMagnitude() == 0.0f) {
+    const Vector3 s(sums[i].x, sums[i].y, sums[i].z);
+    Vector3 tangent = UnitOrZero(s - nrm * Vector3::Dot(nrm, s));
+    if (tangent.x == 0.0f && tangent.y == 0.0f && tangent.z == 0.0f) {
       // No UV direction here: any direction across the normal.
       const Vector3 axis = std::fabs(nrm.x) < 0.9f ? Vector3::right() : Vector3::up();
-      tangent = Vector3::Cross(nrm, axis).normalized();
+      tangent = UnitOrZero(Vector3::Cross(nrm, axis));
     }
-    const float w = Vector3::Dot(Vector3::Cross(nrm, tangent), vdirs[i]) < 0.0f ? -1.0f : 1.0f;
-    out[i] = Vector4(tangent.x, tangent.y, tangent.z, w);
+    const float w = Vector3::Dot(Vector3::Cross(nrm, tangent), vsums[i]) < 0.0f ? -1.0f : 1.0f;
+    sums[i] = Vector4(tangent.x, tangent.y, tangent.z, w);
   }
   ++version_;
 }

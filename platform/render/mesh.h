@@ -241,8 +241,8 @@ class Mesh : public Object {
   // array's storage.
   void RecalculateNormals();
   // Tangents from the first texture coordinates and the normals: per vertex
-  // the area-weighted u direction of its triangles made orthogonal to the
-  // normal, w = -1 where the v direction runs against normal × tangent.
+  // the summed u direction of its triangles made orthogonal to the normal,
+  // w = -1 where the v direction runs against normal × tangent.
   // Nothing without normals or texture coordinates. Reuses its storage.
   void RecalculateTangents();
 
