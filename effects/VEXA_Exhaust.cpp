@@ -172,7 +172,7 @@ void VEXA_Exhaust::Smoke(float deltaTime) {
   smoke->main.startSize = platform::MinMaxCurve(std::clamp(maxSize * throttle, minSize, maxSize));
 }
 
-MinMaxGradient VEXA_Exhaust::GetSmokeColor() {
+const MinMaxGradient& VEXA_Exhaust::GetSmokeColor() {
   if (smokeKnock <= 0.0f) return *normalSmokeColor_;
   const float a = Mathf::Clamp01(smokeKnock);
   const MinMaxGradient& normal = *normalSmokeColor_;

@@ -102,7 +102,7 @@ class VEXA_Exhaust : public VEXA_Component {
   void LensFlare_SRP();
   void SyncPlayStates();
   static void SyncPlayState(platform::ParticleSystem* system, bool emitting);
-  platform::MinMaxGradient GetSmokeColor();
+  const platform::MinMaxGradient& GetSmokeColor();
   static platform::Color TintSmokeColor(platform::Color color, float amount);
   static void TintSmokeGradient(const platform::Gradient& source, platform::Gradient& target,
                                 std::vector<platform::GradientColorKey>& keys, float amount);

@@ -15,6 +15,7 @@
 #include "effects/VEXA_Light.h"
 #include "effects/VEXA_Particles.h"
 #include "platform/particles/particle_system.h"
+#include "platform/physics/configurable_joint.h"
 #include "platform/physics/rigidbody.h"
 #include "tests/damage/damage_test_support.h"
 #include "tests/support/log_capture.h"
@@ -70,7 +71,11 @@ class DamageSnapshotTest : public damage_test::DamageTest {
       AddPart(root, "Rear", box, {0.0f, 0.5f, -1.5f});
       GameObject::Create("HeadLamp", &root.transform())->AddComponent<VEXA_Light>();
       GameObject::Create("TailLamp", &root.transform())->AddComponent<VEXA_Light>();
-      GameObject::Create("Hood", &root.transform())->AddComponent<VEXA_DetachablePart>();
+      // A panel needs its joint, or it switches itself off at wake.
+      GameObject* hood = GameObject::Create("Hood", &root.transform());
+      hood->AddComponent<platform::Rigidbody>();
+      hood->AddComponent<platform::ConfigurableJoint>();
+      hood->AddComponent<VEXA_DetachablePart>();
     });
     VEXA_CarController* car = vehicle_test::SpawnTestVehicle("SnapshotVehicle");
     Steps(1);
