@@ -1,11 +1,21 @@
 #pragma once
-// VEXA_ReplayDirector: the scene's replay controller. While a replay plays,
-// the live world is frozen and IsActive is set; Current is the scene's
-// current director.
+// VEXA_ReplayDirector: the scene component that owns the replay system: the
+// ring buffer, the capture, the world-state keeper, the playback and the
+// replay camera director. While recording, its early phase (priority -13)
+// opens a frame every StepSeconds of game time and samples the bodies, and
+// its hidden companion VEXA_ReplayLatePhase (priority -1) samples inputs,
+// gear and engine after the drivetrain of the same step. While a replay
+// plays, the live world is frozen and IsActive is set; Current is the
+// scene's current director.
 
+#include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "core/vehicle/VEXA_GenericComponent.h"
+#include "platform/physics/rigidbody.h"
+#include "platform/scene/event.h"
 #include "platform/scene/ref.h"
 #include "replay/VEXA_ReplayStartResult.h"
 
@@ -16,23 +26,79 @@ class GameObject;
 
 namespace QuorvaneGames {
 
+class VEXA_CarController;
+class VEXA_ReplayBuffer;
+class VEXA_ReplayCameraDirector;
+class VEXA_ReplayCapture;
 class VEXA_ReplayClip;
+class VEXA_ReplayLatePhase;
+class VEXA_ReplayPlayback;
+class VEXA_ReplayWorldState;
+class VEXA_SceneManager;
 struct ReplayDirectorTestAccess;
 
 class VEXA_ReplayDirector : public VEXA_GenericComponent {
   PLATFORM_TYPE(VEXA_ReplayDirector, VEXA_GenericComponent, "QuorvaneGames.VEXA_ReplayDirector", -13)
 
  public:
+  enum class ReplayState { Recording = 0, Replaying = 1 };
+  enum class ReplayShot { Auto = 0, TV = 1, Chase = 2, Orbit = 3, Free = 4, Hood = 5, Impact = 6, Top = 7, Cinematic = 8 };
+
   static constexpr const char* CAMERA_RIG_NAME = "VEXA_ReplayCameraRig";
+  static constexpr int MaxWheelsPerVehicle = 8;
+  static constexpr float REFRESH_INTERVAL = 1.0f;    // s of unscaled time between participant refreshes
+  static constexpr float MIN_WINDOW_SECONDS = 1.0f;  // s
+  static constexpr int EVENTS_PER_SLOT = 64;
+  static constexpr const char* NotCurrentMessage =
+      "This VEXA_ReplayDirector is not the scene's active one (VEXA_ReplayDirector.Current): only one enabled "
+      "director per scene can play replays.";
+  static constexpr float SPEEDS[4] = {0.25f, 0.5f, 1.0f, 2.0f};
 
-  VEXA_ReplayDirector() = default;
-  VEXA_ReplayDirector(const VEXA_ReplayDirector&) = default;
+  VEXA_ReplayDirector();
+  VEXA_ReplayDirector(const VEXA_ReplayDirector& other);
+  ~VEXA_ReplayDirector() override;
 
+  // ---- Authored settings (the sizes are read once, when the director wakes) ----
+  float bufferSeconds = 60.0f;         // 10..300, kept history
+  int maxVehicles = 8;                 // 1..16 recorded slots
+  bool recordWhenNoPlayer = false;     // also record without a player vehicle
+  bool recordProps = true;             // loose bodies near recorded vehicles
+  float propRadius = 30.0f;            // >= 1 m, prop search radius
+  int maxProps = 32;                   // 0..128 props at once
+  float damageSnapshotBudgetMB = 32.0f;  // >= 1
+  bool slowMoOnCrashes = true;
+  bool allowResume = true;
+  bool openAtCurrentMoment = true;
+  int maxResumes = 0;                  // 0 = unlimited
+  float crashSlowMoScale = 0.5f;       // 0.1..1
+  float rewindSpeed = 1.0f;            // 1..4
+  float autoCutMinSeconds = 3.0f;      // >= 0.5
+  float autoCutMaxSeconds = 7.0f;      // >= 0.5, raised to autoCutMinSeconds
+  float autoHideSeconds = 3.0f;        // >= 0
+  std::vector<platform::Ref<VEXA_CarController>> clipVehiclePrefabs;
+
+  // ---- Statics read by the whole system ----
   // True while a replay plays back and the live world is frozen.
   static bool IsActive();
   // The scene's current director, or nullptr.
   static VEXA_ReplayDirector* Current();
+  // Raised after every change of replay state or control.
+  static platform::Event<VEXA_ReplayDirector*>& OnStateChanged();
+  // Clears the process-wide replay flags and listeners; runs before any scene loads.
+  static void ResetStatics();
 
+  // ---- Read-outs ----
+  VEXA_ReplayBuffer* Buffer() const { return buffer_; }
+  VEXA_ReplayCapture* Capture() const { return capture_; }
+  ReplayState State() const { return state_; }
+  // Seconds of recorded history.
+  float RecordedSeconds() const;
+  // The replay camera rig, created on first use.
+  platform::Transform* CameraRig();
+  // The rig, or nullptr without creating it.
+  platform::Transform* ExistingCameraRig() const;
+
+  // ---- Replay control ----
   // Starts a replay of the recorded history; the reason of a refusal is in
   // LastStartMessage.
   VEXA_ReplayStartResult StartReplay();
@@ -51,23 +117,109 @@ class VEXA_ReplayDirector : public VEXA_GenericComponent {
   const std::string& LastStartMessage() const { return lastStartMessage_; }
   // True while the replay plays backwards.
   bool IsRewinding() const { return rewinding; }
-  // The replay camera rig, created on first use.
-  platform::Transform* CameraRig();
+  void SetPaused(bool value);
 
-  // Clears the process-wide replay flags; runs before any scene loads.
-  static void ResetStatics();
+  // ---- Within the replay subsystem ----
+  // The physics step the replay treats as normal: the crash camera's saved
+  // step while it owns the clock, else the engine's.
+  static float ResolveBaseFixedDeltaTime();
+  // Between the early and late phase of a step that began a frame.
+  bool IsRecordingStep() const;
+  // The frame an impact reported now belongs to; -1 when not recording.
+  std::int64_t ImpactFrame() const;
+  std::int64_t CurrentFrame() const { return currentFrame_; }
+  std::int64_t LastRecordedFrame() const { return lastRecordedFrame_; }
+  VEXA_SceneManager* CachedSceneManager() const;
+  VEXA_ReplayPlayback* Playback() const { return playback_.get(); }
+  VEXA_ReplayCameraDirector* CameraDirector() const { return cameraDirector_.get(); }
+  VEXA_ReplayWorldState* WorldState() const { return worldState_.get(); }
+  VEXA_ReplayLatePhase* LatePhase() const { return late_.get(); }
+  std::int64_t FixedStepCounter() const { return fixedStepCounter_; }
+
+  // Bodies placed by hand: interpolation off now, `restingMode` back from the
+  // early phase two steps later.
+  void ParkInterpolation(platform::Rigidbody* body, platform::RigidbodyInterpolation restingMode);
+  void FlushPendingInterpolation();
+  int PendingInterpolationCount() const { return static_cast<int>(pendingBodies_.size()); }
+
+  bool IsParticipantPart(const platform::Rigidbody* body) const;
+  void CopyFrozenBodies(std::vector<platform::Rigidbody*>& list) const;
+  bool HasDamageSnapshotFor(const VEXA_CarController* vehicle) const;
+  void AfterReplayDamageRestore();
+  void RaiseStateChanged();
+
+  // The participant and prop refresh (also run when the object starts).
+  void Refresh();
+  // The late phase of a physics step (called by VEXA_ReplayLatePhase).
+  void LatePhaseStep();
 
  protected:
-  // The first director of a scene becomes its current one.
   void Awake() override;
+  void OnEnable() override;
+  void Start() override;
+  void OnDisable() override;
+  void OnDestroy() override;
+  void FixedUpdate() override;
+  void Update() override;
+  void LateUpdate() override;
+  void OnApplicationPause(bool paused) override;
+  void OnApplicationQuit() override;
 
  private:
   friend struct ReplayDirectorTestAccess;  // tests stand in for a playing replay
   static inline bool isActive_ = false;
 
+  bool ShouldRecord();
+  void ProcessPendingInterpolation(bool all);
+  void InputManager_OnReplay();
+  void EndClip();
+
+  VEXA_ReplayBuffer* buffer_ = nullptr;    // in use (the live one, or a clip's)
+  VEXA_ReplayCapture* capture_ = nullptr;  // in use
+  std::unique_ptr<VEXA_ReplayBuffer> ownBuffer_;
+  std::unique_ptr<VEXA_ReplayCapture> ownCapture_;
+  std::unique_ptr<VEXA_ReplayWorldState> worldState_;
+  std::unique_ptr<VEXA_ReplayPlayback> playback_;
+  std::unique_ptr<VEXA_ReplayCameraDirector> cameraDirector_;
+  ReplayState state_ = ReplayState::Recording;
+  std::int64_t currentFrame_ = -1;
+  std::int64_t lastRecordedFrame_ = -1;
+  float recordingStepAccumulator_ = 0.0f;
+  platform::Ref<VEXA_ReplayLatePhase> late_;
+  platform::Ref<VEXA_SceneManager> sceneManager_;
+  float nextRefreshTime_ = 0.0f;
+  bool resumeCutPending_ = false;
+  bool subscribedToReplayInput_ = false;
+  float savedTimeScale_ = 1.0f;
+  bool savedAudioPause_ = false;
+  float speed_ = 1.0f;
+  bool paused_ = false;
   bool rewinding = false;  // the replay plays backwards
+  bool crashSlowMo_ = false;
+  bool photoModeWasActive_ = false;
   std::string lastStartMessage_;
+  std::vector<platform::Ref<platform::Rigidbody>> pendingBodies_;
+  std::vector<platform::RigidbodyInterpolation> pendingModes_;
+  std::vector<std::int64_t> pendingSteps_;
+  std::int64_t fixedStepCounter_ = 0;
+  int resumesUsed_ = 0;
+  float lastResumeDiscardedSeconds_ = 0.0f;
   platform::Ref<platform::GameObject> cameraRig_;
+};
+
+// The director's hidden companion: runs the late phase of each physics step
+// after the drivetrain stages and before the wheels.
+class VEXA_ReplayLatePhase : public platform::Behaviour {
+  PLATFORM_TYPE(VEXA_ReplayLatePhase, platform::Behaviour, "QuorvaneGames.VEXA_ReplayLatePhase", -1)
+
+ public:
+  VEXA_ReplayLatePhase() = default;
+  VEXA_ReplayLatePhase(const VEXA_ReplayLatePhase&) = default;
+
+  platform::Ref<VEXA_ReplayDirector> director;
+
+ protected:
+  void FixedUpdate() override;
 };
 
 }  // namespace QuorvaneGames

@@ -1049,12 +1049,30 @@ void Runtime::KeepAcrossLoads(GameObject& object) {
   }
   Scene* from = object.scene_;
   if (from == nullptr || from == dontDestroyScene_ || from == templateScene_.get()) return;
-  std::unique_ptr<GameObject> owned = GameObject::DetachFromOwner(object);
-  if (!owned) return;
-  dontDestroyScene_->roots_.push_back(std::move(owned));
-  object.SetSceneRecursive(dontDestroyScene_);
   // Kept from a scene that is still being built: it wakes now, in the live scene.
+  MoveRoot(object, *dontDestroyScene_);
+}
+
+bool Runtime::MoveToScene(GameObject& object, Scene& scene) {
+  if (object.parent_ != nullptr) {
+    Debug::LogWarning("MoveGameObjectToScene only works for root objects", &object);
+    return false;
+  }
+  if (!scene.loaded_ || &scene == templateScene_.get() || object.scene_ == templateScene_.get()) {
+    Debug::LogWarning("MoveGameObjectToScene: the target scene '" + scene.name() + "' is not a loaded scene", &object);
+    return false;
+  }
+  if (object.scene_ == &scene) return true;
+  return MoveRoot(object, scene);
+}
+
+bool Runtime::MoveRoot(GameObject& object, Scene& scene) {
+  std::unique_ptr<GameObject> owned = GameObject::DetachFromOwner(object);
+  if (!owned) return false;
+  scene.roots_.push_back(std::move(owned));
+  object.SetSceneRecursive(&scene);
   Activate(object);
+  return true;
 }
 
 void DontDestroyOnLoad(GameObject* object) {

@@ -146,6 +146,8 @@ class Runtime {
   bool SetActiveScene(Scene* scene);
   Scene* dontDestroyOnLoadScene() { return dontDestroyScene_; }
   void KeepAcrossLoads(GameObject& object);
+  // Moves a root object into another loaded scene (see SceneManager).
+  bool MoveToScene(GameObject& object, Scene& scene);
   Event<Scene*, Scene*> activeSceneChanged;
   Event<Scene*, LoadSceneMode> sceneLoaded;
   Event<Scene*> sceneUnloaded;
@@ -242,6 +244,8 @@ class Runtime {
 
   // Activation and deactivation of trees.
   void Activate(GameObject& root);
+  // Takes a root object out of its scene into `scene` and refreshes its hooks.
+  bool MoveRoot(GameObject& object, Scene& scene);
   void RefreshActiveFlags(GameObject& object, bool parentActive, std::vector<Component*>* changed);
   void Awaken(const std::vector<Component*>& components);
   void TurnOff(const std::vector<Component*>& components, bool reactivatedSkip);

@@ -37,7 +37,8 @@ class Component : public Object {
 
   Component() = default;
   // A copy belongs to no object until the copier attaches it, and has not woken.
-  Component(const Component& other) : Object(other), enabledFlag_(other.enabledFlag_) {}
+  Component(const Component& other)
+      : Object(other), enabledFlag_(other.enabledFlag_), hiddenInInspector_(other.hiddenInInspector_) {}
   Component& operator=(const Component&) = delete;
   ~Component() override = default;
 
@@ -70,6 +71,11 @@ class Component : public Object {
   bool lifecycleEnabled() const { return enabledFlag_; }
   bool isAwake() const { return awoken_; }
 
+  // A component added by code that authors neither see nor edit: it is left
+  // out of GameObject::GetAuthoredComponents, the listing an inspector shows.
+  bool hiddenInInspector() const { return hiddenInInspector_; }
+  void SetHiddenInInspector(bool hidden) { hiddenInInspector_ = hidden; }
+
  protected:
   // Lifecycle hooks. Host components (colliders, bodies, renderers) override
   // them too; Behaviour re-exposes them to user code.
@@ -88,6 +94,7 @@ class Component : public Object {
   friend class Runtime;
   GameObject* gameObject_ = nullptr;
   bool enabledFlag_ = true;
+  bool hiddenInInspector_ = false;
   bool awoken_ = false;
   bool enabledCalled_ = false;  // OnEnable ran and OnDisable has not since
   bool started_ = false;

@@ -117,6 +117,13 @@ class GameObject final : public Object {
   }
 
   std::size_t componentCount() const { return components_.size(); }
+  // The components an author sees on this object, in order: all but those
+  // hidden from the inspector.
+  void GetAuthoredComponents(std::vector<Component*>& out) const {
+    out.clear();
+    for (const auto& c : components_)
+      if (!c->hiddenInInspector()) out.push_back(c.get());
+  }
   Component* GetComponentAtIndex(std::size_t i) const { return components_[i].get(); }
 
   // The first active object with this name, or path ("Car/Body/Wheel").

@@ -58,6 +58,10 @@ AsyncOperation* SceneManager::LoadSceneAsync(std::string_view nameOrPath, LoadSc
 }
 
 Scene* SceneManager::GetActiveScene() { return &Runtime::Current().activeScene(); }
+
+bool SceneManager::MoveGameObjectToScene(GameObject* object, Scene* scene) {
+  return object != nullptr && scene != nullptr && Runtime::Current().MoveToScene(*object, *scene);
+}
 bool SceneManager::SetActiveScene(Scene* scene) { return Runtime::Current().SetActiveScene(scene); }
 int SceneManager::sceneCount() { return static_cast<int>(Runtime::Current().scenes().size()); }
 

@@ -84,6 +84,10 @@ class SceneManager {
   static int sceneCount();
   static Scene* GetSceneAt(int index);
   static Scene* GetSceneByName(std::string_view name);
+  // Moves a root object (and its tree) into another loaded scene; its hooks
+  // run as the target scene's liveness asks. False (logged) for a child
+  // object, a scene that is not loaded, or a template.
+  static bool MoveGameObjectToScene(GameObject* object, Scene* scene);
 
   // (previous active scene, new active scene)
   static Event<Scene*, Scene*>& activeSceneChanged();
