@@ -1,0 +1,72 @@
+#pragma once
+// Shared set-up of the replay suites: the vehicle test world (one 0.02 s
+// physics step per frame), a ground box, loose boxes, test cars and a replay
+// director configured before it wakes, plus the director's two phases for
+// tests that step them by hand.
+
+#include <functional>
+
+#include "core/scene/VEXA_SceneManager.h"
+#include "core/vehicle/VEXA_CarController.h"
+#include "platform/physics/primitive_colliders.h"
+#include "platform/physics/rigidbody.h"
+#include "replay/VEXA_ReplayBuffer.h"
+#include "replay/VEXA_ReplayCapture.h"
+#include "replay/VEXA_ReplayDirector.h"
+#include "tests/core/vehicle_test_support.h"
+
+namespace QuorvaneGames {
+// Steps the director's phases without the rest of the physics step.
+struct ReplayDirectorTestAccess {
+  static void EarlyPhase(VEXA_ReplayDirector& d) { d.FixedUpdate(); }
+  static void LatePhase(VEXA_ReplayDirector& d) { d.LatePhaseStep(); }
+  static void SetActive(bool active) { VEXA_ReplayDirector::isActive_ = active; }
+};
+}  // namespace QuorvaneGames
+
+namespace replay_test {
+
+using QuorvaneGames::VEXA_CarController;
+using QuorvaneGames::VEXA_ReplayDirector;
+
+class ReplayTest : public core_test::VehicleTest {
+ protected:
+  ReplayTest() { vehicle_test::RegisterTestVehicle(); }
+
+  void Ground(float size = 400.0f) {
+    platform::GameObject* g = platform::GameObject::Create("Ground");
+    g->transform().SetPosition({0.0f, -0.5f, 0.0f});
+    g->AddComponent<platform::BoxCollider>()->SetSize({size, 1.0f, size});
+  }
+
+  // A loose 1 m box body at the position.
+  static platform::Rigidbody* Box(platform::Vector3 at, float mass = 50.0f, bool gravity = true) {
+    platform::GameObject* g = platform::GameObject::Create("Box");
+    g->transform().SetPosition(at);
+    g->AddComponent<platform::BoxCollider>()->SetSize({1.0f, 1.0f, 1.0f});
+    auto* body = g->AddComponent<platform::Rigidbody>();
+    body->SetMass(mass);
+    body->SetUseGravity(gravity);
+    return body;
+  }
+
+  // A director whose settings `configure` writes before it wakes.
+  static VEXA_ReplayDirector* Director(std::function<void(VEXA_ReplayDirector&)> configure = {}) {
+    platform::GameObject* g = platform::GameObject::Create("Replay Director");
+    g->SetActive(false);
+    auto* director = g->AddComponent<VEXA_ReplayDirector>();
+    if (configure) configure(*director);
+    g->SetActive(true);
+    return director;
+  }
+
+  static QuorvaneGames::VEXA_SceneManager* Manager() { return QuorvaneGames::VEXA_SceneManager::Instance(); }
+
+  // A floating test car (no gravity) that does not become the player.
+  static VEXA_CarController* FloatingCar(const std::string& name, platform::Vector3 at) {
+    VEXA_CarController* car = vehicle_test::SpawnTestVehicle(name, at);
+    return car;
+  }
+};
+
+}  // namespace replay_test
