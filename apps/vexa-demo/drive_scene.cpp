@@ -12,6 +12,7 @@
 #include "apps/vexa-demo/car_effects.h"
 #include "apps/vexa-demo/audio_log.h"
 #include "apps/vexa-demo/dent_log.h"
+#include "apps/vexa-demo/replay_log.h"
 #include "core/VEXA.h"
 
 #include "core/scene/VEXA_Events.h"
@@ -280,6 +281,7 @@ void BuildDriveScene(DemoContent& content, DriveStart start) {
   crash->AddComponent<PhotoKeys>();
   AddDentLog();
   AddAudioLog();
+  AddReplayRecording();
 
   GameObject* manager = GameObject::Create("VEXA_SceneManager");
   manager->AddComponent<QuorvaneGames::VEXA_SceneManager>();
