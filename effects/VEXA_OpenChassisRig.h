@@ -235,10 +235,16 @@ class VEXA_OpenChassisRig : public platform::Behaviour {
   };
   const State& state() const { return *state_; }
 
+  // One frame's pose with the frame's delta time (the late pass calls it):
+  // samples the wheels, checks every input, then moves the model. A failed
+  // frame moves nothing, logs nothing and leaves the component enabled.
+  void Pose(float deltaTime);
+
  protected:
   void Awake() override;
   void Start() override;
   void OnDisable() override;
+  void LateUpdate() override;
 
  private:
   static float MeanSteer(const Geometry& g, float rackPosition);
@@ -253,6 +259,13 @@ class VEXA_OpenChassisRig : public platform::Behaviour {
   bool AddLink(std::string_view part, std::string_view start, std::string_view end, std::string& error);
   bool RequireShape(const platform::SkinnedMeshRenderer* renderer, std::string_view name, std::string& error) const;
   bool BindHoses(std::string& error);
+
+  // Pose writers (root-frame inputs; see Pose).
+  void Place(platform::Transform& part, platform::Vector3 localPosition) const;
+  void Rotate(platform::Transform& part, platform::Quaternion delta) const;
+  void Shape(const platform::Ref<platform::SkinnedMeshRenderer>& renderer, const std::string& name, float fraction) const;
+  void UpdateHoses();
+  void FailPose(const char* message);
 
   // Run-time read-outs and state: a copy of the component starts afresh.
   platform::Transient<std::string> validationError_;
