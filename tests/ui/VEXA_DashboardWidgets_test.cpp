@@ -156,10 +156,10 @@ TEST_F(DashboardWidgetsTest, TheRigButtonTogglesAnActiveBodyShell) {
   Click(rig);  // none: nothing
   auto* shell = GameObject::Create("Shell", &car->transform())->AddComponent<VEXA_BodyShellToggle>();
   Click(rig);
-  EXPECT_EQ(shell->toggleCount(), 1);
-  shell->SetEnabled(false);
+  EXPECT_TRUE(shell->ShellHidden());
+  shell->SetEnabled(false);  // disabling shows the shell again
   Click(rig);
-  EXPECT_EQ(shell->toggleCount(), 1);
+  EXPECT_FALSE(shell->ShellHidden());
   EXPECT_TRUE(g_sent.empty());
 }
 

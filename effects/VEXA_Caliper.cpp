@@ -1,0 +1,40 @@
+#include "effects/VEXA_Caliper.h"
+
+#include "core/vehicle/VEXA_GetBounds.h"
+#include "effects/VEXA_MechanicalVisualRig.h"
+#include "platform/app/debug.h"
+#include "platform/scene/game_object.h"
+#include "platform/scene/transform.h"
+#include "wheels/VEXA_WheelCollider.h"
+
+namespace QuorvaneGames {
+
+void VEXA_Caliper::Awake() {
+  VEXA_WheelCollider* wheel = wheelCollider.get();
+  if (wheel == nullptr) {
+    platform::Debug::LogError("WheelCollider is not selected for this caliper named " + gameObject().name(),
+                              platform::Ref<const platform::Object>(this));
+    SetEnabled(false);
+    return;
+  }
+  platform::Transform& wheelTransform = wheel->transform();
+  transform().SetParent(&wheelTransform, true);
+  const platform::Transform* model = wheel->wheelModel.get();
+  const platform::Vector3 center = model != nullptr ? VEXA_GetBounds::GetBoundsCenter(*model) : wheelTransform.position();
+  platform::GameObject* pivot = platform::GameObject::Create("Pivot_" + gameObject().name());
+  pivot->transform().SetPositionAndRotation(center, wheelTransform.rotation());
+  pivot->transform().SetParent(&wheelTransform, true);
+  transform().SetParent(&pivot->transform(), true);
+  newPivot = &pivot->transform();
+}
+
+void VEXA_Caliper::LateUpdate() {
+  const VEXA_WheelCollider* wheel = wheelCollider.get();
+  platform::Transform* pivot = newPivot.get();
+  if (wheel == nullptr || !wheel->wheelModel || pivot == nullptr) return;
+  // The wheel's frame without its spin: its alignment rotation, or its steer
+  // with camber and caster mirrored on the left side.
+  pivot->SetPositionAndRotation(wheel->wheelModel->position(), VEXA_MechanicalVisualRig::Alignment(*wheel));
+}
+
+}  // namespace QuorvaneGames
