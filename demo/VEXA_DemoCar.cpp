@@ -2,6 +2,7 @@
 
 #include "demo/VEXA_DemoCarExhausts.h"
 #include "demo/VEXA_DemoCarLamps.h"
+#include "demo/VEXA_DemoCarMechanics.h"
 #include "demo/VEXA_DemoCarTilt.h"
 #include "demo/VEXA_DemoCarLightEffects.h"
 #include "demo/VEXA_DemoCarTires.h"
@@ -140,6 +141,7 @@ void VEXA_DemoCar::Build(GameObject& root, const VEXA_DemoCarOptions& options) {
   hitch->transform().SetLocalPosition({0.0f, 0.0f, options.bodyCenter.z - options.bodySize.z * 0.5f - 0.05f});
   hitch->Reset();
   VEXA_DemoCarExhausts::Build(root, addOns->gameObject(), options.bodyCenter, options.bodySize);
+  if (options.mechanics) VEXA_DemoCarMechanics::Build(root, options);
 }
 
 void VEXA_DemoCar::Register(const std::string& name, VEXA_DemoCarOptions options,

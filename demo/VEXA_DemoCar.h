@@ -44,6 +44,9 @@ struct VEXA_DemoCarOptions {
   // after the template's own dressing.
   bool bodyTilt = false;  // a body tilt over "Body" and "Cabin"
   bool hood = false;      // a jointed, detachable hood on the body's front
+  // Brake calipers on the wheels and a driver figure fed by a character
+  // controller (demo/VEXA_DemoCarMechanics.h).
+  bool mechanics = false;
 };
 
 struct VEXA_DemoCar {

@@ -7,6 +7,7 @@
 #include "effects/VEXA_MechanicalVisualRig.h"
 #include "platform/input/input_control.h"
 #include "platform/render/renderer.h"
+#include "platform/runtime/time.h"
 #include "platform/scene/game_object.h"
 #include "platform/scene/transform.h"
 #include "wheels/VEXA_WheelCollider.h"
@@ -20,12 +21,18 @@ void VEXA_BodyShellToggle::Awake() {
   carController = Ref<VEXA_CarController>(GetComponentInParent<VEXA_CarController>(true));
 }
 
+void VEXA_BodyShellToggle::Start() {
+  startFrame_ = platform::Time::frameCount();
+  started_ = true;
+}
+
 void VEXA_BodyShellToggle::Update() {
   if (KeyPressed() && IsPlayerVehicle()) SetShellHidden(!shellHidden_);
 }
 
 bool VEXA_BodyShellToggle::KeyPressed() const {
   if (VEXA_InputManager::IsTypingInInputField() || !toggleKey.has_value()) return false;
+  if (!started_ || platform::Time::frameCount() == startFrame_) return false;
   const platform::Keyboard* keyboard = platform::Keyboard::current();
   return keyboard != nullptr && (*keyboard)[*toggleKey].wasPressedThisFrame();
 }

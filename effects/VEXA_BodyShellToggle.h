@@ -8,6 +8,7 @@
 // (wheel models, mechanical rig visual roots, `keepVisible`); showing
 // switches back on only what hiding switched off. Disabling shows the shell.
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -46,11 +47,16 @@ class VEXA_BodyShellToggle : public platform::Behaviour {
 
  protected:
   void Awake() override;
+  void Start() override;
   void Update() override;
   void OnDisable() override { SetShellHidden(false); }
 
  private:
   bool shellHidden_ = false;
+  // The frame the component started in: a key that went down in that frame
+  // went down before the component existed and is not a press for it.
+  std::uint64_t startFrame_ = 0;
+  bool started_ = false;
 };
 
 }  // namespace QuorvaneGames

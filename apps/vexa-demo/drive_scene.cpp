@@ -259,6 +259,7 @@ void BuildDriveScene(DemoContent& content, DriveStart start) {
   QuorvaneGames::VEXA_DemoCarOptions carOptions;
   carOptions.bodyTilt = true;
   carOptions.hood = true;
+  carOptions.mechanics = true;  // brake calipers and a driver figure
   QuorvaneGames::VEXA_DemoCar::Register(QuorvaneGames::VEXA_DemoCar::TemplateName, carOptions,
                                         [&content](GameObject& root) { DressCar(content, root); });
   const bool atWall = start == DriveStart::Wall;

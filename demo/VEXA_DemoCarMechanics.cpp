@@ -1,0 +1,95 @@
+#include "demo/VEXA_DemoCarMechanics.h"
+
+#include <memory>
+#include <string>
+
+#include "demo/VEXA_DemoCar.h"
+#include "effects/VEXA_Caliper.h"
+#include "effects/VEXA_CharacterController.h"
+#include "platform/animation/animator.h"
+#include "platform/render/material.h"
+#include "platform/render/mesh.h"
+#include "platform/render/mesh_filter.h"
+#include "platform/render/procedural_mesh.h"
+#include "platform/render/renderer.h"
+#include "platform/render/shader.h"
+#include "platform/scene/game_object.h"
+#include "platform/scene/transform.h"
+#include "platform/storage/resources.h"
+#include "wheels/VEXA_WheelCollider.h"
+
+namespace QuorvaneGames {
+
+using platform::Color;
+using platform::GameObject;
+using platform::Vector3;
+
+namespace {
+
+// The unit box every part is drawn with, scaled by its object.
+platform::Mesh* UnitBox() {
+  static const std::unique_ptr<platform::Mesh> mesh = platform::ProceduralMesh::Box();
+  return mesh.get();
+}
+
+// A lit material of the resource store in one colour.
+platform::Material* Paint(const std::string& name, Color color) {
+  platform::ResourceStore* store = platform::ResourceStore::Current();
+  if (store == nullptr) return nullptr;
+  store->RegisterBuilder<platform::Material>(name, [color](platform::Material& m) {
+    m.SetShader(platform::Shader::Find("Standard"));
+    m.color = color;
+  });
+  return store->Load<platform::Material>(name);
+}
+
+GameObject* Box(const std::string& name, platform::Transform& parent, Vector3 local, Vector3 size,
+                platform::Material* material) {
+  GameObject* box = GameObject::Create(name, &parent);
+  box->transform().SetLocalPosition(local);
+  box->transform().SetLocalScale(size);
+  box->AddComponent<platform::MeshFilter>()->SetSharedMesh(UnitBox());
+  box->AddComponent<platform::MeshRenderer>()->SetSharedMaterial(material);
+  return box;
+}
+
+}  // namespace
+
+void VEXA_DemoCarMechanics::Build(GameObject& root, const VEXA_DemoCarOptions& options) {
+  platform::Material* caliperPaint = Paint("VEXA_DemoCar/Caliper", Color(0.75f, 0.08f, 0.06f, 1.0f));
+  for (const char* wheelName : VEXA_DemoCar::WheelNames) {
+    platform::Transform* wheelObject = root.transform().Find(wheelName);
+    VEXA_WheelCollider* wheel = wheelObject != nullptr ? wheelObject->gameObject().GetComponent<VEXA_WheelCollider>() : nullptr;
+    if (wheel == nullptr) continue;
+    // Inboard of the tire, over the rear of the disc.
+    const float inboard = wheelObject->localPosition().x < 0.0f ? 1.0f : -1.0f;
+    const Vector3 at = wheelObject->localPosition() +
+                       Vector3(inboard * 0.16f, options.wheelRadius * 0.35f, -options.wheelRadius * 0.3f);
+    GameObject* caliper = Box(std::string("Caliper_") + (wheelName + 6), root.transform(), at, {0.06f, 0.12f, 0.16f},
+                              caliperPaint);
+    caliper->AddComponent<VEXA_Caliper>()->wheelCollider = wheel;
+  }
+
+  // The driver: torso, head and arms in the left seat, facing forward.
+  platform::Material* suit = Paint("VEXA_DemoCar/DriverSuit", Color(0.15f, 0.25f, 0.55f, 1.0f));
+  platform::Material* skin = Paint("VEXA_DemoCar/DriverSkin", Color(0.85f, 0.68f, 0.55f, 1.0f));
+  GameObject* driver = GameObject::Create("Driver", &root.transform());
+  // Seated on the floor of the body box.
+  const float floor = options.bodyCenter.y - options.bodySize.y * 0.5f;
+  driver->transform().SetLocalPosition({-options.track * 0.2f, floor, options.bodyCenter.z - 0.1f});
+  Box("Torso", driver->transform(), {0.0f, 0.2f, 0.0f}, {0.34f, 0.4f, 0.22f}, suit);
+  Box("Head", driver->transform(), {0.0f, 0.5f, 0.02f}, {0.18f, 0.2f, 0.2f}, skin);
+  Box("Arms", driver->transform(), {0.0f, 0.3f, 0.22f}, {0.42f, 0.07f, 0.26f}, suit);
+  auto* animator = driver->AddComponent<platform::Animator>();
+  animator->AddParameter("Steer", platform::AnimatorParameterType::Float);
+  for (const char* flag : {"ShiftGear", "Danger", "Reversing"})
+    animator->AddParameter(flag, platform::AnimatorParameterType::Bool);
+  auto* character = root.AddComponent<VEXA_CharacterController>();
+  character->animator = animator;
+  character->driverSteeringParameter = "Steer";
+  character->driverShiftingGearParameter = "ShiftGear";
+  character->driverDangerParameter = "Danger";
+  character->driverReversingParameter = "Reversing";
+}
+
+}  // namespace QuorvaneGames
