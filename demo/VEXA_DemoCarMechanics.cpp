@@ -6,7 +6,7 @@
 #include "demo/VEXA_DemoCar.h"
 #include "effects/VEXA_Caliper.h"
 #include "effects/VEXA_CharacterController.h"
-#include "platform/animation/animator.h"
+#include "platform/ui/animator.h"
 #include "platform/render/material.h"
 #include "platform/render/mesh.h"
 #include "platform/render/mesh_filter.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/vehicle/VEXA_CarController.h"
-#include "platform/animation/animator.h"
+#include "platform/ui/animator.h"
 #include "platform/physics/collision.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/runtime/time.h"

@@ -17,7 +17,7 @@
 #include "effects/VEXA_MechanicalVisualRig.h"
 #include "effects/VEXA_OpenChassisRig.h"
 #include "effects/VEXA_ParentConst.h"
-#include "platform/animation/animator.h"
+#include "platform/ui/animator.h"
 #include "platform/input/input.h"
 #include "platform/input/input_control.h"
 #include "platform/physics/rigidbody.h"

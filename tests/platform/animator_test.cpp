@@ -1,4 +1,4 @@
-#include "platform/animation/animator.h"
+#include "platform/ui/animator.h"
 
 #include <gtest/gtest.h>
 

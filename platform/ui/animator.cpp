@@ -1,4 +1,4 @@
-#include "platform/animation/animator.h"
+#include "platform/ui/animator.h"
 
 namespace platform {
 
