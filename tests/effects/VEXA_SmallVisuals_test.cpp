@@ -182,6 +182,9 @@ TEST_F(ShellToggleTest, AnotherVehicleIgnoresTheKey) {
   other->SetActive(true);
   // A vehicle that wakes may take the player's place: give it back.
   platform::FindObjectOfType<VEXA_SceneManager>()->activePlayerVehicle = car->GetComponent<VEXA_CarController>();
+  // A press in the frame the toggles start came before they existed: ignored.
+  PressX();
+  EXPECT_FALSE(toggle->ShellHidden());
   PressX();
   EXPECT_TRUE(toggle->ShellHidden());
   EXPECT_FALSE(otherToggle->ShellHidden());
