@@ -339,13 +339,6 @@ void RepressHeldKeys(const std::vector<std::string>& keys) {
 
 }  // namespace
 
-// In sanitizer builds the leak checker reads its defaults here. Its scan of
-// thread-local blocks can crash on the dynamically loaded GL driver's blocks
-// in some process layouts (the checker then fails the run without checking
-// anything), so the scan of thread-local storage is left out; stacks,
-// registers and globals are still scanned.
-extern "C" const char* __lsan_default_options() { return "use_tls=0"; }
-
 int main(int argc, char** argv) {
   Options options;
   if (!Parse(argc, argv, options) || !CheckPaths(options)) return 2;

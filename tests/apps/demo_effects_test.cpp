@@ -22,7 +22,12 @@ namespace {
 // Runs the demo headless and returns its exit code.
 int RunDemo(const platform_test::TempFolder& folder, const std::string& arguments, std::string& output) {
   const std::string log = (folder.path() / "run.txt").string();
-  const std::string command = std::string("\"") + VEXA_DEMO_PATH + "\" --headless --audio null --data-dir \"" +
+  // These runs check pixels, not leaks: in sanitizer builds the leak checker's
+  // thread scan can crash at exit on the GL driver's thread-local blocks in
+  // some process layouts (seen for the slide without particles), which would
+  // fail a run whose picture is fine. The demo's own CTest runs check leaks.
+  const std::string command = std::string("ASAN_OPTIONS=detect_leaks=0 \"") + VEXA_DEMO_PATH +
+                              "\" --headless --audio null --data-dir \"" +
                               folder.path().string() + "\" " + arguments + " > \"" + log + "\" 2>&1";
   const int status = std::system(command.c_str());
   std::stringstream text;
