@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
+#include <string>
 
 #include "core/detail/guarded_raise.h"
 #include "core/scene/VEXA_Events.h"
@@ -79,9 +81,20 @@ void VEXA_Damage::Initialize() {
     wheels.clear();
     if (car != nullptr) wheels = car->AllWheelColliders();
   }
+  // A vehicle whose stored-damage key was never filled in while editing gets
+  // its root's name, so that such vehicles never share one key.
+  if (saveName.empty() && car != nullptr) saveName = car->gameObject().name();
   CheckMeshData();
   CheckWheelData();
-  if (skinnedMeshDeformation) ConfigureSkinnedVertexDamage(skinnedMeshRenderers);
+  if (skinnedMeshDeformation) {
+    try {
+      ConfigureSkinnedVertexDamage(skinnedMeshRenderers);
+    } catch (const std::exception& e) {
+      // The set-up stops here: without `initialized` every operation idles.
+      platform::Debug::LogError(std::string("VEXA_Damage set-up failed: ") + e.what(), this);
+      return;
+    }
+  }
   if (mechanicalDamage) EnsureChildModule<VEXA_DamageMechanics>("VEXA_DamageMechanics");
   if (softBodyDeformation) EnsureChildModule<VEXA_DeformationSolver>("VEXA_DeformationSolver");
   initialized = true;
@@ -354,23 +367,7 @@ void VEXA_Damage::OnDestroy() {
 }
 
 // ---------------------------------------------------------------------------
-// Wheel, part and lamp damage, skinned dents, repair and stored damage are
-// not built yet: these entry points exist so the intake can call them.
-
-void VEXA_Damage::DamageWheel(float /*impulse*/) {}
-void VEXA_Damage::DamagePart(float /*impulse*/) {}
-void VEXA_Damage::DamageLight(float /*impulse*/) {}
-void VEXA_Damage::DetachWheel(VEXA_WheelCollider* /*wheelCollider*/) {}
-void VEXA_Damage::ApplyWheelPose(int /*index*/) {}
-
-std::vector<platform::Ref<platform::SkinnedMeshRenderer>> VEXA_Damage::CollectSkinnedMeshRenderers() { return {}; }
-
-void VEXA_Damage::ConfigureSkinnedVertexDamage(
-    const std::vector<platform::Ref<platform::SkinnedMeshRenderer>>& /*renderers*/) {}
-
-void VEXA_Damage::CheckRepair() {}
-void VEXA_Damage::CheckRepairRaw() {}
-void VEXA_Damage::PollSolverRepair() {}
+// Solver ownership
 
 bool VEXA_Damage::SolverOwnsMeshes() {
   VEXA_CarController* car = CarController();
@@ -385,9 +382,5 @@ void VEXA_Damage::AbandonPendingRepair() {
   if (VEXA_DeformationSolver* solver = car != nullptr ? car->DeformationSolver().get() : nullptr)
     solver->BakeAndSleepAll();
 }
-
-void VEXA_Damage::Save() {}
-void VEXA_Damage::Load() {}
-void VEXA_Damage::Delete() {}
 
 }  // namespace QuorvaneGames

@@ -250,26 +250,57 @@ class VEXA_Damage : public VEXA_Component {
   platform::Task<platform::Vector3> NearestVertex(platform::Transform& trans, platform::MeshFilter& mf,
                                                   platform::Vector3 point);
 
-  // --- wheel, part and lamp damage, skinned dents (not built yet: no effect) ---
+  // --- wheel, part and lamp damage, skinned dents ---
+  // Bends and pushes the wheels within `wheelDamageRadius` of the contact
+  // (scaled impulse m, 0..10); a wheel pushed beyond `maximumDamage` comes
+  // off in `Mechanical` mode once the spawn grace is over.
   void DamageWheel(float impulse);
+  // Weakens the panels within `partDamageRadius` of the contact.
   void DamagePart(float impulse);
+  // Hits the lamps within `lightDamageRadius` of the contact.
   void DamageLight(float impulse);
+  // Tears a wheel off (debris, hidden model, wheel-detached event); nothing
+  // in `VisualOnly` mode or for an absent or disabled wheel.
   void DetachWheel(VEXA_WheelCollider* wheelCollider);
+  // Puts the stored damaged pose of wheel `index` (wheel index order) on the
+  // wheel, or in `VisualOnly` mode on its visible model only.
   void ApplyWheelPose(int index);
+  // Metres wheel `index` has been pushed from its original position; 0
+  // without data for it.
+  float GetWheelDamageOffset(int index) const;
+  // The stored original local rotation of wheel `index`, or the wheel's
+  // current one when the stored rotation is unusable (all zeros).
+  platform::Quaternion GetOriginalWheelRotation(int index);
+  // A renderer skinned dents can serve: a readable mesh, no bones, no bind poses.
+  static bool SupportsSkinnedVertexDamage(const platform::SkinnedMeshRenderer* renderer);
+  // The supported skinned renderers below the vehicle root, leaving out
+  // those at or below a wheel model.
   std::vector<platform::Ref<platform::SkinnedMeshRenderer>> CollectSkinnedMeshRenderers();
+  // Replaces the skinned dent objects with one per supported renderer.
+  // Throws std::logic_error outside a running application; a failed
+  // creation keeps none and passes the error on.
   void ConfigureSkinnedVertexDamage(const std::vector<platform::Ref<platform::SkinnedMeshRenderer>>& renderers);
 
-  // --- repair (not built yet: no effect) ---
+  // --- repair ---
+  // Runs the repair a set `repairNow` asks for: wheels, panels and lamps at
+  // once; body meshes directly, snapped by the solver, or settling through
+  // the solver (polled each frame).
   void CheckRepair();
   void CheckRepairRaw();
   void PollSolverRepair();
+  // True when a settling solver repair began.
+  bool BeginSolverRepair();
+  // The end of every repair: route, skinned dents, zones at 100, repaired event.
+  void FinishRepair(RepairRoute route);
   // The vehicle's deformation solver exists, is active and enabled and owns the meshes.
   bool SolverOwnsMeshes();
   // Drops a settling solver repair before damage is loaded: the current shape
   // stays and the islands sleep.
   void AbandonPendingRepair();
 
-  // --- stored damage (not built yet: no effect) ---
+  // --- stored damage ---
+  // Store, load and remove this vehicle's damage under `saveName` +
+  // "_DamageData"; with an empty `saveName` they warn and touch nothing.
   void Save();
   void Load();
   void Delete();
