@@ -29,10 +29,12 @@ std::shared_ptr<std::vector<T>> CopyArray(const std::shared_ptr<std::vector<T>>&
 
 std::string VehicleName(VEXA_CarController& car) { return car.gameObject().name(); }
 
+}  // namespace
+
 // The record fits the vehicle: as many meshes as the component has, each
 // mesh present with as many vertices as both of the record's arrays for it,
 // and one wheel pose per wheel in both wheel arrays.
-bool LayoutMatches(VEXA_Damage& damage, const VEXA_Damage::DamageData& data, std::size_t wheelCount) {
+bool VEXA_DamageData::MatchesLayout(VEXA_Damage& damage, const DamageData& data, std::size_t wheelCount) {
   if (data.originalMeshData == nullptr || data.damagedMeshData == nullptr) return false;
   const std::size_t meshes = damage.meshFilters.size();
   if (data.originalMeshData->size() != meshes || data.damagedMeshData->size() != meshes) return false;
@@ -49,8 +51,6 @@ bool LayoutMatches(VEXA_Damage& damage, const VEXA_Damage::DamageData& data, std
   return data.originalWheelData != nullptr && data.damagedWheelData != nullptr &&
          data.originalWheelData->size() == wheelCount && data.damagedWheelData->size() == wheelCount;
 }
-
-}  // namespace
 
 void VEXA_Damage::DamageData::Initialize(VEXA_Damage& damage) {
   originalMeshData = damage.originalMeshData.shared();
@@ -162,7 +162,7 @@ bool VEXA_DamageData::ApplyDamageData(VEXA_CarController* car, VEXA_Damage* dama
   if (car == nullptr || damage == nullptr) return false;
   const std::vector<platform::Ref<VEXA_WheelCollider>>& wheels = car->AllWheelColliders();
   const std::size_t wheelCount = wheels.size();
-  if (!LayoutMatches(*damage, data, wheelCount)) {
+  if (!MatchesLayout(*damage, data, wheelCount)) {
     platform::Debug::LogWarning("Saved damage data doesn't match the current rig of vehicle '" + VehicleName(*car) +
                                     "' (mesh/wheel layout changed since save). Skipping load; vehicle left intact.",
                                 damage);
