@@ -2,6 +2,7 @@
 
 #include "demo/VEXA_DemoCarExhausts.h"
 #include "demo/VEXA_DemoCarLamps.h"
+#include "demo/VEXA_DemoCarDamage.h"
 #include "demo/VEXA_DemoCarMechanics.h"
 #include "demo/VEXA_DemoCarTilt.h"
 #include "demo/VEXA_DemoCarLightEffects.h"
@@ -150,6 +151,7 @@ void VEXA_DemoCar::Register(const std::string& name, VEXA_DemoCarOptions options
     Build(root, options);
     if (extra) extra(root);
     VEXA_DemoCarTilt::Dress(root, options);
+    VEXA_DemoCarDamage::Dress(root);
   });
 }
 
