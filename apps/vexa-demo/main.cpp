@@ -33,6 +33,7 @@
 #include "apps/vexa-demo/chassis_scene.h"
 #include "apps/vexa-demo/pileup_scene.h"
 #include "apps/vexa-demo/scripted_click.h"
+#include "apps/vexa-demo/scripted_repair.h"
 #include "apps/vexa-demo/touch_controls.h"
 #include "platform/app/application.h"
 #include "platform/app/debug.h"
@@ -72,6 +73,7 @@ struct Options {
   std::vector<demo_app::ScriptedClick> clicks;  // pointer clicks on named canvas objects
   bool camera = false;         // --camera given
   QuorvaneGames::VEXA_Camera::CameraMode cameraMode{};
+  double repairSeconds = -1.0;  // when to repair every vehicle (below 0: never)
 };
 
 void PrintUsage() {
@@ -94,6 +96,7 @@ void PrintUsage() {
       "  --click NAME@SECONDS click at the centre of the active canvas object NAME (Options, Camera, ...)\n"
       "                       after SECONDS; whatever lies on top there takes it; may be repeated\n"
       "  --camera MODE        start the player camera in a view: chase, hood, wheel, roadside or cinematic\n"
+      "  --repair SECONDS     repair every vehicle (VEXA.Repair) after SECONDS\n"
       "  --audio OUTPUT       device (the sound card, else a silent stand-in; the default), null (mix, play\n"
       "                       nothing) or wav:PATH (write the mix to a WAV file)\n"
       "  --data-dir DIR       the persistent data folder (else VEXA_DATA_DIR, else the user's data folder)\n"
@@ -197,6 +200,13 @@ bool Parse(int argc, char** argv, Options& o) {
         return false;
       }
       o.clicks.push_back(std::move(click));
+    } else if (arg == "--repair") {
+      const char* v = value("--repair");
+      if (v == nullptr) return false;
+      if (!demo_app::ParseRepairSeconds(v, o.repairSeconds)) {
+        std::fprintf(stderr, "vexa-demo: --repair wants SECONDS (0 or more), not '%s'\n", v);
+        return false;
+      }
     } else if (arg == "--audio") {
       const char* v = value("--audio");
       if (v == nullptr) return false;
@@ -418,6 +428,7 @@ int main(int argc, char** argv) {
   if (!options.disableTypes.empty()) disabler = &runtime.AddService<demo_app::ComponentDisabler>(options.disableTypes);
   if (!options.clicks.empty()) runtime.AddService<demo_app::ScriptedClicks>(options.clicks);
   if (options.camera) runtime.AddService<demo_app::CameraStart>(options.cameraMode);
+  if (options.repairSeconds >= 0.0) runtime.AddService<demo_app::ScriptedRepair>(options.repairSeconds);
   platform::SceneManager::LoadScene(options.scene);
   const auto& t = runtime.time();
   const std::int64_t end = options.seconds < 0.0 ? INT64_MAX : platform::SecondsToTicks(options.seconds);
