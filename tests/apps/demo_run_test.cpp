@@ -107,7 +107,9 @@ TEST(DemoSettings, UnusableClockSettingsEndTheRunOnTimeWithAWarning) {
 // the ground (it once left the ground after about 25 s and fell forever).
 TEST(DemoDrive, FullThrottleForTenMinutesStaysInsideTheDriveArea) {
   platform_test::TempFolder folder;
-  const DemoRun run = RunDemo(folder, "--seconds 600 --hold w");
+  // The tyres' visual deformation changes nothing the car's path depends on
+  // and is half of a sanitizer build's frame, so it is off for the long run.
+  const DemoRun run = RunDemo(folder, "--seconds 600 --hold w --disable VEXA_TireDeformation");
   ASSERT_EQ(run.exitCode, 0) << run.output;
   const std::size_t at = run.output.find("player vehicle at (");
   ASSERT_NE(at, std::string::npos) << run.output;

@@ -191,7 +191,12 @@ std::vector<float> Drive(platform_test::RuntimeTest& test, int workers, int cars
   GameObject* ground = GameObject::Create("Ground");
   ground->transform().SetPosition({0.0f, -0.5f, 0.0f});
   ground->AddComponent<platform::BoxCollider>()->SetSize({2000.0f, 1.0f, 2000.0f});
-  VEXA_DemoCar::Register();
+  // The solver's inputs only: no sound, lamps or tyre meshes to pay for.
+  VEXA_DemoCarOptions options;
+  options.audio = false;
+  options.lamps = false;
+  options.tires = false;
+  VEXA_DemoCar::Register(VEXA_DemoCar::TemplateName, options);
   auto* driver = GameObject::Create("Driver")->AddComponent<ScriptedDriver>();
   for (int i = 0; i < cars; ++i) {
     const float x = static_cast<float>(i % 5) * 30.0f - 60.0f;
