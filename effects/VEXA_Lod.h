@@ -12,6 +12,10 @@ class VEXA_Lod : public VEXA_Component {
   VEXA_Lod() = default;
   VEXA_Lod(const VEXA_Lod&) = default;
 
+  // Holds the vehicle at the first level whatever the distance (a replay
+  // films its cars close up).
+  bool forceToFirstLevel = false;
+
   // Reloads the runtime state (on enable and disable).
   void Reload();
 
