@@ -7,6 +7,7 @@
 // switch.
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/runtime/runtime.h"
@@ -27,7 +28,9 @@ class ComponentDisabler : public platform::RuntimeService {
 
  private:
   std::vector<std::string> typeNames_;
-  std::vector<platform::Component*> found_;
+  // Whether a type (or a base) is named, decided once per type.
+  bool Named(const platform::TypeInfo& type);
+  std::vector<std::pair<const platform::TypeInfo*, bool>> typeVerdicts_;
   std::vector<std::uint64_t> disabled_;  // instance ids, sorted
 };
 

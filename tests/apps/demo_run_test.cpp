@@ -107,9 +107,11 @@ TEST(DemoSettings, UnusableClockSettingsEndTheRunOnTimeWithAWarning) {
 // the ground (it once left the ground after about 25 s and fell forever).
 TEST(DemoDrive, FullThrottleForTenMinutesStaysInsideTheDriveArea) {
   platform_test::TempFolder folder;
-  // The tyres' visual deformation changes nothing the car's path depends on
-  // and is half of a sanitizer build's frame, so it is off for the long run.
-  const DemoRun run = RunDemo(folder, "--seconds 600 --hold w --disable VEXA_TireDeformation");
+  // The tyres' visual deformation, the heads-up canvas and the skid marks
+  // change nothing the car's path depends on and are most of a sanitizer
+  // build's frame, so they are off for the long run.
+  const DemoRun run = RunDemo(
+      folder, "--seconds 600 --hold w --disable VEXA_TireDeformation --disable Canvas --disable VEXA_Skidmarks");
   ASSERT_EQ(run.exitCode, 0) << run.output;
   const std::size_t at = run.output.find("player vehicle at (");
   ASSERT_NE(at, std::string::npos) << run.output;
