@@ -145,14 +145,25 @@ bool VEXA_DamageData::TrySaveJson(const std::string& key, const std::string& jso
   return false;
 }
 
-void VEXA_DamageData::SaveDamageRaw(VEXA_CarController* car, const std::string& saveName) {
-  if (car == nullptr) return;
-  VEXA_Damage* damage = car->Damage().get();
+namespace {
+
+// The vehicle's damage component and its store key for `saveName`; an empty
+// key (logged) when there is no car, no damage component or no valid key.
+std::string StoreKeyOf(VEXA_CarController* car, const std::string& saveName, VEXA_Damage*& damage) {
+  if (car == nullptr) return {};
+  damage = car->Damage().get();
   if (damage == nullptr) {
     platform::Debug::LogError("Damage component couldn't found on the vehicle named: " + NameOf(*car) + "!", car);
-    return;
+    return {};
   }
-  const std::string key = KeyFor(saveName, damage);
+  return KeyFor(saveName, damage);
+}
+
+}  // namespace
+
+void VEXA_DamageData::SaveDamageRaw(VEXA_CarController* car, const std::string& saveName) {
+  VEXA_Damage* damage = nullptr;
+  const std::string key = StoreKeyOf(car, saveName, damage);
   if (key.empty()) return;
   try {
     damage->damageData.Initialize(*damage);
@@ -174,13 +185,8 @@ void VEXA_DamageData::SaveDamageRaw(VEXA_CarController* car, const std::string& 
 }
 
 void VEXA_DamageData::LoadDamageRaw(VEXA_CarController* car, const std::string& saveName) {
-  if (car == nullptr) return;
-  VEXA_Damage* damage = car->Damage().get();
-  if (damage == nullptr) {
-    platform::Debug::LogError("Damage component couldn't found on the vehicle named: " + NameOf(*car) + "!", car);
-    return;
-  }
-  const std::string key = KeyFor(saveName, damage);
+  VEXA_Damage* damage = nullptr;
+  const std::string key = StoreKeyOf(car, saveName, damage);
   if (key.empty()) return;
   if (!platform::Prefs::HasKey(key)) {
     platform::Debug::LogWarning("No saved damage data found for key '" + key + "'.", damage);

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "demo/VEXA_DemoParts.h"
 #include "effects/VEXA_Light.h"
 #include "effects/VEXA_Lights.h"
 #include "platform/render/lens_flare.h"
@@ -23,24 +24,6 @@ using Function = VEXA_Light::LightType;
 
 namespace {
 
-// The unit box every lens is drawn with, scaled by its object.
-platform::Mesh* LensMesh() {
-  static const std::unique_ptr<platform::Mesh> mesh = platform::ProceduralMesh::Box();
-  return mesh.get();
-}
-
-// A lens material of the resource store: lit, its own colour dim, no glow of
-// its own (a lamp's copy glows).
-platform::Material* LensMaterial(const std::string& name, Color color) {
-  platform::ResourceStore* store = platform::ResourceStore::Current();
-  if (store == nullptr) return nullptr;
-  store->RegisterBuilder<platform::Material>(name, [color](platform::Material& m) {
-    m.SetShader(platform::Shader::Find("Standard"));
-    m.color = color;
-  });
-  return store->Load<platform::Material>(name);
-}
-
 platform::LensFlareData* HeadlightFlare() {
   platform::ResourceStore* store = platform::ResourceStore::Current();
   if (store == nullptr) return nullptr;
@@ -57,7 +40,7 @@ platform::MeshRenderer* AddLens(const char* name, platform::Transform& parent, V
   GameObject* lens = GameObject::Create(name, &parent);
   lens->transform().SetLocalPosition(local);
   lens->transform().SetLocalScale(size);
-  lens->AddComponent<platform::MeshFilter>()->SetSharedMesh(LensMesh());
+  lens->AddComponent<platform::MeshFilter>()->SetSharedMesh(demo_parts::UnitBox());
   auto* renderer = lens->AddComponent<platform::MeshRenderer>();
   renderer->SetSharedMaterial(material);
   renderer->shadowCastingMode = platform::ShadowCastingMode::Off;
@@ -83,9 +66,9 @@ struct LampSpec {
 
 void VEXA_DemoCarLamps::Build(GameObject& root, Vector3 bodyCenter, Vector3 bodySize) {
   const Color clear(0.75f, 0.75f, 0.78f);
-  platform::Material* clearLens = LensMaterial("VEXA_DemoCar/LensClear", clear);
-  platform::Material* redLens = LensMaterial("VEXA_DemoCar/LensRed", Color(0.45f, 0.04f, 0.03f));
-  platform::Material* amberLens = LensMaterial("VEXA_DemoCar/LensAmber", Color(0.55f, 0.3f, 0.03f));
+  platform::Material* clearLens = demo_parts::LitMaterial("VEXA_DemoCar/LensClear", clear);
+  platform::Material* redLens = demo_parts::LitMaterial("VEXA_DemoCar/LensRed", Color(0.45f, 0.04f, 0.03f));
+  platform::Material* amberLens = demo_parts::LitMaterial("VEXA_DemoCar/LensAmber", Color(0.55f, 0.3f, 0.03f));
   platform::LensFlareData* flareData = HeadlightFlare();
 
   GameObject* set = GameObject::Create("Lights", &root.transform());

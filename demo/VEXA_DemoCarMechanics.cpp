@@ -4,6 +4,7 @@
 #include <string>
 
 #include "demo/VEXA_DemoCar.h"
+#include "demo/VEXA_DemoParts.h"
 #include "effects/VEXA_Caliper.h"
 #include "effects/VEXA_CharacterController.h"
 #include "platform/ui/animator.h"
@@ -26,29 +27,12 @@ using platform::Vector3;
 
 namespace {
 
-// The unit box every part is drawn with, scaled by its object.
-platform::Mesh* UnitBox() {
-  static const std::unique_ptr<platform::Mesh> mesh = platform::ProceduralMesh::Box();
-  return mesh.get();
-}
-
-// A lit material of the resource store in one colour.
-platform::Material* Paint(const std::string& name, Color color) {
-  platform::ResourceStore* store = platform::ResourceStore::Current();
-  if (store == nullptr) return nullptr;
-  store->RegisterBuilder<platform::Material>(name, [color](platform::Material& m) {
-    m.SetShader(platform::Shader::Find("Standard"));
-    m.color = color;
-  });
-  return store->Load<platform::Material>(name);
-}
-
 GameObject* Box(const std::string& name, platform::Transform& parent, Vector3 local, Vector3 size,
                 platform::Material* material) {
   GameObject* box = GameObject::Create(name, &parent);
   box->transform().SetLocalPosition(local);
   box->transform().SetLocalScale(size);
-  box->AddComponent<platform::MeshFilter>()->SetSharedMesh(UnitBox());
+  box->AddComponent<platform::MeshFilter>()->SetSharedMesh(demo_parts::UnitBox());
   box->AddComponent<platform::MeshRenderer>()->SetSharedMaterial(material);
   return box;
 }
@@ -56,7 +40,7 @@ GameObject* Box(const std::string& name, platform::Transform& parent, Vector3 lo
 }  // namespace
 
 void VEXA_DemoCarMechanics::Build(GameObject& root, const VEXA_DemoCarOptions& options) {
-  platform::Material* caliperPaint = Paint("VEXA_DemoCar/Caliper", Color(0.75f, 0.08f, 0.06f, 1.0f));
+  platform::Material* caliperPaint = demo_parts::LitMaterial("VEXA_DemoCar/Caliper", Color(0.75f, 0.08f, 0.06f, 1.0f));
   for (const char* wheelName : VEXA_DemoCar::WheelNames) {
     platform::Transform* wheelObject = root.transform().Find(wheelName);
     VEXA_WheelCollider* wheel = wheelObject != nullptr ? wheelObject->gameObject().GetComponent<VEXA_WheelCollider>() : nullptr;
@@ -71,8 +55,8 @@ void VEXA_DemoCarMechanics::Build(GameObject& root, const VEXA_DemoCarOptions& o
   }
 
   // The driver: torso, head and arms in the left seat, facing forward.
-  platform::Material* suit = Paint("VEXA_DemoCar/DriverSuit", Color(0.15f, 0.25f, 0.55f, 1.0f));
-  platform::Material* skin = Paint("VEXA_DemoCar/DriverSkin", Color(0.85f, 0.68f, 0.55f, 1.0f));
+  platform::Material* suit = demo_parts::LitMaterial("VEXA_DemoCar/DriverSuit", Color(0.15f, 0.25f, 0.55f, 1.0f));
+  platform::Material* skin = demo_parts::LitMaterial("VEXA_DemoCar/DriverSkin", Color(0.85f, 0.68f, 0.55f, 1.0f));
   GameObject* driver = GameObject::Create("Driver", &root.transform());
   // Seated on the floor of the body box.
   const float floor = options.bodyCenter.y - options.bodySize.y * 0.5f;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "demo/VEXA_DemoCar.h"
+#include "demo/VEXA_DemoParts.h"
 #include "effects/VEXA_TireDeformation.h"
 #include "platform/math/color.h"
 #include "platform/math/mathf.h"
@@ -24,16 +25,6 @@ using platform::Vector2;
 using platform::Vector3;
 
 namespace {
-
-platform::Material* SharedMaterial(const std::string& name, platform::Color color) {
-  platform::ResourceStore* store = platform::ResourceStore::Current();
-  if (store == nullptr) return nullptr;
-  store->RegisterBuilder<platform::Material>(name, [color](platform::Material& m) {
-    m.SetShader(platform::Shader::Find("Standard"));
-    m.color = color;
-  });
-  return store->Load<platform::Material>(name);
-}
 
 // Rings of vertices around the axle (x): ring r at axial position x[r] and
 // radius rad[r], each with its normal; quads between consecutive rings into
@@ -129,8 +120,8 @@ void VEXA_DemoCarTires::Build(platform::GameObject& root, float radius) {
   shape.rimRadius = radius * 0.66f;
   shape.width = radius * 0.68f;
   auto* mesh = static_cast<platform::Mesh*>(platform::Runtime::Current().OwnRunTimeObject(MakeWheelMesh(shape)));
-  platform::Material* tire = SharedMaterial("VEXA_DemoCar/Tire", platform::Color(0.08f, 0.08f, 0.08f));
-  platform::Material* rimMaterial = SharedMaterial("VEXA_DemoCar/Rim", platform::Color(0.62f, 0.63f, 0.66f));
+  platform::Material* tire = demo_parts::LitMaterial("VEXA_DemoCar/Tire", platform::Color(0.08f, 0.08f, 0.08f));
+  platform::Material* rimMaterial = demo_parts::LitMaterial("VEXA_DemoCar/Rim", platform::Color(0.62f, 0.63f, 0.66f));
   for (const char* name : VEXA_DemoCar::WheelNames) {
     platform::Transform* model = root.transform().Find(std::string(name) + "/Model");
     if (model == nullptr) continue;

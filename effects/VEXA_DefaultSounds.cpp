@@ -16,37 +16,9 @@ namespace QuorvaneGames {
 
 namespace {
 
-constexpr float kTwoPi = 6.2831853f;
+constexpr float kTwoPi = VEXA_DefaultSounds::TwoPi;
 constexpr int kRate = VEXA_DefaultSounds::SampleRate;
-
-// A small deterministic noise source, so every build of a clip is the same.
-class Noise {
- public:
-  explicit Noise(std::uint32_t seed) : state_(seed != 0 ? seed : 1u) {}
-  float Next() {  // uniform in [-1, 1)
-    state_ ^= state_ << 13;
-    state_ ^= state_ >> 17;
-    state_ ^= state_ << 5;
-    return static_cast<float>(state_ >> 8) / 8388608.0f - 1.0f;
-  }
-
- private:
-  std::uint32_t state_;
-};
-
-void Normalize(std::vector<float>& samples, float peak) {
-  float max = 0.0f;
-  for (float s : samples) max = std::max(max, std::fabs(s));
-  if (max <= 0.0f) return;
-  const float k = peak / max;
-  for (float& s : samples) s *= k;
-}
-
-void Fill(platform::AudioClip& clip, std::vector<float> samples) {
-  clip.frequency = kRate;
-  clip.channels = 1;
-  clip.samples = std::move(samples);
-}
+using Noise = VEXA_DefaultSounds::Noise;
 
 // Folds the last `fade` frames of a run of noise into its start, so the
 // loop's end runs on into its beginning without a step.
@@ -88,7 +60,7 @@ void EngineLoop(platform::AudioClip& clip, float rpm, bool onLoad) {
                                phase);
   }
   for (int i = 0; i < cycle; ++i) table[static_cast<std::size_t>(i)] *= cylinders[i / period];
-  Normalize(table, 1.0f);
+  VEXA_DefaultSounds::Normalize(table, 1.0f);
 
   const int repeats = (kRate / 2 + cycle - 1) / cycle;
   const int frames = cycle * repeats;
@@ -102,8 +74,8 @@ void EngineLoop(platform::AudioClip& clip, float rpm, bool onLoad) {
     filtered += (noise.Next() - filtered) * (onLoad ? 0.6f : 0.25f);
     samples[static_cast<std::size_t>(i)] = table[static_cast<std::size_t>(i % cycle)] + noiseLevel * burst * filtered;
   }
-  Normalize(samples, onLoad ? 0.7f : 0.5f);
-  Fill(clip, std::move(samples));
+  VEXA_DefaultSounds::Normalize(samples, onLoad ? 0.7f : 0.5f);
+  VEXA_DefaultSounds::Fill(clip, std::move(samples));
 }
 
 // A tonal loop of exactly one second: whole-hertz partials and a wobble, so
@@ -118,8 +90,8 @@ void ToneLoop(platform::AudioClip& clip, const std::vector<std::pair<int, float>
     samples[static_cast<std::size_t>(i)] =
         s * (1.0f - wobbleDepth + wobbleDepth * std::sin(kTwoPi * static_cast<float>(wobbleHz) * t));
   }
-  Normalize(samples, peak);
-  Fill(clip, std::move(samples));
+  VEXA_DefaultSounds::Normalize(samples, peak);
+  VEXA_DefaultSounds::Fill(clip, std::move(samples));
 }
 
 // Rushing air: low-passed noise with a slow swell, one second, crossfaded
@@ -137,8 +109,8 @@ void WindLoop(platform::AudioClip& clip) {
     raw[i] = b * (0.8f + 0.2f * std::sin(kTwoPi * t));
   }
   std::vector<float> samples = LoopCrossfade(raw, fade);
-  Normalize(samples, 0.6f);
-  Fill(clip, std::move(samples));
+  VEXA_DefaultSounds::Normalize(samples, 0.6f);
+  VEXA_DefaultSounds::Fill(clip, std::move(samples));
 }
 
 // The starter: a motor's whine under the engine's compression strokes,
@@ -155,8 +127,8 @@ void Starter(platform::AudioClip& clip) {
     const float envelope = std::min(1.0f, t * 30.0f) * std::min(1.0f, (1.0f - t) * 8.0f);
     samples[static_cast<std::size_t>(i)] = motor * compression * envelope;
   }
-  Normalize(samples, 0.6f);
-  Fill(clip, std::move(samples));
+  VEXA_DefaultSounds::Normalize(samples, 0.6f);
+  VEXA_DefaultSounds::Fill(clip, std::move(samples));
 }
 
 struct EngineClip {
@@ -176,6 +148,20 @@ const platform::ResourceStore* g_registeredStore = nullptr;
 void ForgetRegisteredStore() { g_registeredStore = nullptr; }
 
 }  // namespace
+
+void VEXA_DefaultSounds::Normalize(std::vector<float>& samples, float peak) {
+  float max = 0.0f;
+  for (float s : samples) max = std::max(max, std::fabs(s));
+  if (max <= 0.0f) return;
+  const float k = peak / max;
+  for (float& s : samples) s *= k;
+}
+
+void VEXA_DefaultSounds::Fill(platform::AudioClip& clip, std::vector<float> samples) {
+  clip.frequency = kRate;
+  clip.channels = 1;
+  clip.samples = std::move(samples);
+}
 
 void VEXA_DefaultSounds::RegisterBuilders(platform::ResourceStore& store) {
   using platform::AudioClip;

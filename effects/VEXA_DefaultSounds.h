@@ -8,9 +8,12 @@
 // than the off-load ones. Beside them: the starter, and loops of wind, brake
 // squeal, reverse whine and turbo whine.
 
+#include <cstdint>
 #include <string_view>
+#include <vector>
 
 namespace platform {
+class AudioClip;
 class ResourceStore;
 }
 
@@ -19,6 +22,26 @@ namespace QuorvaneGames {
 class VEXA_DefaultSounds {
  public:
   static constexpr int SampleRate = 22050;  // frames per second, mono
+  static constexpr float TwoPi = 6.2831853f;
+
+  // A small deterministic noise source, so every build of a clip is the same.
+  class Noise {
+   public:
+    explicit Noise(std::uint32_t seed) : state_(seed != 0 ? seed : 1u) {}
+    float Next() {  // uniform in [-1, 1)
+      state_ ^= state_ << 13;
+      state_ ^= state_ >> 17;
+      state_ ^= state_ << 5;
+      return static_cast<float>(state_ >> 8) / 8388608.0f - 1.0f;
+    }
+
+   private:
+    std::uint32_t state_;
+  };
+  // Scales the samples so the loudest reaches `peak`; silence stays silent.
+  static void Normalize(std::vector<float>& samples, float peak);
+  // Gives `clip` the samples as a mono clip at SampleRate.
+  static void Fill(platform::AudioClip& clip, std::vector<float> samples);
 
   static constexpr std::string_view EngineIdleOn = "VEXA_EngineIdleOn";  // 1008 RPM
   static constexpr std::string_view EngineIdleOff = "VEXA_EngineIdleOff";

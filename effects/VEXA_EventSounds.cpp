@@ -14,22 +14,8 @@ namespace QuorvaneGames {
 
 namespace {
 
-constexpr float kTwoPi = 6.2831853f;
+constexpr float kTwoPi = VEXA_DefaultSounds::TwoPi;
 constexpr int kRate = VEXA_DefaultSounds::SampleRate;
-
-class Noise {
- public:
-  explicit Noise(std::uint32_t seed) : state_(seed != 0 ? seed : 1u) {}
-  float Next() {  // uniform in [-1, 1)
-    state_ ^= state_ << 13;
-    state_ ^= state_ >> 17;
-    state_ ^= state_ << 5;
-    return static_cast<float>(state_ >> 8) / 8388608.0f - 1.0f;
-  }
-
- private:
-  std::uint32_t state_;
-};
 
 // One sound: `seconds` long, each sample from the shape at time t (s) with a
 // one-pole low-passed noise value (cutoff share 0..1), scaled to `peak`.
@@ -37,21 +23,16 @@ template <class Shape>
 void Build(platform::AudioClip& clip, float seconds, std::uint32_t seed, float lowPass, float peak, Shape shape) {
   const int n = static_cast<int>(seconds * static_cast<float>(kRate));
   std::vector<float> samples(static_cast<std::size_t>(n));
-  Noise noise(seed);
+  VEXA_DefaultSounds::Noise noise(seed);
   float filtered = 0.0f;
-  float max = 0.0f;
   for (int i = 0; i < n; ++i) {
     filtered += (noise.Next() - filtered) * lowPass;
     const float t = static_cast<float>(i) / static_cast<float>(kRate);
     const float s = shape(t, filtered);
     samples[static_cast<std::size_t>(i)] = s;
-    max = std::max(max, std::fabs(s));
   }
-  if (max > 0.0f)
-    for (float& s : samples) s *= peak / max;
-  clip.frequency = kRate;
-  clip.channels = 1;
-  clip.samples = std::move(samples);
+  VEXA_DefaultSounds::Normalize(samples, peak);
+  VEXA_DefaultSounds::Fill(clip, std::move(samples));
 }
 
 // A bang: a low thump under a burst of noise, both decaying.
