@@ -106,6 +106,11 @@ TEST(DemoSettings, UnusableClockSettingsEndTheRunOnTimeWithAWarning) {
 // Ten minutes with the throttle held: the banks at the edge keep the car on
 // the ground (it once left the ground after about 25 s and fell forever).
 TEST(DemoDrive, FullThrottleForTenMinutesStaysInsideTheDriveArea) {
+#if defined(__SANITIZE_THREAD__)
+  // Ten minutes of one car on the main thread check the drive area's edge,
+  // not threads; under ThreadSanitizer the run alone would take a quarter hour.
+  GTEST_SKIP() << "the ten-minute drive runs in the other builds";
+#endif
   platform_test::TempFolder folder;
   // The tyres' visual deformation, the heads-up canvas and the skid marks
   // change nothing the car's path depends on and are most of a sanitizer
