@@ -4,6 +4,7 @@
 // car, "us_per_awake_particle" the same per awake particle, "bytes_per_step"
 // what the main thread allocated, "speedup" the 1-worker time over this
 // run's. BM_SleepingSolver is the step of a car whose islands all sleep.
+// "constraints", "slabs" and "vertices" describe the first car's island.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -92,6 +93,8 @@ void BM_CrashedSolver(benchmark::State& state) {
   const int workers = static_cast<int>(state.range(1));
   CrashedCars scene(count);
   platform::Jobs::SetWorkerCount(workers);
+  // One untimed step: the worker pool for this count is made on first use.
+  for (VEXA_DeformationSolver* solver : scene.solvers) StepAccess::Step(*solver);
   double seconds = 0.0;
   std::uint64_t bytes = 0;
   std::int64_t particles = 0, iterations = 0;
@@ -115,6 +118,12 @@ void BM_CrashedSolver(benchmark::State& state) {
   state.counters["awake_particles"] = static_cast<double>(particles) / static_cast<double>(std::max<std::int64_t>(iterations, 1));
   state.counters["bytes_per_step"] = static_cast<double>(bytes) / static_cast<double>(std::max<std::int64_t>(iterations, 1));
   if (g_oneWorkerSeconds.count(count) != 0 && perStep > 0.0) state.counters["speedup"] = g_oneWorkerSeconds[count] / perStep;
+  if (const QuorvaneGames::VEXA_DeformationIsland* island = scene.solvers.front()->GetIsland(0)) {
+    state.counters["constraints"] = island->ConstraintCount();
+    state.counters["batches"] = island->BatchCount();
+    state.counters["vertices"] = island->VertexCount();
+    state.counters["slabs"] = island->SlabCount();
+  }
   platform::Jobs::SetWorkerCount(0);
 }
 BENCHMARK(BM_CrashedSolver)
@@ -126,6 +135,8 @@ BENCHMARK(BM_CrashedSolver)
 void BM_SleepingSolver(benchmark::State& state) {
   CrashedCars scene(1);
   VEXA_DeformationSolver& solver = *scene.solvers.front();
+  // Until the islands have settled (at the latest after the awake timeout).
+  for (int n = 0; n < 1000 && solver.AwakeIslandCount() > 0; ++n) StepAccess::Step(solver);
   std::uint64_t bytes = 0;
   for (auto _ : state) {
     platform::AllocationScope scope;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -414,7 +415,147 @@ std::unique_ptr<VEXA_DeformationIsland> VEXA_DeformationIsland::FinalizeBuild(pl
   CopyInto(is.batchStarts, blueprint->batchStarts);
   CopyInto(is.batchCounts, blueprint->batchCounts);
   CopyInto(is.batchStretchCounts, blueprint->batchStretchCounts);
+  is.BuildSlabs();
   return island;
+}
+
+void VEXA_DeformationIsland::BuildSlabs() {
+  const std::int32_t p = std::max(particleCount, 0);
+  const std::int32_t c = std::max(constraintCount, 0);
+  const auto valid = [p](ConstraintPair pair) {
+    return pair.particleA >= 0 && pair.particleA < p && pair.particleB >= 0 && pair.particleB < p;
+  };
+  // The constraint graph, as neighbour lists.
+  std::vector<std::int32_t> neighbourStarts(static_cast<std::size_t>(p) + 1, 0), neighbours;
+  for (std::int32_t k = 0; k < c; ++k) {
+    const ConstraintPair pair = constraintPairs[static_cast<std::size_t>(k)];
+    if (!valid(pair)) continue;
+    ++neighbourStarts[static_cast<std::size_t>(pair.particleA) + 1];
+    ++neighbourStarts[static_cast<std::size_t>(pair.particleB) + 1];
+  }
+  for (std::size_t i = 0; i < static_cast<std::size_t>(p); ++i) neighbourStarts[i + 1] += neighbourStarts[i];
+  neighbours.resize(static_cast<std::size_t>(neighbourStarts.back()));
+  {
+    std::vector<std::int32_t> fill(neighbourStarts.begin(), neighbourStarts.end() - 1);
+    for (std::int32_t k = 0; k < c; ++k) {
+      const ConstraintPair pair = constraintPairs[static_cast<std::size_t>(k)];
+      if (!valid(pair)) continue;
+      neighbours[static_cast<std::size_t>(fill[static_cast<std::size_t>(pair.particleA)]++)] = pair.particleB;
+      neighbours[static_cast<std::size_t>(fill[static_cast<std::size_t>(pair.particleB)]++)] = pair.particleA;
+    }
+  }
+  // Breadth-first levels of each connected part, from the particle farthest
+  // from its lowest particle (long, narrow levels); `order` lists the
+  // particles level by level.
+  std::vector<std::int32_t> level(static_cast<std::size_t>(p), -1), order;
+  order.reserve(static_cast<std::size_t>(p));
+  const auto search = [&](std::int32_t root, std::int32_t firstLevel) {
+    level[static_cast<std::size_t>(root)] = firstLevel;
+    std::size_t head = order.size();
+    order.push_back(root);
+    while (head < order.size()) {
+      const std::int32_t i = order[head++];
+      const std::int32_t li = level[static_cast<std::size_t>(i)];
+      for (std::int32_t n = neighbourStarts[static_cast<std::size_t>(i)];
+           n < neighbourStarts[static_cast<std::size_t>(i) + 1]; ++n) {
+        const std::int32_t j = neighbours[static_cast<std::size_t>(n)];
+        if (level[static_cast<std::size_t>(j)] >= 0) continue;
+        level[static_cast<std::size_t>(j)] = li + 1;
+        order.push_back(j);
+      }
+    }
+  };
+  std::int32_t nextLevel = 0;
+  for (std::int32_t root = 0; root < p; ++root) {
+    if (level[static_cast<std::size_t>(root)] >= 0) continue;
+    const std::size_t partStart = order.size();
+    search(root, 0);
+    const std::int32_t far = order.back();
+    for (std::size_t r = partStart; r < order.size(); ++r) level[static_cast<std::size_t>(order[r])] = -1;
+    order.resize(partStart);
+    search(far, nextLevel);
+    for (std::size_t r = partStart; r < order.size(); ++r)
+      nextLevel = std::max(nextLevel, level[static_cast<std::size_t>(order[r])] + 1);
+  }
+  // Runs of whole levels make the slabs: a slab closes at a level boundary
+  // once it holds its share of the particles still to place.
+  const std::int32_t target = std::clamp(p / PARTICLES_PER_SLAB, 1, MAXIMUM_SLABS);
+  particleSlots.assign(static_cast<std::size_t>(p), 0);
+  std::vector<std::int32_t> slabOf(static_cast<std::size_t>(p), 0);
+  slabSlotStarts.assign(1, 0);  // the slabs' slot ranges, for the anchor passes
+  std::int32_t slab = 0, slabStart = 0;
+  for (std::size_t rank = 0; rank < order.size();) {
+    const std::int32_t here = static_cast<std::int32_t>(rank);
+    if (slab + 1 < target && (here - slabStart) * (target - slab) >= p - slabStart) {
+      ++slab;
+      slabStart = here;
+      slabSlotStarts.push_back(here);
+    }
+    const std::int32_t l = level[static_cast<std::size_t>(order[rank])];
+    for (; rank < order.size() && level[static_cast<std::size_t>(order[rank])] == l; ++rank) {
+      particleSlots[static_cast<std::size_t>(order[rank])] = static_cast<std::int32_t>(rank);
+      slabOf[static_cast<std::size_t>(order[rank])] = slab;
+    }
+  }
+  slabCount = slab + 1;
+  slabSlotStarts.push_back(p);
+
+  // Group of each constraint: its slab, or slabCount for the leftovers.
+  const auto groupOf = [&](std::int32_t k) {
+    const ConstraintPair pair = constraintPairs[static_cast<std::size_t>(k)];
+    if (!valid(pair)) return -1;  // left out: it would reach outside the particles
+    const std::int32_t a = slabOf[static_cast<std::size_t>(pair.particleA)];
+    const std::int32_t b = slabOf[static_cast<std::size_t>(pair.particleB)];
+    return std::abs(a - b) <= 1 ? std::min(a, b) : slabCount;
+  };
+  const std::size_t groups = static_cast<std::size_t>(slabCount) + 1;
+  std::vector<std::int32_t> stretchCount(groups, 0), bendCount(groups, 0);
+  const auto forEachConstraint = [this, c](auto&& visit) {  // batch order, stretch before bend
+    for (int pass = 0; pass < 2; ++pass)
+      for (std::int32_t b = 0; b < batchCount; ++b) {
+        const std::int32_t start = batchStarts[static_cast<std::size_t>(b)];
+        const std::int32_t split = start + batchStretchCounts[static_cast<std::size_t>(b)];
+        const std::int32_t end = start + batchCounts[static_cast<std::size_t>(b)];
+        for (std::int32_t k = pass == 0 ? start : split; k < (pass == 0 ? split : end); ++k)
+          if (k >= 0 && k < c) visit(k, pass == 0);
+      }
+  };
+  forEachConstraint([&](std::int32_t k, bool stretch) {
+    const std::int32_t g = groupOf(k);
+    if (g >= 0) ++(stretch ? stretchCount : bendCount)[static_cast<std::size_t>(g)];
+  });
+  slabBounds.assign(3 * groups, 0);
+  std::vector<std::int32_t> stretchCursor(groups), bendCursor(groups);
+  std::int32_t cursor = 0;
+  for (std::size_t g = 0; g < groups; ++g) {
+    slabBounds[3 * g] = cursor;
+    stretchCursor[g] = cursor;
+    cursor += stretchCount[g];
+    slabBounds[3 * g + 1] = cursor;
+    bendCursor[g] = cursor;
+    cursor += bendCount[g];
+    slabBounds[3 * g + 2] = cursor;
+  }
+  slabConstraints.assign(static_cast<std::size_t>(cursor), 0);
+  slotPairs.assign(static_cast<std::size_t>(cursor), {});
+  forEachConstraint([&](std::int32_t k, bool stretch) {
+    if (groupOf(k) < 0) return;
+    const std::size_t g = static_cast<std::size_t>(groupOf(k));
+    const std::size_t j = static_cast<std::size_t>((stretch ? stretchCursor : bendCursor)[g]++);
+    slabConstraints[j] = k;
+    const ConstraintPair pair = constraintPairs[static_cast<std::size_t>(k)];
+    slotPairs[j] = ConstraintPair{particleSlots[static_cast<std::size_t>(pair.particleA)],
+                                  particleSlots[static_cast<std::size_t>(pair.particleB)]};
+  });
+  slotPositions.assign(static_cast<std::size_t>(p), Vector3::zero());
+  slotAnchors.assign(static_cast<std::size_t>(p), Vector3::zero());
+  slotAnchorLambdas.assign(static_cast<std::size_t>(p), 0.0f);
+}
+
+std::int32_t VEXA_DeformationIsland::LeftoverConstraintCount() const {
+  if (slabBounds.empty()) return 0;
+  const std::size_t g = 3 * static_cast<std::size_t>(slabCount);
+  return slabBounds[g + 2] - slabBounds[g];
 }
 
 std::unique_ptr<VEXA_DeformationIsland> VEXA_DeformationIsland::Build(platform::MeshFilter* meshFilter,
@@ -471,116 +612,165 @@ std::int64_t VEXA_DeformationIsland::SumAllocatedBytes() {
 // Step and write-back
 
 void VEXA_DeformationIsland::IslandStepJob::Execute() {
+  float peak = 0.0f;
   for (std::int32_t s = 0; s < substeps; ++s) {
-    Integrate();
-    ClearLambdas();
+    PredictRange(0, particleCount);
+    ClearConstraintLambdaRange(0, constraintCount);
     for (std::int32_t k = 0; k < iterations; ++k) {
-      ProjectAnchors();
-      ProjectStretchBatches();
-      ProjectBendBatches();
+      ProjectSlabRange(0, (slabCount + 1) / 2, 0, k > 0);
+      ProjectSlabRange(0, slabCount / 2, 1, false);
+      ProjectSlab(slabCount);
     }
-    if (applyPlasticity) ApplyPlasticity();
-    ClampToAuthored();
+    if (PlasticityActive()) PlasticRestLengthRange(0, solveCount);
+    peak = SettleRange(0, particleCount, s == substeps - 1);
   }
-  results[0] = MeasurePeakSpeedAndRecover();
+  results[0] = peak;
 }
 
-void VEXA_DeformationIsland::IslandStepJob::Integrate() {
-  for (std::int32_t i = 0; i < particleCount; ++i) {
-    const Vector3 x = positions[i];
-    const Vector3 v = x - previousPositions[i];
-    previousPositions[i] = x;
-    positions[i] = x + v * damping;
+namespace {
+
+// A pause in a spin-wait.
+inline void CpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
+
+// One anchor projection: a single division (the direction and the lambda
+// step share it).
+[[gnu::always_inline]] inline void ProjectAnchor(Vector3& x, Vector3 anchor, float& lambda, float alpha,
+                                                 float inverseDenominator) {
+  const Vector3 d = x - anchor;
+  const float c = d.magnitude();
+  if (c < VEXA_DeformationIsland::MINIMUM_PROJECTION_LENGTH) return;
+  const float deltaLambda = (-c - alpha * lambda) * inverseDenominator;
+  lambda += deltaLambda;
+  x += d * (deltaLambda / c);
+}
+
+// One distance constraint between two slots, likewise.
+[[gnu::always_inline]] inline void ProjectPair(Vector3* slots, VEXA_DeformationIsland::ConstraintPair pair,
+                                               float restLength, float& lambda, float alpha,
+                                               float inverseDenominator) {
+  Vector3& a = slots[pair.particleA];
+  Vector3& b = slots[pair.particleB];
+  const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
+  const float length = std::sqrt(dx * dx + dy * dy + dz * dz);
+  if (length < VEXA_DeformationIsland::MINIMUM_PROJECTION_LENGTH) return;
+  const float deltaLambda = (-(length - restLength) - alpha * lambda) * inverseDenominator;
+  lambda += deltaLambda;
+  const float scale = deltaLambda / length;
+  const float cx = dx * scale, cy = dy * scale, cz = dz * scale;
+  a.x += cx;
+  a.y += cy;
+  a.z += cz;
+  b.x -= cx;
+  b.y -= cy;
+  b.z -= cz;
+}
+
+}  // namespace
+
+void VEXA_DeformationIsland::IslandStepJob::PredictRange(std::int32_t begin, std::int32_t end) {
+  const float keep = damping;
+  const float alpha = anchorAlpha, inverse = 1.0f / (anchorAlpha + 1.0f);
+  for (std::int32_t i = begin; i < end; ++i) {
+    const Vector3 p = positions[i];
+    const Vector3 v = p - previousPositions[i];
+    previousPositions[i] = p;
+    Vector3 predicted = p + v * keep;
+    float lambda = 0.0f;
+    ProjectAnchor(predicted, anchors[i], lambda, alpha, inverse);
+    const std::int32_t slot = particleSlots[i];
+    slotPositions[slot] = predicted;
+    slotAnchors[slot] = anchors[i];
+    slotAnchorLambdas[slot] = lambda;
   }
 }
 
-void VEXA_DeformationIsland::IslandStepJob::ClearLambdas() {
-  std::fill(anchorLambdas, anchorLambdas + particleCount, 0.0f);
-  std::fill(constraintLambdas, constraintLambdas + constraintCount, 0.0f);
+void VEXA_DeformationIsland::IslandStepJob::ClearConstraintLambdaRange(std::int32_t begin, std::int32_t end) {
+  std::fill(constraintLambdas + begin, constraintLambdas + end, 0.0f);
 }
 
-void VEXA_DeformationIsland::IslandStepJob::ProjectAnchors() {
-  for (std::int32_t i = 0; i < particleCount; ++i) {
-    const Vector3 d = positions[i] - anchors[i];
-    const float c = d.magnitude();
-    if (c < MINIMUM_PROJECTION_LENGTH) continue;
-    const float deltaLambda = (-c - anchorAlpha * anchorLambdas[i]) / (anchorAlpha + 1.0f);
-    anchorLambdas[i] += deltaLambda;
-    positions[i] += (d / c) * deltaLambda;
+void VEXA_DeformationIsland::IslandStepJob::ProjectAnchorRange(std::int32_t begin, std::int32_t end) {
+  Vector3* const x = slotPositions;
+  const Vector3* const anchor = slotAnchors;
+  float* const lambda = slotAnchorLambdas;
+  const float alpha = anchorAlpha, inverse = 1.0f / (anchorAlpha + 1.0f);
+  for (std::int32_t i = begin; i < end; ++i) ProjectAnchor(x[i], anchor[i], lambda[i], alpha, inverse);
+}
+
+void VEXA_DeformationIsland::IslandStepJob::ProjectSlab(std::int32_t slab) {
+  const std::int32_t* const bounds = slabBounds + 3 * slab;
+  const std::int32_t* const order = slabConstraints;
+  Vector3* const x = slotPositions;
+  const ConstraintPair* const p = slotPairs;
+  const float* const rest = restLengths;
+  float* const lambda = constraintLambdas;
+  const float stretch = stretchAlpha, stretchInverse = 1.0f / (stretchAlpha + 2.0f);
+  const float bend = bendAlpha, bendInverse = 1.0f / (bendAlpha + 2.0f);
+  for (std::int32_t j = bounds[0]; j < bounds[1]; ++j)
+    ProjectPair(x, p[j], rest[order[j]], lambda[j], stretch, stretchInverse);
+  for (std::int32_t j = bounds[1]; j < bounds[2]; ++j)
+    ProjectPair(x, p[j], rest[order[j]], lambda[j], bend, bendInverse);
+}
+
+void VEXA_DeformationIsland::IslandStepJob::ProjectSlabRange(std::int32_t begin, std::int32_t end, std::int32_t parity,
+                                                             bool anchorsFirst) {
+  for (std::int32_t j = begin; j < end; ++j) {
+    const std::int32_t slab = 2 * j + parity;
+    // Slab `slab` and the one above it: only this slab's constraints reach
+    // them in this half.
+    if (anchorsFirst) ProjectAnchorRange(slabSlotStarts[slab], slabSlotStarts[std::min(slab + 2, slabCount)]);
+    ProjectSlab(slab);
   }
 }
 
-void VEXA_DeformationIsland::IslandStepJob::ProjectDistanceConstraint(std::int32_t index, float alpha) {
-  const ConstraintPair pair = pairs[index];
-  const Vector3 d = positions[pair.particleA] - positions[pair.particleB];
-  const float length = d.magnitude();
-  if (length < MINIMUM_PROJECTION_LENGTH) return;
-  const float c = length - restLengths[index];
-  const float deltaLambda = (-c - alpha * constraintLambdas[index]) / (alpha + 2.0f);
-  constraintLambdas[index] += deltaLambda;
-  const Vector3 correction = (d / length) * deltaLambda;
-  positions[pair.particleA] += correction;
-  positions[pair.particleB] -= correction;
-}
-
-void VEXA_DeformationIsland::IslandStepJob::ProjectStretchBatches() {
-  for (std::int32_t b = 0; b < batchCount; ++b) {
-    const std::int32_t end = batchStarts[b] + batchStretchCounts[b];
-    for (std::int32_t k = batchStarts[b]; k < end; ++k) ProjectDistanceConstraint(k, stretchAlpha);
-  }
-}
-
-void VEXA_DeformationIsland::IslandStepJob::ProjectBendBatches() {
-  for (std::int32_t b = 0; b < batchCount; ++b) {
-    const std::int32_t end = batchStarts[b] + batchCounts[b];
-    for (std::int32_t k = batchStarts[b] + batchStretchCounts[b]; k < end; ++k) ProjectDistanceConstraint(k, bendAlpha);
-  }
-}
-
-void VEXA_DeformationIsland::IslandStepJob::ApplyPlasticity() {
-  if (!(plasticRate > 0.0f)) return;
+void VEXA_DeformationIsland::IslandStepJob::PlasticRestLengthRange(std::int32_t begin, std::int32_t end) {
   const float yield = std::max(plasticYield, 0.0f);
-  for (std::int32_t i = 0; i < particleCount; ++i) {
-    const Vector3 d = positions[i] - anchors[i];
-    const float distance = d.magnitude();
-    if (distance <= yield || distance < MINIMUM_PROJECTION_LENGTH) {
-      previousPositions[i] = positions[i];
-    } else {
-      anchors[i] += (d / distance) * (distance - yield) * plasticRate;
-    }
-  }
-  for (std::int32_t k = 0; k < constraintCount; ++k) {
-    const ConstraintPair pair = pairs[k];
-    const float e = (positions[pair.particleA] - positions[pair.particleB]).magnitude() - restLengths[k];
+  for (std::int32_t j = begin; j < end; ++j) {
+    const ConstraintPair pair = slotPairs[j];
+    float& rest = restLengths[slabConstraints[j]];
+    const float e = (slotPositions[pair.particleA] - slotPositions[pair.particleB]).magnitude() - rest;
     const float excess = std::fabs(e);
-    if (excess > yield) restLengths[k] += (e > 0.0f ? 1.0f : -1.0f) * (excess - yield) * plasticRate;
+    if (excess > yield) rest += (e > 0.0f ? 1.0f : -1.0f) * (excess - yield) * plasticRate;
   }
 }
 
-void VEXA_DeformationIsland::IslandStepJob::ClampToAuthored() {
-  if (!(maximumDamage > 0.0f)) return;
+float VEXA_DeformationIsland::IslandStepJob::SettleRange(std::int32_t begin, std::int32_t end, bool measure) {
+  const bool plastic = PlasticityActive();
+  const float yield = std::max(plasticYield, 0.0f);
+  const bool clamp = maximumDamage > 0.0f;
   const float limit = maximumDamage;
   const float limitSqr = limit * limit;
-  for (std::int32_t i = 0; i < particleCount; ++i) {
-    const Vector3 u = authored[i];
-    if ((anchors[i] - u).sqrMagnitude() > limitSqr) anchors[i] = u + DirectionOrZero(anchors[i] - u) * limit;
-    if ((positions[i] - u).sqrMagnitude() > limitSqr) {
-      positions[i] = u + DirectionOrZero(positions[i] - u) * limit;
-      previousPositions[i] = positions[i];
-    }
-  }
-}
-
-float VEXA_DeformationIsland::IslandStepJob::MeasurePeakSpeedAndRecover() {
   float peak = 0.0f;
-  for (std::int32_t i = 0; i < particleCount; ++i) {
-    // Written so that a coordinate that is not a number also fails the test.
-    if (positions[i].sqrMagnitude() < MAXIMUM_SANE_SQR_DISTANCE) {
-      peak = std::max(peak, (positions[i] - previousPositions[i]).magnitude() / subDeltaTime);
-    } else {
-      positions[i] = authored[i];
-      previousPositions[i] = authored[i];
-      anchors[i] = authored[i];
+  for (std::int32_t i = begin; i < end; ++i) {
+    positions[i] = slotPositions[particleSlots[i]];
+    if (plastic) {
+      const Vector3 d = positions[i] - anchors[i];
+      const float distance = d.magnitude();
+      if (distance <= yield || distance < MINIMUM_PROJECTION_LENGTH)
+        previousPositions[i] = positions[i];
+      else
+        anchors[i] += (d / distance) * (distance - yield) * plasticRate;
+    }
+    if (clamp) {
+      const Vector3 u = authored[i];
+      if ((anchors[i] - u).sqrMagnitude() > limitSqr) anchors[i] = u + DirectionOrZero(anchors[i] - u) * limit;
+      if ((positions[i] - u).sqrMagnitude() > limitSqr) {
+        positions[i] = u + DirectionOrZero(positions[i] - u) * limit;
+        previousPositions[i] = positions[i];
+      }
+    }
+    if (measure) {
+      // Written so that a coordinate that is not a number also fails the test.
+      if (positions[i].sqrMagnitude() < MAXIMUM_SANE_SQR_DISTANCE) {
+        peak = std::max(peak, (positions[i] - previousPositions[i]).magnitude() / subDeltaTime);
+      } else {
+        positions[i] = authored[i];
+        previousPositions[i] = authored[i];
+        anchors[i] = authored[i];
+      }
     }
   }
   return peak;
@@ -612,6 +802,16 @@ bool VEXA_DeformationIsland::TryBuildStepJob(const SolveParams& solveParams, Isl
   job.batchStarts = batchStarts.data();
   job.batchCounts = batchCounts.data();
   job.batchStretchCounts = batchStretchCounts.data();
+  job.particleSlots = particleSlots.data();
+  job.slotPositions = slotPositions.data();
+  job.slotAnchors = slotAnchors.data();
+  job.slotAnchorLambdas = slotAnchorLambdas.data();
+  job.slotPairs = slotPairs.data();
+  job.slabConstraints = slabConstraints.data();
+  job.slabBounds = slabBounds.data();
+  job.slabSlotStarts = slabSlotStarts.data();
+  job.slabCount = slabCount;
+  job.solveCount = static_cast<std::int32_t>(slabConstraints.size());
   job.anchorLambdas = anchorLambdas.data();
   job.constraintLambdas = constraintLambdas.data();
   job.results = stepResults.data();
@@ -632,12 +832,161 @@ bool VEXA_DeformationIsland::TryBuildStepJob(const SolveParams& solveParams, Isl
   return true;
 }
 
-bool VEXA_DeformationIsland::ScheduleStep(const SolveParams& solveParams, platform::JobHandle& handle) {
+bool VEXA_DeformationIsland::ScheduleStep(const SolveParams& solveParams, platform::JobHandle& handle,
+                                          std::int32_t participants) {
+  return ScheduleSharedStep(solveParams, handle, participants, false);
+}
+
+bool VEXA_DeformationIsland::ScheduleStepAndWriteBack(const SolveParams& solveParams, platform::JobHandle& handle,
+                                                      std::int32_t participants) {
+  return ScheduleSharedStep(solveParams, handle, participants, true);
+}
+
+bool VEXA_DeformationIsland::ScheduleSharedStep(const SolveParams& solveParams, platform::JobHandle& handle,
+                                                std::int32_t participants, bool withWriteBack) {
   handle = {};
   if (!TryBuildStepJob(solveParams, scheduledStep)) return false;
-  handle = platform::Jobs::Schedule(
-      [](void* context) { static_cast<IslandStepJob*>(context)->Execute(); }, &scheduledStep);
+  withWriteBack = withWriteBack && TryBuildWriteBackJob(scheduledWriteBack);
+  if (participants <= 0) participants = platform::Jobs::workerCount();
+  // Below a few chunks of work the hand-offs cost more than they save.
+  if (std::max(particleCount, constraintCount) < 2 * MINIMUM_CHUNK_ITEMS) participants = 1;
+  participants = std::clamp(participants, 1, MAXIMUM_PHASE_CHUNKS);
+  PlanSharedStep(participants, withWriteBack);
+  if (participants == 1) {
+    // One worker's job, beside the main thread and the other islands.
+    handle = platform::Jobs::Schedule([](void* context) { static_cast<VEXA_DeformationIsland*>(context)->RunSharedStep(); },
+                                      this, {}, &CompleteSharedStep);
+  } else {
+    handle = platform::Jobs::ScheduleParallelFor(
+        participants, 1,
+        [](void* context, int begin, int end) {
+          for (int k = begin; k < end; ++k) static_cast<VEXA_DeformationIsland*>(context)->RunSharedStep();
+        },
+        this, &CompleteSharedStep);
+  }
   return true;
+}
+
+void VEXA_DeformationIsland::AddPhase(PhaseKind kind, std::int32_t begin, std::int32_t end, std::int32_t participants,
+                                      bool measure, std::int32_t chunkItems) {
+  const std::int32_t count = end - begin;
+  if (count <= 0) {
+    if (measure) measureChunkCount = 0;
+    return;
+  }
+  std::int32_t chunkSize = count;
+  if (participants > 1) {
+    const std::int32_t target = participants * CHUNKS_PER_PARTICIPANT;
+    chunkSize = std::max(chunkItems, (count + target - 1) / target);
+  }
+  chunkSize = std::max(chunkSize, (count + MAXIMUM_PHASE_CHUNKS - 1) / MAXIMUM_PHASE_CHUNKS);
+  StepPhase phase;
+  phase.kind = kind;
+  phase.begin = begin;
+  phase.end = end;
+  phase.chunkSize = chunkSize;
+  phase.chunkCount = (count + chunkSize - 1) / chunkSize;
+  phase.firstTicket = stepTicketCount;
+  phase.measure = measure;
+  stepTicketCount += phase.chunkCount;
+  if (measure) measureChunkCount = phase.chunkCount;
+  stepPhases.push_back(phase);
+}
+
+void VEXA_DeformationIsland::PlanSharedStep(std::int32_t participants, bool withWriteBack) {
+  const IslandStepJob& job = scheduledStep;
+  stepPhases.clear();
+  stepTicketCount = 0;
+  measureChunkCount = 0;
+  const std::int32_t p = job.particleCount, c = job.constraintCount;
+  for (std::int32_t s = 0; s < job.substeps; ++s) {
+    // Items [0, p) are particles, [p, p + c) the constraints' lambdas.
+    AddPhase(PhaseKind::PredictAndAnchors, 0, p + c, participants);
+    for (std::int32_t k = 0; k < job.iterations; ++k) {
+      // One slab per chunk; from the second pass on the even half projects
+      // the anchors first.
+      AddPhase(k > 0 ? PhaseKind::AnchorsAndEvenSlabs : PhaseKind::EvenSlabs, 0, (job.slabCount + 1) / 2,
+               participants, false, 1);
+      AddPhase(PhaseKind::OddSlabs, 0, job.slabCount / 2, participants, false, 1);
+      const std::int32_t* leftovers = job.slabBounds + 3 * job.slabCount;
+      if (leftovers[2] > leftovers[0]) AddPhase(PhaseKind::Leftovers, 0, 1, participants);
+    }
+    if (job.PlasticityActive()) AddPhase(PhaseKind::PlasticRestLengths, 0, job.solveCount, participants);
+    AddPhase(PhaseKind::Settle, 0, p, participants, s == job.substeps - 1);
+  }
+  if (withWriteBack) AddPhase(PhaseKind::Output, 0, vertexCount, participants);
+  nextTicket.value.store(0, std::memory_order_relaxed);
+  finishedTickets.value.store(0, std::memory_order_relaxed);
+}
+
+void VEXA_DeformationIsland::RunSharedStep() {
+  const StepPhase* phase = stepPhases.data();
+  const std::int32_t total = stepTicketCount;
+  std::int32_t ticket = nextTicket.value.load(std::memory_order_relaxed);
+  std::int32_t spin = 0;
+  while (ticket < total) {
+    while (ticket >= phase->firstTicket + phase->chunkCount) ++phase;
+    // A ticket is taken only once its phase may start, so that every taken
+    // chunk is running: a worker that waits holds up nobody.
+    if (finishedTickets.value.load(std::memory_order_acquire) < phase->firstTicket) {
+      if (spin++ < SPINS_BEFORE_YIELD)
+        CpuRelax();
+      else
+        std::this_thread::yield();
+      ticket = nextTicket.value.load(std::memory_order_relaxed);
+      continue;
+    }
+    if (!nextTicket.value.compare_exchange_weak(ticket, ticket + 1, std::memory_order_relaxed)) continue;
+    spin = 0;
+    RunPhaseChunk(*phase, ticket - phase->firstTicket);
+    finishedTickets.value.fetch_add(1, std::memory_order_release);
+    ticket = nextTicket.value.load(std::memory_order_relaxed);
+  }
+}
+
+void VEXA_DeformationIsland::RunPhaseChunk(const StepPhase& phase, std::int32_t chunk) {
+  IslandStepJob& job = scheduledStep;
+  const std::int32_t begin = phase.begin + chunk * phase.chunkSize;
+  const std::int32_t end = std::min(begin + phase.chunkSize, phase.end);
+  switch (phase.kind) {
+    case PhaseKind::PredictAndAnchors: {
+      const std::int32_t p = job.particleCount;
+      if (begin < p) job.PredictRange(begin, std::min(end, p));
+      if (end > p) job.ClearConstraintLambdaRange(std::max(begin, p) - p, end - p);
+      break;
+    }
+    case PhaseKind::EvenSlabs:
+    case PhaseKind::AnchorsAndEvenSlabs:
+      job.ProjectSlabRange(begin, end, 0, phase.kind == PhaseKind::AnchorsAndEvenSlabs);
+      break;
+    case PhaseKind::OddSlabs:
+      job.ProjectSlabRange(begin, end, 1, false);
+      break;
+    case PhaseKind::Leftovers:
+      job.ProjectSlab(job.slabCount);
+      break;
+    case PhaseKind::PlasticRestLengths:
+      job.PlasticRestLengthRange(begin, end);
+      break;
+    case PhaseKind::Settle: {
+      const float peak = job.SettleRange(begin, end, phase.measure);
+      if (phase.measure) stepChunkPeaks[chunk] = peak;
+      break;
+    }
+    case PhaseKind::Output:
+      scheduledWriteBack.ExecuteRange(begin, end);
+      break;
+  }
+}
+
+// On the completing thread once every chunk has run: the peak speed over the
+// chunks' peaks (a maximum, so the same whatever the chunking).
+void VEXA_DeformationIsland::CompleteSharedStep(void* context) {
+  VEXA_DeformationIsland& island = *static_cast<VEXA_DeformationIsland*>(context);
+  if (island.scheduledStep.results == nullptr) return;
+  float peak = 0.0f;
+  for (std::int32_t k = 0; k < island.measureChunkCount; ++k) peak = std::max(peak, island.stepChunkPeaks[k]);
+  island.scheduledStep.results[0] = peak;
 }
 
 platform::JobHandle VEXA_DeformationIsland::ScheduleWriteBack(platform::JobHandle dependency) {

@@ -5,19 +5,24 @@
 // opposite a shared edge a bend constraint, and every particle is pulled to
 // its anchor by a zero-length constraint. A step job moves the particles with
 // an extended position-based (compliance) solver, a parallel-for write-back
-// job moves every vertex by its particle's displacement. Impacts kick the
+// job moves every vertex by its particle's displacement. The step itself is
+// shared by several workers: the constraints are solved slab by slab (see
+// the solve layout below), and the result is the same bit for bit whatever
+// the number of workers. Impacts kick the
 // particles near a point through a spatial hash; repair, snap, freeze and
 // rebind reset the state.
 //
 // The island owns 23 persistent native buffers, allocated once when the build
-// is finalized and freed by Dispose; stepping, writing back and kicking
-// allocate nothing. Everything is single precision and in mesh-local space.
+// is finalized and freed by Dispose, and the arrays of its solve layout, made
+// with them; stepping, writing back and kicking allocate nothing (the step's
+// phase plan keeps the capacity it grew to). Everything is single precision and in mesh-local space.
 //
 // Threads: Prefetch, FinalizeBuild and every operation of a built island run
 // on the main thread; BuildBlueprint touches only its input's copies and may
 // run on a worker. While a step or write-back job of the island is in flight
 // nothing may touch its buffers: complete the handle first.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -119,6 +124,18 @@ class VEXA_DeformationIsland {
     const std::int32_t* batchStarts = nullptr;
     const std::int32_t* batchCounts = nullptr;
     const std::int32_t* batchStretchCounts = nullptr;
+    // The solve layout (see the island): during the constraint passes the
+    // positions, anchors and anchor lambdas live in slab order.
+    const std::int32_t* particleSlots = nullptr;     // particle -> slot in slab order
+    Vector3* slotPositions = nullptr;
+    Vector3* slotAnchors = nullptr;
+    float* slotAnchorLambdas = nullptr;
+    const ConstraintPair* slotPairs = nullptr;       // per solve position: the pair's slots
+    const std::int32_t* slabConstraints = nullptr;   // per solve position: the constraint
+    const std::int32_t* slabBounds = nullptr;  // per group: begin, end of the stretch part, end
+    const std::int32_t* slabSlotStarts = nullptr;  // per slab its first slot, then the slot count
+    std::int32_t slabCount = 0;                // groups are the slabs, then the leftovers
+    std::int32_t solveCount = 0;               // solve positions
     float* anchorLambdas = nullptr;
     float* constraintLambdas = nullptr;
     float* results = nullptr;  // [0]: peak particle speed, length per second
@@ -127,18 +144,33 @@ class VEXA_DeformationIsland {
     float plasticYield = 0.0f, plasticRate = 0.0f, maximumDamage = 0.0f;
     bool applyPlasticity = false;
 
+    // The whole step on this thread.
     void Execute();
 
-   private:
-    void Integrate();
-    void ClearLambdas();
-    void ProjectAnchors();
-    void ProjectDistanceConstraint(std::int32_t index, float alpha);
-    void ProjectStretchBatches();
-    void ProjectBendBatches();
-    void ApplyPlasticity();
-    void ClampToAuthored();
-    float MeasurePeakSpeedAndRecover();
+    // The loops of a step over item ranges. Items of one call touch
+    // disjoint data (a particle, or a constraint of one colour batch), so a
+    // range may be cut into pieces that run on different threads in any
+    // order with the same result, bit for bit.
+    // Particles: the velocity prediction, the first anchor projection, and
+    // the copy into the slots.
+    void PredictRange(std::int32_t begin, std::int32_t end);
+    void ClearConstraintLambdaRange(std::int32_t begin, std::int32_t end);
+    // Slots [begin, end): a further anchor projection.
+    void ProjectAnchorRange(std::int32_t begin, std::int32_t end);
+    // The slabs 2j + parity for j in [begin, end), each its stretch then its
+    // bend constraints, with `anchorsFirst` after an anchor projection of its
+    // slots and those of the slab above; slab `slabCount` is the leftovers.
+    void ProjectSlabRange(std::int32_t begin, std::int32_t end, std::int32_t parity, bool anchorsFirst);
+    void ProjectSlab(std::int32_t slab);
+    // Solve positions: the plastic change of the rest lengths (reads slots).
+    void PlasticRestLengthRange(std::int32_t begin, std::int32_t end);
+    // Particles, after the rest lengths: the copy back from the slots, the
+    // plastic anchor move, the clamp to
+    // the authored shape and, with `measure`, the recovery of particles gone
+    // astray; returns the peak speed of the range (0 without `measure`).
+    float SettleRange(std::int32_t begin, std::int32_t end, bool measure);
+    bool PlasticityActive() const { return applyPlasticity && plasticRate > 0.0f; }
+
   };
 
   // The write-back over vertices: each vertex moves by its particle's
@@ -176,8 +208,13 @@ class VEXA_DeformationIsland {
 
   // Stepping and write-back.
   bool TryBuildStepJob(const SolveParams& solveParams, IslandStepJob& job);
-  // Schedules the step job; the handle is empty when no job was built.
-  bool ScheduleStep(const SolveParams& solveParams, platform::JobHandle& handle);
+  // Schedules the step job, shared by up to `participants` workers (0: the
+  // job system's worker count); the handle is empty when no job was built.
+  // The result does not depend on the number of workers.
+  bool ScheduleStep(const SolveParams& solveParams, platform::JobHandle& handle, std::int32_t participants = 0);
+  // The step and the write-back as one job (the write-back is its last phase).
+  bool ScheduleStepAndWriteBack(const SolveParams& solveParams, platform::JobHandle& handle,
+                                std::int32_t participants = 0);
   // Schedules the write-back after `dependency`; returns `dependency` itself
   // when the island is disposed or has no vertices.
   platform::JobHandle ScheduleWriteBack(platform::JobHandle dependency);
@@ -219,6 +256,8 @@ class VEXA_DeformationIsland {
   std::int32_t ConstraintCount() const { return constraintCount; }
   std::int32_t VertexCount() const { return vertexCount; }
   std::int32_t BatchCount() const { return batchCount; }
+  std::int32_t SlabCount() const { return slabCount; }
+  std::int32_t LeftoverConstraintCount() const;
   bool IsAwake() const { return awake; }
   float MaxVelocity() const { return maxVelocity; }  // length per second
   bool HasRepairSnapshot() const { return hasRepairSnapshot; }
@@ -341,6 +380,65 @@ class VEXA_DeformationIsland {
   // The scheduled jobs live here from Schedule until Complete.
   IslandStepJob scheduledStep;
   IslandWriteBackJob scheduledWriteBack;
+
+  // The constraint solve layout. The particles are ordered by breadth-first
+  // level over the constraint graph (a constraint joins particles of the same
+  // or of neighbouring levels) and runs of levels of about equal particle
+  // count make the slabs, so every constraint lies in one slab or between two
+  // neighbours and belongs to the lower one. The even slabs then share no
+  // particle with each other, nor the odd ones, and each half is solved slab
+  // by slab on different workers. During the constraint passes positions,
+  // anchors and their lambdas are copied into slots in slab order, so that
+  // each slab works on memory of its own. Inside a slab the constraints keep
+  // their batch order, stretch before bend. Made once with the island; the
+  // same whatever the number of workers. Constraints between no two
+  // neighbouring slabs (none from a well-formed build) are the leftovers,
+  // solved last on one worker; a pair reaching outside the particles is left
+  // out.
+  static constexpr std::int32_t PARTICLES_PER_SLAB = 48;
+  static constexpr std::int32_t MAXIMUM_SLABS = 16;
+  void BuildSlabs();
+  std::vector<std::int32_t> particleSlots;
+  std::vector<Vector3> slotPositions, slotAnchors;
+  std::vector<float> slotAnchorLambdas;
+  std::vector<ConstraintPair> slotPairs;
+  std::vector<std::int32_t> slabConstraints;
+  std::vector<std::int32_t> slabBounds;
+  std::vector<std::int32_t> slabSlotStarts;
+  std::int32_t slabCount = 0;
+
+  // The shared step: its loops as phases in step order, each cut into
+  // chunks. Workers take chunks in order by ticket; a chunk starts once every
+  // chunk of the earlier phases has finished (the finished count has reached
+  // the phase's first ticket). Nobody waits for a chunk nobody has taken, so
+  // any number of workers, one included, gets through.
+  enum class PhaseKind : std::int32_t { PredictAndAnchors, EvenSlabs, AnchorsAndEvenSlabs, OddSlabs, Leftovers, PlasticRestLengths, Settle, Output };
+  struct StepPhase {
+    PhaseKind kind = PhaseKind::PredictAndAnchors;
+    std::int32_t begin = 0, end = 0;  // item range
+    std::int32_t chunkSize = 1, chunkCount = 0, firstTicket = 0;
+    bool measure = false;  // the last settle: chunk peaks go to stepChunkPeaks
+  };
+  static constexpr std::int32_t MAXIMUM_PHASE_CHUNKS = 64;
+  static constexpr std::int32_t MINIMUM_CHUNK_ITEMS = 64;
+  static constexpr std::int32_t CHUNKS_PER_PARTICIPANT = 3;
+  static constexpr std::int32_t SPINS_BEFORE_YIELD = 1 << 14;
+  struct alignas(64) TicketCounter {
+    std::atomic<std::int32_t> value{0};
+  };
+  bool ScheduleSharedStep(const SolveParams& solveParams, platform::JobHandle& handle, std::int32_t participants,
+                          bool withWriteBack);
+  void PlanSharedStep(std::int32_t participants, bool withWriteBack);
+  void AddPhase(PhaseKind kind, std::int32_t begin, std::int32_t end, std::int32_t participants, bool measure = false,
+                std::int32_t chunkItems = MINIMUM_CHUNK_ITEMS);
+  void RunSharedStep();
+  void RunPhaseChunk(const StepPhase& phase, std::int32_t chunk);
+  static void CompleteSharedStep(void* context);
+  std::vector<StepPhase> stepPhases;  // capacity kept: replanning allocates nothing once grown
+  std::int32_t stepTicketCount = 0;
+  std::int32_t measureChunkCount = 0;
+  float stepChunkPeaks[MAXIMUM_PHASE_CHUNKS] = {};
+  TicketCounter nextTicket, finishedTickets;
 };
 
 }  // namespace QuorvaneGames

@@ -443,9 +443,7 @@ void VEXA_DeformationSolver::SolveAwakeIslands(VEXA_Damage* damage, VEXA_Deforma
     if (island == nullptr || !island->IsAwake() || island->IsFrozen()) continue;
     if (!timing) g_stopwatchStart = platform::Clock::Timestamp();
     timing = true;
-    platform::JobHandle step;
-    if (!island->ScheduleStep(params, step)) continue;
-    s.pendingHandles[scheduled] = island->ScheduleWriteBack(step);
+    if (!island->ScheduleStepAndWriteBack(params, s.pendingHandles[scheduled])) continue;
     s.pendingIslands[scheduled] = island;
     s.pendingIslandIndices[scheduled] = static_cast<std::int32_t>(i);
     ++scheduled;

@@ -38,6 +38,16 @@ class VEXA_DeformationIslandProbe {
   static std::int32_t& VisitCounter(VEXA_DeformationIsland& island) { return island.hashVisitCounter; }
   static std::int32_t BucketCount(const VEXA_DeformationIsland& island) { return island.hashBucketCount; }
   static bool& Frozen(VEXA_DeformationIsland& island) { return island.frozen; }
+  static const std::vector<std::int32_t>& SlabConstraints(const VEXA_DeformationIsland& island) {
+    return island.slabConstraints;
+  }
+  static const std::vector<std::int32_t>& SlabBounds(const VEXA_DeformationIsland& island) { return island.slabBounds; }
+  static const std::vector<std::int32_t>& SlabSlotStarts(const VEXA_DeformationIsland& island) {
+    return island.slabSlotStarts;
+  }
+  static const std::vector<std::int32_t>& ParticleSlots(const VEXA_DeformationIsland& island) {
+    return island.particleSlots;
+  }
 };
 
 }  // namespace QuorvaneGames
@@ -692,6 +702,122 @@ TEST_F(DeformationIslandTest, ScheduledStepsMatchSynchronousStepsWithOneOrAllWor
       EXPECT_TRUE(SameBits(out[static_cast<std::size_t>(n)], expectedVertices[static_cast<std::size_t>(n)]))
           << "island " << n;
     }
+  }
+}
+
+// The slabs: every constraint once, inside one slab or between a slab and
+// the next, so that the even slabs (and the odd ones) share no particle.
+TEST_F(DeformationIslandTest, SlabsHoldEveryConstraintOnceAndHalvesShareNoParticle) {
+  GridMesh two = MakeGrid(30, 12, 0.05f);  // two unconnected grids: two parts
+  const GridMesh other = MakeGrid(9, 9, 0.05f);
+  const int offset = static_cast<int>(two.vertices.size());
+  for (Vector3 v : other.vertices) two.vertices.push_back(v + Vector3(0, 2, 0));
+  for (int t : other.triangles) two.triangles.push_back(t + offset);
+  const GridMesh small = MakeGrid(3, 3, 0.1f);  // below two slabs' worth
+  for (const GridMesh* mesh : {static_cast<const GridMesh*>(&two), &small}) {
+    auto island = BuildOn(mesh->vertices, mesh->triangles);
+    ASSERT_NE(island, nullptr);
+    const std::int32_t slabs = island->SlabCount();
+    const auto& order = Probe::SlabConstraints(*island);
+    const auto& bounds = Probe::SlabBounds(*island);
+    const auto& starts = Probe::SlabSlotStarts(*island);
+    const auto& slots = Probe::ParticleSlots(*island);
+    EXPECT_EQ(island->LeftoverConstraintCount(), 0);
+    if (mesh == &small)
+      EXPECT_EQ(slabs, 1);
+    else
+      EXPECT_GE(slabs, 6);
+    // A permutation of the constraints.
+    std::vector<std::int32_t> sorted(order);
+    std::sort(sorted.begin(), sorted.end());
+    ASSERT_EQ(static_cast<std::int32_t>(sorted.size()), island->ConstraintCount());
+    for (std::size_t k = 0; k < sorted.size(); ++k) ASSERT_EQ(sorted[k], static_cast<std::int32_t>(k));
+    // Slots are a permutation too, the slabs' ranges consecutive.
+    std::vector<std::int32_t> slotSorted(slots);
+    std::sort(slotSorted.begin(), slotSorted.end());
+    for (std::size_t i = 0; i < slotSorted.size(); ++i) ASSERT_EQ(slotSorted[i], static_cast<std::int32_t>(i));
+    ASSERT_EQ(static_cast<std::int32_t>(starts.size()), slabs + 1);
+    EXPECT_EQ(starts.front(), 0);
+    EXPECT_EQ(starts.back(), island->ParticleCount());
+    const auto slabOfSlot = [&starts](std::int32_t slot) {
+      return static_cast<std::int32_t>(std::upper_bound(starts.begin(), starts.end(), slot) - starts.begin()) - 1;
+    };
+    const auto pairs = island->ConstraintPairs();
+    const auto stretchOf = [&](std::int32_t k) {  // from the batches
+      for (std::int32_t b = 0; b < island->BatchCount(); ++b) {
+        const std::int32_t start = island->BatchStarts()[static_cast<std::size_t>(b)];
+        if (k >= start && k < start + island->BatchCounts()[static_cast<std::size_t>(b)])
+          return k < start + island->BatchStretchCounts()[static_cast<std::size_t>(b)];
+      }
+      return false;
+    };
+    for (std::int32_t parity = 0; parity < 2; ++parity) {
+      std::vector<std::int32_t> owner(static_cast<std::size_t>(island->ParticleCount()), -1);
+      for (std::int32_t slab = parity; slab < slabs; slab += 2)
+        for (std::int32_t j = bounds[3 * static_cast<std::size_t>(slab)];
+             j < bounds[3 * static_cast<std::size_t>(slab) + 2]; ++j) {
+          const std::int32_t k = order[static_cast<std::size_t>(j)];
+          EXPECT_EQ(stretchOf(k), j < bounds[3 * static_cast<std::size_t>(slab) + 1]) << "constraint " << k;
+          for (const std::int32_t particle :
+               {pairs[static_cast<std::size_t>(k)].particleA, pairs[static_cast<std::size_t>(k)].particleB}) {
+            const std::int32_t s = slabOfSlot(slots[static_cast<std::size_t>(particle)]);
+            EXPECT_TRUE(s == slab || s == slab + 1) << "constraint " << k << " in slab " << slab;
+            std::int32_t& o = owner[static_cast<std::size_t>(particle)];
+            EXPECT_TRUE(o < 0 || o == slab) << "particle " << particle << " in slabs " << o << " and " << slab;
+            o = slab;
+          }
+        }
+    }
+  }
+}
+
+// The shared step gives the synchronous step's result bit for bit whatever
+// the number of workers sharing it, with substeps, plasticity and the damage
+// clamp, and allocates nothing once its plan has grown.
+TEST_F(DeformationIslandTest, TheSharedStepMatchesTheSynchronousStepForAnyNumberOfWorkers) {
+  grid_ = MakeGrid(26, 20, 0.04f);
+  Island::SolveParams params = Params();
+  params.substeps = 2;
+  params.maximumDamage = 0.03f;
+  constexpr int kSteps = 10;
+  const auto kick = [](Island& island, int step) {
+    if (step % 3 == 0) {
+      EXPECT_TRUE(island.InjectImpact({0.4f, 0.3f, 0}, {0.2f, 0.1f, 1}, 0.25f, 6.0f, 0.01f));
+    }
+  };
+  auto reference = BuildOn(grid_.vertices, grid_.triangles);
+  ASSERT_GT(reference->SlabCount(), 4);
+  std::vector<std::vector<Vector3>> expected;
+  std::vector<float> expectedPeaks;
+  std::vector<Vector3> out(grid_.vertices.size());
+  for (int step = 0; step < kSteps; ++step) {
+    kick(*reference, step);
+    ASSERT_TRUE(reference->Step(params));
+    ASSERT_TRUE(reference->WriteBack(out));
+    expected.push_back(out);
+    expectedPeaks.push_back(reference->MaxVelocity());
+  }
+  platform::Jobs::SetWorkerCount(0);
+  for (const std::int32_t participants : {1, 2, 3, 4, 7, 64}) {
+    SCOPED_TRACE(::testing::Message() << participants << " participants");
+    auto island = BuildOn(grid_.vertices, grid_.triangles);
+    std::uint64_t steadyBytes = 0;
+    for (int step = 0; step < kSteps; ++step) {
+      kick(*island, step);
+      platform::AllocationScope scope;
+      platform::JobHandle handle;
+      ASSERT_TRUE(island->ScheduleStepAndWriteBack(params, handle, participants));
+      handle.Complete();
+      island->FinishStep(params);
+      ASSERT_TRUE(island->CopyWriteBackTo(out));
+      if (step > 0) steadyBytes += scope.bytes();
+      ASSERT_TRUE(SameBits(out, expected[static_cast<std::size_t>(step)])) << "step " << step;
+      EXPECT_EQ(island->MaxVelocity(), expectedPeaks[static_cast<std::size_t>(step)]) << "step " << step;
+    }
+    EXPECT_TRUE(SameBits(island->ParticlePositions(), reference->ParticlePositions()));
+    EXPECT_TRUE(SameBits(island->ParticleAnchors(), reference->ParticleAnchors()));
+    EXPECT_TRUE(SameBits(island->ConstraintRestLengths(), reference->ConstraintRestLengths()));
+    EXPECT_EQ(steadyBytes, 0u);
   }
 }
 

@@ -421,6 +421,41 @@ TEST_F(OwnedMeshTest, EnableRoutesKeepOrRebuildTheIslands) {
   EXPECT_EQ(solver->LastEnableRoute(), Solver::EnableRoute::RebuiltFrozenIslands);
 }
 
+// The routes for a rig changed while the solver was disabled: a mesh of
+// another vertex count behind a panel, mesh lists of another length, no
+// damage component at all. Each drops the islands for a fresh build.
+TEST_F(OwnedMeshTest, ChangedRigsRebuildOnEnable) {
+  VEXA_CarController* car = Built();
+  Solver* solver = SolverOf(car);
+  VEXA_Damage* damage = car->Damage().get();
+  platform::MeshFilter* first = damage->meshFilters[0].get();
+  platform::Mesh* authored = first->sharedMesh();
+
+  solver->SetEnabled(false);
+  first->SetSharedMesh(Keep(platform::ProceduralMesh::Plane({1.0f, 1.0f}, 4)));
+  solver->SetEnabled(true);
+  EXPECT_EQ(solver->LastEnableRoute(), Solver::EnableRoute::RebuiltBindingInvalid);
+  EXPECT_FALSE(solver->Built());
+  EXPECT_EQ(solver->IslandCount(), 0);
+  first->SetSharedMesh(authored);
+  ASSERT_GE(StepsUntil([&] { return solver->IslandsBuilt(); }, 10), 0);
+
+  solver->SetEnabled(false);
+  damage->meshFilters.push_back(damage->meshFilters[0]);
+  solver->SetEnabled(true);
+  EXPECT_EQ(solver->LastEnableRoute(), Solver::EnableRoute::RebuiltRigReshaped);
+  EXPECT_FALSE(solver->Built());
+  damage->meshFilters.pop_back();
+  ASSERT_GE(StepsUntil([&] { return solver->IslandsBuilt(); }, 10), 0);
+
+  solver->SetEnabled(false);
+  platform::DestroyImmediate(damage);
+  solver->SetEnabled(true);
+  EXPECT_EQ(solver->LastEnableRoute(), Solver::EnableRoute::RigUnavailable);
+  EXPECT_FALSE(solver->Built());
+  EXPECT_EQ(solver->IslandCount(), 0);
+}
+
 // A detached part freezes the islands below it until SnapToAuthored puts
 // every mesh back on its authored vertices exactly.
 TEST_F(OwnedMeshTest, DetachedPartsFreezeTheirIslandsUntilTheSnap) {
