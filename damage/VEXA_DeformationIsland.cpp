@@ -550,6 +550,7 @@ void VEXA_DeformationIsland::BuildSlabs() {
   slotPositions.assign(static_cast<std::size_t>(p), Vector3::zero());
   slotAnchors.assign(static_cast<std::size_t>(p), Vector3::zero());
   slotAnchorLambdas.assign(static_cast<std::size_t>(p), 0.0f);
+  slotRestLengths.assign(static_cast<std::size_t>(cursor), 0.0f);
 }
 
 std::int32_t VEXA_DeformationIsland::LeftoverConstraintCount() const {
@@ -615,7 +616,7 @@ void VEXA_DeformationIsland::IslandStepJob::Execute() {
   float peak = 0.0f;
   for (std::int32_t s = 0; s < substeps; ++s) {
     PredictRange(0, particleCount);
-    ClearConstraintLambdaRange(0, constraintCount);
+    PrepareConstraintRange(0, constraintCount);
     for (std::int32_t k = 0; k < iterations; ++k) {
       ProjectSlabRange(0, (slabCount + 1) / 2, 0, k > 0);
       ProjectSlabRange(0, slabCount / 2, 1, false);
@@ -688,8 +689,9 @@ void VEXA_DeformationIsland::IslandStepJob::PredictRange(std::int32_t begin, std
   }
 }
 
-void VEXA_DeformationIsland::IslandStepJob::ClearConstraintLambdaRange(std::int32_t begin, std::int32_t end) {
+void VEXA_DeformationIsland::IslandStepJob::PrepareConstraintRange(std::int32_t begin, std::int32_t end) {
   std::fill(constraintLambdas + begin, constraintLambdas + end, 0.0f);
+  for (std::int32_t j = begin; j < std::min(end, solveCount); ++j) slotRestLengths[j] = restLengths[slabConstraints[j]];
 }
 
 void VEXA_DeformationIsland::IslandStepJob::ProjectAnchorRange(std::int32_t begin, std::int32_t end) {
@@ -702,17 +704,16 @@ void VEXA_DeformationIsland::IslandStepJob::ProjectAnchorRange(std::int32_t begi
 
 void VEXA_DeformationIsland::IslandStepJob::ProjectSlab(std::int32_t slab) {
   const std::int32_t* const bounds = slabBounds + 3 * slab;
-  const std::int32_t* const order = slabConstraints;
   Vector3* const x = slotPositions;
   const ConstraintPair* const p = slotPairs;
-  const float* const rest = restLengths;
+  const float* const rest = slotRestLengths;
   float* const lambda = constraintLambdas;
   const float stretch = stretchAlpha, stretchInverse = 1.0f / (stretchAlpha + 2.0f);
   const float bend = bendAlpha, bendInverse = 1.0f / (bendAlpha + 2.0f);
   for (std::int32_t j = bounds[0]; j < bounds[1]; ++j)
-    ProjectPair(x, p[j], rest[order[j]], lambda[j], stretch, stretchInverse);
+    ProjectPair(x, p[j], rest[j], lambda[j], stretch, stretchInverse);
   for (std::int32_t j = bounds[1]; j < bounds[2]; ++j)
-    ProjectPair(x, p[j], rest[order[j]], lambda[j], bend, bendInverse);
+    ProjectPair(x, p[j], rest[j], lambda[j], bend, bendInverse);
 }
 
 void VEXA_DeformationIsland::IslandStepJob::ProjectSlabRange(std::int32_t begin, std::int32_t end, std::int32_t parity,
@@ -730,10 +731,10 @@ void VEXA_DeformationIsland::IslandStepJob::PlasticRestLengthRange(std::int32_t 
   const float yield = std::max(plasticYield, 0.0f);
   for (std::int32_t j = begin; j < end; ++j) {
     const ConstraintPair pair = slotPairs[j];
-    float& rest = restLengths[slabConstraints[j]];
+    const float rest = slotRestLengths[j];
     const float e = (slotPositions[pair.particleA] - slotPositions[pair.particleB]).magnitude() - rest;
     const float excess = std::fabs(e);
-    if (excess > yield) rest += (e > 0.0f ? 1.0f : -1.0f) * (excess - yield) * plasticRate;
+    if (excess > yield) restLengths[slabConstraints[j]] = rest + (e > 0.0f ? 1.0f : -1.0f) * (excess - yield) * plasticRate;
   }
 }
 
@@ -807,6 +808,7 @@ bool VEXA_DeformationIsland::TryBuildStepJob(const SolveParams& solveParams, Isl
   job.slotAnchors = slotAnchors.data();
   job.slotAnchorLambdas = slotAnchorLambdas.data();
   job.slotPairs = slotPairs.data();
+  job.slotRestLengths = slotRestLengths.data();
   job.slabConstraints = slabConstraints.data();
   job.slabBounds = slabBounds.data();
   job.slabSlotStarts = slabSlotStarts.data();
@@ -900,7 +902,7 @@ void VEXA_DeformationIsland::PlanSharedStep(std::int32_t participants, bool with
   measureChunkCount = 0;
   const std::int32_t p = job.particleCount, c = job.constraintCount;
   for (std::int32_t s = 0; s < job.substeps; ++s) {
-    // Items [0, p) are particles, [p, p + c) the constraints' lambdas.
+    // Items [0, p) are particles, [p, p + c) the constraints (lambdas, rest lengths).
     AddPhase(PhaseKind::PredictAndAnchors, 0, p + c, participants);
     for (std::int32_t k = 0; k < job.iterations; ++k) {
       // One slab per chunk; from the second pass on the even half projects
@@ -952,7 +954,7 @@ void VEXA_DeformationIsland::RunPhaseChunk(const StepPhase& phase, std::int32_t 
     case PhaseKind::PredictAndAnchors: {
       const std::int32_t p = job.particleCount;
       if (begin < p) job.PredictRange(begin, std::min(end, p));
-      if (end > p) job.ClearConstraintLambdaRange(std::max(begin, p) - p, end - p);
+      if (end > p) job.PrepareConstraintRange(std::max(begin, p) - p, end - p);
       break;
     }
     case PhaseKind::EvenSlabs:

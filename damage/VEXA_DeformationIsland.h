@@ -131,6 +131,7 @@ class VEXA_DeformationIsland {
     Vector3* slotAnchors = nullptr;
     float* slotAnchorLambdas = nullptr;
     const ConstraintPair* slotPairs = nullptr;       // per solve position: the pair's slots
+    float* slotRestLengths = nullptr;                // per solve position: the rest length
     const std::int32_t* slabConstraints = nullptr;   // per solve position: the constraint
     const std::int32_t* slabBounds = nullptr;  // per group: begin, end of the stretch part, end
     const std::int32_t* slabSlotStarts = nullptr;  // per slab its first slot, then the slot count
@@ -154,7 +155,8 @@ class VEXA_DeformationIsland {
     // Particles: the velocity prediction, the first anchor projection, and
     // the copy into the slots.
     void PredictRange(std::int32_t begin, std::int32_t end);
-    void ClearConstraintLambdaRange(std::int32_t begin, std::int32_t end);
+    // Solve positions: the lambda reset and the copy of the rest lengths.
+    void PrepareConstraintRange(std::int32_t begin, std::int32_t end);
     // Slots [begin, end): a further anchor projection.
     void ProjectAnchorRange(std::int32_t begin, std::int32_t end);
     // The slabs 2j + parity for j in [begin, end), each its stretch then its
@@ -388,10 +390,10 @@ class VEXA_DeformationIsland {
   // neighbours and belongs to the lower one. The even slabs then share no
   // particle with each other, nor the odd ones, and each half is solved slab
   // by slab on different workers. During the constraint passes positions,
-  // anchors and their lambdas are copied into slots in slab order, so that
-  // each slab works on memory of its own. Inside a slab the constraints keep
-  // their batch order, stretch before bend. Made once with the island; the
-  // same whatever the number of workers. Constraints between no two
+  // anchors and their lambdas are copied into slots in slab order (the rest
+  // lengths into solve order), so that each slab works on memory of its own.
+  // Inside a slab the constraints keep their batch order, stretch before
+  // bend. Made once with the island; the same whatever the number of workers. Constraints between no two
   // neighbouring slabs (none from a well-formed build) are the leftovers,
   // solved last on one worker; a pair reaching outside the particles is left
   // out.
@@ -402,6 +404,7 @@ class VEXA_DeformationIsland {
   std::vector<Vector3> slotPositions, slotAnchors;
   std::vector<float> slotAnchorLambdas;
   std::vector<ConstraintPair> slotPairs;
+  std::vector<float> slotRestLengths;
   std::vector<std::int32_t> slabConstraints;
   std::vector<std::int32_t> slabBounds;
   std::vector<std::int32_t> slabSlotStarts;
