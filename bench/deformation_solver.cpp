@@ -3,11 +3,14 @@
 // steps. "us_per_vehicle" is one solver step (solve and mesh writes) per
 // car, "us_per_awake_particle" the same per awake particle, "bytes_per_step"
 // what the main thread allocated, "speedup" the 1-worker time over this
-// run's. BM_SleepingSolver is the step of a car whose islands all sleep.
-// "constraints", "slabs" and "vertices" describe the first car's island.
+// run's; "cpu_us_per_awake_particle" (one worker) counts only the processor
+// time of the stepping thread. "constraints", "slabs" and "vertices" describe
+// the first car's island. BM_SleepingSolver is the step of a car whose
+// islands all sleep.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <vector>
@@ -86,6 +89,14 @@ struct CrashedCars {
   }
 };
 
+// This thread's processor time: on a loaded machine the wall time also counts
+// the time the thread waited for a processor.
+double ThreadSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 std::map<int, double> g_oneWorkerSeconds;  // car count -> seconds per step on 1 worker
 
 void BM_CrashedSolver(benchmark::State& state) {
@@ -95,7 +106,7 @@ void BM_CrashedSolver(benchmark::State& state) {
   platform::Jobs::SetWorkerCount(workers);
   // One untimed step: the worker pool for this count is made on first use.
   for (VEXA_DeformationSolver* solver : scene.solvers) StepAccess::Step(*solver);
-  double seconds = 0.0;
+  double seconds = 0.0, threadSeconds = 0.0;
   std::uint64_t bytes = 0;
   std::int64_t particles = 0, iterations = 0;
   for (auto _ : state) {
@@ -105,7 +116,9 @@ void BM_CrashedSolver(benchmark::State& state) {
     state.ResumeTiming();
     platform::AllocationScope scope;
     const auto start = std::chrono::steady_clock::now();
+    const double threadStart = ThreadSeconds();
     for (VEXA_DeformationSolver* solver : scene.solvers) StepAccess::Step(*solver);
+    threadSeconds += ThreadSeconds() - threadStart;
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     bytes += scope.bytes();
     ++iterations;
@@ -115,6 +128,9 @@ void BM_CrashedSolver(benchmark::State& state) {
   state.counters["us_per_vehicle"] = perStep * 1e6 / count;
   state.counters["us_per_awake_particle"] =
       particles > 0 ? seconds * 1e6 / static_cast<double>(particles) : 0.0;
+  // On one worker the whole step runs on this thread.
+  if (workers == 1 && particles > 0)
+    state.counters["cpu_us_per_awake_particle"] = threadSeconds * 1e6 / static_cast<double>(particles);
   state.counters["awake_particles"] = static_cast<double>(particles) / static_cast<double>(std::max<std::int64_t>(iterations, 1));
   state.counters["bytes_per_step"] = static_cast<double>(bytes) / static_cast<double>(std::max<std::int64_t>(iterations, 1));
   if (g_oneWorkerSeconds.count(count) != 0 && perStep > 0.0) state.counters["speedup"] = g_oneWorkerSeconds[count] / perStep;
