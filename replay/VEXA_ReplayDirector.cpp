@@ -338,6 +338,20 @@ void VEXA_ReplayDirector::AfterReplayDamageRestore() {
   worldState_->RefreshCollisionIsolation(capture_);
 }
 
+void VEXA_ReplayDirector::PlaybackReachedEnd(VEXA_ReplayPlayback& /*playback*/) {
+  if (paused_) return;
+  paused_ = true;
+  RaiseStateChanged();
+}
+
+void VEXA_ReplayDirector::PlaybackReachedStart(VEXA_ReplayPlayback& playback) {
+  playback.Rewinding = false;
+  if (!rewinding && paused_) return;
+  rewinding = false;
+  paused_ = true;
+  RaiseStateChanged();
+}
+
 void VEXA_ReplayDirector::RaiseStateChanged() {
   if (OnStateChanged().HasListeners()) OnStateChanged().Invoke(this);
 }

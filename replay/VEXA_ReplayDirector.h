@@ -147,6 +147,13 @@ class VEXA_ReplayDirector : public VEXA_GenericComponent {
   bool HasDamageSnapshotFor(const VEXA_CarController* vehicle) const;
   void AfterReplayDamageRestore();
   void RaiseStateChanged();
+  // The playback reached the end of its window (the replay pauses there) or,
+  // rewinding, its start (rewinding stops and the replay pauses).
+  void PlaybackReachedEnd(VEXA_ReplayPlayback& playback);
+  void PlaybackReachedStart(VEXA_ReplayPlayback& playback);
+  bool IsPaused() const { return paused_; }
+  // The reason text a start check explains a later start or a refusal with.
+  void SetLastStartMessage(const std::string& message) { lastStartMessage_ = message; }
 
   // The participant and prop refresh (also run when the object starts).
   void Refresh();
