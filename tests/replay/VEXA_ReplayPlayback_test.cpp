@@ -16,14 +16,19 @@
 #include "damage/VEXA_Damage.h"
 #include "drivers/VEXA_AI.h"
 #include "drivers/input/VEXA_Input.h"
+#include "effects/VEXA_Lights.h"
+#include "damage/VEXA_DetachablePart.h"
 #include "effects/VEXA_Lod.h"
 #include "platform/app/allocation.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/physics.h"
 #include "platform/physics/wheel_collider.h"
+#include "platform/render/mesh_filter.h"
+#include "platform/render/procedural_mesh.h"
 #include "replay/VEXA_ReplayPlayback.h"
 #include "replay/VEXA_ReplayWorldState.h"
 #include "tests/replay/replay_test_support.h"
+#include "tests/support/log_capture.h"
 #include "wheels/VEXA_WheelCollider.h"
 
 namespace {
@@ -67,8 +72,8 @@ class PlaybackTest : public replay_test::ReplayTest {
   // director wakes, `during` after each recorded step.
   void Record(int frames = 250, std::function<void(VEXA_ReplayDirector&)> configure = {},
               std::function<void()> before = {}, std::function<void(int)> during = {}) {
-    a = vehicle_test::SpawnTestVehicle("ReplayCar", {0.0f, 20.0f, 0.0f});
-    b = vehicle_test::SpawnTestVehicle("ReplayCar", {12.0f, 20.0f, 0.0f});
+    a = vehicle_test::SpawnTestVehicle(carTemplate, {0.0f, 20.0f, 0.0f});
+    b = vehicle_test::SpawnTestVehicle(carTemplate, {12.0f, 20.0f, 0.0f});
     prop = Box({6.0f, 20.0f, 4.0f}, 50.0f, false);
     if (before) before();
     Manager()->activePlayerVehicle = platform::Ref<VEXA_CarController>(a);
@@ -117,6 +122,7 @@ class PlaybackTest : public replay_test::ReplayTest {
   const VEXA_ReplayVehicleFrame& FrameOf(int slot, std::int64_t f) { return Buf().Vehicle(f, slot); }
   static float Ratio(VEXA_CarController* car) { return car->Damage()->GetOverallDamageRatio(); }
 
+  const char* carTemplate = "ReplayCar";
   VEXA_CarController* a = nullptr;
   VEXA_CarController* b = nullptr;
   platform::Rigidbody* prop = nullptr;
@@ -254,6 +260,49 @@ TEST_F(PlaybackTest, TheFullRestoreReturnsPosesVehicleStateAndDetachedWheels) {
   EXPECT_FALSE(nos->_nosEmptyFired);
   EXPECT_EQ(ai->currentWaypointIndex, 3);
   EXPECT_TRUE(a->canControl);
+}
+
+TEST_F(PlaybackTest, ABrokenPanelTheLampsAndTheControlSwitchReturnToTheStart) {
+  vehicle_test::TestVehicleOptions options;
+  options.useGravity = false;
+  options.particles = false;
+  options.audio = false;
+  options.hood = true;
+  options.bodyTilt = true;
+  vehicle_test::RegisterTestVehicle("PanelCar", options, [](platform::GameObject& root) {
+    if (auto* damage = root.GetComponentInChildren<VEXA_Damage>(true)) damage->spawnProtectionDuration = 0.0f;
+  });
+  carTemplate = "PanelCar";
+  Record(100);
+  VEXA_DetachablePart* hood = a->GetComponentInChildren<VEXA_DetachablePart>(true);
+  ASSERT_NE(hood, nullptr);
+  hood->RestoreState(0.0f, true);
+  Steps(2);
+  ASSERT_TRUE(hood->Broken());
+  platform::Rigidbody* panel = hood->Rigid();
+  ASSERT_NE(panel, nullptr);
+  panel->SetVelocity({0.0f, 1.0f, 0.0f});
+  const Vector3 panelPos = panel->position(), panelVel = panel->velocity();
+  VEXA_Lights* lamps = a->Lights().get();
+  ASSERT_NE(lamps, nullptr);
+  lamps->lowBeamHeadlights = true;
+  lamps->indicatorsLeft = true;
+  a->canControl = false;
+
+  Start();
+  EXPECT_TRUE(World().IsParticipantPart(panel));
+  Seek(50);
+  EXPECT_TRUE(a->canControl) << "the recorded switch";
+  EXPECT_FALSE(lamps->lowBeamHeadlights) << "the recorded lamps";
+  panel->SetPosition(panelPos + Vector3{5.0f, 0.0f, 0.0f});
+  panel->SetVelocity({3.0f, 0.0f, 0.0f});
+  Stop();
+  ExpectNear(panel->position(), panelPos, kTol, "the broken panel");
+  ExpectNear(panel->velocity(), panelVel, kTol, "its velocity");
+  EXPECT_TRUE(lamps->lowBeamHeadlights);
+  EXPECT_TRUE(lamps->indicatorsLeft);
+  EXPECT_FALSE(lamps->highBeamHeadlights);
+  EXPECT_FALSE(a->canControl);
 }
 
 TEST_F(PlaybackTest, AKeptCarKeepsItsReplayedStateWhileTheOtherJumpsBack) {
@@ -539,6 +588,13 @@ TEST_F(DamagePlaybackTest, SeekingAroundAnImpactRebuildsTheDamageAndAppliesItOnc
   for (int i = 0; i < 20; ++i) Step();
   EXPECT_EQ(Play().AppliedImpacts(slotA), expected) << "stepping over k applies it once";
   EXPECT_GT(Ratio(a), ratioBefore + 0.001f);
+  Access::SetRewinding(*d, true);
+  Play().Rewinding = true;
+  for (int i = 0; i < 20; ++i) Step();
+  EXPECT_EQ(Play().frame, k - 10);
+  EXPECT_EQ(Play().AppliedImpacts(slotA), expected) << "rewinding re-applies nothing";
+  Access::SetRewinding(*d, false);
+  Play().Rewinding = false;
   Stop();
   EXPECT_NEAR(Ratio(a), ratioAfter, 1e-3f) << "the full restore brings back the damage at the start";
 }
@@ -593,6 +649,40 @@ TEST_F(DamagePlaybackTest, InAClipSeekingBackRepairsToTheClipStartAndReappliesUp
   EXPECT_NEAR(Ratio(a), clipStart, 1e-4f) << "back to the clip-start damage";
   clip.SeekTo(k + 20);
   EXPECT_NEAR(Ratio(a), later, 1e-4f);
+  clip.End();
+  World().Restore();
+  Access::SetReplaying(*d, false);
+}
+
+TEST_F(DamagePlaybackTest, InAClipACarWhoseMeshesChangedKeepsItsDamage) {
+  WriteSettings(R"("verboseLog": true)");
+  RecordWithHit(100);
+  ASSERT_GE(impactFrame, 0);
+  const std::int64_t k = impactFrame;
+  VEXA_ReplayPlayback clip(d, &Buf(), d->Capture());
+  clip.ClipMode = true;
+  for (std::int32_t i = 0; i < Buf().EventCount(); ++i) Buf().EventAt(i).snapshotId = -1;
+  World().Capture(d->Capture());
+  World().Freeze(d->Capture());
+  Access::SetReplaying(*d, true);
+  clip.Begin(Buf().OldestFrame(), Buf().NewestFrame());
+  clip.SeekTo(k + 20);
+  const float later = Ratio(a);
+  // The rig changes after the clip started: one more dentable mesh.
+  platform::GameObject* extra = platform::GameObject::Create("Extra", &a->transform());
+  std::unique_ptr<platform::Mesh> mesh = platform::ProceduralMesh::Box({1.0f, 1.0f, 1.0f}, 1);
+  auto* filter = extra->AddComponent<platform::MeshFilter>();
+  filter->SetSharedMesh(mesh.get());
+  a->Damage()->meshFilters.emplace_back(filter);
+  platform_test::LogCapture log;
+  clip.SeekTo(k - 10);
+  EXPECT_FLOAT_EQ(Ratio(a), later) << "its damage stays as it is";
+  EXPECT_EQ(log.Count(platform::LogKind::Log, "VEXA_ReplayPlayback: the clip-start damage of '" +
+                                                  a->gameObject().name() +
+                                                  "' no longer fits its rig, so seeking back in this clip leaves that "
+                                                  "car's damage as it is."),
+            1u);
+  a->Damage()->meshFilters.pop_back();
   clip.End();
   World().Restore();
   Access::SetReplaying(*d, false);
