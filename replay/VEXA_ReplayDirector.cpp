@@ -129,6 +129,13 @@ void VEXA_ReplayDirector::Awake() {
   capture_ = ownCapture_.get();
   worldState_ = std::make_unique<VEXA_ReplayWorldState>(this);
   playback_ = std::make_unique<VEXA_ReplayPlayback>(this, buffer_, capture_);
+  // Parking a replayed car or prop adds a pending interpolation: room for
+  // every slot and prop, so a playing step that parks one allocates nothing.
+  const std::size_t parkable = static_cast<std::size_t>(buffer_->MaxVehicles()) * 2u +
+                               static_cast<std::size_t>(buffer_->MaxProps()) + 16u;
+  pendingBodies_.reserve(parkable);
+  pendingModes_.reserve(parkable);
+  pendingSteps_.reserve(parkable);
   cameraDirector_ = std::make_unique<VEXA_ReplayCameraDirector>(this);
 
   VEXA_ReplayLatePhase* late = GetComponent<VEXA_ReplayLatePhase>();

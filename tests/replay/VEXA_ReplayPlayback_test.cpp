@@ -768,9 +768,12 @@ TEST(ReplayPlaybackBase, ASnapshotServesAsBaseOnlyWhenHeldAndNotOlderThanTheSlot
 
 TEST_F(PlaybackTest, APlayingStepWithTwoCarsAndAPropAllocatesNothing) {
   Record();
+  ASSERT_GE(slotB, 0);
+  for (std::int64_t f = 3; f <= 4; ++f) Buf().Vehicle(f, slotB).flags &= ~std::uint16_t{1};  // parked and back
   Start();
   Step();
   Step();
+  ASSERT_EQ(Play().frame, 1);
   for (int i = 0; i < 4; ++i) {
     platform::AllocationScope scope;
     Step();
