@@ -305,6 +305,24 @@ TEST_F(PlaybackTest, ABrokenPanelTheLampsAndTheControlSwitchReturnToTheStart) {
   EXPECT_FALSE(a->canControl);
 }
 
+TEST_F(PlaybackTest, AClipSpawnedCarGetsNoDamageSnapshotAndNoDamageRestore) {
+  Record(60);
+  const std::vector<VEXA_CarController*> transient{b};
+  World().SetTransientVehicles(&transient);
+  World().Capture(d->Capture());
+  for (const auto& r : World().Vehicles()) {
+    if (r.car.get() == a || r.car.get() == b) {
+      EXPECT_EQ(r.damageSnapshot != nullptr, r.car.get() == a);
+    }
+  }
+  World().Freeze(d->Capture());
+  b->Damage()->ApplyImpact(b->transform().position(), Vector3{0.0f, 0.0f, 1.0f}, 40000.0f, true, 0);
+  const float hit = Ratio(b);
+  World().Restore();
+  EXPECT_FLOAT_EQ(Ratio(b), hit) << "its damage is left as it is";
+  World().SetTransientVehicles(nullptr);
+}
+
 TEST_F(PlaybackTest, AKeptCarKeepsItsReplayedStateWhileTheOtherJumpsBack) {
   Record();
   const Vector3 bStart = b->Rigid()->position();
