@@ -14,6 +14,7 @@
 #include "platform/app/debug.h"
 #include "platform/math/matrix4x4.h"
 #include "platform/physics/wheel_collider.h"
+#include "platform/render/camera.h"
 #include "platform/render/compute_shader.h"
 #include "platform/render/lod_group.h"
 #include "platform/render/mesh.h"
@@ -298,6 +299,12 @@ void VEXA_TireDeformation::LateUpdate() {
 
     for (TireMesh& mesh : visual.meshes) {
       if (!ShowsCopy(mesh)) continue;
+      // Nothing draws the holder's layer this frame: the rewrite waits, and
+      // the first frame a camera shows it again writes the current shape.
+      if (!platform::Camera::AnyDraws(mesh.filter->gameObject().layer())) {
+        mesh.cached = false;
+        continue;
+      }
       const platform::Transform& holder = mesh.filter->transform();
       const platform::Matrix4x4 W = holder.localToWorldMatrix();
       const platform::Matrix4x4 L = holder.worldToLocalMatrix();

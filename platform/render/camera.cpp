@@ -43,6 +43,14 @@ Camera* Camera::main() {
 
 const std::vector<Camera*>& Camera::allCameras() { return Registry(); }
 
+bool Camera::AnyDraws(int layer) {
+  if (layer < 0 || layer > 31) return false;
+  const std::uint32_t bit = 1u << static_cast<unsigned>(layer);
+  for (const Camera* c : Registry())
+    if ((static_cast<std::uint32_t>(c->cullingMask()) & bit) != 0) return true;
+  return false;
+}
+
 void Camera::OnEnable() {
   auto& list = Registry();
   list.insert(std::upper_bound(list.begin(), list.end(), this, CreatedBefore), this);

@@ -54,6 +54,11 @@ class Camera : public Behaviour {
   // The enabled cameras of active objects, in creation order.
   static const std::vector<Camera*>& allCameras();
   static int allCamerasCount() { return static_cast<int>(allCameras().size()); }
+  // True when an enabled camera of an active object draws `layer` (its
+  // culling mask holds the layer's bit). Without one nothing of that layer is
+  // drawn this frame, so frame work that only feeds what is drawn (a mesh
+  // rewritten for its looks) can wait until a camera shows it again.
+  static bool AnyDraws(int layer);
 
   float fieldOfView() const { return fieldOfView_; }
   // Vertical, degrees; clamped to [kMinFieldOfView, kMaxFieldOfView].

@@ -18,6 +18,7 @@
 #include "effects/VEXA_TireDeformationMath.h"
 #include "platform/app/allocation.h"
 #include "platform/physics/primitive_colliders.h"
+#include "platform/render/camera.h"
 #include "platform/render/lod_group.h"
 #include "platform/render/material.h"
 #include "platform/render/mesh.h"
@@ -106,6 +107,8 @@ class TireDeformationTest : public platform_test::RuntimeTest {
     GameObject* g = GameObject::Create("Ground");
     g->transform().SetPosition({0.0f, -0.5f, 0.0f});
     g->AddComponent<platform::BoxCollider>()->SetSize({200.0f, 1.0f, 200.0f});
+    // Copies are rewritten only while a camera draws them.
+    camera_ = GameObject::Create("Camera")->AddComponent<platform::Camera>();
   }
   static vehicle_test::TestVehicleOptions WithTires() {
     vehicle_test::TestVehicleOptions options;
@@ -148,6 +151,7 @@ class TireDeformationTest : public platform_test::RuntimeTest {
            copy.tangents() == source.tangents();
   }
   VEXA_CarController* car_ = nullptr;
+  platform::Camera* camera_ = nullptr;
 };
 
 TEST_F(TireDeformationTest, WithoutAVehicleItSaysSoAndDisablesItself) {
@@ -285,6 +289,37 @@ TEST_F(TireDeformationTest, IdenticalContactWritesEachMeshOnceWithoutAllocating)
   rt().RunFrames(2);
   EXPECT_EQ(scope.count(), 0u);
   for (int i = 0; i < 4; ++i) EXPECT_GT(TireFilter(i)->sharedMesh()->version(), versions[static_cast<std::size_t>(i)]);
+}
+
+TEST_F(TireDeformationTest, UnseenCopiesWaitAndTheFirstSeenFrameWritesTheCurrentShape) {
+  Car();
+  Settle();
+  std::vector<std::uint64_t> versions;
+  for (int i = 0; i < 4; ++i) versions.push_back(TireFilter(i)->sharedMesh()->version());
+  // A camera that draws other layers only, then none at all: no copy is
+  // rewritten, while the compression goes on following the load.
+  camera_->SetCullingMask(~(1 << TireFilter(0)->gameObject().layer()));
+  Deformation()->sidewallBulge = 0.5f;
+  rt().RunFrames(1);
+  camera_->SetEnabled(false);
+  Deformation()->sidewallBulge = 0.7f;
+  rt().RunFrames(1);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(TireFilter(i)->sharedMesh()->version(), versions[static_cast<std::size_t>(i)]) << i;
+    EXPECT_FALSE(Visual(i)->meshes[0].cached) << i;
+    EXPECT_GT(Visual(i)->compression, 0.0f) << i;
+  }
+  // Seen again: the copies are written for the contact of that frame.
+  camera_->SetCullingMask(-1);
+  camera_->SetEnabled(true);
+  rt().RunFrames(1);
+  for (int i = 0; i < 4; ++i) {
+    platform::WheelHit hit;
+    ASSERT_TRUE(Wheel(i)->GetGroundHit(hit));
+    EXPECT_GT(TireFilter(i)->sharedMesh()->version(), versions[static_cast<std::size_t>(i)]) << i;
+    EXPECT_TRUE(Visual(i)->meshes[0].cached) << i;
+    EXPECT_NEAR(LowestWorldY(i), hit.point.y, 2e-4f) << i;
+  }
 }
 
 TEST_F(TireDeformationTest, AWheelOffTheGroundIsAtRestAtOnceAndStartsAgainFromZero) {

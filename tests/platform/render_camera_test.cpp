@@ -150,6 +150,23 @@ TEST_F(CameraTest, MainIsTheFirstEnabledCameraOfAnActiveObjectTaggedMainCamera) 
   EXPECT_EQ(Camera::allCameras()[1], second);
 }
 
+TEST_F(CameraTest, AnyDrawsAsksTheCullingMasksOfTheEnabledCameras) {
+  EXPECT_FALSE(Camera::AnyDraws(0));  // no camera: nothing is drawn
+  Camera* a = MakeCamera("A", {}, Quaternion::identity());
+  Camera* b = MakeCamera("B", {}, Quaternion::identity());
+  a->SetCullingMask(1 << 3);
+  b->SetCullingMask(1 << 5);
+  const struct {
+    int layer;
+    bool drawn;
+  } cases[] = {{3, true}, {5, true}, {0, false}, {31, false}, {-1, false}, {32, false}};
+  for (const auto& c : cases) EXPECT_EQ(Camera::AnyDraws(c.layer), c.drawn) << c.layer;
+  b->SetEnabled(false);
+  EXPECT_FALSE(Camera::AnyDraws(5));
+  a->gameObject().SetActive(false);
+  EXPECT_FALSE(Camera::AnyDraws(3));
+}
+
 TEST_F(CameraTest, CopyFromTakesEverySettingAndThePoseButNotTheSwitchOrTag) {
   Camera* source = MakeCamera("Source", {1, 2, 3}, Quaternion::Euler(10, 20, 30));
   source->gameObject().SetTag("MainCamera");
