@@ -13,6 +13,7 @@
 #include "platform/audio/detail/audio_output.h"
 #include "platform/audio/detail/mixer_core.h"
 #include "platform/runtime/time.h"
+#include "platform/scene/cached_component.h"
 
 namespace platform {
 
@@ -62,9 +63,8 @@ void ReadFilter(const AudioPassFilter* filter, float resonance, detail::FilterPa
   out.q = resonance;
 }
 
-void ReadFilters(const GameObject& object, detail::FilterParams& lowPass, detail::FilterParams& highPass) {
-  const auto* low = object.GetComponent<AudioLowPassFilter>();
-  const auto* high = object.GetComponent<AudioHighPassFilter>();
+void ReadFilters(const AudioLowPassFilter* low, const AudioHighPassFilter* high, detail::FilterParams& lowPass,
+                 detail::FilterParams& highPass) {
   ReadFilter(low, low != nullptr ? low->lowpassResonanceQ() : 1.0f, lowPass);
   ReadFilter(high, high != nullptr ? high->highpassResonanceQ() : 1.0f, highPass);
 }
@@ -80,6 +80,9 @@ struct AudioEngine::Slot {
   int priority = 128;
   bool hasLast = false;  // lastPosition holds the previous frame's position
   Vector3 lastPosition;
+  // The source object's filters, looked up again only when its components change.
+  CachedComponent<AudioLowPassFilter> lowPass;
+  CachedComponent<AudioHighPassFilter> highPass;
 };
 
 AudioEngine::AudioEngine(AudioOutputOptions options)
@@ -286,7 +289,9 @@ void AudioEngine::SyncScene() {
     if (hasListenerPose_ && dt > 0.0f) listenerVelocity = (position - listenerPosition_) / dt;
     listenerPosition_ = position;
     hasListenerPose_ = true;
-    ReadFilters(listener->gameObject(), scene.lowPass, scene.highPass);
+    const GameObject& object = listener->gameObject();
+    ReadFilters(object.GetComponent<AudioLowPassFilter>(), object.GetComponent<AudioHighPassFilter>(), scene.lowPass,
+                scene.highPass);
   } else {
     hasListenerPose_ = false;
     scene.lowPass.enabled = scene.highPass.enabled = false;
@@ -379,7 +384,8 @@ void AudioEngine::SyncScene() {
     if (source->bypassEffects) {
       p.lowPass.enabled = p.highPass.enabled = false;
     } else {
-      ReadFilters(source->gameObject(), p.lowPass, p.highPass);
+      const GameObject& object = source->gameObject();
+      ReadFilters(slot.lowPass.Get(object), slot.highPass.Get(object), p.lowPass, p.highPass);
     }
     slot.priority = source->priority;
     loudness_[static_cast<std::size_t>(i)] = volume * ((1.0f - blend) + blend * attenuation);

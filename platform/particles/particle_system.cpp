@@ -263,7 +263,7 @@ void ParticleSystem::OnEnable() {
 void ParticleSystem::Update() {
   if (run_->playing && !run_->paused) Simulate(Time::deltaTime() * main.simulationSpeed);
   // A renderer beside the system draws its live particles.
-  if (auto* renderer = gameObject().GetComponent<ParticleSystemRenderer>()) WriteParticleBillboards(*this, *renderer);
+  if (auto* renderer = renderer_->Get(gameObject())) WriteParticleBillboards(*this, *renderer);
 }
 
 }  // namespace platform

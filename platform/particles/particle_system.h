@@ -14,10 +14,13 @@
 #include "platform/math/gradient.h"
 #include "platform/math/random.h"
 #include "platform/math/vector3.h"
+#include "platform/scene/cached_component.h"
 #include "platform/scene/component.h"
 #include "platform/scene/transient.h"
 
 namespace platform {
+
+class ParticleSystemRenderer;
 
 // A value that is a constant, a random pick between two constants, a curve
 // over the normalised time, or a random pick between two curves.
@@ -188,6 +191,7 @@ class ParticleSystem : public Behaviour {
     RandomSource random{1};
   };
   Transient<RunState> run_;
+  Transient<CachedComponent<ParticleSystemRenderer>> renderer_;  // the renderer beside the system
 };
 
 }  // namespace platform

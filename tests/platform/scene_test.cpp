@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/app/allocation.h"
+#include "platform/scene/cached_component.h"
 #include "platform/scene/layers.h"
 #include "platform/scene/persistent_event.h"
 #include "platform/scene/transient.h"
@@ -296,6 +297,20 @@ TEST_F(SceneTest, StructureVersionGrowsWithChangesBelowTheObject) {
   child->SetActive(false);
   other->AddComponent<platform_test::Probe>("elsewhere");
   EXPECT_EQ(root->structureVersion(), before);
+}
+
+TEST_F(SceneTest, ACachedComponentIsSearchedAgainOnlyWhenTheObjectsComponentsChange) {
+  GameObject* object = GameObject::Create("Holder");
+  GameObject* other = GameObject::Create("Other");
+  CachedComponent<platform_test::Probe> cache;
+  EXPECT_EQ(cache.Get(*object), nullptr);  // absent, and kept so
+  auto* probe = object->AddComponent<platform_test::Probe>("p");
+  EXPECT_EQ(cache.Get(*object), probe);
+  auto* elsewhere = other->AddComponent<platform_test::Probe>("q");
+  EXPECT_EQ(cache.Get(*other), elsewhere);  // another object: its own search
+  EXPECT_EQ(cache.Get(*object), probe);
+  DestroyImmediate(probe);
+  EXPECT_EQ(cache.Get(*object), nullptr);
 }
 
 }  // namespace
