@@ -6,7 +6,10 @@
 // BM_OurStep times our frames in their own loop. "step_us/veh" is the whole
 // frame per vehicle: every module's fixed update, the wheel solver, the
 // physics world's step and its callbacks, the frame updates and the rest of
-// the host loop, everything a game pays. "physics_us/veh" is the wheel solver
+// the host loop, everything a game pays. The scene has no camera, so work
+// that only feeds what a camera draws (the tyre deformation's mesh rewrites)
+// waits, as it does in a game for cars no camera shows; the sound is mixed.
+// "physics_us/veh" is the wheel solver
 // stage plus the physics world's step; "solver_us/veh" the wheel solver stage
 // alone, split into its prepare, probe, solve and apply stages. "allocs/step"
 // counts the main thread's heap allocations per frame.

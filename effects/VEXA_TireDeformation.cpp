@@ -268,6 +268,7 @@ void VEXA_TireDeformation::LateUpdate() {
   const float blend = static_cast<float>(
       1.0 - std::exp(-static_cast<double>(std::max(1.0f, response)) * static_cast<double>(platform::Time::deltaTime())));
 
+  const bool anyCamera = !platform::Camera::allCameras().empty();
   for (WheelVisual& visual : *wheels) {
     VEXA_WheelCollider* wheel = visual.wheel.get();
     platform::Transform* model = wheel != nullptr ? wheel->wheelModel.get() : nullptr;
@@ -288,6 +289,10 @@ void VEXA_TireDeformation::LateUpdate() {
     const float target =
         Math::Compression(load, pressureBar, nominalPressureBar, tireStiffness, radius * maximumCompression);
     visual.compression += blend * (target - visual.compression);
+    if (!anyCamera) {  // nothing is drawn this frame: no copy is rewritten (see below)
+      for (TireMesh& mesh : visual.meshes) mesh.cached = false;
+      continue;
+    }
 
     const Vector3 center0 = model->position();
     Vector3 axle = model->right();
