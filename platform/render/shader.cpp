@@ -59,6 +59,12 @@ constexpr ShaderProperty kLightSplashDecalProperties[] = {
 constexpr ShaderProperty kFakeShadowProperties[] = {
     {"_Intensity", ShaderPropertyType::Float, {1, 0, 0, 0}},
 };
+// The blurred wheel drawn over a spinning wheel: 0 hides it, 1 and above
+// show it fully.
+constexpr ShaderProperty kWheelBlurProperties[] = {
+    {"_Color", ShaderPropertyType::Color, {1, 1, 1, 1}},
+    {"_BlurIntensity", ShaderPropertyType::Float, {0, 0, 0, 0}},
+};
 
 constexpr ShaderInfo kInfos[] = {
     {"Standard", ShaderProgram::Surface, true, ShaderBlend::Opaque, true, RenderQueue::kGeometry, kLitProperties,
@@ -82,6 +88,8 @@ constexpr ShaderInfo kInfos[] = {
      RenderQueue::kTransparent, kLightSplashDecalProperties, {}},
     {"Quorvane Games/VEXA/Fake Shadow", ShaderProgram::FakeShadow, false, ShaderBlend::AlphaBlend, false,
      RenderQueue::kTransparentQueueStart, kFakeShadowProperties, {}},
+    {"Quorvane Games/VEXA/Wheel Blur", ShaderProgram::WheelBlur, false, ShaderBlend::AlphaBlend, false,
+     RenderQueue::kTransparent, kWheelBlurProperties, {}},
 };
 
 constexpr std::array<Shader, std::size(kInfos)> MakeShaders() {

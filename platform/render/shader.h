@@ -55,6 +55,7 @@ enum class ShaderProgram : std::uint8_t {
   LightCone,         // additive beam: vertex alpha, edge and soft fades
   LightSplashDecal,  // additive base map times intensity and fade factor
   FakeShadow,        // darkens by vertex alpha times intensity, depth biased
+  WheelBlur,         // vertex colour times tint, opacity times clamp01(_BlurIntensity)
 };
 
 struct ShaderInfo {

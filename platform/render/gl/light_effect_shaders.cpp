@@ -1,5 +1,5 @@
 // The GLSL bodies of the vehicle light-effect shaders: the additive headlight
-// beam, the additive light-splash decal and the blob shadow. They take the
+// beam, the additive light-splash decal, the blob shadow and the blurred wheel. They take the
 // surface program's inputs and view uniforms (gl_shaders.cpp), so the
 // renderer draws them like any other surface.
 #include "platform/render/gl/gl_shaders.h"
@@ -103,6 +103,22 @@ void main() {
 }
 )";
 
+// The blurred wheel: vertex colour (its streaks) times the tint; the blur
+// value fades it in and saturates at 1.
+constexpr const char* kWheelBlurFragment = R"(
+in vec3 vWorldPosition;
+in vec3 vNormal;
+in vec4 vColor;
+in vec2 vUV;
+uniform vec4 _Color;
+uniform float _BlurIntensity;
+out vec4 oColor;
+void main() {
+  vec4 c = _Color * vColor;
+  oColor = vec4(c.rgb, c.a * clamp(_BlurIntensity, 0.0, 1.0));
+}
+)";
+
 }  // namespace
 
 bool LightEffectProgramSources(ShaderProgram program, const char*& vertex, const char*& fragment,
@@ -119,6 +135,9 @@ bool LightEffectProgramSources(ShaderProgram program, const char*& vertex, const
     case ShaderProgram::FakeShadow:
       body = kFakeShadowFragment;
       extra = "#define DEPTH_BIAS\n";
+      break;
+    case ShaderProgram::WheelBlur:
+      body = kWheelBlurFragment;
       break;
     case ShaderProgram::Surface:
       break;
