@@ -7,6 +7,7 @@
 #include "demo/VEXA_DemoCarTilt.h"
 #include "demo/VEXA_DemoCarLightEffects.h"
 #include "demo/VEXA_DemoCarTires.h"
+#include "demo/VEXA_DemoCarPresentation.h"
 
 #include "core/drivetrain/VEXA_Axle.h"
 #include "core/drivetrain/VEXA_Axles.h"
@@ -143,6 +144,7 @@ void VEXA_DemoCar::Build(GameObject& root, const VEXA_DemoCarOptions& options) {
   hitch->Reset();
   VEXA_DemoCarExhausts::Build(root, addOns->gameObject(), options.bodyCenter, options.bodySize);
   if (options.mechanics) VEXA_DemoCarMechanics::Build(root, options);
+  if (options.presentation) VEXA_DemoCarPresentation::Build(root, addOns->gameObject());
 }
 
 void VEXA_DemoCar::Register(const std::string& name, VEXA_DemoCarOptions options,

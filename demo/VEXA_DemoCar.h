@@ -47,6 +47,9 @@ struct VEXA_DemoCarOptions {
   // Brake calipers on the wheels and a driver figure fed by a character
   // controller (demo/VEXA_DemoCarMechanics.h).
   bool mechanics = false;
+  // Wheel blur, level of detail and the in-car dashboard
+  // (demo/VEXA_DemoCarPresentation.h).
+  bool presentation = false;
 };
 
 struct VEXA_DemoCar {

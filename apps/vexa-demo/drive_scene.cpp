@@ -4,6 +4,7 @@
 #include "apps/vexa-demo/hud.h"
 #include "apps/vexa-demo/layout_editor.h"
 #include "apps/vexa-demo/parked_trailer.h"
+#include "apps/vexa-demo/parked_police.h"
 #include "apps/vexa-demo/touch_controls.h"
 #include "apps/vexa-demo/input_debugger.h"
 
@@ -260,6 +261,7 @@ void BuildDriveScene(DemoContent& content, DriveStart start) {
   carOptions.bodyTilt = true;
   carOptions.hood = true;
   carOptions.mechanics = true;  // brake calipers and a driver figure
+  carOptions.presentation = true;  // wheel blur, level of detail, in-car dashboard
   QuorvaneGames::VEXA_DemoCar::Register(QuorvaneGames::VEXA_DemoCar::TemplateName, carOptions,
                                         [&content](GameObject& root) { DressCar(content, root); });
   const bool atWall = start == DriveStart::Wall;
@@ -269,6 +271,7 @@ void BuildDriveScene(DemoContent& content, DriveStart start) {
   if (start == DriveStart::Trailer) TrailerStart(spawn, heading);
   EffectStartPose(start, spawn, heading);
   ParkTrailer(content);
+  ParkPoliceCar();
   QuorvaneGames::VEXA_CarController* car =
       QuorvaneGames::VEXA_DemoCar::Spawn(QuorvaneGames::VEXA_DemoCar::TemplateName, spawn, heading);
   LaunchForEffects(start, car);

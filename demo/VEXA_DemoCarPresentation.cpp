@@ -1,0 +1,113 @@
+#include "demo/VEXA_DemoCarPresentation.h"
+
+#include <memory>
+#include <string>
+
+#include "effects/VEXA_Lod.h"
+#include "effects/VEXA_Visual_Dashboard.h"
+#include "effects/VEXA_WheelBlur.h"
+#include "platform/math/color.h"
+#include "platform/render/light.h"
+#include "platform/render/material.h"
+#include "platform/render/mesh_filter.h"
+#include "platform/render/procedural_mesh.h"
+#include "platform/render/renderer.h"
+#include "platform/render/shader.h"
+#include "platform/storage/resources.h"
+
+namespace QuorvaneGames {
+
+using platform::Color;
+using platform::GameObject;
+using platform::Quaternion;
+using platform::Vector3;
+
+namespace {
+
+platform::Mesh* Cube() {
+  static const std::unique_ptr<platform::Mesh> mesh = platform::ProceduralMesh::Box();
+  return mesh.get();
+}
+platform::Mesh* Disc() {  // axis along y, radius 0.5, height 1
+  static const std::unique_ptr<platform::Mesh> mesh = platform::ProceduralMesh::Cylinder(0.5f, 1.0f, 32);
+  return mesh.get();
+}
+
+// An unlit material of the resource store: the cabin sits in the body's
+// shadow, and the gauges must read in any light.
+platform::Material* Flat(const std::string& name, Color color) {
+  platform::ResourceStore* store = platform::ResourceStore::Current();
+  if (store == nullptr) return nullptr;
+  store->RegisterBuilder<platform::Material>(name, [color](platform::Material& m) {
+    m.SetShader(platform::Shader::Find("Unlit"));
+    m.color = color;
+  });
+  return store->Load<platform::Material>(name);
+}
+
+GameObject* Shape(const char* name, platform::Transform& parent, platform::Mesh* mesh, platform::Material* material,
+                  Vector3 local, Vector3 scale, Vector3 euler = {}) {
+  GameObject* shape = GameObject::Create(name, &parent);
+  shape->transform().SetLocalPositionAndRotation(local, Quaternion::Euler(euler));
+  shape->transform().SetLocalScale(scale);
+  shape->AddComponent<platform::MeshFilter>()->SetSharedMesh(mesh);
+  auto* renderer = shape->AddComponent<platform::MeshRenderer>();
+  renderer->SetSharedMaterial(material);
+  renderer->shadowCastingMode = platform::ShadowCastingMode::Off;
+  return shape;
+}
+
+// A gauge standing on the dash: a light face tilted toward the driver and a
+// needle pivoting on its centre (resting pointing down-left), returned.
+platform::Transform* Gauge(const char* name, platform::Transform& dash, Vector3 local) {
+  GameObject* gauge = GameObject::Create(name, &dash);
+  gauge->transform().SetLocalPositionAndRotation(local, Quaternion::Euler(-15.0f, 0.0f, 0.0f));
+  Shape("Face", gauge->transform(), Disc(), Flat("VEXA_DemoCar/GaugeFace", Color(0.92f, 0.92f, 0.88f)), {},
+        {0.2f, 0.01f, 0.2f}, {90.0f, 0.0f, 0.0f});
+  GameObject* pivot = GameObject::Create("Needle", &gauge->transform());
+  pivot->transform().SetLocalPositionAndRotation({0.0f, 0.0f, -0.008f}, Quaternion::Euler(0.0f, 0.0f, 135.0f));
+  Shape("NeedleBar", pivot->transform(), Cube(), Flat("VEXA_DemoCar/Needle", Color(1.0f, 0.35f, 0.0f)),
+        {0.0f, 0.042f, 0.0f}, {0.012f, 0.084f, 0.004f});
+  return &pivot->transform();
+}
+
+}  // namespace
+
+void VEXA_DemoCarPresentation::Build(GameObject& root, GameObject& addOns) {
+  // Blurred discs just outside the 0.22 m tyres, sized to the 0.33 m wheels.
+  auto* blur = GameObject::Create("WheelBlur", &addOns.transform())->AddComponent<VEXA_WheelBlur>();
+  blur->offset = {0.12f, 0.0f, 0.0f};
+  GameObject::Create("LOD", &root.transform())->AddComponent<VEXA_Lod>();
+
+  // The dashboard, below and ahead of the hood camera's view line.
+  GameObject* interior = GameObject::Create("Interior", &root.transform());
+  Shape("DashPanel", interior->transform(), Cube(), Flat("VEXA_DemoCar/Dash", Color(0.08f, 0.08f, 0.09f)),
+        {0.0f, 0.95f, 1.05f}, {1.5f, 0.12f, 0.3f});
+  auto* dash = GameObject::Create("Dashboard", &addOns.transform())->AddComponent<VEXA_Visual_Dashboard>();
+  dash->transform().SetLocalPosition({0.0f, 0.0f, 0.0f});
+
+  GameObject* wheel = GameObject::Create("SteeringWheel", &interior->transform());
+  wheel->transform().SetLocalPositionAndRotation({-0.36f, 1.02f, 0.85f}, Quaternion::Euler(-25.0f, 0.0f, 0.0f));
+  Shape("Rim", wheel->transform(), Disc(), Flat("VEXA_DemoCar/SteeringRim", Color(0.12f, 0.12f, 0.13f)), {},
+        {0.36f, 0.02f, 0.36f}, {90.0f, 0.0f, 0.0f});
+  Shape("Spoke", wheel->transform(), Cube(), Flat("VEXA_DemoCar/SteeringSpoke", Color(0.55f, 0.55f, 0.58f)),
+        {0.0f, 0.0f, -0.015f}, {0.34f, 0.035f, 0.01f});
+  dash->steeringWheel = &wheel->transform();
+
+  dash->rPMDial.dial = Gauge("RPMGauge", interior->transform(), {-0.12f, 1.1f, 1.12f});
+  dash->rPMDial.multiplier = RpmNeedleDegreesPerRpm;
+  dash->speedDial.dial = Gauge("SpeedGauge", interior->transform(), {0.14f, 1.1f, 1.12f});
+  dash->speedDial.multiplier = SpeedNeedleDegreesPerKmh;
+
+  // A warm cabin light under the roof, dark until the low beams come on.
+  GameObject* lamp = GameObject::Create("CabinLight", &interior->transform());
+  lamp->transform().SetLocalPosition({0.0f, 1.2f, 0.1f});
+  auto* light = lamp->AddComponent<platform::Light>();
+  light->SetType(platform::LightType::Point);
+  light->SetColor(Color(1.0f, 0.85f, 0.6f));
+  light->SetRange(1.8f);
+  light->SetIntensity(0.0f);
+  dash->interiorLights.push_back({light, 1.5f, platform::LightRenderMode::Auto});
+}
+
+}  // namespace QuorvaneGames

@@ -1,0 +1,118 @@
+#include "demo/VEXA_DemoPoliceCar.h"
+
+#include <memory>
+#include <string>
+
+#include "core/drivetrain/VEXA_Engine.h"
+#include "core/vehicle/VEXA_CarController.h"
+#include "demo/VEXA_DemoCar.h"
+#include "demo/VEXA_DemoCarBody.h"
+#include "effects/VEXA_PoliceLights.h"
+#include "platform/math/color.h"
+#include "platform/render/light.h"
+#include "platform/render/material.h"
+#include "platform/render/mesh_filter.h"
+#include "platform/render/procedural_mesh.h"
+#include "platform/render/renderer.h"
+#include "platform/render/shader.h"
+#include "platform/scene/game_object.h"
+#include "platform/scene/transform.h"
+#include "platform/storage/resources.h"
+
+namespace QuorvaneGames {
+
+using platform::Color;
+using platform::GameObject;
+using platform::Vector3;
+
+namespace {
+
+platform::Mesh* Cube() {
+  static const std::unique_ptr<platform::Mesh> mesh = platform::ProceduralMesh::Box();
+  return mesh.get();
+}
+
+// A lit material of the resource store; `emissive` switches emission on, so
+// a property block's "_EmissionColor" makes it glow.
+platform::Material* Paint(const std::string& name, Color color, bool emissive = false) {
+  platform::ResourceStore* store = platform::ResourceStore::Current();
+  if (store == nullptr) return nullptr;
+  store->RegisterBuilder<platform::Material>(name, [color, emissive](platform::Material& m) {
+    m.SetShader(platform::Shader::Find("Standard"));
+    m.color = color;
+    if (emissive) {
+      m.EnableKeyword("_EMISSION");
+      m.SetColor("_EmissionColor", Color(0.0f, 0.0f, 0.0f, 1.0f));
+    }
+  });
+  return store->Load<platform::Material>(name);
+}
+
+platform::MeshRenderer* Shape(const char* name, platform::Transform& parent, platform::Material* material,
+                              Vector3 local, Vector3 scale) {
+  GameObject* shape = GameObject::Create(name, &parent);
+  shape->transform().SetLocalPosition(local);
+  shape->transform().SetLocalScale(scale);
+  shape->AddComponent<platform::MeshFilter>()->SetSharedMesh(Cube());
+  auto* renderer = shape->AddComponent<platform::MeshRenderer>();
+  renderer->SetSharedMaterial(material);
+  return renderer;
+}
+
+void Dress(GameObject& root, const VEXA_DemoCarOptions& size, bool barOn) {
+  VEXA_DemoCarBody::AddBody(root, size, Paint("VEXA_DemoPoliceCar/Paint", Color(0.05f, 0.07f, 0.16f)));
+  platform::Transform& at = root.transform();
+  Shape("Cabin", at, Paint("VEXA_DemoPoliceCar/Glass", Color(0.15f, 0.18f, 0.22f)),
+        size.bodyCenter + Vector3(0.0f, 0.55f, -0.3f), {size.bodySize.x * 0.85f, 0.45f, size.bodySize.z * 0.45f});
+  Shape("Doors", at, Paint("VEXA_DemoPoliceCar/White", Color(0.92f, 0.92f, 0.92f)), size.bodyCenter,
+        {size.bodySize.x + 0.02f, size.bodySize.y * 0.5f, size.bodySize.z * 0.4f});
+
+  // The light bar on the roof, across the car.
+  GameObject* bar = GameObject::Create("LightBar", &at);
+  bar->transform().SetLocalPosition({0.0f, VEXA_DemoPoliceCar::BarHeight, size.bodyCenter.z - 0.3f});
+  Shape("Base", bar->transform(), Paint("VEXA_DemoPoliceCar/BarBase", Color(0.1f, 0.1f, 0.1f)), {0.0f, -0.07f, 0.0f},
+        {1.5f, 0.05f, 0.34f});
+  auto* police = bar->AddComponent<VEXA_PoliceLights>();
+  platform::Material* redLens = Paint("VEXA_DemoPoliceCar/RedLens", Color(0.35f, 0.02f, 0.02f), true);
+  platform::Material* blueLens = Paint("VEXA_DemoPoliceCar/BlueLens", Color(0.02f, 0.04f, 0.35f), true);
+  const struct {
+    const char* name;
+    float x;
+    bool red;
+  } bulbs[] = {{"Red_L", -0.56f, true}, {"Red_R", -0.22f, true}, {"Blue_L", 0.22f, false}, {"Blue_R", 0.56f, false}};
+  for (const auto& b : bulbs) {
+    platform::MeshRenderer* lens =
+        Shape(b.name, bar->transform(), b.red ? redLens : blueLens, {b.x, 0.0f, 0.0f}, {0.32f, 0.12f, 0.3f});
+    GameObject* lightObject = GameObject::Create("Light", &lens->transform());
+    lightObject->transform().SetLocalPosition({0.0f, 1.5f, 0.0f});  // just above the lens
+    auto* light = lightObject->AddComponent<platform::Light>();
+    light->SetType(platform::LightType::Point);
+    light->SetColor(b.red ? Color(1.0f, 0.05f, 0.02f) : Color(0.05f, 0.2f, 1.0f));
+    light->SetRange(7.0f);
+    light->SetIntensity(0.0f);
+    (b.red ? police->redBulbs : police->blueBulbs).emplace_back(lens);
+    (b.red ? police->redLights : police->blueLights).emplace_back(light);
+  }
+  police->sirenMode = barOn ? VEXA_PoliceLights::SirenMode::On : VEXA_PoliceLights::SirenMode::Off;
+
+  // Parked: never the player's, no driver input (full handbrake), engine off.
+  auto* car = root.GetComponent<VEXA_CarController>();
+  car->neverAutoRegister = true;
+  car->canControl = false;
+  if (auto* engine = root.GetComponentInChildren<VEXA_Engine>(true)) engine->engineRunning = false;
+}
+
+}  // namespace
+
+void VEXA_DemoPoliceCar::Register(bool barOn, const std::string& name) {
+  VEXA_DemoCarOptions options;
+  options.audio = false;
+  VEXA_DemoCar::Register(name, options, [options, barOn](GameObject& root) { Dress(root, options, barOn); });
+}
+
+VEXA_CarController* VEXA_DemoPoliceCar::Spawn(Vector3 position, platform::Quaternion rotation,
+                                              const std::string& name) {
+  return VEXA_DemoCar::Spawn(name, position, rotation);
+}
+
+}  // namespace QuorvaneGames
