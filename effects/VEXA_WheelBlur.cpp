@@ -160,7 +160,14 @@ void VEXA_WheelBlur::CreateRenderers() {
     const WheelOverride* entry = GetWheelOverride(found[i]);
     platform::Material* material =
         entry != nullptr && entry->material != nullptr ? entry->material : targetMaterial;
-    if (material != nullptr && wheel.blurredWheel.get() != nullptr) wheel.blurredWheel->SetSharedMaterial(material);
+    platform::MeshRenderer* renderer = wheel.blurredWheel.get();
+    if (renderer == nullptr) continue;
+    if (material != nullptr) renderer->SetSharedMaterial(material);
+    // Hidden and posed over its wheel at once: an unposed copy would stand at
+    // the template's own size until the first late pass, and whoever measures
+    // the vehicle's renderers before that (the blob shadow) would see it.
+    WriteIntensity(*renderer, 0.0f);
+    Pose(wheel, false);
   }
 }
 
