@@ -107,6 +107,7 @@ void Dress(GameObject& root, const VEXA_DemoCarOptions& size, bool barOn) {
 void VEXA_DemoPoliceCar::Register(bool barOn, const std::string& name) {
   VEXA_DemoCarOptions options;
   options.audio = false;
+  options.lamps = false;  // parked: its light bar is its only light
   VEXA_DemoCar::Register(name, options, [options, barOn](GameObject& root) { Dress(root, options, barOn); });
 }
 

@@ -1,5 +1,6 @@
 #pragma once
-// The police variant of the demo car: the demo car (without sound) in dark
+// The police variant of the demo car: the demo car (without sound or lamp
+// set) in dark
 // blue with white doors and a cabin, carrying a light bar on its roof: two
 // red and two blue bulbs (emissive lenses of shared materials, lit through
 // property blocks) with a point light each, driven by VEXA_PoliceLights on

@@ -271,10 +271,10 @@ void BuildDriveScene(DemoContent& content, DriveStart start) {
   if (start == DriveStart::Trailer) TrailerStart(spawn, heading);
   EffectStartPose(start, spawn, heading);
   ParkTrailer(content);
-  ParkPoliceCar();
   QuorvaneGames::VEXA_CarController* car =
       QuorvaneGames::VEXA_DemoCar::Spawn(QuorvaneGames::VEXA_DemoCar::TemplateName, spawn, heading);
   LaunchForEffects(start, car);
+  ParkPoliceCar();  // after the player's car, which stays the scene's first vehicle
 
   AddAIRoute(content);
 

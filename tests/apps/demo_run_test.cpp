@@ -147,13 +147,16 @@ TEST(DemoNightGpu, ThePlayerCarsTailLampsGlowUnlessLampsAreDisabled) {
   platform_test::TempFolder folder;
   const auto lit = folder.path() / "lit.png";
   const auto dark = folder.path() / "dark.png";
-  const DemoRun on = RunDemo(folder, "--scene Night --seconds 2 --audio null --screenshot \"" + lit.string() + "\"");
+  // The parked police car's light bar stays dark in both runs: it is red too.
+  const DemoRun on = RunDemo(folder, "--scene Night --seconds 2 --audio null --disable VEXA_PoliceLights --screenshot \"" +
+                                         lit.string() + "\"");
   ASSERT_EQ(on.exitCode, 0) << on.output;
-  const DemoRun off = RunDemo(folder, "--scene Night --seconds 2 --audio null --disable VEXA_Light --screenshot \"" +
+  const DemoRun off = RunDemo(folder, "--scene Night --seconds 2 --audio null --disable VEXA_Light --disable VEXA_PoliceLights --screenshot \"" +
                                           dark.string() + "\"");
   ASSERT_EQ(off.exitCode, 0) << off.output;
-  // The lamps of the player car and the AI car (14 each) and of the parked trailer (2).
-  EXPECT_NE(off.output.find("--disable kept 30 components disabled"), std::string::npos) << off.output;
+  // The lamps of the player car and the AI car (14 each) and of the parked
+  // trailer (2), and the police car's light bar.
+  EXPECT_NE(off.output.find("--disable kept 31 components disabled"), std::string::npos) << off.output;
   const int glowing = RedGlowPixels(lit);
   EXPECT_GT(glowing, 1000);
   EXPECT_LT(RedGlowPixels(dark) * 20, glowing);
