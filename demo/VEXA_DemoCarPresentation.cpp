@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "demo/VEXA_DemoParts.h"
 #include "effects/VEXA_Lod.h"
 #include "effects/VEXA_Visual_Dashboard.h"
 #include "effects/VEXA_WheelBlur.h"
@@ -24,26 +25,13 @@ using platform::Vector3;
 
 namespace {
 
-platform::Mesh* Cube() {
-  static const std::unique_ptr<platform::Mesh> mesh = platform::ProceduralMesh::Box();
-  return mesh.get();
-}
 platform::Mesh* Disc() {  // axis along y, radius 0.5, height 1
   static const std::unique_ptr<platform::Mesh> mesh = platform::ProceduralMesh::Cylinder(0.5f, 1.0f, 32);
   return mesh.get();
 }
 
-// An unlit material of the resource store: the cabin sits in the body's
-// shadow, and the gauges must read in any light.
-platform::Material* Flat(const std::string& name, Color color) {
-  platform::ResourceStore* store = platform::ResourceStore::Current();
-  if (store == nullptr) return nullptr;
-  store->RegisterBuilder<platform::Material>(name, [color](platform::Material& m) {
-    m.SetShader(platform::Shader::Find("Unlit"));
-    m.color = color;
-  });
-  return store->Load<platform::Material>(name);
-}
+// Unlit: the cabin sits in the body's shadow, and the gauges must read in any light.
+platform::Material* Flat(const std::string& name, Color color) { return demo_parts::UnlitMaterial(name, color); }
 
 GameObject* Shape(const char* name, platform::Transform& parent, platform::Mesh* mesh, platform::Material* material,
                   Vector3 local, Vector3 scale, Vector3 euler = {}) {
@@ -66,7 +54,7 @@ platform::Transform* Gauge(const char* name, platform::Transform& dash, Vector3 
         {0.2f, 0.01f, 0.2f}, {90.0f, 0.0f, 0.0f});
   GameObject* pivot = GameObject::Create("Needle", &gauge->transform());
   pivot->transform().SetLocalPositionAndRotation({0.0f, 0.0f, -0.008f}, Quaternion::Euler(0.0f, 0.0f, 135.0f));
-  Shape("NeedleBar", pivot->transform(), Cube(), Flat("VEXA_DemoCar/Needle", Color(1.0f, 0.35f, 0.0f)),
+  Shape("NeedleBar", pivot->transform(), demo_parts::UnitBox(), Flat("VEXA_DemoCar/Needle", Color(1.0f, 0.35f, 0.0f)),
         {0.0f, 0.042f, 0.0f}, {0.012f, 0.084f, 0.004f});
   return &pivot->transform();
 }
@@ -81,7 +69,7 @@ void VEXA_DemoCarPresentation::Build(GameObject& root, GameObject& addOns) {
 
   // The dashboard, below and ahead of the hood camera's view line.
   GameObject* interior = GameObject::Create("Interior", &root.transform());
-  Shape("DashPanel", interior->transform(), Cube(), Flat("VEXA_DemoCar/Dash", Color(0.08f, 0.08f, 0.09f)),
+  Shape("DashPanel", interior->transform(), demo_parts::UnitBox(), Flat("VEXA_DemoCar/Dash", Color(0.08f, 0.08f, 0.09f)),
         {0.0f, 0.95f, 1.05f}, {1.5f, 0.12f, 0.3f});
   auto* dash = GameObject::Create("Dashboard", &addOns.transform())->AddComponent<VEXA_Visual_Dashboard>();
   dash->transform().SetLocalPosition({0.0f, 0.0f, 0.0f});
@@ -90,7 +78,7 @@ void VEXA_DemoCarPresentation::Build(GameObject& root, GameObject& addOns) {
   wheel->transform().SetLocalPositionAndRotation({-0.36f, 1.02f, 0.85f}, Quaternion::Euler(-25.0f, 0.0f, 0.0f));
   Shape("Rim", wheel->transform(), Disc(), Flat("VEXA_DemoCar/SteeringRim", Color(0.12f, 0.12f, 0.13f)), {},
         {0.36f, 0.02f, 0.36f}, {90.0f, 0.0f, 0.0f});
-  Shape("Spoke", wheel->transform(), Cube(), Flat("VEXA_DemoCar/SteeringSpoke", Color(0.55f, 0.55f, 0.58f)),
+  Shape("Spoke", wheel->transform(), demo_parts::UnitBox(), Flat("VEXA_DemoCar/SteeringSpoke", Color(0.55f, 0.55f, 0.58f)),
         {0.0f, 0.0f, -0.015f}, {0.34f, 0.035f, 0.01f});
   dash->steeringWheel = &wheel->transform();
 

@@ -15,14 +15,26 @@ platform::Mesh* UnitBox() {
   return mesh.get();
 }
 
-platform::Material* LitMaterial(const std::string& name, platform::Color color) {
+namespace {
+
+platform::Material* SolidMaterial(const std::string& name, platform::Color color, const char* shader) {
   platform::ResourceStore* store = platform::ResourceStore::Current();
   if (store == nullptr) return nullptr;
-  store->RegisterBuilder<platform::Material>(name, [color](platform::Material& m) {
-    m.SetShader(platform::Shader::Find("Standard"));
+  store->RegisterBuilder<platform::Material>(name, [color, shader](platform::Material& m) {
+    m.SetShader(platform::Shader::Find(shader));
     m.color = color;
   });
   return store->Load<platform::Material>(name);
+}
+
+}  // namespace
+
+platform::Material* LitMaterial(const std::string& name, platform::Color color) {
+  return SolidMaterial(name, color, "Standard");
+}
+
+platform::Material* UnlitMaterial(const std::string& name, platform::Color color) {
+  return SolidMaterial(name, color, "Unlit");
 }
 
 }  // namespace QuorvaneGames::demo_parts

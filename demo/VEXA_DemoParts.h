@@ -19,5 +19,7 @@ platform::Mesh* UnitBox();
 // The store's material `name`: the "Standard" lit shader in `color`. Built
 // once per store; nullptr when no resource store is current.
 platform::Material* LitMaterial(const std::string& name, platform::Color color);
+// The same with the "Unlit" shader: parts that must read in any light.
+platform::Material* UnlitMaterial(const std::string& name, platform::Color color);
 
 }  // namespace QuorvaneGames::demo_parts

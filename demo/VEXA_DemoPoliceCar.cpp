@@ -7,6 +7,7 @@
 #include "core/vehicle/VEXA_CarController.h"
 #include "demo/VEXA_DemoCar.h"
 #include "demo/VEXA_DemoCarBody.h"
+#include "demo/VEXA_DemoParts.h"
 #include "effects/VEXA_PoliceLights.h"
 #include "platform/math/color.h"
 #include "platform/render/light.h"
@@ -26,11 +27,6 @@ using platform::GameObject;
 using platform::Vector3;
 
 namespace {
-
-platform::Mesh* Cube() {
-  static const std::unique_ptr<platform::Mesh> mesh = platform::ProceduralMesh::Box();
-  return mesh.get();
-}
 
 // A lit material of the resource store; `emissive` switches emission on, so
 // a property block's "_EmissionColor" makes it glow.
@@ -53,7 +49,7 @@ platform::MeshRenderer* Shape(const char* name, platform::Transform& parent, pla
   GameObject* shape = GameObject::Create(name, &parent);
   shape->transform().SetLocalPosition(local);
   shape->transform().SetLocalScale(scale);
-  shape->AddComponent<platform::MeshFilter>()->SetSharedMesh(Cube());
+  shape->AddComponent<platform::MeshFilter>()->SetSharedMesh(demo_parts::UnitBox());
   auto* renderer = shape->AddComponent<platform::MeshRenderer>();
   renderer->SetSharedMaterial(material);
   return renderer;

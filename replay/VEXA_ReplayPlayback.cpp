@@ -224,20 +224,26 @@ void VEXA_ReplayPlayback::Unpark(int slot) {
   if (director_ != nullptr) director_->ParkInterpolation(body, body->interpolation());
 }
 
+bool VEXA_ReplayPlayback::PlaceSlot(int slot, std::int64_t f) {
+  const std::size_t s = At(slot);
+  if (cars_[s].get() == nullptr && rigids_[s].get() == nullptr) return false;
+  if (!SlotAlive(slot)) return false;
+  if (!IsSlotPresent(slot, f)) {
+    Park(slot);
+    return false;
+  }
+  if (parked_[s] != 0) Unpark(slot);
+  return true;
+}
+
 void VEXA_ReplayPlayback::ApplyFrame(std::int64_t f, float velocitySign, float blend) {
   if (buffer_ == nullptr) return;
   const bool inputsLive = !Rewinding && velocitySign != 0.0f;
   const float b = std::clamp(blend, 0.0f, 1.0f);
   const int wheelRecords = buffer_->MaxWheelsPerVehicle();
   for (int slot = 0; slot < slotCount_; ++slot) {
+    if (!PlaceSlot(slot, f)) continue;
     const std::size_t s = At(slot);
-    if (cars_[s].get() == nullptr && rigids_[s].get() == nullptr) continue;
-    if (!SlotAlive(slot)) continue;
-    if (!IsSlotPresent(slot, f)) {
-      Park(slot);
-      continue;
-    }
-    if (parked_[s] != 0) Unpark(slot);
     VEXA_CarController* car = cars_[s].get();
     platform::Rigidbody* body = rigids_[s].get();
     const VEXA_ReplayVehicleFrame& v = buffer_->Vehicle(f, slot);
@@ -414,14 +420,8 @@ void VEXA_ReplayPlayback::Teleport(std::int64_t t) {
   eventCursor_ = 0;
   const float sign = Rewinding ? -1.0f : 1.0f;
   for (int slot = 0; slot < slotCount_; ++slot) {
+    if (!PlaceSlot(slot, t)) continue;
     const std::size_t s = At(slot);
-    if (cars_[s].get() == nullptr && rigids_[s].get() == nullptr) continue;
-    if (!SlotAlive(slot)) continue;
-    if (!IsSlotPresent(slot, t)) {
-      Park(slot);
-      continue;
-    }
-    if (parked_[s] != 0) Unpark(slot);
     VEXA_CarController* car = cars_[s].get();
     platform::Rigidbody* body = rigids_[s].get();
     const VEXA_ReplayVehicleFrame& v = buffer_->Vehicle(t, slot);

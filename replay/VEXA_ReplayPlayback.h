@@ -115,6 +115,9 @@ class VEXA_ReplayPlayback {
   void ReachedEnd();
   void ReachedStart();
   bool SlotAlive(int slot);
+  // A slot with a live car or body, present in frame f: unparked and true.
+  // Absent there: parked, false; no car or body at all: false.
+  bool PlaceSlot(int slot, std::int64_t f);
   void Park(int slot);
   void Unpark(int slot);
   void SlipOverrideOff(int slot);

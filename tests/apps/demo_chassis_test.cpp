@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/render/image_file.h"
+#include "tests/support/png_file.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -31,14 +32,6 @@ int RunChassis(const platform_test::TempFolder& folder, const std::string& argum
   text << std::ifstream(log).rdbuf();
   output = text.str();
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-platform::DecodedImage Load(const std::filesystem::path& png) {
-  std::ifstream file(png, std::ios::binary);
-  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  platform::DecodedImage image = platform::DecodePng(bytes);
-  EXPECT_TRUE(image.ok()) << png << ": " << image.error;
-  return image;
 }
 
 // Pixels of the shell's blue paint (dark red channel, blue well above green).
@@ -82,9 +75,9 @@ TEST(DemoChassisGpu, TheShellKeyShowsTheRunningGearAndSteeringTurnsTheUprights) 
   ASSERT_EQ(RunChassis(folder, "--hold x --hold a", steered, output), 0) << output;
   ExpectNoRigFailure(output);
 
-  const platform::DecodedImage withShell = Load(shell);
-  const platform::DecodedImage withoutShell = Load(open);
-  const platform::DecodedImage steering = Load(steered);
+  const platform::DecodedImage withShell = platform_test::LoadPng(shell);
+  const platform::DecodedImage withoutShell = platform_test::LoadPng(open);
+  const platform::DecodedImage steering = platform_test::LoadPng(steered);
   // The shell covers a large part of the view; hidden, little of its blue is left.
   const int covered = ShellPixels(withShell);
   EXPECT_GT(covered, 40000);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/render/image_file.h"
+#include "tests/support/png_file.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -39,10 +40,7 @@ int RunDemo(const platform_test::TempFolder& folder, const std::string& argument
 // Pixels that pass `test` on (r, g, b).
 template <class Test>
 int Pixels(const std::filesystem::path& png, Test test) {
-  std::ifstream file(png, std::ios::binary);
-  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  const platform::DecodedImage image = platform::DecodePng(bytes);
-  EXPECT_TRUE(image.ok()) << png << ": " << image.error;
+  const platform::DecodedImage image = platform_test::LoadPng(png);
   int count = 0;
   for (std::size_t i = 0; i + 3 < image.rgba.size(); i += 4)
     if (test(image.rgba[i], image.rgba[i + 1], image.rgba[i + 2])) ++count;

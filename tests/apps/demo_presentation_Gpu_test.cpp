@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/render/image_file.h"
+#include "tests/support/png_file.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -58,14 +59,6 @@ void RunAll(const platform_test::TempFolder& folder, std::vector<DemoRun>& runs)
   for (auto& p : pending) p.get();
 }
 
-platform::DecodedImage Load(const std::filesystem::path& png) {
-  std::ifstream file(png, std::ios::binary);
-  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  platform::DecodedImage image = platform::DecodePng(bytes);
-  EXPECT_TRUE(image.ok()) << png << ": " << image.error;
-  return image;
-}
-
 // A pixel rectangle, rows counted from the top of the picture.
 struct Region {
   int x0, y0, x1, y1;  // inclusive-exclusive
@@ -89,7 +82,7 @@ TEST(DemoPresentationGpu, SpinningWheelsShowTheirBlurredDiscs) {
   std::vector<DemoRun> runs = {{drive}, {drive + " --disable VEXA_WheelBlur"}};
   RunAll(folder, runs);
   for (const DemoRun& run : runs) ASSERT_EQ(run.exitCode, 0) << run.output;
-  const platform::DecodedImage with = Load(runs[0].shot), without = Load(runs[1].shot);
+  const platform::DecodedImage with = platform_test::LoadPng(runs[0].shot), without = platform_test::LoadPng(runs[1].shot);
   ASSERT_EQ(with.rgba.size(), without.rgba.size());
   // The physics is the same in both runs, so only the blurred discs differ:
   // over the wheels, below the body.
@@ -124,7 +117,7 @@ TEST(DemoPresentationGpu, ThePoliceBarFlashesRedThenBlueAndIsDarkWithoutItsLight
   };
   auto count = [&](const DemoRun& run) {
     Count c;
-    ForRegion(Load(run.shot), bar, [&](int, int, int r, int g, int b) {
+    ForRegion(platform_test::LoadPng(run.shot), bar, [&](int, int, int r, int g, int b) {
       if (r > 150 && g < 90 && b < 90) ++c.red;
       if (b > 150 && r < 90 && g < 120) ++c.blue;
     });
@@ -146,7 +139,7 @@ TEST(DemoPresentationGpu, TheHoodViewsNeedlesTurnAwayFromTheirRest) {
   RunAll(folder, runs);
   for (const DemoRun& run : runs) ASSERT_EQ(run.exitCode, 0) << run.output;
   // Orange needle pixels on the gauges below the heads-up display.
-  const platform::DecodedImage moving = Load(runs[0].shot), resting = Load(runs[1].shot);
+  const platform::DecodedImage moving = platform_test::LoadPng(runs[0].shot), resting = platform_test::LoadPng(runs[1].shot);
   const int w = moving.width, h = moving.height;
   const Region gauges{0, h / 2, w, h};
   std::vector<bool> rest(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), false);

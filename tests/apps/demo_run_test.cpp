@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/render/image_file.h"
+#include "tests/support/png_file.h"
 #include "tests/support/temp_folder.h"
 
 namespace apps_test {
@@ -131,10 +132,7 @@ TEST(DemoDrive, FullThrottleForTenMinutesStaysInsideTheDriveArea) {
 // Pixels of a PNG that glow red like a lit tail lamp: bright red, little
 // green or blue.
 int RedGlowPixels(const std::filesystem::path& png) {
-  std::ifstream file(png, std::ios::binary);
-  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  const platform::DecodedImage image = platform::DecodePng(bytes);
-  EXPECT_TRUE(image.ok()) << png << ": " << image.error;
+  const platform::DecodedImage image = platform_test::LoadPng(png);
   int count = 0;
   for (std::size_t i = 0; i + 3 < image.rgba.size(); i += 4)
     if (image.rgba[i] > 180 && image.rgba[i + 1] < 80 && image.rgba[i + 2] < 80) ++count;
@@ -194,10 +192,7 @@ TEST(DemoAudio, HeldThrottleWritesTheEngineSoundToAWavFile) {
 // Mean brightness (0..255, the mean of the three channels) of a PNG's
 // rectangle given as shares of its width and height (top left origin).
 double RegionBrightness(const std::filesystem::path& png, double x0, double x1, double y0, double y1) {
-  std::ifstream file(png, std::ios::binary);
-  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  const platform::DecodedImage image = platform::DecodePng(bytes);
-  EXPECT_TRUE(image.ok()) << png << ": " << image.error;
+  const platform::DecodedImage image = platform_test::LoadPng(png);
   if (!image.ok()) return 0.0;
   double sum = 0.0;
   int count = 0;
@@ -265,13 +260,8 @@ TEST(DemoAudio, AFullThrottleRunPlaysAPooledOneShotPerGearChange) {
 
 // Pixels that differ by more than a little between two screenshots of one size.
 int DifferentPixels(const std::filesystem::path& a, const std::filesystem::path& b) {
-  const auto decode = [](const std::filesystem::path& png) {
-    std::ifstream file(png, std::ios::binary);
-    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    return platform::DecodePng(bytes);
-  };
-  const platform::DecodedImage x = decode(a);
-  const platform::DecodedImage y = decode(b);
+  const platform::DecodedImage x = platform_test::LoadPng(a);
+  const platform::DecodedImage y = platform_test::LoadPng(b);
   EXPECT_TRUE(x.ok() && y.ok());
   EXPECT_EQ(x.rgba.size(), y.rgba.size());
   int count = 0;
