@@ -54,11 +54,15 @@ void Rigidbody::SetMass(float kg) {
 }
 
 Vector3 Rigidbody::centerOfMass() const {
+  // A centre set by hand is what the body's rebuild takes as it is, so it is
+  // known without bringing the world up to date; only the automatic centre
+  // waits for the colliders' poses.
+  if (centerOfMassSet_) return centerOfMass_;
   if (const detail::BodyRec* rec = rec_.get()) {
     rec->world->SyncForQuery();
     return rec->com;
   }
-  return centerOfMassSet_ ? centerOfMass_ : Vector3::zero();
+  return Vector3::zero();
 }
 
 void Rigidbody::SetCenterOfMass(const Vector3& local) {
