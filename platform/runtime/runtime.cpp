@@ -629,6 +629,7 @@ void Runtime::RefreshActiveFlags(GameObject& object, bool parentActive, std::vec
   const bool now = object.activeSelf_ && parentActive && object.scene_ != nullptr && object.scene_->live_;
   if (now == object.activeInHierarchy_) return;
   object.activeInHierarchy_ = now;
+  for (auto& c : object.components_) c->objectActive_ = now;
   if (changed != nullptr)
     for (auto& c : object.components_) changed->push_back(c.get());
   for (auto& child : object.children_) RefreshActiveFlags(*child, now, changed);
@@ -1125,6 +1126,7 @@ std::unique_ptr<GameObject> Runtime::CopyTree(const GameObject& source, GameObje
     if (auto* t = dynamic_cast<Transform*>(component)) copy->transform_ = t;
     copy->components_.emplace_back(component);
   }
+  for (auto& c : copy->components_) c->transform_ = copy->transform_;
   for (std::size_t i = 0; i < source.childCount(); ++i)
     copy->children_.push_back(CopyTree(*source.child(i), copy.get()));
   return copy;

@@ -15,8 +15,6 @@ const TypeInfo& Behaviour::StaticType() {
   return info;
 }
 
-Transform& Component::transform() const { return gameObject_->transform(); }
-
 const std::string& Component::name() const {
   static const std::string none;
   return gameObject_ != nullptr ? gameObject_->name() : none;
@@ -43,10 +41,6 @@ void Component::SetLifecycleEnabled(bool value) {
     rt->OnEnabledChanged(*this, value);
   else
     enabledFlag_ = value;
-}
-
-bool Behaviour::isActiveAndEnabled() const {
-  return enabled() && gameObject_ != nullptr && gameObject_->activeInHierarchy();
 }
 
 CoroutineHandle Behaviour::StartCoroutine(Coroutine routine) {

@@ -43,7 +43,9 @@ class Component : public Object {
   ~Component() override = default;
 
   GameObject& gameObject() const { return *gameObject_; }
-  Transform& transform() const;
+  // The object's Transform, kept on the component so the per-frame callers
+  // do not go through the object for it.
+  Transform& transform() const { return *transform_; }
 
   // A component shares its object's name.
   const std::string& name() const override;
@@ -93,6 +95,7 @@ class Component : public Object {
   friend class Behaviour;
   friend class Runtime;
   GameObject* gameObject_ = nullptr;
+  Transform* transform_ = nullptr;  // the object's Transform, set with gameObject_
   bool enabledFlag_ = true;
   bool hiddenInInspector_ = false;
   bool awoken_ = false;
@@ -100,6 +103,9 @@ class Component : public Object {
   bool started_ = false;
   bool destroyCalled_ = false;  // OnDestroy has run
   bool listed_ = false;         // in the runtime's behaviour list
+  // The object's activeInHierarchy, kept in step with it by the runtime so
+  // the per-step enabled checks read only the component.
+  bool objectActive_ = false;
 };
 
 class Behaviour : public Component {
@@ -113,7 +119,7 @@ class Behaviour : public Component {
   bool enabled() const { return lifecycleEnabled(); }
   void SetEnabled(bool value) { SetLifecycleEnabled(value); }
   // Enabled, and its object active in the hierarchy.
-  bool isActiveAndEnabled() const;
+  bool isActiveAndEnabled() const { return enabled() && objectActive_; }
 
   // Starts a routine on this behaviour: runs its first step at once, up to its
   // first await. Refused (logged, empty handle) when the object is inactive.

@@ -19,6 +19,7 @@ const TypeInfo& Transform::StaticType() {
 GameObject::GameObject(std::string name) : Object(std::move(name)) {
   auto t = std::make_unique<Transform>();
   t->gameObject_ = this;
+  t->transform_ = t.get();
   transform_ = t.get();
   components_.push_back(std::move(t));
 }
@@ -78,6 +79,8 @@ bool GameObject::Attach(std::unique_ptr<Component> component) {
   }
   Component* raw = component.get();
   raw->gameObject_ = this;
+  raw->transform_ = transform_;
+  raw->objectActive_ = activeInHierarchy_;
   components_.push_back(std::move(component));
   NoteStructureChange();
   if (Runtime* rt = Runtime::CurrentOrNull()) rt->OnComponentAttached(*raw);
