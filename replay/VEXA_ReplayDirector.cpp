@@ -1,10 +1,15 @@
 #include "replay/VEXA_ReplayDirector.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <new>
 #include <stdexcept>
 
+#include "core/assets/VEXA_RuntimeSettings.h"
+#include "core/assets/VEXA_Settings.h"
+#include "core/modules/VEXA_Stability.h"
 #include "core/scene/VEXA_Events.h"
 #include "core/scene/VEXA_SceneManager.h"
 #include "core/vehicle/VEXA_CarController.h"
@@ -14,6 +19,8 @@
 #include "drivers/cameras/VEXA_PhotoMode.h"
 #include "drivers/input/VEXA_InputManager.h"
 #include "platform/app/debug.h"
+#include "platform/audio/audio_source.h"
+#include "platform/physics/physics.h"
 #include "platform/runtime/runtime.h"
 #include "platform/runtime/time.h"
 #include "platform/scene/game_object.h"
@@ -23,6 +30,7 @@
 #include "replay/VEXA_ReplayCapture.h"
 #include "replay/VEXA_ReplayPlayback.h"
 #include "replay/VEXA_ReplayWorldState.h"
+#include "wheels/VEXA_WheelSolver.h"
 
 namespace QuorvaneGames {
 
@@ -279,7 +287,11 @@ void VEXA_ReplayDirector::LateUpdate() {
     photoModeWasActive_ = false;
     return;
   }
-  photoModeWasActive_ = VEXA_PhotoMode::IsActive;
+  // Photo mode kept the clock; the replay's time scale comes back with the
+  // first frame after it.
+  const bool photo = VEXA_PhotoMode::IsActive;
+  if (photoModeWasActive_ && !photo) ApplyTimeScale();
+  photoModeWasActive_ = photo;
   if (cameraDirector_) cameraDirector_->Tick(platform::Time::unscaledDeltaTime());
 }
 
@@ -345,18 +357,22 @@ void VEXA_ReplayDirector::AfterReplayDamageRestore() {
   worldState_->RefreshCollisionIsolation(capture_);
 }
 
+// A playback holding at an end reports it every step: only a change counts.
 void VEXA_ReplayDirector::PlaybackReachedEnd(VEXA_ReplayPlayback& /*playback*/) {
   if (paused_) return;
-  paused_ = true;
-  RaiseStateChanged();
+  SetPaused(true);
 }
 
 void VEXA_ReplayDirector::PlaybackReachedStart(VEXA_ReplayPlayback& playback) {
   playback.Rewinding = false;
   if (!rewinding && paused_) return;
-  rewinding = false;
-  paused_ = true;
-  RaiseStateChanged();
+  if (rewinding) {
+    // The playback already turned round: only the director's side is left.
+    rewinding = false;
+    GiveBackRewindAssists();
+    ResetSlotWheels();
+  }
+  SetPaused(true);
 }
 
 void VEXA_ReplayDirector::RaiseStateChanged() {
@@ -396,21 +412,497 @@ platform::Transform* VEXA_ReplayDirector::CameraRig() {
   return &rig->transform();
 }
 
-// ---- Replay control: starting and ending replays come with playback ----
+// ---- Replay control ----
 
-// Without playback there is nothing to play: every start is refused.
-VEXA_ReplayStartResult VEXA_ReplayDirector::StartReplay() { return VEXA_ReplayStartResult::Failed; }
+namespace {
 
-void VEXA_ReplayDirector::StopReplay() {}
+const char* ResultName(VEXA_ReplayStartResult result) {
+  switch (result) {
+    case VEXA_ReplayStartResult::Started: return "Started";
+    case VEXA_ReplayStartResult::NoDirector: return "NoDirector";
+    case VEXA_ReplayStartResult::Multiplayer: return "Multiplayer";
+    case VEXA_ReplayStartResult::BufferTooShort: return "BufferTooShort";
+    case VEXA_ReplayStartResult::AlreadyActive: return "AlreadyActive";
+    case VEXA_ReplayStartResult::PhotoModeActive: return "PhotoModeActive";
+    case VEXA_ReplayStartResult::LegacyRecorderBusy: return "LegacyRecorderBusy";
+    case VEXA_ReplayStartResult::Failed: return "Failed";
+  }
+  return "Failed";
+}
 
-bool VEXA_ReplayDirector::CanResume() const { return false; }
+bool VerboseLog() {
+  const VEXA_Settings* settings = VEXA_RuntimeSettings::VEXASettingsInstance();
+  return settings != nullptr && settings->verboseLog;
+}
 
-bool VEXA_ReplayDirector::ResumeFromReplay() { return false; }
+// Every photo-mode component of a loaded scene, inactive ones included,
+// leaves photo mode.
+void LeavePhotoMode() {
+  if (!VEXA_PhotoMode::IsActive) return;
+  for (VEXA_PhotoMode* photo : platform::FindObjectsOfType<VEXA_PhotoMode>(true)) {
+    const platform::Scene* scene = photo->gameObject().scene();
+    if (scene != nullptr && scene->isLoaded()) photo->ExitPhotoMode();
+  }
+}
+
+// Runs one step of an ending replay; an exception is logged and the ending goes on.
+template <typename F>
+void Guarded(F&& step, const platform::Object* context) {
+  try {
+    step();
+  } catch (const std::exception& e) {
+    platform::Debug::LogException(e, platform::Ref<const platform::Object>(context));
+  } catch (...) {
+    platform::Debug::LogUnknownException(platform::Ref<const platform::Object>(context));
+  }
+}
+
+std::string TwoDecimals(float value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f", static_cast<double>(value));
+  return text;
+}
+
+}  // namespace
+
+VEXA_ReplayStartResult VEXA_ReplayDirector::Fail(VEXA_ReplayStartResult result, const std::string& message) {
+  lastStartMessage_ = message;
+  if (VerboseLog())
+    platform::Debug::Log(std::string("VEXA_ReplayDirector: StartReplay refused (") + ResultName(result) + "): " + message,
+                         this);
+  return result;
+}
+
+bool VEXA_ReplayDirector::RecordedRecorderBusy() const {
+  if (capture_ == nullptr) return false;
+  for (const platform::Ref<VEXA_CarController>& slot : capture_->Slots()) {
+    VEXA_CarController* car = slot.get();
+    if (car == nullptr) continue;
+    VEXA_OtherAddons* addons = car->OtherAddonsManager().get();
+    const VEXA_Recorder* recorder = addons != nullptr ? addons->Recorder().get() : nullptr;
+    if (recorder != nullptr && recorder->mode != VEXA_Recorder::RecorderMode::Neutral) return true;
+  }
+  return false;
+}
+
+VEXA_ReplayStartResult VEXA_ReplayDirector::StartReplay() {
+  using R = VEXA_ReplayStartResult;
+  lastStartMessage_.clear();
+  if (isActive_ || state_ == ReplayState::Replaying) return Fail(R::AlreadyActive, "A replay is already running.");
+  if (Current() != this) return Fail(R::Failed, NotCurrentMessage);
+  if (VEXA_PhotoMode::IsActive) return Fail(R::PhotoModeActive, "Exit photo mode first.");
+  if (buffer_ == nullptr || playback_ == nullptr || worldState_ == nullptr ||
+      buffer_->StepSeconds * static_cast<float>(buffer_->Count()) < MIN_WINDOW_SECONDS)
+    return Fail(R::BufferTooShort, "Less than 1 second has been recorded.");
+  if (RecordedRecorderBusy())
+    return Fail(R::LegacyRecorderBusy, "An VEXA_Recorder on a recorded vehicle is recording or playing.");
+  Refresh();
+  const float playable = playback_->PrepareWindow(buffer_->OldestFrame(), buffer_->NewestFrame());
+  if (!(playable >= MIN_WINDOW_SECONDS)) {
+    std::string message = "Less than 1 second is playable (" + TwoDecimals(playable) + " s).";
+    if (!lastStartMessage_.empty()) message += " " + lastStartMessage_;
+    return Fail(R::BufferTooShort, message);
+  }
+
+  // The clock and the world become the replay's.
+  if (VEXA_CrashCamera::OwnsTimeNow)
+    if (VEXA_CrashCamera* crash = VEXA_CrashCamera::Existing()) crash->EndSequenceImmediate();
+  worldState_->ReleaseOverrides();
+  FlushPendingInterpolation();
+  VEXA_Events::ReleaseSceneTimeOverride();
+  savedTimeScale_ = platform::Time::timeScale();
+  savedAudioPause_ = platform::AudioListener::pause();
+  currentFrame_ = -1;
+  recordingStepAccumulator_ = 0.0f;
+
+  try {
+    worldState_->Capture(capture_);
+    worldState_->Freeze(capture_);
+    if (startFaultForTesting_) startFaultForTesting_();
+    state_ = ReplayState::Replaying;
+    isActive_ = true;
+    paused_ = rewinding = false;
+    playback_->Begin();
+    crashSlowMo_ = false;
+    speed_ = 1.0f;
+    if (openAtCurrentMoment) {
+      playback_->SeekTo(playback_->WindowEnd());
+      paused_ = true;
+    }
+    ResetSlotWheels();
+    ApplyTimeScale();
+    if (cameraDirector_) cameraDirector_->Begin();
+  } catch (const std::exception& e) {
+    platform::Debug::LogException(e, this);
+    RollBackStart();
+    return Fail(R::Failed, std::string("The replay could not start and the live world was restored: ") + e.what());
+  } catch (...) {
+    platform::Debug::LogUnknownException(this);
+    RollBackStart();
+    return Fail(R::Failed, "The replay could not start and the live world was restored: unknown error");
+  }
+  VEXA_Events::Event_OnVEXAReplayStarted();
+  RaiseStateChanged();
+  return R::Started;
+}
+
+void VEXA_ReplayDirector::RollBackStart() {
+  crashSlowMo_ = false;
+  Guarded([&] { if (cameraDirector_) cameraDirector_->End(); }, this);
+  Guarded([&] { playback_->End(); }, this);
+  Guarded([&] { worldState_->Restore(); }, this);
+  Guarded([&] { worldState_->ReleaseOverrides(); }, this);
+  FlushPendingInterpolation();
+  RestoreClock();
+  state_ = ReplayState::Recording;
+  isActive_ = false;
+  paused_ = rewinding = false;
+  if (playback_) playback_->Rewinding = false;
+}
+
+void VEXA_ReplayDirector::RestoreClock() {
+  platform::Time::SetTimeScale(savedTimeScale_);
+  platform::AudioListener::SetPause(savedAudioPause_);
+}
+
+void VEXA_ReplayDirector::StopReplay() {
+  if (state_ != ReplayState::Replaying) return;
+  LeavePhotoMode();
+  GiveBackRewindAssists();
+  crashSlowMo_ = false;
+  if (playback_) playback_->End();
+  if (worldState_) worldState_->Restore();
+  Guarded([&] { if (cameraDirector_) cameraDirector_->End(); }, this);
+  RestoreClock();
+  state_ = ReplayState::Recording;
+  isActive_ = false;
+  paused_ = rewinding = false;
+  if (playback_) playback_->Rewinding = false;
+  EndClip();
+  recordingStepAccumulator_ = 0.0f;
+  lastRecordedFrame_ = -1;
+  if (buffer_ != nullptr) buffer_->MarkCut(buffer_->NextFrame());
+  VEXA_Events::Event_OnVEXAReplayEnded();
+  RaiseStateChanged();
+}
+
+bool VEXA_ReplayDirector::CanResume() const {
+  return state_ == ReplayState::Replaying && allowResume && !PlayingClip() &&
+         (maxResumes <= 0 || resumesUsed_ < maxResumes);
+}
+
+bool VEXA_ReplayDirector::ResumeFromReplay() {
+  if (!CanResume() || playback_ == nullptr || buffer_ == nullptr) return false;
+  LeavePhotoMode();
+  if (rewinding) {
+    rewinding = false;
+    playback_->Rewinding = false;
+  }
+  GiveBackRewindAssists();
+  crashSlowMo_ = false;
+
+  const std::int64_t frame = playback_->Frame();
+  ++resumesUsed_;
+  lastResumeDiscardedSeconds_ =
+      std::max(0.0f, buffer_->StepSeconds * static_cast<float>(playback_->WindowEnd() - frame));
+  playback_->SeekTo(frame);
+  ResetSlotWheels();
+  platform::Physics::SyncTransforms();
+
+  // What is on screen at the playhead goes on live; the rest returns to the
+  // start of the replay. Props are sampled on even frames, so a prop counts
+  // by the sample it is posed from.
+  std::vector<VEXA_CarController*> keepCars;
+  std::vector<platform::Rigidbody*> keepBodies;
+  for (int slot = 0; slot < buffer_->MaxVehicles(); ++slot) {
+    VEXA_CarController* car = playback_->SlotVehicle(slot);
+    if (car != nullptr && playback_->IsSlotPresent(slot, frame)) keepCars.push_back(car);
+  }
+  if (capture_ != nullptr) {
+    const std::int64_t even = frame - (frame % 2);
+    const auto& props = capture_->Props();
+    const int count = std::min(static_cast<int>(props.size()), buffer_->MaxProps());
+    for (int i = 0; i < count; ++i) {
+      platform::Rigidbody* body = props[static_cast<std::size_t>(i)].get();
+      if (body != nullptr && buffer_->Contains(even) && buffer_->Prop(even, i).present != 0) keepBodies.push_back(body);
+    }
+  }
+  playback_->End();
+  if (worldState_) worldState_->Restore(keepCars, keepBodies);
+  Guarded([&] { if (cameraDirector_) cameraDirector_->End(); }, this);
+  RestoreClock();
+  state_ = ReplayState::Recording;
+  isActive_ = false;
+  paused_ = rewinding = false;
+
+  buffer_->TruncateAfter(frame);
+  if (capture_ != nullptr) capture_->TruncateAfter(frame);
+  lastRecordedFrame_ = frame;
+  recordingStepAccumulator_ = 0.0f;
+  resumeCutPending_ = false;
+  VEXA_Events::Event_OnVEXAReplayResumed();
+  VEXA_Events::Event_OnVEXAReplayEnded();
+  RaiseStateChanged();
+  return true;
+}
+
+void VEXA_ReplayDirector::ResetResumeCount() {
+  resumesUsed_ = 0;
+  RaiseStateChanged();
+}
+
+int VEXA_ReplayDirector::ResumesRemaining() const {
+  return maxResumes <= 0 ? -1 : std::max(0, maxResumes - resumesUsed_);
+}
 
 void VEXA_ReplayDirector::SetPaused(bool value) {
-  if (state_ != ReplayState::Replaying || paused_ == value) return;
+  if (state_ != ReplayState::Replaying) return;
   paused_ = value;
+  ApplyTimeScale();
   RaiseStateChanged();
+}
+
+void VEXA_ReplayDirector::SetRewinding(bool rewind) {
+  if (state_ != ReplayState::Replaying || rewinding == rewind || playback_ == nullptr) return;
+  rewinding = rewind;
+  playback_->Rewinding = rewind;
+  if (rewind) {
+    TakeRewindAssists();
+  } else {
+    GiveBackRewindAssists();
+    playback_->SeekTo(playback_->Frame());
+  }
+  ResetSlotWheels();
+  ApplyTimeScale();
+  RaiseStateChanged();
+}
+
+void VEXA_ReplayDirector::TakeRewindAssists() {
+  GiveBackRewindAssists();
+  const auto slots = static_cast<std::size_t>(buffer_ != nullptr ? buffer_->MaxVehicles() : 0);
+  if (assistModules_.size() != slots) {
+    assistModules_.resize(slots);
+    savedESP_.resize(slots);
+    savedABS_.resize(slots);
+    savedTCS_.resize(slots);
+  }
+  for (std::size_t slot = 0; slot < slots; ++slot) {
+    VEXA_CarController* car = playback_ != nullptr ? playback_->SlotVehicle(static_cast<int>(slot)) : nullptr;
+    VEXA_Stability* stability = car != nullptr ? car->GetComponentInChildren<VEXA_Stability>(true) : nullptr;
+    if (stability == nullptr) continue;
+    assistModules_[slot] = platform::Ref<VEXA_Stability>(stability);
+    savedESP_[slot] = stability->ESP ? 1 : 0;
+    savedABS_[slot] = stability->ABS ? 1 : 0;
+    savedTCS_[slot] = stability->TCS ? 1 : 0;
+    stability->ESP = stability->ABS = stability->TCS = false;
+  }
+}
+
+void VEXA_ReplayDirector::GiveBackRewindAssists() {
+  for (std::size_t slot = 0; slot < assistModules_.size(); ++slot) {
+    if (VEXA_Stability* stability = assistModules_[slot].get()) {
+      stability->ESP = savedESP_[slot] != 0;
+      stability->ABS = savedABS_[slot] != 0;
+      stability->TCS = savedTCS_[slot] != 0;
+    }
+    assistModules_[slot].Reset();
+  }
+}
+
+void VEXA_ReplayDirector::SetPlaybackSpeed(float playbackSpeed) {
+  if (std::isnan(playbackSpeed)) return;
+  float best = SPEEDS[0];
+  float bestDistance = std::fabs(playbackSpeed - SPEEDS[0]);
+  for (float entry : SPEEDS) {
+    const float distance = std::fabs(playbackSpeed - entry);
+    if (distance < bestDistance) {
+      best = entry;
+      bestDistance = distance;
+    }
+  }
+  speed_ = best;
+  ApplyTimeScale();
+  RaiseStateChanged();
+}
+
+void VEXA_ReplayDirector::CyclePlaybackSpeed() {
+  constexpr int count = static_cast<int>(sizeof SPEEDS / sizeof SPEEDS[0]);
+  int index = 0;
+  for (int i = 0; i < count; ++i)
+    if (std::fabs(SPEEDS[i] - speed_) < 1e-4f) index = i;
+  speed_ = SPEEDS[(index + 1) % count];
+  ApplyTimeScale();
+  RaiseStateChanged();
+}
+
+void VEXA_ReplayDirector::Seek(float seconds) {
+  if (state_ != ReplayState::Replaying || buffer_ == nullptr || playback_ == nullptr || !std::isfinite(seconds) ||
+      !(buffer_->StepSeconds > 0.0f))
+    return;
+  // The quotient in float32, so 0.05 s at 0.02 s is exactly 2.5 frames;
+  // halves go to the even frame (the default rounding mode).
+  const float frames = seconds / buffer_->StepSeconds;
+  double offset = std::nearbyint(static_cast<double>(frames));
+  // Clamped before the conversion; the playback clamps to the window again.
+  const double span = static_cast<double>(playback_->WindowEnd() - playback_->WindowStart()) + 1.0;
+  offset = std::clamp(offset, -span, span);
+  playback_->SeekTo(playback_->WindowStart() + static_cast<std::int64_t>(offset));
+  ResetSlotWheels();
+  platform::Physics::SyncTransforms();
+  if (cameraDirector_) cameraDirector_->ForceCameraUpdate();
+  RaiseStateChanged();
+}
+
+void VEXA_ReplayDirector::SetCrashSlowMo(bool active) {
+  const bool value = active && state_ == ReplayState::Replaying;
+  if (value == crashSlowMo_) return;
+  crashSlowMo_ = value;
+  ApplyTimeScale();
+  RaiseStateChanged();
+}
+
+float VEXA_ReplayDirector::ReplayTimeScale() const {
+  if (state_ != ReplayState::Replaying) return 0.0f;
+  if (rewinding) return speed_ * Within(rewindSpeed, 1.0f, 4.0f);
+  if (paused_) return 0.0f;
+  if (crashSlowMo_ && speed_ >= 1.0f) return speed_ * Within(crashSlowMoScale, 0.1f, 1.0f);
+  return speed_;
+}
+
+void VEXA_ReplayDirector::ApplyTimeScale() {
+  if (state_ != ReplayState::Replaying || VEXA_PhotoMode::IsActive) return;
+  platform::Time::SetTimeScale(ReplayTimeScale());
+}
+
+void VEXA_ReplayDirector::ResetSlotWheels() {
+  if (buffer_ == nullptr || playback_ == nullptr) return;
+  for (int slot = 0; slot < buffer_->MaxVehicles(); ++slot)
+    if (VEXA_CarController* car = playback_->SlotVehicle(slot)) VEXA_WheelSolver::ResetWheels(car);
+}
+
+// ---- Camera commands ----
+
+void VEXA_ReplayDirector::SelectShot(ReplayShot shot) {
+  if (state_ != ReplayState::Replaying || !cameraDirector_) return;
+  cameraDirector_->SelectShot(shot);
+  RaiseStateChanged();
+}
+
+void VEXA_ReplayDirector::FocusNext() {
+  if (state_ != ReplayState::Replaying || !cameraDirector_) return;
+  cameraDirector_->StepFocus(+1);
+  RaiseStateChanged();
+}
+
+void VEXA_ReplayDirector::FocusPrevious() {
+  if (state_ != ReplayState::Replaying || !cameraDirector_) return;
+  cameraDirector_->StepFocus(-1);
+  RaiseStateChanged();
+}
+
+void VEXA_ReplayDirector::OrbitInput(platform::Vector2 deltaPixels, float zoomDelta) {
+  if (state_ != ReplayState::Replaying || !cameraDirector_) return;
+  VEXA_ReplayCameraDirector& camera = *cameraDirector_;
+  camera.orbitYaw += deltaPixels.x * 0.3f;
+  camera.orbitPitch = std::clamp(camera.orbitPitch - deltaPixels.y * 0.3f, 5.0f, 60.0f);
+  camera.orbitDistance = std::clamp(camera.orbitDistance + zoomDelta, 3.0f, 15.0f);
+}
+
+void VEXA_ReplayDirector::FreeInput(platform::Vector2 move, platform::Vector2 look) {
+  if (state_ != ReplayState::Replaying || !cameraDirector_) return;
+  cameraDirector_->FreeInput(move, look);
+}
+
+bool VEXA_ReplayDirector::IsShotAvailable(ReplayShot shot) const {
+  return state_ == ReplayState::Replaying && cameraDirector_ && cameraDirector_->IsShotAvailable(shot);
+}
+
+// ---- Control read-outs ----
+
+bool VEXA_ReplayDirector::IsStepping() const {
+  return state_ == ReplayState::Replaying && (!paused_ || rewinding);
+}
+
+bool VEXA_ReplayDirector::IsCrashSlowMoActive() const {
+  return state_ == ReplayState::Replaying && crashSlowMo_ && !rewinding && speed_ >= 1.0f;
+}
+
+float VEXA_ReplayDirector::TimelineLength() const {
+  if (state_ != ReplayState::Replaying || buffer_ == nullptr || playback_ == nullptr) return 0.0f;
+  return buffer_->StepSeconds * static_cast<float>(playback_->WindowEnd() - playback_->WindowStart());
+}
+
+float VEXA_ReplayDirector::TimelinePosition() const {
+  if (state_ != ReplayState::Replaying || buffer_ == nullptr || playback_ == nullptr) return 0.0f;
+  return buffer_->StepSeconds * static_cast<float>(playback_->Frame() - playback_->WindowStart());
+}
+
+int VEXA_ReplayDirector::ImpactCount() const {
+  return state_ == ReplayState::Replaying && playback_ ? playback_->ImpactCount() : 0;
+}
+
+float VEXA_ReplayDirector::ImpactTime(int index) const {
+  return state_ == ReplayState::Replaying && playback_ ? playback_->ImpactTime(index) : 0.0f;
+}
+
+std::int64_t VEXA_ReplayDirector::CutFrame(int slot) const {
+  if (capture_ == nullptr || playback_ == nullptr) return -1;
+  const auto& slots = capture_->Slots();
+  if (slot < 0 || slot >= static_cast<int>(slots.size()) || slots[static_cast<std::size_t>(slot)].get() == nullptr)
+    return -1;
+  const std::int64_t first = capture_->SlotFirstFrame(slot);
+  return first > playback_->WindowStart() && first <= playback_->WindowEnd() ? first : -1;
+}
+
+// Walks the slots' cut frames once: the index-th distinct one (-1 when there
+// is none), and in `count` how many distinct ones there are.
+std::int64_t VEXA_ReplayDirector::DistinctCut(int index, int& count) const {
+  count = 0;
+  std::int64_t found = -1;
+  const int slots = capture_ != nullptr ? static_cast<int>(capture_->Slots().size()) : 0;
+  for (int slot = 0; slot < slots; ++slot) {
+    const std::int64_t cut = CutFrame(slot);
+    if (cut < 0) continue;
+    bool earlier = false;
+    for (int other = 0; other < slot && !earlier; ++other) earlier = CutFrame(other) == cut;
+    if (earlier) continue;
+    if (count++ == index) found = cut;
+  }
+  return found;
+}
+
+int VEXA_ReplayDirector::CutCount() const {
+  if (state_ != ReplayState::Replaying) return 0;
+  int count = 0;
+  DistinctCut(-1, count);
+  return count;
+}
+
+float VEXA_ReplayDirector::CutTime(int index) const {
+  if (state_ != ReplayState::Replaying || buffer_ == nullptr || index < 0) return 0.0f;
+  int count = 0;
+  const std::int64_t cut = DistinctCut(index, count);
+  return cut >= 0 ? buffer_->StepSeconds * static_cast<float>(cut - playback_->WindowStart()) : 0.0f;
+}
+
+int VEXA_ReplayDirector::FocusSlot() const {
+  if (state_ != ReplayState::Replaying || playback_ == nullptr) return -1;
+  if (cameraDirector_ && cameraDirector_->Running() && cameraDirector_->FocusSlot() >= 0)
+    return cameraDirector_->FocusSlot();
+  return playback_->FocusSlot;
+}
+
+VEXA_CarController* VEXA_ReplayDirector::FocusVehicle() const {
+  const int slot = FocusSlot();
+  return slot >= 0 && playback_ ? playback_->SlotVehicle(slot) : nullptr;
+}
+
+VEXA_ReplayDirector::ReplayShot VEXA_ReplayDirector::SelectedShot() const {
+  return state_ == ReplayState::Replaying && cameraDirector_ ? cameraDirector_->SelectedShot() : ReplayShot::Auto;
+}
+
+VEXA_ReplayDirector::ReplayShot VEXA_ReplayDirector::ActiveShot() const {
+  return state_ == ReplayState::Replaying && cameraDirector_ ? cameraDirector_->ActiveShot() : ReplayShot::Auto;
 }
 
 void VEXA_ReplayDirector::EndClip() {}

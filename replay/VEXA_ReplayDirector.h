@@ -9,11 +9,13 @@
 // scene's current director.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "core/vehicle/VEXA_GenericComponent.h"
+#include "platform/math/vector2.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/scene/event.h"
 #include "platform/scene/ref.h"
@@ -35,7 +37,9 @@ class VEXA_ReplayLatePhase;
 class VEXA_ReplayPlayback;
 class VEXA_ReplayWorldState;
 class VEXA_SceneManager;
+class VEXA_Stability;
 struct ReplayDirectorTestAccess;
+struct ReplayControlTestAccess;
 
 class VEXA_ReplayDirector : public VEXA_GenericComponent {
   PLATFORM_TYPE(VEXA_ReplayDirector, VEXA_GenericComponent, "QuorvaneGames.VEXA_ReplayDirector", -13)
@@ -115,9 +119,49 @@ class VEXA_ReplayDirector : public VEXA_GenericComponent {
   VEXA_ReplayStartResult PlayClip(const VEXA_ReplayClip& clip);
   // The reason text of the last refused start; empty after a clean start.
   const std::string& LastStartMessage() const { return lastStartMessage_; }
+  // resumesUsed back to 0 (also when not replaying).
+  void ResetResumeCount();
+  // Pause, rewind, seek and the camera commands do nothing when not replaying.
+  void SetPaused(bool value);
+  void SetRewinding(bool rewind);
+  // The nearest entry of SPEEDS (ties go to the slower one); a NaN is ignored.
+  void SetPlaybackSpeed(float playbackSpeed);
+  // The next entry of SPEEDS, wrapping.
+  void CyclePlaybackSpeed();
+  // The playhead to `seconds` from the window start; a non-finite value is ignored.
+  void Seek(float seconds);
+  void SelectShot(ReplayShot shot);
+  void FocusNext();
+  void FocusPrevious();
+  void OrbitInput(platform::Vector2 deltaPixels, float zoomDelta);
+  void FreeInput(platform::Vector2 move, platform::Vector2 look);
+  bool IsShotAvailable(ReplayShot shot) const;
+
+  // ---- Control read-outs ----
   // True while the replay plays backwards.
   bool IsRewinding() const { return rewinding; }
-  void SetPaused(bool value);
+  float PlaybackSpeed() const { return speed_; }
+  bool IsStepping() const;
+  bool IsCrashSlowMoActive() const;
+  // The global time scale a replay runs at; 0 when not replaying.
+  float ReplayTimeScale() const;
+  float TimelineLength() const;
+  float TimelinePosition() const;
+  int ImpactCount() const;
+  float ImpactTime(int index) const;
+  // The distinct frames inside the window at which a recorded vehicle joined.
+  int CutCount() const;
+  float CutTime(int index) const;
+  int FocusSlot() const;
+  VEXA_CarController* FocusVehicle() const;
+  ReplayShot SelectedShot() const;
+  ReplayShot ActiveShot() const;
+  int ResumesUsed() const { return resumesUsed_; }
+  // -1 when unlimited.
+  int ResumesRemaining() const;
+  float LastResumeDiscardedSeconds() const { return lastResumeDiscardedSeconds_; }
+  // Crash slow motion inside a replay (set by the camera director).
+  void SetCrashSlowMo(bool active);
 
   // ---- Within the replay subsystem ----
   // The physics step the replay treats as normal: the crash camera's saved
@@ -174,9 +218,21 @@ class VEXA_ReplayDirector : public VEXA_GenericComponent {
 
  private:
   friend struct ReplayDirectorTestAccess;  // tests stand in for a playing replay
+  friend struct ReplayControlTestAccess;   // tests make a start fail inside
   static inline bool isActive_ = false;
 
   bool ShouldRecord();
+  VEXA_ReplayStartResult Fail(VEXA_ReplayStartResult result, const std::string& message);
+  bool RecordedRecorderBusy() const;
+  void RollBackStart();
+  void ApplyTimeScale();
+  void RestoreClock();
+  void ResetSlotWheels();
+  void TakeRewindAssists();
+  void GiveBackRewindAssists();
+  bool PlayingClip() const { return buffer_ != ownBuffer_.get(); }
+  std::int64_t CutFrame(int slot) const;
+  std::int64_t DistinctCut(int index, int& count) const;
   void ProcessPendingInterpolation(bool all);
   void InputManager_OnReplay();
   void EndClip();
@@ -212,6 +268,11 @@ class VEXA_ReplayDirector : public VEXA_GenericComponent {
   int resumesUsed_ = 0;
   float lastResumeDiscardedSeconds_ = 0.0f;
   platform::Ref<platform::GameObject> cameraRig_;
+  // The stability switches turned off while rewinding, one entry per slot.
+  std::vector<platform::Ref<VEXA_Stability>> assistModules_;
+  std::vector<std::uint8_t> savedESP_, savedABS_, savedTCS_;
+  // Tests make the guarded part of a start fail with it.
+  std::function<void()> startFaultForTesting_;
 };
 
 // The director's hidden companion: runs the late phase of each physics step
