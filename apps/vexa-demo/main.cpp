@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -32,6 +33,7 @@
 #include "apps/vexa-demo/night_scene.h"
 #include "apps/vexa-demo/chassis_scene.h"
 #include "apps/vexa-demo/pileup_scene.h"
+#include "apps/vexa-demo/replay_log.h"
 #include "apps/vexa-demo/scripted_click.h"
 #include "apps/vexa-demo/scripted_repair.h"
 #include "apps/vexa-demo/touch_controls.h"
@@ -71,6 +73,7 @@ struct Options {
   QuorvaneGames::VEXA_Settings::MobileController touchKind{};
   bool inputDebugger = false;  // log what each button press did
   std::vector<demo_app::ScriptedClick> clicks;  // pointer clicks on named canvas objects
+  std::vector<float> replayPresses;  // seconds at which the replay input is raised
   bool camera = false;         // --camera given
   QuorvaneGames::VEXA_Camera::CameraMode cameraMode{};
   double repairSeconds = -1.0;  // when to repair every vehicle (below 0: never)
@@ -95,6 +98,7 @@ void PrintUsage() {
       "  --input-debugger     log what each button press did to the car (the settings' useInputDebugger)\n"
       "  --click NAME@SECONDS click at the centre of the active canvas object NAME (Options, Camera, ...)\n"
       "                       after SECONDS; whatever lies on top there takes it; may be repeated\n"
+      "  --replay-key SECONDS press the replay key (F10) after SECONDS; may be repeated\n"
       "  --camera MODE        start the player camera in a view: chase, hood, wheel, roadside or cinematic\n"
       "  --repair SECONDS     repair every vehicle (VEXA.Repair) after SECONDS\n"
       "  --audio OUTPUT       device (the sound card, else a silent stand-in; the default), null (mix, play\n"
@@ -143,6 +147,16 @@ bool Parse(int argc, char** argv, Options& o) {
       const char* v = value("--scene");
       if (v == nullptr) return false;
       o.scene = v;
+    } else if (arg == "--replay-key") {
+      const char* v = value("--replay-key");
+      if (v == nullptr) return false;
+      char* end = nullptr;
+      const float at = std::strtof(v, &end);
+      if (end == v || *end != '\0' || !std::isfinite(at) || at < 0.0f) {
+        std::fprintf(stderr, "--replay-key needs seconds >= 0, got '%s'\n", v);
+        return false;
+      }
+      o.replayPresses.push_back(at);
     } else if (arg == "--hold") {
       const char* v = value("--hold");
       if (v == nullptr) return false;
@@ -427,6 +441,7 @@ int main(int argc, char** argv) {
   demo_app::ComponentDisabler* disabler = nullptr;
   if (!options.disableTypes.empty()) disabler = &runtime.AddService<demo_app::ComponentDisabler>(options.disableTypes);
   if (!options.clicks.empty()) runtime.AddService<demo_app::ScriptedClicks>(options.clicks);
+  demo_app::SetScriptedReplayPresses(options.replayPresses);
   if (options.camera) runtime.AddService<demo_app::CameraStart>(options.cameraMode);
   if (options.repairSeconds >= 0.0) runtime.AddService<demo_app::ScriptedRepair>(options.repairSeconds);
   platform::SceneManager::LoadScene(options.scene);

@@ -2,15 +2,27 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "core/scene/VEXA_SceneManager.h"
 #include "core/vehicle/VEXA_CarController.h"
+#include "drivers/input/VEXA_InputManager.h"
 #include "platform/app/debug.h"
+#include "platform/runtime/time.h"
 #include "platform/scene/game_object.h"
 #include "replay/VEXA_ReplayBuffer.h"
 #include "replay/VEXA_ReplayCapture.h"
 #include "replay/VEXA_ReplayDirector.h"
+#include "replay/VEXA_ReplayWorldState.h"
 
 namespace demo_app {
+
+namespace {
+std::vector<float> g_replayPresses;
+}  // namespace
+
+void SetScriptedReplayPresses(std::vector<float> seconds) { g_replayPresses = std::move(seconds); }
 
 class ReplayLog : public platform::Behaviour {
   PLATFORM_TYPE(ReplayLog, platform::Behaviour, "Demo.ReplayLog", 0)
@@ -24,6 +36,11 @@ class ReplayLog : public platform::Behaviour {
   void Update() override {
     QuorvaneGames::VEXA_ReplayDirector* d = director.get();
     if (d == nullptr || d->Buffer() == nullptr || d->Capture() == nullptr) return;
+    if (nextPress_ < g_replayPresses.size() && platform::Time::unscaledTime() >= g_replayPresses[nextPress_]) {
+      ++nextPress_;
+      QuorvaneGames::VEXA_InputManager::OnReplay.Invoke();
+    }
+    LogReplayState(*d);
     QuorvaneGames::VEXA_ReplayBuffer& buffer = *d->Buffer();
     if (buffer.EventCount() > 0 && !impactLogged_) {
       impactLogged_ = true;
@@ -47,13 +64,53 @@ class ReplayLog : public platform::Behaviour {
   }
 
  private:
+  // One line when a replay starts (how many cars it poses) and one when the
+  // live world is back.
+  void LogReplayState(QuorvaneGames::VEXA_ReplayDirector& d) {
+    const bool replaying = QuorvaneGames::VEXA_ReplayDirector::IsActive();
+    if (replaying == replaying_) return;
+    replaying_ = replaying;
+    QuorvaneGames::VEXA_SceneManager* manager = QuorvaneGames::VEXA_SceneManager::Instance();
+    QuorvaneGames::VEXA_CarController* player = manager != nullptr ? manager->activePlayerVehicle.get() : nullptr;
+    char text[200];
+    if (replaying) {
+      int posed = 0;
+      for (const auto& slot : d.Capture()->Slots()) posed += slot.get() != nullptr ? 1 : 0;
+      // The live pose the world state keeps for the player's car.
+      hasLivePose_ = false;
+      if (d.WorldState() != nullptr)
+        for (const auto& record : d.WorldState()->Vehicles())
+          if (player != nullptr && record.car.get() == player) {
+            livePose_ = record.position;
+            hasLivePose_ = true;
+          }
+      const float moved = hasLivePose_ && player != nullptr ? (player->transform().position() - livePose_).magnitude() : 0.0f;
+      std::snprintf(text, sizeof text,
+                    "Replay: started, %.1f s to play, %d car(s) posed from the buffer, the player's car %.1f m from "
+                    "its live pose",
+                    static_cast<double>(d.TimelineLength()), posed, static_cast<double>(moved));
+    } else {
+      const float off = hasLivePose_ && player != nullptr ? (player->transform().position() - livePose_).magnitude() : -1.0f;
+      std::snprintf(text, sizeof text, "Replay: stopped, the live world is back, the player's car %.3f m from its live pose",
+                    static_cast<double>(off));
+    }
+    platform::Debug::Log(text, this);
+  }
+
+  platform::Vector3 livePose_;
+  bool hasLivePose_ = false;
+  std::size_t nextPress_ = 0;
+  bool replaying_ = false;
   int logged_ = 0;
   bool impactLogged_ = false;  // the first impact is logged once
 };
 
 void AddReplayRecording() {
   platform::GameObject* g = platform::GameObject::Create("VEXA_ReplayDirector");
+  g->SetActive(false);
   auto* director = g->AddComponent<QuorvaneGames::VEXA_ReplayDirector>();
+  director->openAtCurrentMoment = false;  // without the panel a replay plays from its start
+  g->SetActive(true);
   g->AddComponent<ReplayLog>()->director = platform::Ref<QuorvaneGames::VEXA_ReplayDirector>(director);
 }
 
