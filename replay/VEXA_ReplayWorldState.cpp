@@ -27,6 +27,29 @@ namespace QuorvaneGames {
 
 namespace {
 
+// The body's pose, velocities, kinematic flag and interpolation into a
+// record (the vehicle, free-body and part records share these fields).
+template <class Record>
+void CaptureBody(Record& r, const platform::Rigidbody& body) {
+  r.position = body.position();
+  r.rotation = body.rotation();
+  r.velocity = body.velocity();
+  r.angularVelocity = body.angularVelocity();
+  r.kinematic = body.isKinematic();
+  r.interpolation = body.interpolation();
+}
+
+// Puts the recorded pose back, and the velocities when the body is dynamic.
+template <class Record>
+void PutBodyBack(platform::Rigidbody& body, const Record& r) {
+  body.SetPosition(r.position);
+  body.SetRotation(r.rotation);
+  if (!body.isKinematic()) {
+    body.SetVelocity(r.velocity);
+    body.SetAngularVelocity(r.angularVelocity);
+  }
+}
+
 template <class T>
 bool Contains(const std::vector<T*>* list, const T* item) {
   return list != nullptr && item != nullptr && std::find(list->begin(), list->end(), item) != list->end();
@@ -74,12 +97,7 @@ void VEXA_ReplayWorldState::AddVehicle(VEXA_CarController* car, VEXA_ReplayCaptu
   VehicleRecord& r = vehicles_.emplace_back();
   r.car = platform::Ref<VEXA_CarController>(car);
   r.rigid = platform::Ref<platform::Rigidbody>(body);
-  r.position = body->position();
-  r.rotation = body->rotation();
-  r.velocity = body->velocity();
-  r.angularVelocity = body->angularVelocity();
-  r.kinematic = body->isKinematic();
-  r.interpolation = body->interpolation();
+  CaptureBody(r, *body);
   r.canControl = car->canControl;
   r.externalControl = car->externalControl;
   r.contactGate = car->replaySuppressLiveContacts;
@@ -185,12 +203,7 @@ void VEXA_ReplayWorldState::Capture(VEXA_ReplayCapture* capture) {
       p.rigid = platform::Ref<platform::Rigidbody>(body);
       p.broken = part->Broken();
       if (body != nullptr) {
-        p.kinematic = body->isKinematic();
-        p.position = body->position();
-        p.rotation = body->rotation();
-        p.velocity = body->velocity();
-        p.angularVelocity = body->angularVelocity();
-        p.interpolation = body->interpolation();
+        CaptureBody(p, *body);
       } else {
         p.position = part->transform().position();
         p.rotation = part->transform().rotation();
@@ -207,13 +220,8 @@ void VEXA_ReplayWorldState::Capture(VEXA_ReplayCapture* capture) {
     if (underParticipant) continue;
     BodyRecord& b = bodies_.emplace_back();
     b.rigid = platform::Ref<platform::Rigidbody>(body);
-    b.position = body->position();
-    b.rotation = body->rotation();
-    b.velocity = body->velocity();
-    b.angularVelocity = body->angularVelocity();
-    b.kinematic = false;
+    CaptureBody(b, *body);  // dynamic: kinematic bodies were passed over
     b.detectCollisions = body->detectCollisions();
-    b.interpolation = body->interpolation();
   }
   captured_ = true;
 }
@@ -499,14 +507,7 @@ void VEXA_ReplayWorldState::RestoreImpl(const std::vector<VEXA_CarController*>* 
     platform::Rigidbody* body = r.rigid.get();
     if (car == nullptr || body == nullptr) continue;
     const bool kept = Contains(keepCars, car);
-    if (!kept) {
-      body->SetPosition(r.position);
-      body->SetRotation(r.rotation);
-      if (!body->isKinematic()) {
-        body->SetVelocity(r.velocity);
-        body->SetAngularVelocity(r.angularVelocity);
-      }
-    }
+    if (!kept) PutBodyBack(*body, r);
     car->canControl = r.canControl;
     car->externalControl = r.externalControl;
     VEXA_WheelSolver::ResetWheels(car);
@@ -531,22 +532,11 @@ void VEXA_ReplayWorldState::RestoreImpl(const std::vector<VEXA_CarController*>* 
     if (body == nullptr) continue;
     body->SetDetectCollisions(b.detectCollisions);
     if (Contains(keepBodies, body)) continue;
-    body->SetPosition(b.position);
-    body->SetRotation(b.rotation);
-    if (!body->isKinematic()) {
-      body->SetVelocity(b.velocity);
-      body->SetAngularVelocity(b.angularVelocity);
-    }
+    PutBodyBack(*body, b);
   }
   for (PartRecord& p : parts_) {
     if (!brokenPartBack(p)) continue;
-    platform::Rigidbody* body = p.rigid.get();
-    body->SetPosition(p.position);
-    body->SetRotation(p.rotation);
-    if (!body->isKinematic()) {
-      body->SetVelocity(p.velocity);
-      body->SetAngularVelocity(p.angularVelocity);
-    }
+    PutBodyBack(*p.rigid.get(), p);
   }
 
   bodies_.clear();
