@@ -1,5 +1,6 @@
 #include "platform/math/vector3.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/math/mathf.h"
@@ -16,6 +17,24 @@ Vector3 Vector3::normalized() const { return vector_common::Normalized(*this); }
 
 Vector3 Vector3::Lerp(Vector3 a, Vector3 b, float t) { return vector_common::Lerp(a, b, t); }
 
+namespace {
+
+// The unit vector `angle` radians from unit `from` towards unit `to` (whose
+// cosine with `from` is `cosine`), about some perpendicular axis when they
+// are opposite.
+Vector3 TurnUnit(Vector3 from, Vector3 to, float cosine, float angle) {
+  Vector3 across;  // unit, perpendicular to `from`, in the turning plane
+  if (cosine < -0.9995f) {
+    const Vector3 helper = std::fabs(from.x) < 0.9f ? Vector3(1.0f, 0.0f, 0.0f) : Vector3(0.0f, 1.0f, 0.0f);
+    across = Vector3::Cross(from, helper).normalized();
+  } else {
+    across = (to - from * cosine).normalized();
+  }
+  return from * std::cos(angle) + across * std::sin(angle);
+}
+
+}  // namespace
+
 Vector3 Vector3::Slerp(Vector3 a, Vector3 b, float t) {
   t = Mathf::Clamp01(t);
   const float lengthA = a.magnitude();
@@ -28,15 +47,24 @@ Vector3 Vector3::Slerp(Vector3 a, Vector3 b, float t) {
   // Nearly parallel: the chord is as good as the arc and avoids dividing by a
   // vanishing sine.
   if (cosine > 0.9995f) return LerpUnclamped(from, to, t).normalized() * length;
-  Vector3 across;  // unit, perpendicular to `from`, in the turning plane
-  if (cosine < -0.9995f) {
-    const Vector3 helper = std::fabs(from.x) < 0.9f ? Vector3(1.0f, 0.0f, 0.0f) : Vector3(0.0f, 1.0f, 0.0f);
-    across = Cross(from, helper).normalized();
-  } else {
-    across = (to - from * cosine).normalized();
-  }
-  const float angle = std::acos(cosine) * t;
-  return (from * std::cos(angle) + across * std::sin(angle)) * length;
+  return TurnUnit(from, to, cosine, std::acos(cosine) * t) * length;
+}
+
+Vector3 Vector3::RotateTowards(Vector3 current, Vector3 target, float maxRadiansDelta, float maxMagnitudeDelta) {
+  const float lengthA = current.magnitude();
+  const float lengthB = target.magnitude();
+  if (lengthA < 1e-6f || lengthB < 1e-6f) return MoveTowards(current, target, maxMagnitudeDelta);
+  const Vector3 from = current / lengthA;
+  const Vector3 to = target / lengthB;
+  const float cosine = Mathf::Clamp(Dot(from, to), -1.0f, 1.0f);
+  const float between = std::acos(cosine);
+  const float angle = std::min(maxRadiansDelta, between);
+  const float length = lengthA + Mathf::Clamp(lengthB - lengthA, -std::fabs(maxMagnitudeDelta), std::fabs(maxMagnitudeDelta));
+  if (angle >= between) return to * length;
+  if (cosine > 0.9995f && angle >= 0.0f) return from * length;  // the gap is below the turning precision
+  // A negative angle turns away from the target, never past opposite.
+  const float turned = std::max(angle, between - Mathf::PI);
+  return TurnUnit(from, to, cosine, turned) * length;
 }
 
 Vector3 Vector3::MoveTowards(Vector3 current, Vector3 target, float maxDistanceDelta) {

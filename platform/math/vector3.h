@@ -92,6 +92,12 @@ struct Vector3 {
   // |b|. Linear when either vector is (nearly) zero.
   static Vector3 Slerp(Vector3 a, Vector3 b, float t);
   static Vector3 MoveTowards(Vector3 current, Vector3 target, float maxDistanceDelta);
+  // Turns `current` towards `target` by at most maxRadiansDelta (in the plane
+  // of both, about some perpendicular axis when they are opposite) and moves
+  // its length towards |target| by at most maxMagnitudeDelta. A negative
+  // angle turns away, up to opposite. Moves straight towards the target when
+  // either vector is (nearly) zero.
+  static Vector3 RotateTowards(Vector3 current, Vector3 target, float maxRadiansDelta, float maxMagnitudeDelta);
   // The part of v along onNormal; zero when onNormal is zero.
   static Vector3 Project(Vector3 v, Vector3 onNormal);
   // v with its part along planeNormal removed; v itself when the normal is zero.

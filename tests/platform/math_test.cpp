@@ -420,3 +420,23 @@ TEST(VectorTest, EqualityIndexingAndConversions) {
 }
 
 }  // namespace
+
+// Turning a vector: bounded by the angle, the length moving towards the
+// target's, a full turn when the step covers the gap, opposite vectors turned
+// about a perpendicular axis, and zero vectors moved straight.
+TEST(Vector3Test, RotateTowards) {
+  const float deg = Mathf::Deg2Rad;
+  ExpectNear(Vector3::RotateTowards({0, 0, 2}, {4, 0, 0}, 30 * deg, 1.0f),
+             Vector3(std::sin(30 * deg), 0, std::cos(30 * deg)) * 3.0f, 1e-4f, "bounded turn");
+  ExpectNear(Vector3::RotateTowards({0, 0, 2}, {4, 0, 0}, 120 * deg, 10.0f), {4, 0, 0}, 1e-4f, "reaches target");
+  ExpectNear(Vector3::RotateTowards({0, 0, 1}, {0, 0, 5}, 1.0f, 0.5f), {0, 0, 1.5f}, 1e-5f, "parallel: length only");
+  ExpectNear(Vector3::RotateTowards({0, 0, 3}, {0, 0, 1}, 1.0f, 0.5f), {0, 0, 2.5f}, 1e-5f, "shrinks");
+  const Vector3 opposite = Vector3::RotateTowards({0, 0, 1}, {0, 0, -1}, 90 * deg, 0.0f);
+  EXPECT_NEAR(opposite.magnitude(), 1.0f, 1e-5f);
+  EXPECT_NEAR(Vector3::Angle({0, 0, 1}, opposite), 90.0f, 1e-2f) << "opposite: turned about a perpendicular axis";
+  ExpectNear(Vector3::RotateTowards({0, 0, 1}, {1, 0, 0}, -30 * deg, 0.0f),
+             Vector3(-std::sin(30 * deg), 0, std::cos(30 * deg)), 1e-4f, "negative angle turns away");
+  EXPECT_NEAR(Vector3::Angle(Vector3::RotateTowards({0, 0, 1}, {1, 0, 0}, -3.0f, 0.0f), {1, 0, 0}), 180.0f, 1e-2f)
+      << "never past opposite";
+  ExpectNear(Vector3::RotateTowards(Vector3::zero(), {0, 3, 0}, 0.1f, 1.0f), {0, 1, 0}, 1e-5f, "zero moves straight");
+}
