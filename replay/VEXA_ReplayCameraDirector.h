@@ -1,79 +1,301 @@
 #pragma once
 // VEXA_ReplayCameraDirector: decides what the player sees while a replay
-// plays: the focused recorded vehicle and the shot. Until the shots are
-// built it directs nothing: Begin and End only mark the replay, and a replay
-// plays through the player camera as it is.
+// plays. It takes over the scene's player camera at Begin, keeps one recorded
+// vehicle in focus, switches between the shots (camera-mode shots set the
+// camera's own mode; director shots hang the camera under the director's rig
+// and move the rig) and gives the camera back, with its mode, target and
+// parent, at End. The trackside (TV) shot works from a plan made once per
+// slot on its first focus; the impact shot circles a recorded impact from a
+// clear spot. Every ray query writes into the one 32-entry hit array and the
+// plan arrays are sized at Begin, so a tick allocates nothing.
 
+#include <array>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "drivers/cameras/VEXA_Camera.h"
 #include "platform/math/vector2.h"
+#include "platform/math/vector3.h"
+#include "platform/physics/raycast_hit.h"
+#include "platform/scene/ref.h"
 #include "replay/VEXA_ReplayDirector.h"
 
+namespace platform {
+class Collider;
+class Transform;
+}  // namespace platform
+
 namespace QuorvaneGames {
+
+class VEXA_CarController;
+class VEXA_CinematicCamera;
+class VEXA_ReplayBuffer;
+class VEXA_ReplayCapture;
+class VEXA_ReplayPlayback;
+struct ReplayCameraDirectorTestAccess;
 
 class VEXA_ReplayCameraDirector {
  public:
   using ReplayShot = VEXA_ReplayDirector::ReplayShot;
+  using CameraMode = VEXA_Camera::CameraMode;
 
-  explicit VEXA_ReplayCameraDirector(VEXA_ReplayDirector* director) : director_(director) {}
+  static constexpr float MAX_FRAME_SECONDS = 0.1f;
+  static constexpr float LOOK_HEIGHT = 0.8f;  // m above a vehicle's position
+  static constexpr int OCCLUSION_MASK = -1;
+  static constexpr int HIT_CAPACITY = 32;
+
+  // Trackside plan.
+  static constexpr float TV_SAMPLE_SECONDS = 0.25f;
+  static constexpr float TV_SEGMENT_MIN_SECONDS = 3.0f;
+  static constexpr float TV_SEGMENT_MAX_SECONDS = 7.0f;
+  static constexpr std::array<float, 8> TV_LATERAL_OFFSETS{-6.0f, 6.0f, -9.0f, 9.0f, -12.0f, 12.0f, -15.0f, 15.0f};
+  static constexpr float TV_AHEAD_DISTANCE = 12.0f;
+  static constexpr float TV_AHEAD_LATERAL = 6.0f;
+  static constexpr std::array<float, 3> TV_HEIGHTS{1.5f, 2.5f, 4.0f};
+  static constexpr float TV_GROUND_START = 20.0f;
+  static constexpr float TV_GROUND_RANGE = 40.0f;
+  static constexpr float TV_MIN_PATH_CLEARANCE = 3.0f;
+  static constexpr float TV_CAMERA_RADIUS = 0.3f;
+  static constexpr float TV_IDEAL_DISTANCE = 10.0f;
+  static constexpr float TV_DISTANCE_WEIGHT = 0.02f;
+  static constexpr float TV_FRAMED_LENGTH = 4.5f;
+  static constexpr float TV_MIN_FOV = 12.0f;
+  static constexpr float TV_MAX_FOV = 60.0f;
+
+  // Impact framing.
+  static constexpr float IMPACT_SHOT_DISTANCE = 6.0f;
+  static constexpr float IMPACT_ANCHOR_CLEARANCE = 0.5f;
+  static constexpr int IMPACT_RING_AZIMUTHS = 12;
+  static constexpr std::array<float, 2> IMPACT_RING_ELEVATIONS{8.0f, 28.0f};
+  static constexpr float IMPACT_ORBIT_DEGREES_PER_SECOND = 7.0f;
+  static constexpr float IMPACT_FOV = 30.0f;
+  static constexpr float IMPACT_LOOK_SHARPNESS = 8.0f;
+  static constexpr float IMPACT_LOOK_HANDOFF_SECONDS = 0.25f;
+  static constexpr float IMPACT_LOOK_CAR_BIAS = 0.5f;
+  static constexpr float IMPACT_LOOK_MAX_ANCHOR_ANGLE = 9.0f;
+
+  explicit VEXA_ReplayCameraDirector(VEXA_ReplayDirector* director);
+  ~VEXA_ReplayCameraDirector();
   VEXA_ReplayCameraDirector(const VEXA_ReplayCameraDirector&) = delete;
   VEXA_ReplayCameraDirector& operator=(const VEXA_ReplayCameraDirector&) = delete;
 
   VEXA_ReplayDirector* Director() const { return director_; }
 
+  // ---- Life cycle ----
   // Takes over the camera for a new replay.
-  void Begin() {
-    running_ = true;
-    selectedShot_ = ReplayShot::Auto;
-    activeShot_ = ReplayShot::Chase;
-    focusSlot_ = -1;
-    orbitPitch = 15.0f;
-    orbitDistance = 7.0f;
-  }
+  void Begin();
   // Gives the camera back; safe when not running.
-  void End() {
-    running_ = false;
-    focusSlot_ = -1;
-  }
+  void End();
   // The per-frame step, with the unscaled frame time.
-  void Tick(float /*unscaledDeltaTime*/) {}
-  // Requests a shot; ignored when not running.
-  void SelectShot(ReplayShot shot) {
-    if (running_ && IsShotAvailable(shot)) selectedShot_ = shot;
-  }
-  // Moves the focus to the next (+1) or previous (-1) recorded vehicle.
-  void StepFocus(int /*direction*/) {}
+  void Tick(float unscaledDeltaTime);
+  // Lets the player camera place itself once even at time scale 0.
+  void ForceCameraUpdate();
+
+  // ---- Shots and focus ----
+  // Requests a shot; ignored when not running; refusals are logged as warnings.
+  void SelectShot(ReplayShot shot);
+  bool IsShotAvailable(ReplayShot shot) const;
+  std::string UnavailableReason(ReplayShot shot) const;
+  static bool IsDirectorShot(ReplayShot shot);
+  static bool ModeUnparents(CameraMode mode);
+  static const char* ShotName(ReplayShot shot);
+  void SetFocus(int slot);
+  void EnsureFocusPresent();
+  // Moves the focus to the next (+1) or previous (-1) present recorded vehicle.
+  void StepFocus(int direction);
   void FocusNext() { StepFocus(+1); }
   void FocusPrevious() { StepFocus(-1); }
-  // Lets the player camera place itself once even at time scale 0.
-  void ForceCameraUpdate() {}
-  // Only the shot the camera shows as it is, the chase view, is offered.
-  bool IsShotAvailable(ReplayShot shot) const { return running_ && shot == ReplayShot::Chase; }
-  // User input of the orbit and free cameras.
-  void OrbitInput(platform::Vector2 /*deltaPixels*/, float /*zoomDelta*/) {}
-  void FreeInput(platform::Vector2 move, platform::Vector2 look) {
-    freeMoveInput = move;
-    freeLookInput = look;
-  }
+  void EnterShot(ReplayShot shot);
+  void EnterCameraMode(CameraMode mode);
+  void EnterReplayMode();
+  // Where the chase camera stands behind the vehicle.
+  platform::Vector3 ChaseEstimate(const VEXA_CarController& vehicle) const;
+  void SetFieldOfView(float fov);
 
+  // User input of the orbit and free cameras.
+  void OrbitInput(platform::Vector2 deltaPixels, float zoomDelta);
+  void FreeInput(platform::Vector2 move, platform::Vector2 look);
+
+  // ---- Automatic cuts, slow motion, orbit and free cameras (placeholders
+  // for now: Auto holds the chase view, Orbit and Free keep the rig still) ----
+  void TickAuto(float dt);
+  float AutoCutSeconds(int index) const;
+  ReplayShot NextAutoShot(ReplayShot from, int skips) const;
+  void EndSlowMo(bool restore);
+  void SeedOrbit();
+  void SeedFree();
+  void UpdateOrbit(platform::Transform& rig, VEXA_CarController* vehicle, float dt);
+  void UpdateFree(platform::Transform& rig, float dt);
+
+  // ---- Trackside plan ----
+  // The shared sightline test: all layers, triggers ignored, the subject's
+  // own colliders do not block, a full hit array counts as blocked.
+  bool Blocked(platform::Vector3 from, platform::Vector3 to, const platform::Transform* subject);
+  void AllocatePlan();
+  void PlanSlot(int slot);
+  bool PlanSegment(int slot, int index, std::int64_t startFrame, std::int64_t endFrame,
+                   const platform::Transform* subject, int& evaluated);
+  bool FindGround(platform::Vector3 column, float anchorY, float& groundY);
+  bool ClearOfPath(platform::Vector3 candidate, int samples) const;
+  // The address of the valid segment covering the frame, or -1.
+  int CurrentSegment(int slot, std::int64_t frame) const;
+  void UpdateTv(platform::Transform& rig, VEXA_CarController* vehicle);
+  // The TV zoom that keeps TV_FRAMED_LENGTH in frame at a distance, clamped.
+  static float TvFieldOfView(float distance);
+  // Whole steps of the buffer for a span of seconds (float32 division, half
+  // to even, at least 1).
+  static int WholeSteps(float seconds, float stepSeconds);
+  // The plan's sizes for a step length and a window of `windowFrames` frames.
+  struct PlanSizes {
+    int sampleFrames = 1;
+    int minSegmentFrames = 1;
+    int maxSegments = 2;
+    int maxSamples = 2;
+  };
+  static PlanSizes ComputePlanSizes(float stepSeconds, std::int64_t windowFrames);
+  // The last frame of segment `index` starting at `start`: 3 to 7 s long, a
+  // tail shorter than the minimum joined to it.
+  static std::int64_t SegmentEndFrame(int index, std::int64_t start, std::int64_t windowEnd, float stepSeconds,
+                                      int minSegmentFrames);
+
+  // ---- Impact framing ----
+  bool SetupImpact(int impact);
+  bool SelectValidatedImpactShot(const platform::Transform* subject, platform::Vector3& position,
+                                 platform::Vector3 anchor, platform::Vector3 normal, platform::Vector3 centre);
+  bool ImpactCandidateValid(const platform::Transform* subject, platform::Vector3 candidate, platform::Vector3 anchor,
+                            platform::Vector3 centre);
+  bool ImpactSeesCar();
+  bool ImpactArrived() const;
+  platform::Vector3 BiasedImpactLook(platform::Vector3 cameraPosition, platform::Vector3 carCentre) const;
+  void UpdateImpact(platform::Transform& rig, VEXA_CarController* vehicle, float dt);
+
+  // ---- Read-outs ----
   bool Running() const { return running_; }
   ReplayShot SelectedShot() const { return selectedShot_; }
   ReplayShot ActiveShot() const { return activeShot_; }
   // -1 when not running.
   int FocusSlot() const { return running_ ? focusSlot_ : -1; }
+  bool IsCrashSlowMo() const { return running_ && slowMo_; }
+  VEXA_CarController* FocusCar() const;
+  float TimelineSeconds() const;
+  float DebugOrbitAppliedDistance() const { return orbitAppliedDistance; }
+  float DebugAutoHoldSeconds() const { return autoHoldElapsed; }
+  int DebugAutoCutIndex() const { return autoCutIndex; }
+  int PlanSlots() const { return planSlots_; }
+  int PlanMaxSegments() const { return planMaxSegments_; }
+  int PlanMaxSamples() const { return planMaxSamples_; }
+  int PlanSampleFrames() const { return planSampleFrames_; }
+  int PlanMinSegmentFrames() const { return planMinSegmentFrames_; }
+  int DebugTvSegmentCount() const;
+  int DebugTvPlannedSegments() const;
+  bool DebugTvSegment(int index, bool& valid, platform::Vector3& position, std::int64_t& startFrame,
+                      std::int64_t& endFrame, std::int64_t& anchorFrame, float& score, int& clearSightlines,
+                      int& samples) const;
 
-  // Orbit and free-camera state.
+  // Trackside diagnostics of the last slot plan.
+  int DebugTvCandidatesEvaluated = 0;
+  double DebugTvPlanMilliseconds = 0.0;
+  int DebugTvNoGroundColumns = 0;
+  int DebugTvRejectedPath = 0;
+  int DebugTvRejectedInside = 0;
+  int DebugTvRejectedAnchor = 0;
+  int DebugTvSightlinesTested = 0;
+  int DebugTvSightlinesBlocked = 0;
+  void SetDebugTvCandidatesEvaluated(int v) { DebugTvCandidatesEvaluated = v; }
+  void SetDebugTvPlanMilliseconds(double v) { DebugTvPlanMilliseconds = v; }
+  void SetDebugTvNoGroundColumns(int v) { DebugTvNoGroundColumns = v; }
+  void SetDebugTvRejectedPath(int v) { DebugTvRejectedPath = v; }
+  void SetDebugTvRejectedInside(int v) { DebugTvRejectedInside = v; }
+  void SetDebugTvRejectedAnchor(int v) { DebugTvRejectedAnchor = v; }
+  void SetDebugTvSightlinesTested(int v) { DebugTvSightlinesTested = v; }
+  void SetDebugTvSightlinesBlocked(int v) { DebugTvSightlinesBlocked = v; }
+
+  // Orbit and free-camera state (carried from one replay to the next).
   float orbitYaw = 0.0f;
   float orbitPitch = 15.0f;     // degrees
   float orbitDistance = 7.0f;   // m
+  float orbitAppliedDistance = 0.0f;
   float freeFieldOfView = 60.0f;
   platform::Vector2 freeMoveInput;
   platform::Vector2 freeLookInput;
 
+  // Automatic-cut and slow-motion state.
+  int autoCutIndex = 0;
+  float autoHoldElapsed = 0.0f;
+  float autoHoldDuration = 0.0f;
+  float autoNextAttempt = 0.0f;
+  float tvLostSeconds = 0.0f;
+  float lastTriggeredImpactTime = -std::numeric_limits<float>::infinity();
+  bool slowMoRestoreFocus = false;
+  int slowMoPreviousFocus = -1;
+  ReplayShot slowMoPreviousShot = ReplayShot::Chase;
+
+  // Impact framing state.
+  platform::Vector3 impactAnchor;
+  platform::Vector3 impactCentre;
+  float impactAzimuth = 0.0f;
+  float impactElevation = 0.0f;
+  float impactDistance = 0.0f;
+  platform::Vector3 impactLook;
+  float impactTimeSeconds = 0.0f;
+  bool impactReady = false;
+  float impactHiddenSeconds = 0.0f;
+  float impactRetrySeconds = 0.0f;
+
  private:
+  friend struct ReplayCameraDirectorTestAccess;
+
+  void ResetShotState();
+  void Retarget();
+  bool SetupNearestImpact();
+  void UpdateRig(float dt);
+  void ParkUnderRig(VEXA_Camera& camera);
+  bool SphereOccupied(platform::Vector3 at);
+  bool SightlineBlocked(platform::Vector3 from, platform::Vector3 to, const platform::Transform* subject,
+                        bool& subjectCrosses);
+  static platform::Vector3 LookPoint(const VEXA_CarController& vehicle);
+  VEXA_Camera* Camera() const { return playerCamera_.get(); }
+  bool HasValidSegmentAtPlayhead() const;
+  bool SlotHasValidSegment(int slot) const;
+
   VEXA_ReplayDirector* director_;
+  std::array<platform::RaycastHit, HIT_CAPACITY> hits_{};
+  std::array<platform::Collider*, 4> overlaps_{};
+  platform::Ref<VEXA_Camera> playerCamera_;
+  VEXA_ReplayBuffer* buffer_ = nullptr;
+  VEXA_ReplayPlayback* playback_ = nullptr;
+  VEXA_ReplayCapture* capture_ = nullptr;
+  platform::Ref<VEXA_CinematicCamera> cinematicCamera_;
+
   bool running_ = false;
+  bool savedValid_ = false;
+  CameraMode savedMode_ = CameraMode::TPS;
+  platform::Ref<VEXA_CarController> savedTarget_;
+  platform::Ref<platform::Transform> savedParent_;
+
   ReplayShot selectedShot_ = ReplayShot::Auto;
   ReplayShot activeShot_ = ReplayShot::Chase;
   int focusSlot_ = -1;
+  bool focusHasHood_ = false;
+  bool retargetPending_ = false;
+  bool slowMo_ = false;
+
+  // Trackside plan: a segment is addressed by slot * planMaxSegments_ + index.
+  int planSlots_ = 0;
+  int planMaxSegments_ = 0;
+  int planMaxSamples_ = 0;
+  int planSampleFrames_ = 1;
+  int planMinSegmentFrames_ = 1;
+  std::vector<std::int64_t> segmentStart_, segmentEnd_, segmentAnchor_;
+  std::vector<platform::Vector3> segmentPosition_;
+  std::vector<std::uint8_t> segmentValid_;
+  std::vector<float> segmentScore_;
+  std::vector<int> segmentClear_, segmentSamples_;
+  std::vector<std::uint8_t> slotPlanned_;
+  std::vector<int> slotSegmentCount_, slotValidCount_;
+  std::vector<platform::Vector3> sampleRoots_, sampleTargets_;
 };
 
 }  // namespace QuorvaneGames

@@ -19,6 +19,7 @@
 #include "core/scene/VEXA_Events.h"
 #include "core/vehicle/VEXA_OtherAddons.h"
 #include "damage/VEXA_Damage.h"
+#include "drivers/cameras/VEXA_Camera.h"
 #include "drivers/cameras/VEXA_PhotoMode.h"
 #include "drivers/input/VEXA_Input.h"
 #include "drivers/input/VEXA_InputManager.h"
@@ -384,6 +385,9 @@ TEST_F(ControlTest, SeekRoundsHalvesToEvenClampsAndIgnoresNonFiniteSeconds) {
 
 TEST_F(ControlTest, OrbitInputIsClampedAndCameraCommandsNeedAReplay) {
   Record(100);
+  // Shots are offered only with a player camera to direct.
+  Manager()->activePlayerCamera =
+      platform::Ref<VEXA_Camera>(platform::GameObject::Create("Player Camera")->AddComponent<VEXA_Camera>());
   d->OrbitInput({0.0f, -1000.0f}, 0.0f);
   EXPECT_FLOAT_EQ(d->CameraDirector()->orbitPitch, 15.0f) << "not replaying";
   EXPECT_FALSE(d->IsShotAvailable(VEXA_ReplayDirector::ReplayShot::Chase));
