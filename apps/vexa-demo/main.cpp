@@ -34,6 +34,7 @@
 #include "apps/vexa-demo/chassis_scene.h"
 #include "apps/vexa-demo/pileup_scene.h"
 #include "apps/vexa-demo/replay_log.h"
+#include "apps/vexa-demo/replay_shot_log.h"
 #include "apps/vexa-demo/scripted_click.h"
 #include "apps/vexa-demo/scripted_repair.h"
 #include "apps/vexa-demo/touch_controls.h"
@@ -74,6 +75,7 @@ struct Options {
   bool inputDebugger = false;  // log what each button press did
   std::vector<demo_app::ScriptedClick> clicks;  // pointer clicks on named canvas objects
   std::vector<float> replayPresses;  // seconds at which the replay input is raised
+  std::vector<demo_app::ScriptedShot> replayShots;  // shots selected while a replay plays
   bool camera = false;         // --camera given
   QuorvaneGames::VEXA_Camera::CameraMode cameraMode{};
   double repairSeconds = -1.0;  // when to repair every vehicle (below 0: never)
@@ -99,6 +101,7 @@ void PrintUsage() {
       "  --click NAME@SECONDS click at the centre of the active canvas object NAME (Options, Camera, ...)\n"
       "                       after SECONDS; whatever lies on top there takes it; may be repeated\n"
       "  --replay-key SECONDS press the replay key (F10) after SECONDS; may be repeated\n"
+      "  --replay-shot SHOT@SECONDS select a replay shot (TV, Chase, ...) after SECONDS; may be repeated\n"
       "  --camera MODE        start the player camera in a view: chase, hood, wheel, roadside or cinematic\n"
       "  --repair SECONDS     repair every vehicle (VEXA.Repair) after SECONDS\n"
       "  --audio OUTPUT       device (the sound card, else a silent stand-in; the default), null (mix, play\n"
@@ -157,6 +160,15 @@ bool Parse(int argc, char** argv, Options& o) {
         return false;
       }
       o.replayPresses.push_back(at);
+    } else if (arg == "--replay-shot") {
+      const char* v = value("--replay-shot");
+      if (v == nullptr) return false;
+      demo_app::ScriptedShot shot;
+      if (!demo_app::ParseScriptedShot(v, shot)) {
+        std::fprintf(stderr, "--replay-shot needs SHOT@SECONDS with a shot name and seconds >= 0, got '%s'\n", v);
+        return false;
+      }
+      o.replayShots.push_back(shot);
     } else if (arg == "--hold") {
       const char* v = value("--hold");
       if (v == nullptr) return false;
@@ -442,6 +454,7 @@ int main(int argc, char** argv) {
   if (!options.disableTypes.empty()) disabler = &runtime.AddService<demo_app::ComponentDisabler>(options.disableTypes);
   if (!options.clicks.empty()) runtime.AddService<demo_app::ScriptedClicks>(options.clicks);
   demo_app::SetScriptedReplayPresses(options.replayPresses);
+  demo_app::SetScriptedReplayShots(options.replayShots);
   if (options.camera) runtime.AddService<demo_app::CameraStart>(options.cameraMode);
   if (options.repairSeconds >= 0.0) runtime.AddService<demo_app::ScriptedRepair>(options.repairSeconds);
   platform::SceneManager::LoadScene(options.scene);

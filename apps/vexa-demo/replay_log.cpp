@@ -1,4 +1,5 @@
 #include "apps/vexa-demo/replay_log.h"
+#include "apps/vexa-demo/replay_shot_log.h"
 
 #include <cstdio>
 #include <string>
@@ -112,6 +113,7 @@ void AddReplayRecording() {
   director->openAtCurrentMoment = false;  // without the panel a replay plays from its start
   g->SetActive(true);
   g->AddComponent<ReplayLog>()->director = platform::Ref<QuorvaneGames::VEXA_ReplayDirector>(director);
+  AddReplayShotLog(*director);
 }
 
 }  // namespace demo_app
