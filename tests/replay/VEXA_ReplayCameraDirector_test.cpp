@@ -6,6 +6,7 @@
 // the ground search, the biased impact look and an allocation-free TV tick.
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -22,6 +23,14 @@
 #include "replay/VEXA_ReplayPlayback.h"
 #include "tests/replay/replay_test_support.h"
 #include "tests/support/log_capture.h"
+
+namespace QuorvaneGames {
+struct ReplayCameraDirectorTestAccess {
+  static void SetSampleRoots(VEXA_ReplayCameraDirector& c, std::vector<platform::Vector3> roots) {
+    c.sampleRoots_ = std::move(roots);
+  }
+};
+}  // namespace QuorvaneGames
 
 namespace {
 
@@ -327,6 +336,19 @@ TEST_F(CameraDirectorTest, TheBiasedImpactLookStaysWithinNineDegreesOfTheAnchor)
   const Vector3 near = c.BiasedImpactLook(x, {1.0f, 0.0f, 0.0f});  // midpoint 2.9 degrees off
   EXPECT_LT((near - Vector3(0.5f, 0.0f, 0.0f)).magnitude(), 1e-5f);
   EXPECT_LT(c.BiasedImpactLook(Vector3::zero(), {1.0f, 0.0f, 0.0f}).magnitude(), 1e-6f) << "at the anchor";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CameraDirectorTest, ACandidateCloserThanThreeMetresToThePathIsRejected) {
+  Record(1, false);
+  ReplayCameraDirectorTestAccess::SetSampleRoots(Cam(), {{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 10.0f}});
+  EXPECT_FALSE(Cam().ClearOfPath({2.9f, 5.0f, 10.0f}, 2)) << "2.9 m sideways, whatever the height";
+  EXPECT_TRUE(Cam().ClearOfPath({3.0f, 0.0f, 10.0f}, 2));
+  EXPECT_TRUE(Cam().ClearOfPath({2.9f, 0.0f, 10.0f}, 1)) << "only the samples taken count";
+  EXPECT_TRUE(Cam().ClearOfPath({0.0f, 0.0f, 0.0f}, 0)) << "no samples";
 }
 
 }  // namespace
