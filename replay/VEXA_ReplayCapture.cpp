@@ -91,6 +91,10 @@ std::int64_t VEXA_ReplayCapture::SlotFirstFrame(int slot) const {
   return slot >= 0 && slot < vehicleCount_ ? slotFirstFrame_[At(slot)] : -1;
 }
 
+int VEXA_ReplayCapture::SlotWheelCount(int slot) const {
+  return slot >= 0 && slot < vehicleCount_ ? std::min(slotWheelCount_[At(slot)], wheelCount_) : 0;
+}
+
 std::int64_t VEXA_ReplayCapture::PropFirstFrame(int prop) const {
   return prop >= 0 && prop < propCount_ ? propFirstFrame_[At(prop)] : -1;
 }

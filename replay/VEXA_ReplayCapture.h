@@ -66,6 +66,8 @@ class VEXA_ReplayCapture {
   int SnapshotCount() const { return static_cast<int>(snapshots_.size()); }
   std::int64_t SlotFirstFrame(int slot) const;
   std::int64_t PropFirstFrame(int prop) const;
+  // Wheel records kept for the slot's car (0 for an empty slot).
+  int SlotWheelCount(int slot) const;
   // The car's slot; -1 for none or an unrecorded car.
   int SlotOf(const VEXA_CarController* car) const;
   // The held snapshot of that id; none for a negative or evicted id.

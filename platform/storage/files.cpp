@@ -216,6 +216,23 @@ std::string Files::SafeFileName(std::string_view name, std::string_view fallback
 
 fs::path Files::PathInFolder(const fs::path& folder, std::string_view name) { return folder / SafeFileName(name); }
 
+bool Files::IsInFolder(const fs::path& path, const fs::path& folder, bool directly) {
+  std::error_code ec;
+  if (path.empty() || folder.empty()) return false;
+  const fs::path resolvedFolder = fs::weakly_canonical(fs::absolute(folder, ec), ec);
+  if (ec) return false;
+  const fs::path resolved = fs::weakly_canonical(fs::absolute(path, ec), ec);
+  if (ec) return false;
+  if (directly) return resolved.parent_path() == resolvedFolder && resolved.has_filename();
+  auto folderIt = resolvedFolder.begin();
+  auto pathIt = resolved.begin();
+  for (; folderIt != resolvedFolder.end(); ++folderIt, ++pathIt) {
+    if (folderIt->empty()) continue;  // the empty element after a trailing separator
+    if (pathIt == resolved.end() || *pathIt != *folderIt) return false;
+  }
+  return pathIt != resolved.end();
+}
+
 bool Files::FileExists(const fs::path& path) {
   std::error_code ec;
   return fs::is_regular_file(path, ec);

@@ -77,6 +77,12 @@ class Files {
   static std::string SafeFileName(std::string_view name, std::string_view fallback = "file");
   // folder / SafeFileName(name).
   static std::filesystem::path PathInFolder(const std::filesystem::path& folder, std::string_view name);
+  // True when `path`, with "..", "." and links resolved, lies inside `folder`
+  // (resolved the same way): directly in it when `directly`, else at any
+  // depth. A path naming the folder itself is not inside it. Missing trailing
+  // components are resolved lexically; any failure answers false.
+  static bool IsInFolder(const std::filesystem::path& path, const std::filesystem::path& folder,
+                         bool directly = false);
 
   static bool FileExists(const std::filesystem::path& path);
   static bool DirectoryExists(const std::filesystem::path& path);
