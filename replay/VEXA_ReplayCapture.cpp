@@ -95,6 +95,14 @@ int VEXA_ReplayCapture::SlotWheelCount(int slot) const {
   return slot >= 0 && slot < vehicleCount_ ? std::min(slotWheelCount_[At(slot)], wheelCount_) : 0;
 }
 
+void VEXA_ReplayCapture::SetSlotFirstFrame(int slot, std::int64_t frame) {
+  if (slot >= 0 && slot < vehicleCount_ && slots_[At(slot)].get() != nullptr) slotFirstFrame_[At(slot)] = frame;
+}
+
+void VEXA_ReplayCapture::SetPropFirstFrame(int prop, std::int64_t frame) {
+  if (prop >= 0 && prop < propCount_ && props_[At(prop)].get() != nullptr) propFirstFrame_[At(prop)] = frame;
+}
+
 std::int64_t VEXA_ReplayCapture::PropFirstFrame(int prop) const {
   return prop >= 0 && prop < propCount_ ? propFirstFrame_[At(prop)] : -1;
 }

@@ -68,6 +68,10 @@ class VEXA_ReplayCapture {
   std::int64_t PropFirstFrame(int prop) const;
   // Wheel records kept for the slot's car (0 for an empty slot).
   int SlotWheelCount(int slot) const;
+  // The first recorded frames of a filled slot or prop, for a capture over a
+  // buffer that was filled before its slots were set (a played clip).
+  void SetSlotFirstFrame(int slot, std::int64_t frame);
+  void SetPropFirstFrame(int prop, std::int64_t frame);
   // The car's slot; -1 for none or an unrecorded car.
   int SlotOf(const VEXA_CarController* car) const;
   // The held snapshot of that id; none for a negative or evicted id.

@@ -278,6 +278,7 @@ void VEXA_ReplayDirector::Refresh() {
   nextRefreshTime_ = platform::Time::unscaledTime() + REFRESH_INTERVAL;
   if (sceneManager_.get() == nullptr) sceneManager_ = platform::Ref<VEXA_SceneManager>(VEXA_SceneManager::Instance());
   if (capture_ == nullptr) return;
+  if (IsPlayingClip()) return;  // a clip's slots and props are fixed when it starts
   capture_->RefreshParticipants();
   if (recordProps) capture_->RefreshProps();
 }
@@ -903,18 +904,6 @@ VEXA_ReplayDirector::ReplayShot VEXA_ReplayDirector::SelectedShot() const {
 
 VEXA_ReplayDirector::ReplayShot VEXA_ReplayDirector::ActiveShot() const {
   return state_ == ReplayState::Replaying && cameraDirector_ ? cameraDirector_->ActiveShot() : ReplayShot::Auto;
-}
-
-void VEXA_ReplayDirector::EndClip() {}
-
-bool VEXA_ReplayDirector::SaveClip(const std::string& /*clipName*/, std::string& path, std::string& error) {
-  path.clear();
-  error = "VEXA_ReplayDirector: there is no recorded history to save.";
-  return false;
-}
-
-VEXA_ReplayStartResult VEXA_ReplayDirector::PlayClip(const VEXA_ReplayClip& /*clip*/) {
-  return VEXA_ReplayStartResult::Failed;
 }
 
 }  // namespace QuorvaneGames

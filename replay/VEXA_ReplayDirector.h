@@ -117,6 +117,18 @@ class VEXA_ReplayDirector : public VEXA_GenericComponent {
   bool SaveClip(const std::string& clipName, std::string& path, std::string& error);
   // Plays a loaded clip, with the same refusals as StartReplay.
   VEXA_ReplayStartResult PlayClip(const VEXA_ReplayClip& clip);
+  // ---- Clips ----
+  // A clip of the current window (the played window while replaying, else
+  // the history since the last cut or player change); null with a reason.
+  std::unique_ptr<VEXA_ReplayClip> CaptureClip(const std::string& clipName, std::string& error);
+  // SaveClip with the reason logged as a warning.
+  bool SaveClip(const std::string& clipName);
+  // A loaded clip is being played.
+  bool IsPlayingClip() const { return clipCapture_ != nullptr; }
+  // Clip frames per physics step for a clip recorded at `clipStep` seconds.
+  static float ClipFrameScale(float clipStep);
+  // The vehicles spawned for the clip being played.
+  const std::vector<VEXA_CarController*>& SpawnedForClip() const { return spawnedForClip_; }
   // The reason text of the last refused start; empty after a clean start.
   const std::string& LastStartMessage() const { return lastStartMessage_; }
   // resumesUsed back to 0 (also when not replaying).
@@ -244,6 +256,15 @@ class VEXA_ReplayDirector : public VEXA_GenericComponent {
   std::unique_ptr<VEXA_ReplayWorldState> worldState_;
   std::unique_ptr<VEXA_ReplayPlayback> playback_;
   std::unique_ptr<VEXA_ReplayCameraDirector> cameraDirector_;
+  // ---- A played clip: its parts, and the live playback set aside ----
+  std::unique_ptr<VEXA_ReplayBuffer> clipBuffer_;
+  std::unique_ptr<VEXA_ReplayCapture> clipCapture_;
+  std::unique_ptr<VEXA_ReplayPlayback> ownPlayback_;
+  std::vector<VEXA_CarController*> spawnedForClip_;
+  bool MatchClipVehicles(const VEXA_ReplayClip& clip, std::vector<VEXA_CarController*>& matched,
+                         std::vector<std::string>& skipped);
+  void ResolveClipProps(const VEXA_ReplayClip& clip, std::vector<platform::Rigidbody*>& bodies);
+  void DestroySpawnedForClip();
   ReplayState state_ = ReplayState::Recording;
   std::int64_t currentFrame_ = -1;
   std::int64_t lastRecordedFrame_ = -1;
