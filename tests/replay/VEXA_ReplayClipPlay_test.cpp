@@ -14,6 +14,7 @@
 #include "replay/VEXA_ReplayClipIO.h"
 #include "replay/VEXA_ReplayPlayback.h"
 #include "tests/replay/replay_test_support.h"
+#include "tests/support/log_capture.h"
 
 namespace {
 
@@ -165,6 +166,40 @@ TEST_F(ClipPlayTest, AClipVehicleMissingFromTheSceneIsSpawnedFromItsTemplateAndD
   EXPECT_TRUE(d->SpawnedForClip().empty());
   Steps(1);
   EXPECT_EQ(platform::GameObject::Find("Runner(Clone)"), nullptr);
+}
+
+TEST_F(ClipPlayTest, SceneMismatchUnresolvedPropsAndSkippedVehiclesAreWarnedAbout) {
+  Record(80);
+  platform::Rigidbody* crate = Box({3.0f, 0.5f, 3.0f});
+  crate->gameObject().SetName("Crate");
+  const platform::Vector3 crateAt = crate->transform().position();
+  std::unique_ptr<VEXA_ReplayClip> clip = Capture();
+  ASSERT_NE(clip, nullptr);
+  // One more vehicle that is nowhere, and props that are not loose bodies here.
+  clip->vehicleNames.push_back("Ghost");
+  clip->vehicleWheelCounts.push_back(0);
+  clip->vehicleFirstFrame.push_back(clip->vehicleFirstFrame[0]);
+  clip->vehicleLastFrame.push_back(clip->vehicleLastFrame[0]);
+  std::vector<VEXA_ReplayVehicleFrame> frames;
+  for (std::int32_t f = 0; f < clip->frameCount; ++f)
+    for (int k = 0; k < 2; ++k) frames.push_back(clip->vehicleFrames[static_cast<std::size_t>(f)]);
+  clip->vehicleFrames = frames;
+  clip->wheelFrames.resize(clip->wheelFrames.size() * 2);
+  clip->propPaths = {"Nowhere/Box"};
+  clip->propFrames.assign(static_cast<std::size_t>(clip->frameCount), VEXA_ReplayPropFrame{});
+  clip->propFrames[0] = {{100.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 1.0f}, 1};
+  clip->sceneName = "Elsewhere";
+  platform_test::LogCapture log;
+  ASSERT_EQ(d->PlayClip(*clip), R::Started) << d->LastStartMessage();
+  EXPECT_TRUE(log.Contains(platform::LogKind::Warning, "was recorded in scene 'Elsewhere' and is playing in"));
+  EXPECT_TRUE(log.Contains(platform::LogKind::Warning,
+                           "VEXA_ReplayDirector: 1 of the clip's 1 props are not in the scene as loose Rigidbodies "
+                           "and stay where they are: Nowhere/Box."));
+  EXPECT_TRUE(log.Contains(platform::LogKind::Warning, "the clip's vehicle 'Ghost' is skipped"));
+  EXPECT_TRUE(d->LastStartMessage().ends_with("template: Ghost.")) << d->LastStartMessage();
+  Steps(5);
+  EXPECT_NEAR((crate->transform().position() - crateAt).magnitude(), 0.0f, 0.05f);
+  d->StopReplay();
 }
 
 TEST_F(ClipPlayTest, TheClipFrameScaleIgnoresTinyStepDifferences) {
