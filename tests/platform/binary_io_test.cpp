@@ -1,12 +1,13 @@
 // Little-endian binary reading and writing over a byte range, and the test
 // that a path lies inside a folder.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <vector>
 
-#include "platform/app/application.h"
 #include "platform/storage/binary_io.h"
 #include "platform/storage/files.h"
 
@@ -49,7 +50,9 @@ TEST(BinaryIo, NeitherSideGoesPastTheEndOfItsRange) {
 }
 
 TEST(FilesInFolder, PathsAreResolvedBeforeTheyAreTested) {
-  const fs::path root = platform::Application::persistentDataPath() / "in_folder_test";
+  std::string pattern = (fs::temp_directory_path() / "vexa-in-folder-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+  const fs::path root = pattern;
   const fs::path folder = root / "clips";
   fs::create_directories(folder / "sub");
   std::ofstream(root / "outside.bin") << "x";
@@ -64,6 +67,7 @@ TEST(FilesInFolder, PathsAreResolvedBeforeTheyAreTested) {
   EXPECT_FALSE(platform::Files::IsInFolder(folder, folder));
   EXPECT_FALSE(platform::Files::IsInFolder(root / "clipsX" / "a.bin", folder));
   EXPECT_FALSE(platform::Files::IsInFolder("", folder));
+  fs::remove_all(root);
 }
 
 }  // namespace

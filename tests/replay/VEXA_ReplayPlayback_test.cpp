@@ -25,6 +25,7 @@
 #include "platform/physics/wheel_collider.h"
 #include "platform/render/mesh_filter.h"
 #include "platform/render/procedural_mesh.h"
+#include "replay/VEXA_ReplayClipIO.h"
 #include "replay/VEXA_ReplayPlayback.h"
 #include "replay/VEXA_ReplayWorldState.h"
 #include "tests/replay/replay_test_support.h"
@@ -818,6 +819,46 @@ TEST_F(PlaybackTest, APlayingStepWithTwoCarsAndAPropAllocatesNothing) {
     Early();  // the holds are released
     EXPECT_EQ(scope.bytes(), 0u) << "release step";
   }
+}
+
+// ---- A saved clip played in a fresh scene ----
+
+TEST_F(DamagePlaybackTest, ASavedClipOfAnImpactPlaysOnSpawnedCarsThatDentWhereTheCarWasHit) {
+  RecordWithHit(100);
+  ASSERT_GE(impactFrame, 0);
+  std::string path, error;
+  ASSERT_TRUE(d->SaveClip("crash", path, error)) << error;
+  const std::int64_t clipStart = Buf().OldestFrame();
+  const std::string recordedName = a->gameObject().name();
+  // A fresh scene: the recorded cars and the director are gone; the car's
+  // template is an inactive car of the base name.
+  VEXA_CarController* spawnTemplate = vehicle_test::SpawnTestVehicle("ReplayCar", {0.0f, 80.0f, 80.0f});
+  spawnTemplate->gameObject().SetActive(false);
+  spawnTemplate->gameObject().SetName(QuorvaneGames::VEXA_ReplayClipIO::BaseName(recordedName));
+  for (platform::GameObject* g : {&a->gameObject(), &b->gameObject(), &prop->gameObject(), &d->gameObject()})
+    platform::DestroyImmediate(g);
+  Steps(1);
+  d = Director([&](VEXA_ReplayDirector& director) {
+    director.clipVehiclePrefabs.push_back(platform::Ref<VEXA_CarController>(spawnTemplate));
+  });
+  Steps(1);
+
+  std::unique_ptr<QuorvaneGames::VEXA_ReplayClip> clip;
+  ASSERT_TRUE(QuorvaneGames::VEXA_ReplayClipIO::Load(path, clip, error)) << error;
+  ASSERT_EQ(d->PlayClip(*clip), VEXA_ReplayStartResult::Started) << d->LastStartMessage();
+  ASSERT_EQ(d->SpawnedForClip().size(), 2u);
+  VEXA_CarController* replayed = d->SpawnedForClip()[0];
+  const std::int64_t k = impactFrame - clipStart;
+  d->Seek(0.02f * static_cast<float>(k - 5));
+  Step();
+  const float beforeHit = Ratio(replayed);
+  const platform::Vector3 recorded = clip->vehicleFrames[static_cast<std::size_t>((k - 5) * clip->VehicleCount())].position;
+  EXPECT_NEAR((replayed->Rigid()->position() - recorded).magnitude(), 0.0f, 0.05f) << "the spawned car replays the drive";
+  d->Seek(0.02f * static_cast<float>(k + 20));
+  Step();
+  EXPECT_GT(Ratio(replayed), beforeHit + 1e-4f) << "it dents where the recorded impact happens";
+  d->StopReplay();
+  EXPECT_TRUE(d->SpawnedForClip().empty());
 }
 
 }  // namespace
