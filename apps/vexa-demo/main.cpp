@@ -423,6 +423,9 @@ int main(int argc, char** argv) {
     auto& window = runtime.AddService<platform::Window>(windowOptions);
     if (window.Open()) {
       renderer = &runtime.AddService<platform::GlRenderer>(window);
+      // Headless, only the saved pictures are drawn: the last frame and the
+      // frames that take a screenshot (the simulation does not depend on it).
+      if (options.headless) renderer->SetDrawOnlyOnRequest(true);
       if (!options.headless) {
         // Keyboard, mouse and controllers of the window feed the input system.
         sdlInput = std::make_unique<platform::SdlInput>(platform::InputSystem::Current());
@@ -476,6 +479,7 @@ int main(int argc, char** argv) {
                 static_cast<double>(vehicle.y), static_cast<double>(vehicle.z));
 
   if (!screenshot.empty()) {
+    if (renderer != nullptr && options.headless) renderer->DrawNow();
     if (renderer == nullptr || !renderer->SaveLastFrame(screenshot)) {
       std::fprintf(stderr, "vexa-demo: no screenshot was saved\n");
       return 1;

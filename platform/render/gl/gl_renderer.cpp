@@ -267,6 +267,7 @@ struct GlRenderer::Impl {
   GLuint overlayBuffer = 0;
   std::size_t overlayCapacity = 0;
   bool hasFrame = false;
+  bool drawOnlyOnRequest = false;
   RenderStats stats;
 
   std::vector<Camera*> cameras;
@@ -1231,6 +1232,19 @@ GlRenderer::~GlRenderer() {
 void GlRenderer::Render() {
   Impl& m = *impl_;
   ScreenCapture::TakeRequests(m.requests);
+  if (m.drawOnlyOnRequest && m.requests.empty()) return;
+  DrawTakenRequests();
+}
+
+void GlRenderer::SetDrawOnlyOnRequest(bool on) { impl_->drawOnlyOnRequest = on; }
+
+void GlRenderer::DrawNow() {
+  ScreenCapture::TakeRequests(impl_->requests);
+  DrawTakenRequests();
+}
+
+void GlRenderer::DrawTakenRequests() {
+  Impl& m = *impl_;
   DriverScope scope;
   if (!m.Prepare()) {
     if (!m.requests.empty()) Debug::LogWarning("GlRenderer: no frame was drawn, so no screenshot was written");

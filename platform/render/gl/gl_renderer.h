@@ -74,6 +74,13 @@ class GlRenderer : public RuntimeService {
   GlRenderer& operator=(const GlRenderer&) = delete;
 
   void Render() override;
+  // With this on, Render draws only in a frame that has a screenshot request
+  // (ScreenCapture): a headless run skips the frames nobody sees, and DrawNow
+  // draws the one that is saved. Off by default.
+  void SetDrawOnlyOnRequest(bool on);
+  // Draws the scenes as they are now (and any pending screenshot requests),
+  // outside the runtime's frame.
+  void DrawNow();
 
   // True once a frame was drawn since the window's context was made.
   bool hasFrame() const;
@@ -93,6 +100,7 @@ class GlRenderer : public RuntimeService {
   bool ReadPosedVertices(const SkinnedMeshRenderer& renderer, std::vector<Vector3>& out);
 
  private:
+  void DrawTakenRequests();
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };
