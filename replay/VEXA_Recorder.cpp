@@ -17,15 +17,6 @@
 
 namespace QuorvaneGames {
 
-namespace {
-
-bool VerboseLog() {
-  const VEXA_Settings* settings = VEXA_RuntimeSettings::VEXASettingsInstance();
-  return settings != nullptr && settings->verboseLog;
-}
-
-}  // namespace
-
 void VEXA_Recorder::FixedUpdate() {
   // The playback routines run once after each physics step.
   if (inputRoutine_) InputRoutineStep();
@@ -131,7 +122,7 @@ void VEXA_Recorder::Record() {
 }
 
 void VEXA_Recorder::SaveRecord() {
-  if (VerboseLog()) platform::Debug::Log("Record saved!", this);
+  if (VEXA_RuntimeSettings::VerboseLog()) platform::Debug::Log("Record saved!", this);
   VEXA_Records* registry = VEXA_Records::Instance();
   const VEXA_CarController* car = CarController();
   const std::string vehicleName = car != nullptr ? car->gameObject().name() : gameObject().name();
@@ -172,7 +163,7 @@ void VEXA_Recorder::Play() {
 void VEXA_Recorder::Play(const RecordedClip& recordedClip) {
   recorded = recordedClip;
   hasRecorded = true;
-  if (VerboseLog()) platform::Debug::Log("Replaying record " + recordedClip.recordName, this);
+  if (VEXA_RuntimeSettings::VerboseLog()) platform::Debug::Log("Replaying record " + recordedClip.recordName, this);
   Play();
 }
 

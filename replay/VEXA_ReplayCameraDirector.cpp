@@ -36,11 +36,6 @@ namespace {
 
 constexpr float kMinusInfinity = -std::numeric_limits<float>::infinity();
 
-bool VerboseLog() {
-  const VEXA_Settings* settings = VEXA_RuntimeSettings::VEXASettingsInstance();
-  return settings != nullptr && settings->verboseLog;
-}
-
 bool HasHood(const VEXA_CarController* vehicle) {
   return vehicle != nullptr && vehicle->GetComponentInChildren<VEXA_HoodCamera>() != nullptr;
 }
@@ -143,7 +138,7 @@ void VEXA_ReplayCameraDirector::Begin() {
   ResetShotState();
   VEXA_Camera* camera = Camera();
   if (camera == nullptr || buffer_ == nullptr || playback_ == nullptr || capture_ == nullptr) {
-    if (VerboseLog())
+    if (VEXA_RuntimeSettings::VerboseLog())
       platform::Debug::Log(
           "VEXA_ReplayCameraDirector: no active VEXA_Camera in the scene, so the replay plays without camera "
           "direction.");

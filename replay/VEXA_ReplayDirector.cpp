@@ -431,11 +431,6 @@ const char* ResultName(VEXA_ReplayStartResult result) {
   return "Failed";
 }
 
-bool VerboseLog() {
-  const VEXA_Settings* settings = VEXA_RuntimeSettings::VEXASettingsInstance();
-  return settings != nullptr && settings->verboseLog;
-}
-
 // Every photo-mode component of a loaded scene, inactive ones included,
 // leaves photo mode.
 void LeavePhotoMode() {
@@ -468,7 +463,7 @@ std::string TwoDecimals(float value) {
 
 VEXA_ReplayStartResult VEXA_ReplayDirector::Fail(VEXA_ReplayStartResult result, const std::string& message) {
   lastStartMessage_ = message;
-  if (VerboseLog())
+  if (VEXA_RuntimeSettings::VerboseLog())
     platform::Debug::Log(std::string("VEXA_ReplayDirector: StartReplay refused (") + ResultName(result) + "): " + message,
                          this);
   return result;

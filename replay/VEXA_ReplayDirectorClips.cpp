@@ -33,11 +33,6 @@ namespace QuorvaneGames {
 
 namespace {
 
-bool VerboseLog() {
-  const VEXA_Settings* settings = VEXA_RuntimeSettings::VEXASettingsInstance();
-  return settings != nullptr && settings->verboseLog;
-}
-
 std::string Join(const std::vector<std::string>& names, std::size_t limit = 0) {
   std::string out;
   for (std::size_t i = 0; i < names.size() && (limit == 0 || i < limit); ++i) {
@@ -95,7 +90,7 @@ bool VEXA_ReplayDirector::SaveClip(const std::string& clipName, std::string& pat
   }
   if (!clip) return false;
   if (!VEXA_ReplayClipIO::Save(clip.get(), path, error)) return false;
-  if (VerboseLog())
+  if (VEXA_RuntimeSettings::VerboseLog())
     platform::Debug::Log("VEXA_ReplayDirector: saved replay clip '" + clip->name + "' (" +
                              platform::Format(clip->Seconds(), "F1") + " s, " + std::to_string(clip->VehicleCount()) +
                              " vehicles) to " + path,

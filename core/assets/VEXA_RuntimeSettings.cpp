@@ -56,6 +56,11 @@ VEXA_Settings* VEXA_RuntimeSettings::VEXASettingsInstance() {
   return CopyOnce(g_settings, VEXA_Settings::Instance(), 0);
 }
 
+bool VEXA_RuntimeSettings::VerboseLog() {
+  const VEXA_Settings* settings = VEXASettingsInstance();
+  return settings != nullptr && settings->verboseLog;
+}
+
 VEXA_GroundMaterials* VEXA_RuntimeSettings::VEXAGroundMaterialsInstance() {
   return CopyOnce(g_groundMaterials, VEXA_GroundMaterials::Instance(), 1);
 }

@@ -18,6 +18,8 @@ class VEXA_RuntimeSettings {
   static VEXA_Settings* VEXASettingsInstance();
   static VEXA_GroundMaterials* VEXAGroundMaterialsInstance();
   static VEXA_ChangableWheels* VEXAChangableWheelsInstance();
+  // True while the settings copy exists and asks for verbose logging.
+  static bool VerboseLog();
 
   // Drops the three copies; the next use makes new ones.
   static void Clear();
