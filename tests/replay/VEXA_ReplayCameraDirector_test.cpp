@@ -21,7 +21,7 @@
 #include "platform/runtime/time.h"
 #include "replay/VEXA_ReplayCameraDirector.h"
 #include "replay/VEXA_ReplayPlayback.h"
-#include "tests/replay/replay_test_support.h"
+#include "tests/replay/replay_camera_support.h"
 #include "tests/support/log_capture.h"
 
 namespace QuorvaneGames {
@@ -42,28 +42,8 @@ using Shot = VEXA_ReplayDirector::ReplayShot;
 using Mode = VEXA_Camera::CameraMode;
 using CD = VEXA_ReplayCameraDirector;
 
-class CameraDirectorTest : public replay_test::ReplayTest {
+class CameraDirectorTest : public replay_test::CameraReplayTest {
  protected:
-  CameraDirectorTest() {
-    vehicle_test::TestVehicleOptions options;
-    options.useGravity = false;
-    options.particles = false;
-    options.audio = false;
-    options.lamps = false;
-    vehicle_test::RegisterTestVehicle("DirectedCar", options);
-    WriteSettings(R"("verboseLog": false)");
-  }
-  ~CameraDirectorTest() override { Time::SetTimeScale(1.0f); }
-
-  // A player camera with its render camera, optionally under `parent`.
-  VEXA_Camera* MakeCamera(platform::Transform* parent = nullptr) {
-    platform::GameObject* rig = platform::GameObject::Create("Player Camera", parent);
-    platform::GameObject::Create("Render Camera", &rig->transform())->AddComponent<platform::Camera>();
-    camera = rig->AddComponent<VEXA_Camera>();
-    Manager()->activePlayerCamera = platform::Ref<VEXA_Camera>(camera);
-    return camera;
-  }
-
   // Car a (the player) drives along +z, car b along -z 12 m to the side.
   void Record(int frames, bool withCamera = true) {
     Ground();
@@ -84,7 +64,6 @@ class CameraDirectorTest : public replay_test::ReplayTest {
 
   VEXA_CarController* a = nullptr;
   VEXA_CarController* b = nullptr;
-  VEXA_Camera* camera = nullptr;
   VEXA_ReplayDirector* d = nullptr;
 };
 
