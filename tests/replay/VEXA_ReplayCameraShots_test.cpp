@@ -1,6 +1,6 @@
 // The replay camera director's trackside and impact shots and its focus rules
-// over small recorded scenes: the TV and Impact refusals (no trackside spot,
-// every ring spot occluded), focus stepping, wrapping and absent slots, the
+// over small recorded scenes: the TV, Impact and Cinematic refusals (no
+// trackside spot, every ring spot occluded, no usable cinematic rig), focus stepping, wrapping and absent slots, the
 // hood shot on a car without a hood camera, a camera put back under its
 // parent, a full trackside plan at a 0.015 s step, the side columns of a car
 // standing still, TV cutting between planned segments as the playhead moves,
@@ -17,6 +17,7 @@
 #include "core/assets/VEXA_RuntimeSettings.h"
 #include "core/assets/VEXA_Settings.h"
 #include "drivers/cameras/VEXA_Camera.h"
+#include "drivers/cameras/VEXA_CinematicCamera.h"
 #include "drivers/cameras/VEXA_HoodCamera.h"
 #include "drivers/cameras/VEXA_ShotScoring.h"
 #include "platform/physics/physics.h"
@@ -151,6 +152,47 @@ TEST_F(CameraShotsTest, AnImpactInsideAClosedShellIsRefusedAndThePreviousSelecti
   EXPECT_EQ(Cam().SelectedShot(), Shot::Chase);
   EXPECT_EQ(Cam().ActiveShot(), Shot::Chase);
   EXPECT_EQ(camera->cameraMode, Mode::TPS);
+}
+
+TEST_F(CameraShotsTest, CinematicNeedsAnActiveEnabledCinematicCameraWithAPivot) {
+  Ground();
+  VEXA_CarController* a = Car({0.0f, 1.0f, 0.0f});
+  platform::GameObject* holder = platform::GameObject::Create("VEXA_CinematicCamera");
+  auto* cinematic = holder->AddComponent<VEXA_CinematicCamera>();
+  Start(a);
+  Steps(100);
+  ASSERT_EQ(d->StartReplay(), R::Started) << d->LastStartMessage();
+  const platform::Ref<platform::GameObject> pivot = cinematic->pivot;
+  ASSERT_NE(pivot.get(), nullptr);
+  ASSERT_TRUE(Cam().IsShotAvailable(Shot::Cinematic));
+  d->SelectShot(Shot::Cinematic);
+  EXPECT_EQ(Cam().ActiveShot(), Shot::Cinematic);
+  EXPECT_EQ(camera->cameraMode, Mode::CINEMATIC);
+  d->SelectShot(Shot::Chase);
+
+  struct Case {
+    const char* what;
+    void (*apply)(VEXA_CinematicCamera&, bool off);
+  };
+  for (const Case& k : {Case{"disabled", [](VEXA_CinematicCamera& c, bool off) { c.SetEnabled(!off); }},
+                        Case{"inactive", [](VEXA_CinematicCamera& c, bool off) { c.gameObject().SetActive(!off); }},
+                        Case{"without a pivot", [](VEXA_CinematicCamera& c, bool off) {
+                               if (off) c.pivot = platform::Ref<platform::GameObject>();
+                             }}}) {
+    k.apply(*cinematic, true);
+    platform_test::LogCapture log;
+    EXPECT_FALSE(Cam().IsShotAvailable(Shot::Cinematic)) << k.what;
+    d->SelectShot(Shot::Cinematic);
+    EXPECT_TRUE(log.Contains(platform::LogKind::Warning,
+                             "VEXA_ReplayDirector: SelectShot(Cinematic) ignored - the scene has no active "
+                             "VEXA_CinematicCamera."))
+        << k.what;
+    EXPECT_EQ(Cam().ActiveShot(), Shot::Chase) << k.what;
+    EXPECT_EQ(camera->cameraMode, Mode::TPS) << k.what;
+    k.apply(*cinematic, false);
+    cinematic->pivot = pivot;
+    EXPECT_TRUE(Cam().IsShotAvailable(Shot::Cinematic)) << k.what;
+  }
 }
 
 // ---- Focus ----
