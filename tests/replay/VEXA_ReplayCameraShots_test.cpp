@@ -267,7 +267,7 @@ TEST_F(CameraShotsTest, AFocusAbsentAtThePlayheadMovesToTheDefaultSlotElseTheFir
   }
 }
 
-TEST_F(CameraShotsTest, FocusingACarWithoutAHoodCameraWhileHoodIsOnScreenEntersChase) {
+TEST_F(CameraShotsTest, FocusingACarWithoutTheShotsCameraFallsBackToChase) {
   Ground();
   VEXA_CarController* a = Car({0.0f, 1.0f, 0.0f});
   VEXA_CarController* b = Car({10.0f, 1.0f, 0.0f});
@@ -286,6 +286,11 @@ TEST_F(CameraShotsTest, FocusingACarWithoutAHoodCameraWhileHoodIsOnScreenEntersC
   EXPECT_EQ(camera->cameraMode, Mode::TPS);
   EXPECT_EQ(camera->TargetVehicle(), b);
   EXPECT_FALSE(Cam().IsShotAvailable(Shot::Hood));
+
+  camera->cameraMode = Mode::WHEEL;  // neither car has a wheel camera
+  Cam().SetFocus(SlotOf(a));
+  EXPECT_EQ(camera->cameraMode, Mode::TPS);
+  EXPECT_EQ(camera->TargetVehicle(), a);
 }
 
 // ---- Giving the camera back ----
