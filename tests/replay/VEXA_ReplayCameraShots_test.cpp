@@ -1,12 +1,13 @@
 // The replay camera director's trackside and impact shots and its focus rules
 // over small recorded scenes: the TV, Impact and Cinematic refusals (no
-// trackside spot, every ring spot occluded, no usable cinematic rig), focus stepping, wrapping and absent slots, the
-// hood shot on a car without a hood camera, a camera put back under its
-// parent, a full trackside plan at a 0.015 s step, the side columns of a car
-// standing still, TV cutting between planned segments as the playhead moves,
-// and the impact framing: the stored ring spot, the rear of a normal-less
-// impact, the look hand-off with its smoothing and an orbit held by a hidden
-// step.
+// trackside spot, every ring spot occluded, no usable cinematic rig), focus
+// stepping, wrapping and absent slots, the fallback to chase on a car without
+// the shot's camera, a camera put back under its parent, a full trackside
+// plan at a 0.015 s step, the side columns of a car standing still, ties
+// between candidates, spots kept off the car's own path, TV cutting between
+// planned segments as the playhead moves, and the impact framing: the stored
+// ring spot, the rear of a normal-less impact, the look hand-off with its
+// smoothing and an orbit held by a hidden step.
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -387,6 +388,30 @@ TEST_F(CameraShotsTest, ACarStandingStillGetsItsColumnsFromItsHeadingAndTiesKeep
   EXPECT_NEAR(s.position.y, 4.0f, 2e-2f) << "4 m above the ground comes nearest the 10 m ideal";
   EXPECT_EQ(s.clear, s.samples);
   EXPECT_EQ(Cam().DebugTvRejectedPath, 0);
+}
+
+TEST_F(CameraShotsTest, EqualScoresKeepTheLowerHeight) {
+  Ground();
+  // The look point stands 2 m above the ground, so the 1.5 m and 2.5 m
+  // heights of a column lie equally far from it; floating bodies take the
+  // 4 m spots of the two 9 m columns (bodies are no ground, but a camera
+  // cannot stand in one). The four equal best candidates leave the -9 m
+  // column at 1.5 m.
+  VEXA_CarController* a = Car({0.0f, 1.2f, 0.0f}, Vector3::zero(), Quaternion::Euler(0.0f, 90.0f, 0.0f));
+  const Vector3 right = Vector3::Cross(Vector3::up(), a->transform().forward());
+  for (const float side : {-9.0f, 9.0f}) Box(Vector3(0.0f, 4.0f, 0.0f) + right * side, 50.0f, false);
+  Start(a);
+  Steps(150);
+  float ground = 1.0f;
+  ASSERT_TRUE(Cam().FindGround(right * -9.0f, 1.2f, ground));
+  ASSERT_EQ(ground, 0.0f) << "the tie needs the ground exactly at 0";
+  ASSERT_EQ(d->StartReplay(), R::Started) << d->LastStartMessage();
+  const Segment s = Seg(0);
+  ASSERT_TRUE(s.valid);
+  ASSERT_EQ(d->Buffer()->Vehicle(s.anchor, SlotOf(a)).position.y + 0.8f, 2.0f) << "the two heights tie exactly";
+  EXPECT_GT(Cam().DebugTvRejectedInside, 0);
+  EXPECT_NEAR(s.position.z, (right * -9.0f).z, 1e-3f);
+  EXPECT_NEAR(s.position.y, 1.5f, 1e-4f);
 }
 
 TEST_F(CameraShotsTest, ColumnsOnTheCarsOwnPathAreRejectedAndCounted) {
