@@ -488,34 +488,6 @@ void VEXA_ReplayCameraDirector::StepFocus(int direction) {
   }
 }
 
-void VEXA_ReplayCameraDirector::FreeInput(platform::Vector2 move, platform::Vector2 look) {
-  freeMoveInput = move;
-  freeLookInput = look;
-}
-
-// ---- Automatic cuts, slow motion, orbit and free cameras ----
-// Until the cut cycle, slow motion and the user-flown cameras are built, Auto
-// holds the first available shot of its cycle and Orbit and Free keep the
-// rig where it stands.
-
-void VEXA_ReplayCameraDirector::TickAuto(float /*dt*/) {}
-
-float VEXA_ReplayCameraDirector::AutoCutSeconds(int /*index*/) const {
-  return director_ != nullptr ? director_->autoCutMinSeconds : 3.0f;
-}
-
-VEXA_ReplayCameraDirector::ReplayShot VEXA_ReplayCameraDirector::NextAutoShot(ReplayShot /*from*/, int /*skips*/) const {
-  return IsShotAvailable(ReplayShot::Chase) ? ReplayShot::Chase : activeShot_;
-}
-
-void VEXA_ReplayCameraDirector::EndSlowMo(bool /*restore*/) {}
-void VEXA_ReplayCameraDirector::OrbitInput(platform::Vector2 /*deltaPixels*/, float /*zoomDelta*/) {}
-void VEXA_ReplayCameraDirector::SeedOrbit() {}
-void VEXA_ReplayCameraDirector::SeedFree() {}
-void VEXA_ReplayCameraDirector::UpdateOrbit(platform::Transform& /*rig*/, VEXA_CarController* /*vehicle*/,
-                                            float /*dt*/) {}
-void VEXA_ReplayCameraDirector::UpdateFree(platform::Transform& /*rig*/, float /*dt*/) {}
-
 // ---- Trackside plan ----
 
 VEXA_ReplayCameraDirector::PlanSizes VEXA_ReplayCameraDirector::ComputePlanSizes(float stepSeconds,

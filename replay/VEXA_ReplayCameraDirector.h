@@ -35,6 +35,7 @@ class VEXA_ReplayBuffer;
 class VEXA_ReplayCapture;
 class VEXA_ReplayPlayback;
 struct ReplayCameraDirectorTestAccess;
+struct ReplayCameraAutoTestAccess;
 
 class VEXA_ReplayCameraDirector {
  public:
@@ -76,6 +77,30 @@ class VEXA_ReplayCameraDirector {
   static constexpr float IMPACT_LOOK_CAR_BIAS = 0.5f;
   static constexpr float IMPACT_LOOK_MAX_ANCHOR_ANGLE = 9.0f;
 
+  // Automatic cuts and crash slow motion.
+  static constexpr std::array<ReplayShot, 4> AUTO_CYCLE{ReplayShot::Chase, ReplayShot::TV, ReplayShot::Orbit,
+                                                        ReplayShot::Cinematic};
+  static constexpr int AUTO_CUT_HASH = 7919;
+  static constexpr float AUTO_RETRY_SECONDS = 0.25f;
+  static constexpr float SLOW_MO_LEAD_SECONDS = 1.5f;
+  static constexpr float SLOW_MO_TAIL_SECONDS = 1.0f;
+
+  // Orbit and free cameras.
+  static constexpr float ORBIT_AUTO_DEGREES_PER_SECOND = 12.0f;
+  static constexpr float ORBIT_MIN_PITCH = 5.0f;
+  static constexpr float ORBIT_MAX_PITCH = 60.0f;
+  static constexpr float ORBIT_MIN_DISTANCE = 3.0f;
+  static constexpr float ORBIT_MAX_DISTANCE = 15.0f;
+  static constexpr float ORBIT_PULL_IN = 0.3f;
+  static constexpr float ORBIT_CLOSEST = 0.5f;
+  static constexpr float ORBIT_DEGREES_PER_PIXEL = 0.3f;
+  static constexpr float ORBIT_FOV = 50.0f;
+  static constexpr float FREE_SPEED = 10.0f;  // m/s
+  static constexpr float FREE_BOOST = 3.0f;
+  static constexpr float FREE_LOOK_DEGREES_PER_SECOND = 90.0f;
+  static constexpr float FREE_MOUSE_DEGREES_PER_PIXEL = 0.1f;
+  static constexpr float FREE_MAX_RADIUS = 40.0f;
+
   explicit VEXA_ReplayCameraDirector(VEXA_ReplayDirector* director);
   ~VEXA_ReplayCameraDirector();
   VEXA_ReplayCameraDirector(const VEXA_ReplayCameraDirector&) = delete;
@@ -114,20 +139,47 @@ class VEXA_ReplayCameraDirector {
   platform::Vector3 ChaseEstimate(const VEXA_CarController& vehicle) const;
   void SetFieldOfView(float fov);
 
-  // User input of the orbit and free cameras.
-  void OrbitInput(platform::Vector2 deltaPixels, float zoomDelta);
-  void FreeInput(platform::Vector2 move, platform::Vector2 look);
-
-  // ---- Automatic cuts, slow motion, orbit and free cameras (placeholders
-  // for now: Auto holds the chase view, Orbit and Free keep the rig still) ----
+  // ---- Automatic cuts and crash slow motion ----
+  // One step of the Auto shot: crash slow motion around upcoming impacts,
+  // the trackside view's lost-sightline cut, and the timed cut cycle.
   void TickAuto(float dt);
+  // The hold length of cut `index` (a fixed pseudo-random sequence between
+  // the director's autoCutMinSeconds and autoCutMaxSeconds).
   float AutoCutSeconds(int index) const;
+  // The next available shot of the cycle after `from`, passing over `skips`
+  // available ones; the active shot when none is available.
   ReplayShot NextAutoShot(ReplayShot from, int skips) const;
+  // The current hold again from its start, with the same index.
+  void RestartHold();
+  // The focused vehicle's look point sees where the shot's camera would stand.
+  bool ShotClearFor(ReplayShot shot);
+  // The earliest impact within the lead time ahead of `position` (timeline
+  // seconds) not yet taken into a slow motion; -1 when none.
+  int FindUpcomingImpact(float position) const;
+  void BeginSlowMo(int impact);
+  // Chained impacts stretch a running slow motion.
+  void ExtendSlowMo(float position);
+  // Within a slow motion: cuts between the impact camera and the stand-in
+  // shot as the impact camera loses and regains the vehicle.
+  void UpdateImpactCut(float dt);
+  ReplayShot SlowMoStandIn() const;
   void EndSlowMo(bool restore);
+
+  // ---- Orbit and free cameras ----
+  // User input: a drag in pixels and a distance change in metres for the
+  // orbit; a move (x right, y up, z forward) and a look rate for the free
+  // camera, kept for the following ticks.
+  void OrbitInput(platform::Vector2 deltaPixels, float zoomDelta);
+  void FreeInput(platform::Vector3 move, platform::Vector2 look);
+  // Start the orbit and free cameras from the current view.
   void SeedOrbit();
   void SeedFree();
   void UpdateOrbit(platform::Transform& rig, VEXA_CarController* vehicle, float dt);
   void UpdateFree(platform::Transform& rig, float dt);
+  // The nearest hit along the ray of a collider outside the subject's
+  // hierarchy: its distance (else maxDistance) and whether there was one.
+  bool NearestForeignHit(platform::Vector3 origin, platform::Vector3 direction, float maxDistance,
+                         const platform::Transform* subject, float& distance);
 
   // ---- Trackside plan ----
   // The shared sightline test: all layers, triggers ignored, the subject's
@@ -181,7 +233,7 @@ class VEXA_ReplayCameraDirector {
   VEXA_CarController* FocusCar() const;
   float TimelineSeconds() const;
   float DebugOrbitAppliedDistance() const { return orbitAppliedDistance; }
-  float DebugAutoHoldSeconds() const { return autoHoldElapsed; }
+  float DebugAutoHoldSeconds() const { return autoHoldDuration; }
   int DebugAutoCutIndex() const { return autoCutIndex; }
   int PlanSlots() const { return planSlots_; }
   int PlanMaxSegments() const { return planMaxSegments_; }
@@ -217,8 +269,11 @@ class VEXA_ReplayCameraDirector {
   float orbitPitch = 15.0f;     // degrees
   float orbitDistance = 7.0f;   // m
   float orbitAppliedDistance = 0.0f;
+  platform::Vector3 freePosition;
+  float freeYaw = 0.0f;
+  float freePitch = 0.0f;
   float freeFieldOfView = 60.0f;
-  platform::Vector2 freeMoveInput;
+  platform::Vector3 freeMoveInput;
   platform::Vector2 freeLookInput;
 
   // Automatic-cut and slow-motion state.
@@ -227,6 +282,8 @@ class VEXA_ReplayCameraDirector {
   float autoHoldDuration = 0.0f;
   float autoNextAttempt = 0.0f;
   float tvLostSeconds = 0.0f;
+  float slowMoStart = 0.0f;  // timeline seconds
+  float slowMoEnd = 0.0f;
   float lastTriggeredImpactTime = -std::numeric_limits<float>::infinity();
   bool slowMoRestoreFocus = false;
   int slowMoPreviousFocus = -1;
@@ -246,6 +303,7 @@ class VEXA_ReplayCameraDirector {
 
  private:
   friend struct ReplayCameraDirectorTestAccess;
+  friend struct ReplayCameraAutoTestAccess;
 
   void ResetShotState();
   void Retarget();
@@ -259,6 +317,9 @@ class VEXA_ReplayCameraDirector {
   VEXA_Camera* Camera() const { return playerCamera_.get(); }
   bool HasValidSegmentAtPlayhead() const;
   bool SlotHasValidSegment(int slot) const;
+  void AdvanceHold();
+  // The replay stands still: paused and not rewinding.
+  bool ReplayHeld() const;
 
   VEXA_ReplayDirector* director_;
   std::array<platform::RaycastHit, HIT_CAPACITY> hits_{};

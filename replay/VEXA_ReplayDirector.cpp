@@ -798,13 +798,10 @@ void VEXA_ReplayDirector::FocusPrevious() {
 
 void VEXA_ReplayDirector::OrbitInput(platform::Vector2 deltaPixels, float zoomDelta) {
   if (state_ != ReplayState::Replaying || !cameraDirector_) return;
-  VEXA_ReplayCameraDirector& camera = *cameraDirector_;
-  camera.orbitYaw += deltaPixels.x * 0.3f;
-  camera.orbitPitch = std::clamp(camera.orbitPitch - deltaPixels.y * 0.3f, 5.0f, 60.0f);
-  camera.orbitDistance = std::clamp(camera.orbitDistance + zoomDelta, 3.0f, 15.0f);
+  cameraDirector_->OrbitInput(deltaPixels, zoomDelta);
 }
 
-void VEXA_ReplayDirector::FreeInput(platform::Vector2 move, platform::Vector2 look) {
+void VEXA_ReplayDirector::FreeInput(platform::Vector3 move, platform::Vector2 look) {
   if (state_ != ReplayState::Replaying || !cameraDirector_) return;
   cameraDirector_->FreeInput(move, look);
 }

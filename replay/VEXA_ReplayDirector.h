@@ -16,6 +16,7 @@
 
 #include "core/vehicle/VEXA_GenericComponent.h"
 #include "platform/math/vector2.h"
+#include "platform/math/vector3.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/scene/event.h"
 #include "platform/scene/ref.h"
@@ -146,7 +147,8 @@ class VEXA_ReplayDirector : public VEXA_GenericComponent {
   void FocusNext();
   void FocusPrevious();
   void OrbitInput(platform::Vector2 deltaPixels, float zoomDelta);
-  void FreeInput(platform::Vector2 move, platform::Vector2 look);
+  // Free-camera input: move x right, y up, z forward; look x yaw, y pitch.
+  void FreeInput(platform::Vector3 move, platform::Vector2 look);
   bool IsShotAvailable(ReplayShot shot) const;
 
   // ---- Control read-outs ----
