@@ -1,11 +1,23 @@
 #pragma once
-// Shared set-up of the replay camera suites: a floating test car template
-// without particles, audio or lamps ("DirectedCar"), quiet settings and a
-// player camera with its render camera.
+// Shared set-up of the replay camera suites. CameraReplayTest: a floating test
+// car template without particles, audio or lamps ("DirectedCar"), quiet
+// settings and a player camera with its render camera. CameraDirectionTest
+// adds two of those cars over a flat ground (car a, the player, drives along
+// +z; car b along -z 12 m to the side), recorded impacts added to the buffer
+// before the replay starts, static walls that block a sightline, and the
+// director ticked by hand on real time (the playhead only moves by seeking,
+// so a tick sees one fixed frame).
+
+#include <functional>
 
 #include "drivers/cameras/VEXA_Camera.h"
+#include "platform/physics/physics.h"
+#include "platform/physics/primitive_colliders.h"
 #include "platform/render/camera.h"
+#include "platform/runtime/runtime.h"
 #include "platform/runtime/time.h"
+#include "replay/VEXA_ReplayCameraDirector.h"
+#include "replay/VEXA_ReplayPlayback.h"
 #include "tests/replay/replay_test_support.h"
 
 namespace replay_test {
@@ -34,5 +46,35 @@ class CameraReplayTest : public ReplayTest {
 
   QuorvaneGames::VEXA_Camera* camera = nullptr;
 };
+
+class CameraDirectionTest : public CameraReplayTest {
+ protected:
+  using CD = QuorvaneGames::VEXA_ReplayCameraDirector;
+  using Shot = QuorvaneGames::VEXA_ReplayDirector::ReplayShot;
+
+  // Records `frames` steps of both cars with a player camera; `configure`
+  // sets the director's authored values before it wakes.
+  void Record(int frames, std::function<void(VEXA_ReplayDirector&)> configure = {}) {
+    Ground();
+    a = vehicle_test::SpawnTestVehicle("DirectedCar", {0.0f, 1.0f, 0.0f});
+    b = vehicle_test::SpawnTestVehicle("DirectedCar", {12.0f, 1.0f, 0.0f});
+    Manager()->activePlayerVehicle = platform::Ref<VEXA_CarController>(a);
+    MakeCamera();
+    camera->SetTarget(a);
+    d = Director(std::move(configure));
+    a->Rigid()->SetVelocity({0.0f, 0.0f, 4.0f});
+    b->Rigid()->SetVelocity({0.0f, 0.0f, -3.0f});
+    Steps(frames);
+  }
+
+  int SlotOf(const VEXA_CarController* car) const { return d->Capture()->SlotOf(car); }
+
+  // A recorded impact on the car `seconds` after its first recorded frame,
+  // hard enough to be listed on the replay's timeline.
+  void AddImpact(const VEXA_CarController* car, float seconds) {
+    QuorvaneGames::VEXA_ReplayEvent hit;
+    hit.slot = SlotOf(car);
+    hit.frame = d->Capture()->SlotFirstFrame(hit.slot) + static_cast<std::int64_t>(std::lround(seconds / 0.02f));
+    hit.localPoint = {0.0f, 0.0f, 2.0f};
 
 }  // namespace replay_test
