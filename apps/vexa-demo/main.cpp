@@ -76,6 +76,7 @@ struct Options {
   std::vector<demo_app::ScriptedClick> clicks;  // pointer clicks on named canvas objects
   std::vector<float> replayPresses;  // seconds at which the replay input is raised
   std::vector<demo_app::ScriptedShot> replayShots;  // shots selected while a replay plays
+  std::vector<demo_app::ScriptedSeek> replaySeeks;  // seeks of a playing replay
   bool camera = false;         // --camera given
   QuorvaneGames::VEXA_Camera::CameraMode cameraMode{};
   double repairSeconds = -1.0;  // when to repair every vehicle (below 0: never)
@@ -102,6 +103,7 @@ void PrintUsage() {
       "                       after SECONDS; whatever lies on top there takes it; may be repeated\n"
       "  --replay-key SECONDS press the replay key (F10) after SECONDS; may be repeated\n"
       "  --replay-shot SHOT@SECONDS select a replay shot (TV, Chase, ...) after SECONDS; may be repeated\n"
+      "  --replay-seek TIME@SECONDS move a playing replay to TIME s of its timeline after SECONDS; may be repeated\n"
       "  --camera MODE        start the player camera in a view: chase, hood, wheel, roadside or cinematic\n"
       "  --repair SECONDS     repair every vehicle (VEXA.Repair) after SECONDS\n"
       "  --audio OUTPUT       device (the sound card, else a silent stand-in; the default), null (mix, play\n"
@@ -169,6 +171,15 @@ bool Parse(int argc, char** argv, Options& o) {
         return false;
       }
       o.replayShots.push_back(shot);
+    } else if (arg == "--replay-seek") {
+      const char* v = value("--replay-seek");
+      if (v == nullptr) return false;
+      demo_app::ScriptedSeek seek;
+      if (!demo_app::ParseScriptedSeek(v, seek)) {
+        std::fprintf(stderr, "--replay-seek needs TIME@SECONDS with both >= 0, got '%s'\n", v);
+        return false;
+      }
+      o.replaySeeks.push_back(seek);
     } else if (arg == "--hold") {
       const char* v = value("--hold");
       if (v == nullptr) return false;
@@ -458,6 +469,7 @@ int main(int argc, char** argv) {
   if (!options.clicks.empty()) runtime.AddService<demo_app::ScriptedClicks>(options.clicks);
   demo_app::SetScriptedReplayPresses(options.replayPresses);
   demo_app::SetScriptedReplayShots(options.replayShots);
+  demo_app::SetScriptedReplaySeeks(options.replaySeeks);
   if (options.camera) runtime.AddService<demo_app::CameraStart>(options.cameraMode);
   if (options.repairSeconds >= 0.0) runtime.AddService<demo_app::ScriptedRepair>(options.repairSeconds);
   platform::SceneManager::LoadScene(options.scene);

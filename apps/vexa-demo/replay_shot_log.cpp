@@ -20,6 +20,14 @@ using Shot = QuorvaneGames::VEXA_ReplayDirector::ReplayShot;
 namespace {
 
 std::vector<ScriptedShot> g_shots;
+std::vector<ScriptedSeek> g_seeks;
+
+// A whole text that is a finite number >= 0.
+bool ParseSeconds(const std::string& text, float& seconds) {
+  char* end = nullptr;
+  seconds = std::strtof(text.c_str(), &end);
+  return !text.empty() && end != nullptr && *end == '\0' && std::isfinite(seconds) && seconds >= 0.0f;
+}
 
 bool ShotByName(const std::string& name, Shot& shot) {
   for (int i = 0; i <= 8; ++i) {
@@ -39,13 +47,18 @@ bool ParseScriptedShot(const std::string& text, ScriptedShot& shot) {
   Shot unused{};
   shot.name = text.substr(0, at);
   if (!ShotByName(shot.name, unused)) return false;
-  const std::string time = text.substr(at + 1);
-  char* end = nullptr;
-  shot.seconds = std::strtof(time.c_str(), &end);
-  return !time.empty() && end != nullptr && *end == '\0' && std::isfinite(shot.seconds) && shot.seconds >= 0.0f;
+  return ParseSeconds(text.substr(at + 1), shot.seconds);
 }
 
 void SetScriptedReplayShots(std::vector<ScriptedShot> shots) { g_shots = std::move(shots); }
+
+bool ParseScriptedSeek(const std::string& text, ScriptedSeek& seek) {
+  const std::size_t at = text.find('@');
+  return at != std::string::npos && ParseSeconds(text.substr(0, at), seek.timeline) &&
+         ParseSeconds(text.substr(at + 1), seek.seconds);
+}
+
+void SetScriptedReplaySeeks(std::vector<ScriptedSeek> seeks) { g_seeks = std::move(seeks); }
 
 class ReplayShotLog : public platform::Behaviour {
   PLATFORM_TYPE(ReplayShotLog, platform::Behaviour, "Demo.ReplayShotLog", 0)
@@ -66,8 +79,11 @@ class ReplayShotLog : public platform::Behaviour {
       if (ShotByName(g_shots[next_].name, shot)) d->SelectShot(shot);
       ++next_;
     }
+    if (replaying && nextSeek_ < g_seeks.size() && platform::Time::unscaledTime() >= g_seeks[nextSeek_].seconds)
+      d->Seek(g_seeks[nextSeek_++].timeline);
     const VEXA_ReplayCameraDirector* camera = d->CameraDirector();
     const bool directed = replaying && camera != nullptr && camera->Running();
+    LogSlowMotion(directed && camera->IsCrashSlowMo());
     if (!directed) {
       logged_ = false;
       return;
@@ -80,7 +96,16 @@ class ReplayShotLog : public platform::Behaviour {
   }
 
  private:
+  // One line whenever the crash slow motion inside the replay starts or ends.
+  void LogSlowMotion(bool on) {
+    if (on == slowMotion_) return;
+    slowMotion_ = on;
+    platform::Debug::Log(on ? "Replay crash slow motion on" : "Replay crash slow motion off", this);
+  }
+
+  bool slowMotion_ = false;
   std::size_t next_ = 0;
+  std::size_t nextSeek_ = 0;
   bool logged_ = false;
   Shot last_ = Shot::Chase;
 };
