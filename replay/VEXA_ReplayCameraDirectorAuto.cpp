@@ -33,8 +33,11 @@ bool VEXA_ReplayCameraDirector::ReplayHeld() const {
 }
 
 float VEXA_ReplayCameraDirector::AutoCutSeconds(int index) const {
-  const float min = director_ != nullptr ? director_->autoCutMinSeconds : 3.0f;
-  const float max = std::max(min, director_ != nullptr ? director_->autoCutMaxSeconds : 7.0f);
+  // The authored range is at least 0.5 s; a shorter (or broken) value set
+  // at run time would cut every frame, so it is held to the range.
+  auto hold = [](float v, float fallback) { return std::isfinite(v) ? std::max(v, 0.5f) : fallback; };
+  const float min = director_ != nullptr ? hold(director_->autoCutMinSeconds, 3.0f) : 3.0f;
+  const float max = std::max(min, director_ != nullptr ? hold(director_->autoCutMaxSeconds, 7.0f) : 7.0f);
   // In 64 bits so a large cut count cannot overflow; a negative index counts as 0.
   const long long hash = (static_cast<long long>(std::max(index, 0)) * AUTO_CUT_HASH) % 1000;
   return min + static_cast<float>(hash) / 1000.0f * (max - min);

@@ -91,6 +91,10 @@ TEST_F(AutoCutTest, HoldsFollowTheSequenceAndTheCycleNeverEntersAnUnavailableSho
   d->autoCutMinSeconds = 3.0f;
   d->autoCutMaxSeconds = 1.0f;
   for (const int i : {0, 1, 2, 7, 1000000}) EXPECT_FLOAT_EQ(Cam().AutoCutSeconds(i), 3.0f) << i;
+  // Below the authored range of 0.5 s (set at run time): held to it.
+  d->autoCutMinSeconds = 0.0f;
+  d->autoCutMaxSeconds = -1.0f;
+  EXPECT_FLOAT_EQ(Cam().AutoCutSeconds(1), 0.5f);
 }
 
 TEST_F(AutoCutTest, ABlockedCutIsRetriedEveryQuarterSecondAndSkippedAfterAMaximumHold) {
