@@ -76,5 +76,40 @@ class CameraDirectionTest : public CameraReplayTest {
     hit.slot = SlotOf(car);
     hit.frame = d->Capture()->SlotFirstFrame(hit.slot) + static_cast<std::int64_t>(std::lround(seconds / 0.02f));
     hit.localPoint = {0.0f, 0.0f, 2.0f};
+    hit.localNormal = {0.0f, 0.0f, 1.0f};
+    hit.localImpulse = {0.0f, 0.0f, -2000.0f};
+    hit.relativeVelocity = 10.0f;
+    d->Buffer()->AddEvent(hit);
+  }
+
+  CD& Cam() { return *d->CameraDirector(); }
+  QuorvaneGames::VEXA_ReplayPlayback& Play() { return *d->Playback(); }
+
+  // Ticks the camera director `count` times with the frame time `dt`.
+  void Tick(int count, float dt) {
+    for (int i = 0; i < count; ++i) Cam().Tick(dt);
+  }
+
+  // A static box standing across the line between two points, half-way.
+  static platform::GameObject* Wall(platform::Vector3 from, platform::Vector3 to, float size = 1.0f) {
+    platform::GameObject* g = platform::GameObject::Create("Wall");
+    g->transform().SetPosition((from + to) * 0.5f);
+    g->AddComponent<platform::BoxCollider>()->SetSize({size, size, size});
+    platform::Physics::SyncTransforms();
+    return g;
+  }
+  static void Remove(platform::GameObject* g) {
+    platform::DestroyImmediate(g);
+    platform::Physics::SyncTransforms();
+  }
+
+  static platform::Vector3 LookPoint(const VEXA_CarController& car) {
+    return car.transform().position() + platform::Vector3::up() * CD::LOOK_HEIGHT;
+  }
+
+  VEXA_CarController* a = nullptr;
+  VEXA_CarController* b = nullptr;
+  VEXA_ReplayDirector* d = nullptr;
+};
 
 }  // namespace replay_test
