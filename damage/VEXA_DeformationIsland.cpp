@@ -7,6 +7,13 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#if defined(__SSE2__)
+#include <immintrin.h>
+#define VEXA_ISLAND_SSE 1
+#else
+#define VEXA_ISLAND_SSE 0
+#endif
+
 #include "platform/render/mesh.h"
 #include "platform/render/mesh_filter.h"
 #include "platform/scene/transform.h"
@@ -19,6 +26,8 @@ static_assert(sizeof(Vector3) == 12, "particle buffers hold packed 3-vectors");
 static_assert(sizeof(VEXA_DeformationIsland::ConstraintPair) == 8, "constraint pairs are two 32-bit indices");
 
 namespace {
+
+std::atomic<bool> g_fourWideProjection{true};
 
 struct CellKeyHash {
   std::size_t operator()(const VEXA_DeformationIsland::CellKey& key) const {
@@ -416,6 +425,7 @@ std::unique_ptr<VEXA_DeformationIsland> VEXA_DeformationIsland::FinalizeBuild(pl
   CopyInto(is.batchCounts, blueprint->batchCounts);
   CopyInto(is.batchStretchCounts, blueprint->batchStretchCounts);
   is.BuildSlabs();
+  is.estimatedBytes = is.SumAllocatedBytes() + is.SolveLayoutBytes();
   return island;
 }
 
@@ -547,10 +557,35 @@ void VEXA_DeformationIsland::BuildSlabs() {
     slotPairs[j] = ConstraintPair{particleSlots[static_cast<std::size_t>(pair.particleA)],
                                   particleSlots[static_cast<std::size_t>(pair.particleB)]};
   });
-  slotPositions.assign(static_cast<std::size_t>(p), Vector3::zero());
+  // One slot more than there are particles: the four-wide loads read 16
+  // bytes from a slot's start.
+  slotPositions.assign(static_cast<std::size_t>(p) + 1, Vector3::zero());
   slotAnchors.assign(static_cast<std::size_t>(p), Vector3::zero());
   slotAnchorLambdas.assign(static_cast<std::size_t>(p), 0.0f);
   slotRestLengths.assign(static_cast<std::size_t>(cursor), 0.0f);
+
+  // Runs: consecutive solve positions of one group and kind whose pairs share
+  // no slot, so that any of them may be projected together.
+  slabRunStarts.clear();
+  groupRuns.assign(groups + 1, 0);
+  std::vector<std::int32_t> stamp(static_cast<std::size_t>(p), -1);
+  for (std::size_t g = 0; g < groups; ++g) {
+    groupRuns[g] = static_cast<std::int32_t>(slabRunStarts.size());
+    for (std::int32_t j = slabBounds[3 * g]; j < slabBounds[3 * g + 2]; ++j) {
+      const ConstraintPair pair = slotPairs[static_cast<std::size_t>(j)];
+      std::int32_t& sa = stamp[static_cast<std::size_t>(pair.particleA)];
+      std::int32_t& sb = stamp[static_cast<std::size_t>(pair.particleB)];
+      const std::int32_t run = static_cast<std::int32_t>(slabRunStarts.size()) - 1;
+      if (j == slabBounds[3 * g] || j == slabBounds[3 * g + 1] || sa == run || sb == run) slabRunStarts.push_back(j);
+      sa = sb = static_cast<std::int32_t>(slabRunStarts.size()) - 1;
+    }
+  }
+  groupRuns[groups] = static_cast<std::int32_t>(slabRunStarts.size());
+  slabRunStarts.push_back(cursor);
+}
+
+void VEXA_DeformationIsland::SetFourWideProjection(bool enabled) {
+  g_fourWideProjection.store(enabled, std::memory_order_relaxed);
 }
 
 std::int32_t VEXA_DeformationIsland::LeftoverConstraintCount() const {
@@ -607,6 +642,14 @@ void VEXA_DeformationIsland::Allocate() {
 std::int64_t VEXA_DeformationIsland::SumAllocatedBytes() {
   std::int64_t bytes = 0;
   ForEachBuffer([&bytes](const auto& buffer) { bytes += BytesOf(buffer); });
+  return bytes;
+}
+
+std::int64_t VEXA_DeformationIsland::SolveLayoutBytes() {
+  std::int64_t bytes = 0;
+  ForEachSolveLayoutArray([&bytes](const auto& array) {
+    bytes += static_cast<std::int64_t>(array.size() * sizeof(array[0]));
+  });
   return bytes;
 }
 // ---------------------------------------------------------------------------
@@ -670,6 +713,56 @@ inline void CpuRelax() {
   b.z -= cz;
 }
 
+#if VEXA_ISLAND_SSE
+// Four distance constraints that share no slot, lane by lane the operations
+// of ProjectPair (so the same bits): each slot is read as 16 bytes (the slot
+// array has one slot of padding) and written back as 12.
+[[gnu::always_inline]] inline void ProjectPairs4(Vector3* slots, const VEXA_DeformationIsland::ConstraintPair* pairs,
+                                                 const float* restLengths, float* lambdas, float alpha,
+                                                 float inverseDenominator) {
+  float* const base = &slots[0].x;
+  float* const a[4] = {base + 3 * pairs[0].particleA, base + 3 * pairs[1].particleA, base + 3 * pairs[2].particleA,
+                       base + 3 * pairs[3].particleA};
+  float* const b[4] = {base + 3 * pairs[0].particleB, base + 3 * pairs[1].particleB, base + 3 * pairs[2].particleB,
+                       base + 3 * pairs[3].particleB};
+  __m128 ax = _mm_loadu_ps(a[0]), ay = _mm_loadu_ps(a[1]), az = _mm_loadu_ps(a[2]), aw = _mm_loadu_ps(a[3]);
+  __m128 bx = _mm_loadu_ps(b[0]), by = _mm_loadu_ps(b[1]), bz = _mm_loadu_ps(b[2]), bw = _mm_loadu_ps(b[3]);
+  _MM_TRANSPOSE4_PS(ax, ay, az, aw);
+  _MM_TRANSPOSE4_PS(bx, by, bz, bw);
+  const __m128 dx = _mm_sub_ps(ax, bx), dy = _mm_sub_ps(ay, by), dz = _mm_sub_ps(az, bz);
+  const __m128 length =
+      _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz)));
+  // Lanes not shorter than the minimum (a length that is not a number too).
+  const __m128 active = _mm_cmpnlt_ps(length, _mm_set1_ps(VEXA_DeformationIsland::MINIMUM_PROJECTION_LENGTH));
+  const int lanes = _mm_movemask_ps(active);
+  if (lanes == 0) return;
+  const __m128 lambda = _mm_loadu_ps(lambdas);
+  const __m128 error = _mm_xor_ps(_mm_sub_ps(length, _mm_loadu_ps(restLengths)), _mm_set1_ps(-0.0f));
+  const __m128 deltaLambda =
+      _mm_mul_ps(_mm_sub_ps(error, _mm_mul_ps(_mm_set1_ps(alpha), lambda)), _mm_set1_ps(inverseDenominator));
+  _mm_storeu_ps(lambdas, _mm_or_ps(_mm_and_ps(active, _mm_add_ps(lambda, deltaLambda)), _mm_andnot_ps(active, lambda)));
+  const __m128 scale = _mm_div_ps(deltaLambda, length);
+  const __m128 cx = _mm_mul_ps(dx, scale), cy = _mm_mul_ps(dy, scale), cz = _mm_mul_ps(dz, scale);
+  ax = _mm_add_ps(ax, cx);
+  ay = _mm_add_ps(ay, cy);
+  az = _mm_add_ps(az, cz);
+  bx = _mm_sub_ps(bx, cx);
+  by = _mm_sub_ps(by, cy);
+  bz = _mm_sub_ps(bz, cz);
+  _MM_TRANSPOSE4_PS(ax, ay, az, aw);
+  _MM_TRANSPOSE4_PS(bx, by, bz, bw);
+  const __m128 newA[4] = {ax, ay, az, aw}, newB[4] = {bx, by, bz, bw};
+  for (int lane = 0; lane < 4; ++lane) {
+    if ((lanes & (1 << lane)) == 0) continue;
+    float outA[4], outB[4];
+    _mm_storeu_ps(outA, newA[lane]);
+    _mm_storeu_ps(outB, newB[lane]);
+    std::memcpy(a[lane], outA, 3 * sizeof(float));
+    std::memcpy(b[lane], outB, 3 * sizeof(float));
+  }
+}
+#endif
+
 }  // namespace
 
 void VEXA_DeformationIsland::IslandStepJob::PredictRange(std::int32_t begin, std::int32_t end) {
@@ -703,17 +796,25 @@ void VEXA_DeformationIsland::IslandStepJob::ProjectAnchorRange(std::int32_t begi
 }
 
 void VEXA_DeformationIsland::IslandStepJob::ProjectSlab(std::int32_t slab) {
-  const std::int32_t* const bounds = slabBounds + 3 * slab;
+  const std::int32_t split = slabBounds[3 * slab + 1];
   Vector3* const x = slotPositions;
   const ConstraintPair* const p = slotPairs;
   const float* const rest = slotRestLengths;
   float* const lambda = constraintLambdas;
   const float stretch = stretchAlpha, stretchInverse = 1.0f / (stretchAlpha + 2.0f);
   const float bend = bendAlpha, bendInverse = 1.0f / (bendAlpha + 2.0f);
-  for (std::int32_t j = bounds[0]; j < bounds[1]; ++j)
-    ProjectPair(x, p[j], rest[j], lambda[j], stretch, stretchInverse);
-  for (std::int32_t j = bounds[1]; j < bounds[2]; ++j)
-    ProjectPair(x, p[j], rest[j], lambda[j], bend, bendInverse);
+  [[maybe_unused]] const bool fourWide = g_fourWideProjection.load(std::memory_order_relaxed);
+  for (std::int32_t r = groupRuns[slab]; r < groupRuns[slab + 1]; ++r) {
+    const std::int32_t begin = runStarts[r], end = runStarts[r + 1];
+    const bool isStretch = begin < split;
+    const float alpha = isStretch ? stretch : bend, inverse = isStretch ? stretchInverse : bendInverse;
+    std::int32_t j = begin;
+#if VEXA_ISLAND_SSE
+    if (fourWide)
+      for (; j + 4 <= end; j += 4) ProjectPairs4(x, p + j, rest + j, lambda + j, alpha, inverse);
+#endif
+    for (; j < end; ++j) ProjectPair(x, p[j], rest[j], lambda[j], alpha, inverse);
+  }
 }
 
 void VEXA_DeformationIsland::IslandStepJob::ProjectSlabRange(std::int32_t begin, std::int32_t end, std::int32_t parity,
@@ -812,6 +913,8 @@ bool VEXA_DeformationIsland::TryBuildStepJob(const SolveParams& solveParams, Isl
   job.slabConstraints = slabConstraints.data();
   job.slabBounds = slabBounds.data();
   job.slabSlotStarts = slabSlotStarts.data();
+  job.runStarts = slabRunStarts.data();
+  job.groupRuns = groupRuns.data();
   job.slabCount = slabCount;
   job.solveCount = static_cast<std::int32_t>(slabConstraints.size());
   job.anchorLambdas = anchorLambdas.data();
@@ -879,9 +982,11 @@ void VEXA_DeformationIsland::AddPhase(PhaseKind kind, std::int32_t begin, std::i
   std::int32_t chunkSize = count;
   if (participants > 1) {
     const std::int32_t target = participants * CHUNKS_PER_PARTICIPANT;
-    chunkSize = std::max(chunkItems, (count + target - 1) / target);
+    // A wave's passes wait for each other one by one: one pass per chunk.
+    chunkSize = kind == PhaseKind::SlabWave ? 1 : std::max(chunkItems, (count + target - 1) / target);
   }
-  chunkSize = std::max(chunkSize, (count + MAXIMUM_PHASE_CHUNKS - 1) / MAXIMUM_PHASE_CHUNKS);
+  // Measured chunks keep their peaks in a fixed array.
+  if (measure) chunkSize = std::max(chunkSize, (count + MAXIMUM_PHASE_CHUNKS - 1) / MAXIMUM_PHASE_CHUNKS);
   StepPhase phase;
   phase.kind = kind;
   phase.begin = begin;
@@ -904,14 +1009,19 @@ void VEXA_DeformationIsland::PlanSharedStep(std::int32_t participants, bool with
   for (std::int32_t s = 0; s < job.substeps; ++s) {
     // Items [0, p) are particles, [p, p + c) the constraints (lambdas, rest lengths).
     AddPhase(PhaseKind::PredictAndAnchors, 0, p + c, participants);
-    for (std::int32_t k = 0; k < job.iterations; ++k) {
+    const std::int32_t* leftovers = job.slabBounds + 3 * job.slabCount;
+    if (leftovers[2] == leftovers[0] && job.slabCount <= MAXIMUM_SLABS) {
+      AddPhase(PhaseKind::SlabWave, 0, job.iterations * job.slabCount, participants, false, 1);
+      stepPhases.back().passBase = s * job.iterations;
+    } else {
+      for (std::int32_t k = 0; k < job.iterations; ++k) {
       // One slab per chunk; from the second pass on the even half projects
       // the anchors first.
-      AddPhase(k > 0 ? PhaseKind::AnchorsAndEvenSlabs : PhaseKind::EvenSlabs, 0, (job.slabCount + 1) / 2,
-               participants, false, 1);
-      AddPhase(PhaseKind::OddSlabs, 0, job.slabCount / 2, participants, false, 1);
-      const std::int32_t* leftovers = job.slabBounds + 3 * job.slabCount;
-      if (leftovers[2] > leftovers[0]) AddPhase(PhaseKind::Leftovers, 0, 1, participants);
+        AddPhase(k > 0 ? PhaseKind::AnchorsAndEvenSlabs : PhaseKind::EvenSlabs, 0, (job.slabCount + 1) / 2,
+                 participants, false, 1);
+        AddPhase(PhaseKind::OddSlabs, 0, job.slabCount / 2, participants, false, 1);
+        if (leftovers[2] > leftovers[0]) AddPhase(PhaseKind::Leftovers, 0, 1, participants);
+      }
     }
     if (job.PlasticityActive()) AddPhase(PhaseKind::PlasticRestLengths, 0, job.solveCount, participants);
     AddPhase(PhaseKind::Settle, 0, p, participants, s == job.substeps - 1);
@@ -919,6 +1029,7 @@ void VEXA_DeformationIsland::PlanSharedStep(std::int32_t participants, bool with
   if (withWriteBack) AddPhase(PhaseKind::Output, 0, vertexCount, participants);
   nextTicket.value.store(0, std::memory_order_relaxed);
   finishedTickets.value.store(0, std::memory_order_relaxed);
+  for (TicketCounter& passes : slabPasses) passes.value.store(0, std::memory_order_relaxed);
 }
 
 void VEXA_DeformationIsland::RunSharedStep() {
@@ -967,6 +1078,9 @@ void VEXA_DeformationIsland::RunPhaseChunk(const StepPhase& phase, std::int32_t 
     case PhaseKind::Leftovers:
       job.ProjectSlab(job.slabCount);
       break;
+    case PhaseKind::SlabWave:
+      for (std::int32_t item = begin; item < end; ++item) RunWavePass(phase, item);
+      break;
     case PhaseKind::PlasticRestLengths:
       job.PlasticRestLengthRange(begin, end);
       break;
@@ -979,6 +1093,34 @@ void VEXA_DeformationIsland::RunPhaseChunk(const StepPhase& phase, std::int32_t 
       scheduledWriteBack.ExecuteRange(begin, end);
       break;
   }
+}
+
+// Item n of a wave is pass n / slabs of one slab: the even slabs first, then
+// the odd ones. An even slab's pass k follows pass k - 1 of its (odd)
+// neighbours, an odd slab's pass k follows pass k of its (even) neighbours,
+// and every pass its own pass before (which matters alone: one slab); each
+// waits only for lower items, all of them taken.
+void VEXA_DeformationIsland::RunWavePass(const StepPhase& phase, std::int32_t item) {
+  const std::int32_t slabs = scheduledStep.slabCount;
+  const std::int32_t evens = (slabs + 1) / 2;
+  const std::int32_t pass = item / slabs, rank = item % slabs;
+  const std::int32_t parity = rank < evens ? 0 : 1;
+  const std::int32_t j = parity == 0 ? rank : rank - evens;
+  const std::int32_t slab = 2 * j + parity;
+  const std::int32_t done = phase.passBase + pass;  // this slab's passes before this one
+  std::int32_t spin = 0;
+  for (const std::int32_t other : {slab, slab - 1, slab + 1}) {
+    if (other < 0 || other >= slabs) continue;
+    const std::int32_t needed = other == slab ? done : done + parity;
+    while (slabPasses[other].value.load(std::memory_order_acquire) < needed) {
+      if (spin++ < SPINS_BEFORE_YIELD)
+        CpuRelax();
+      else
+        std::this_thread::yield();
+    }
+  }
+  scheduledStep.ProjectSlabRange(j, j + 1, parity, parity == 0 && pass > 0);
+  slabPasses[slab].value.fetch_add(1, std::memory_order_release);
 }
 
 // On the completing thread once every chunk has run: the peak speed over the
@@ -1252,6 +1394,8 @@ float VEXA_DeformationIsland::MaxDisplacementFromAuthored() const {
 
 void VEXA_DeformationIsland::Dispose() {
   ForEachBuffer([](auto& buffer) { SafeDispose(buffer); });
+  ForEachSolveLayoutArray([](auto& array) { std::decay_t<decltype(array)>().swap(array); });
+  slabCount = 0;
   awake = false;
   maxVelocity = 0.0f;
   estimatedBytes = 0;

@@ -135,6 +135,8 @@ class VEXA_DeformationIsland {
     const std::int32_t* slabConstraints = nullptr;   // per solve position: the constraint
     const std::int32_t* slabBounds = nullptr;  // per group: begin, end of the stretch part, end
     const std::int32_t* slabSlotStarts = nullptr;  // per slab its first slot, then the slot count
+    const std::int32_t* runStarts = nullptr;   // per run its first solve position, then the solve count
+    const std::int32_t* groupRuns = nullptr;   // per group its first run, then the run count
     std::int32_t slabCount = 0;                // groups are the slabs, then the leftovers
     std::int32_t solveCount = 0;               // solve positions
     float* anchorLambdas = nullptr;
@@ -266,6 +268,7 @@ class VEXA_DeformationIsland {
   bool IsFrozen() const { return frozen; }
   bool IsCreated() const { return particlePositions.IsCreated(); }
   bool IsDisposed() const { return !IsCreated(); }
+  // Bytes of every buffer and of the solve layout's arrays.
   std::int64_t EstimatedBytes() const { return estimatedBytes; }
   std::int32_t MeshDataIndex() const { return meshDataIndex; }
   void SetMeshDataIndex(std::int32_t index) { meshDataIndex = index; }
@@ -286,6 +289,11 @@ class VEXA_DeformationIsland {
   std::span<Vector3> AnchorSnapshot() { return View(anchorSnapshot); }
   std::span<float> RestLengthSnapshot() { return View(restLengthSnapshot); }
   std::span<Vector3> PositionSnapshot() { return View(positionSnapshot); }
+
+  // The constraint passes project four pairs of a run at a time where the
+  // processor has four-wide arithmetic; off, one at a time. The bits are the
+  // same either way (for the tests that show it). Main thread, between steps.
+  static void SetFourWideProjection(bool enabled);
 
   // Build helpers, public for the island tests.
   static std::int32_t FloorToCell(float value, float inverseCell);
@@ -338,6 +346,8 @@ class VEXA_DeformationIsland {
   // Every rest length := the distance of its pair in `positions`.
   void SetRestLengthsFrom(const NativeArray<Vector3>& positions);
   std::int64_t SumAllocatedBytes();
+  // Bytes of the solve layout's arrays (see below).
+  std::int64_t SolveLayoutBytes();
 
   platform::Ref<platform::MeshFilter> meshFilter;
   NativeArray<Vector3> particlePositions;
@@ -366,7 +376,7 @@ class VEXA_DeformationIsland {
   std::int32_t particleCount = 0, constraintCount = 0, vertexCount = 0, batchCount = 0;
   bool awake = false;
   float maxVelocity = 0.0f;         // length per second
-  std::int64_t estimatedBytes = 0;  // bytes of all buffers
+  std::int64_t estimatedBytes = 0;  // bytes of all buffers and of the solve layout
   std::int32_t meshDataIndex = -1;  // the mesh in the damage component's lists; -1 unbound
   float settleAccumulator = 0.0f;   // s below the sleep speed
   float awakeAccumulator = 0.0f;    // s since waking
@@ -408,18 +418,39 @@ class VEXA_DeformationIsland {
   std::vector<std::int32_t> slabConstraints;
   std::vector<std::int32_t> slabBounds;
   std::vector<std::int32_t> slabSlotStarts;
+  // Each group's constraints cut into runs whose pairs share no slot (a new
+  // run where a pair meets a slot of the run, and at the group's start and
+  // its stretch/bend split): a run's pairs are projected four at a time,
+  // which gives the same bits as one at a time.
+  std::vector<std::int32_t> slabRunStarts;
+  std::vector<std::int32_t> groupRuns;
   std::int32_t slabCount = 0;
+  template <class F>
+  void ForEachSolveLayoutArray(F&& visit) {
+    visit(particleSlots); visit(slotPositions); visit(slotAnchors); visit(slotAnchorLambdas); visit(slotPairs);
+    visit(slotRestLengths); visit(slabConstraints); visit(slabBounds); visit(slabSlotStarts); visit(slabRunStarts);
+    visit(groupRuns);
+  }
 
   // The shared step: its loops as phases in step order, each cut into
   // chunks. Workers take chunks in order by ticket; a chunk starts once every
   // chunk of the earlier phases has finished (the finished count has reached
   // the phase's first ticket). Nobody waits for a chunk nobody has taken, so
   // any number of workers, one included, gets through.
-  enum class PhaseKind : std::int32_t { PredictAndAnchors, EvenSlabs, AnchorsAndEvenSlabs, OddSlabs, Leftovers, PlasticRestLengths, Settle, Output };
+  //
+  // Without leftovers a substep's constraint passes are one wave phase
+  // instead of a phase per half: its chunks are the slab passes, pass by
+  // pass, even slabs before odd ones, and a slab's pass starts as soon as its
+  // two neighbours have finished the pass before (the only other passes that
+  // touch its slots), so no worker waits for a whole half to finish.
+  enum class PhaseKind : std::int32_t {
+    PredictAndAnchors, EvenSlabs, AnchorsAndEvenSlabs, OddSlabs, Leftovers, SlabWave, PlasticRestLengths, Settle, Output
+  };
   struct StepPhase {
     PhaseKind kind = PhaseKind::PredictAndAnchors;
     std::int32_t begin = 0, end = 0;  // item range
     std::int32_t chunkSize = 1, chunkCount = 0, firstTicket = 0;
+    std::int32_t passBase = 0;  // a wave: slab passes of the earlier substeps
     bool measure = false;  // the last settle: chunk peaks go to stepChunkPeaks
   };
   static constexpr std::int32_t MAXIMUM_PHASE_CHUNKS = 64;
@@ -436,12 +467,14 @@ class VEXA_DeformationIsland {
                 std::int32_t chunkItems = MINIMUM_CHUNK_ITEMS);
   void RunSharedStep();
   void RunPhaseChunk(const StepPhase& phase, std::int32_t chunk);
+  void RunWavePass(const StepPhase& phase, std::int32_t item);
   static void CompleteSharedStep(void* context);
   std::vector<StepPhase> stepPhases;  // capacity kept: replanning allocates nothing once grown
   std::int32_t stepTicketCount = 0;
   std::int32_t measureChunkCount = 0;
   float stepChunkPeaks[MAXIMUM_PHASE_CHUNKS] = {};
   TicketCounter nextTicket, finishedTickets;
+  TicketCounter slabPasses[MAXIMUM_SLABS];  // a wave: each slab's finished passes this step
 };
 
 }  // namespace QuorvaneGames

@@ -48,6 +48,13 @@ class VEXA_DeformationIslandProbe {
   static const std::vector<std::int32_t>& ParticleSlots(const VEXA_DeformationIsland& island) {
     return island.particleSlots;
   }
+  static const std::vector<std::int32_t>& RunStarts(const VEXA_DeformationIsland& island) {
+    return island.slabRunStarts;
+  }
+  static const std::vector<std::int32_t>& GroupRuns(const VEXA_DeformationIsland& island) { return island.groupRuns; }
+  static const std::vector<VEXA_DeformationIsland::ConstraintPair>& SlotPairs(const VEXA_DeformationIsland& island) {
+    return island.slotPairs;
+  }
 };
 
 }  // namespace QuorvaneGames
@@ -439,9 +446,16 @@ TEST_F(DeformationIslandTest, EstimatedBytesSumTheBuffersAndTheHashHasAPowerOfTw
                        v = island->VertexCount(), h = Probe::BucketCount(*island);
     EXPECT_EQ(p, c.nx * c.ny);
     EXPECT_EQ(h, c.buckets);
+    // The solve layout: slot, position, anchor and lambda per particle (and
+    // one padding position); pair, rest length and constraint per solve
+    // position; three bounds and a first run per group (the slabs and the
+    // leftovers), the slabs' slot starts and the runs' starts.
+    const std::int64_t slabs = island->SlabCount();
+    const std::int64_t runs = static_cast<std::int64_t>(Probe::RunStarts(*island).size()) - 1;
+    const std::int64_t layout = 32 * p + 12 + 16 * cc + 16 * (slabs + 1) + 4 * (slabs + 2) + 4 * (runs + 1);
     EXPECT_EQ(island->EstimatedBytes(), 84 * p + 12 * std::max<std::int64_t>(1, p) +
                                             20 * std::max<std::int64_t>(1, cc) + 12 * std::max<std::int64_t>(1, b) +
-                                            28 * v + 8 * h + 8);
+                                            28 * v + 8 * h + 8 + layout);
   }
   EXPECT_EQ(Island::NextPowerOfTwo(1), 1);
   EXPECT_EQ(Island::NextPowerOfTwo(17), 32);
@@ -751,6 +765,40 @@ TEST_F(DeformationIslandTest, SlabsHoldEveryConstraintOnceAndHalvesShareNoPartic
       }
       return false;
     };
+    // The runs cover each group in order, never across its stretch/bend
+    // split, and no two pairs of a run share a slot.
+    const auto& runStarts = Probe::RunStarts(*island);
+    const auto& groupRuns = Probe::GroupRuns(*island);
+    const auto& slotPairs = Probe::SlotPairs(*island);
+    ASSERT_EQ(static_cast<std::int32_t>(groupRuns.size()), slabs + 2);
+    EXPECT_EQ(runStarts.back(), static_cast<std::int32_t>(order.size()));
+    std::size_t longRuns = 0;
+    for (std::int32_t g = 0; g <= slabs; ++g) {
+      const std::size_t b = 3 * static_cast<std::size_t>(g);
+      const std::int32_t first = groupRuns[static_cast<std::size_t>(g)], last = groupRuns[static_cast<std::size_t>(g) + 1];
+      if (first == last) {
+        EXPECT_EQ(bounds[b], bounds[b + 2]);
+        continue;
+      }
+      EXPECT_EQ(runStarts[static_cast<std::size_t>(first)], bounds[b]);
+      EXPECT_EQ(runStarts[static_cast<std::size_t>(last)], bounds[b + 2]);
+      for (std::int32_t r = first; r < last; ++r) {
+        const std::int32_t begin = runStarts[static_cast<std::size_t>(r)], end = runStarts[static_cast<std::size_t>(r) + 1];
+        ASSERT_LT(begin, end);
+        EXPECT_FALSE(begin < bounds[b + 1] && end > bounds[b + 1]) << "run " << r;
+        if (end - begin >= 4) ++longRuns;
+        std::vector<std::int32_t> used;
+        for (std::int32_t j = begin; j < end; ++j)
+          for (const std::int32_t slot : {slotPairs[static_cast<std::size_t>(j)].particleA,
+                                          slotPairs[static_cast<std::size_t>(j)].particleB}) {
+            EXPECT_EQ(std::count(used.begin(), used.end(), slot), 0) << "slot " << slot << " twice in run " << r;
+            used.push_back(slot);
+          }
+      }
+    }
+    if (mesh == &two) {
+      EXPECT_GT(longRuns, 0u);
+    }
     for (std::int32_t parity = 0; parity < 2; ++parity) {
       std::vector<std::int32_t> owner(static_cast<std::size_t>(island->ParticleCount()), -1);
       for (std::int32_t slab = parity; slab < slabs; slab += 2)
@@ -827,6 +875,35 @@ TEST_F(DeformationIslandTest, TheSharedStepMatchesTheSynchronousStepForAnyNumber
     }
   }
   platform::Jobs::SetWorkerCount(0);
+}
+
+// Four pairs at a time give the bits of one pair at a time, with substeps,
+// plasticity, the damage clamp and kicks.
+TEST_F(DeformationIslandTest, FourWideProjectionGivesTheBitsOfOnePairAtATime) {
+  grid_ = MakeGrid(24, 18, 0.04f);
+  Island::SolveParams params = Params();
+  params.substeps = 2;
+  params.maximumDamage = 0.03f;
+  std::vector<std::vector<Vector3>> results[2];
+  for (const bool fourWide : {false, true}) {
+    Island::SetFourWideProjection(fourWide);
+    auto island = BuildOn(grid_.vertices, grid_.triangles);
+    ASSERT_NE(island, nullptr);
+    for (int step = 0; step < 12; ++step) {
+      if (step % 4 == 0) {
+        EXPECT_TRUE(island->InjectImpact({0.4f, 0.3f, 0}, {0.2f, 0.1f, 1}, 0.3f, 8.0f, 0.01f));
+      }
+      ASSERT_TRUE(island->Step(params));
+      const auto positions = island->ParticlePositions();
+      results[fourWide ? 1 : 0].emplace_back(positions.begin(), positions.end());
+    }
+  }
+  Island::SetFourWideProjection(true);
+  ASSERT_EQ(results[0].size(), results[1].size());
+  for (std::size_t step = 0; step < results[0].size(); ++step)
+    EXPECT_TRUE(SameBits(results[0][step], results[1][step])) << "step " << step;
+  // The kicks moved the particles.
+  EXPECT_FALSE(SameBits(results[0].front(), results[0].back()));
 }
 
 TEST_F(DeformationIslandTest, TheJobBodiesAllocateNothing) {
