@@ -1011,7 +1011,7 @@ void VEXA_DeformationIsland::PlanSharedStep(std::int32_t participants, bool with
     AddPhase(PhaseKind::PredictAndAnchors, 0, p + c, participants);
     const std::int32_t* leftovers = job.slabBounds + 3 * job.slabCount;
     if (leftovers[2] == leftovers[0] && job.slabCount <= MAXIMUM_SLABS) {
-      AddPhase(PhaseKind::SlabWave, 0, job.iterations * job.slabCount, participants, false, 1);
+      AddPhase(PhaseKind::SlabWave, 0, participants, participants, false, 1);
       stepPhases.back().passBase = s * job.iterations;
     } else {
       for (std::int32_t k = 0; k < job.iterations; ++k) {
@@ -1030,6 +1030,7 @@ void VEXA_DeformationIsland::PlanSharedStep(std::int32_t participants, bool with
   nextTicket.value.store(0, std::memory_order_relaxed);
   finishedTickets.value.store(0, std::memory_order_relaxed);
   for (TicketCounter& passes : slabPasses) passes.value.store(0, std::memory_order_relaxed);
+  for (TicketCounter& claims : slabClaims) claims.value.store(0, std::memory_order_relaxed);
 }
 
 void VEXA_DeformationIsland::RunSharedStep() {
@@ -1079,7 +1080,7 @@ void VEXA_DeformationIsland::RunPhaseChunk(const StepPhase& phase, std::int32_t 
       job.ProjectSlab(job.slabCount);
       break;
     case PhaseKind::SlabWave:
-      for (std::int32_t item = begin; item < end; ++item) RunWavePass(phase, item);
+      for (std::int32_t item = begin; item < end; ++item) RunWave(phase, item);
       break;
     case PhaseKind::PlasticRestLengths:
       job.PlasticRestLengthRange(begin, end);
@@ -1095,32 +1096,54 @@ void VEXA_DeformationIsland::RunPhaseChunk(const StepPhase& phase, std::int32_t 
   }
 }
 
-// Item n of a wave is pass n / slabs of one slab: the even slabs first, then
-// the odd ones. An even slab's pass k follows pass k - 1 of its (odd)
-// neighbours, an odd slab's pass k follows pass k of its (even) neighbours,
-// and every pass its own pass before (which matters alone: one slab); each
-// waits only for lower items, all of them taken.
-void VEXA_DeformationIsland::RunWavePass(const StepPhase& phase, std::int32_t item) {
+// A wave's chunks are its participants: whoever takes chunk n prefers the
+// n-th run of slabs (so that a slab's data stays in one worker's cache from
+// pass to pass) and helps with the others' once none of its own can go on,
+// until every slab has made its passes. A pass starts only once it may: an
+// even slab's pass k after pass k - 1 of its (odd) neighbours, an odd slab's
+// pass k after pass k of its (even) neighbours, every pass after its own pass
+// before. It is claimed first, so each runs once; a participant waits only
+// while every pass not yet done is claimed by another or waits for one.
+bool VEXA_DeformationIsland::WavePassReady(std::int32_t slab, std::int32_t done) const {
   const std::int32_t slabs = scheduledStep.slabCount;
-  const std::int32_t evens = (slabs + 1) / 2;
-  const std::int32_t pass = item / slabs, rank = item % slabs;
-  const std::int32_t parity = rank < evens ? 0 : 1;
-  const std::int32_t j = parity == 0 ? rank : rank - evens;
-  const std::int32_t slab = 2 * j + parity;
-  const std::int32_t done = phase.passBase + pass;  // this slab's passes before this one
+  if (slabPasses[slab].value.load(std::memory_order_acquire) < done) return false;
+  const std::int32_t needed = done + (slab & 1);
+  if (slab > 0 && slabPasses[slab - 1].value.load(std::memory_order_acquire) < needed) return false;
+  return slab + 1 >= slabs || slabPasses[slab + 1].value.load(std::memory_order_acquire) >= needed;
+}
+
+void VEXA_DeformationIsland::RunWave(const StepPhase& phase, std::int32_t participant) {
+  const std::int32_t slabs = scheduledStep.slabCount;
+  const std::int32_t target = phase.passBase + scheduledStep.iterations;
+  const std::int32_t participants = std::max(phase.end, 1);
+  const std::int32_t own = participant * slabs / participants;
   std::int32_t spin = 0;
-  for (const std::int32_t other : {slab, slab - 1, slab + 1}) {
-    if (other < 0 || other >= slabs) continue;
-    const std::int32_t needed = other == slab ? done : done + parity;
-    while (slabPasses[other].value.load(std::memory_order_acquire) < needed) {
-      if (spin++ < SPINS_BEFORE_YIELD)
-        CpuRelax();
-      else
-        std::this_thread::yield();
+  for (;;) {
+    bool ran = false, finished = true;
+    for (std::int32_t n = 0; n < slabs && !ran; ++n) {
+      const std::int32_t slab = (own + n) % slabs;
+      std::int32_t claimed = slabClaims[slab].value.load(std::memory_order_acquire);
+      if (claimed >= target) {
+        finished = finished && slabPasses[slab].value.load(std::memory_order_acquire) >= target;
+        continue;
+      }
+      finished = false;
+      if (!WavePassReady(slab, claimed)) continue;
+      if (!slabClaims[slab].value.compare_exchange_strong(claimed, claimed + 1, std::memory_order_acq_rel)) continue;
+      const std::int32_t pass = claimed - phase.passBase;
+      scheduledStep.ProjectSlabRange(slab / 2, slab / 2 + 1, slab & 1, (slab & 1) == 0 && pass > 0);
+      slabPasses[slab].value.fetch_add(1, std::memory_order_release);
+      ran = true;
+    }
+    if (finished) return;
+    if (ran) {
+      spin = 0;
+    } else if (spin++ < SPINS_BEFORE_YIELD) {
+      CpuRelax();
+    } else {
+      std::this_thread::yield();
     }
   }
-  scheduledStep.ProjectSlabRange(j, j + 1, parity, parity == 0 && pass > 0);
-  slabPasses[slab].value.fetch_add(1, std::memory_order_release);
 }
 
 // On the completing thread once every chunk has run: the peak speed over the

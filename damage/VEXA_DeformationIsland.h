@@ -439,10 +439,10 @@ class VEXA_DeformationIsland {
   // any number of workers, one included, gets through.
   //
   // Without leftovers a substep's constraint passes are one wave phase
-  // instead of a phase per half: its chunks are the slab passes, pass by
-  // pass, even slabs before odd ones, and a slab's pass starts as soon as its
-  // two neighbours have finished the pass before (the only other passes that
-  // touch its slots), so no worker waits for a whole half to finish.
+  // instead of a phase per half: a slab's pass starts as soon as its two
+  // neighbours have finished the pass before (the only other passes that
+  // touch its slots), so no worker waits for a whole half to finish, and
+  // each worker keeps to its own run of slabs while it can.
   enum class PhaseKind : std::int32_t {
     PredictAndAnchors, EvenSlabs, AnchorsAndEvenSlabs, OddSlabs, Leftovers, SlabWave, PlasticRestLengths, Settle, Output
   };
@@ -467,7 +467,8 @@ class VEXA_DeformationIsland {
                 std::int32_t chunkItems = MINIMUM_CHUNK_ITEMS);
   void RunSharedStep();
   void RunPhaseChunk(const StepPhase& phase, std::int32_t chunk);
-  void RunWavePass(const StepPhase& phase, std::int32_t item);
+  void RunWave(const StepPhase& phase, std::int32_t participant);
+  bool WavePassReady(std::int32_t slab, std::int32_t done) const;
   static void CompleteSharedStep(void* context);
   std::vector<StepPhase> stepPhases;  // capacity kept: replanning allocates nothing once grown
   std::int32_t stepTicketCount = 0;
@@ -475,6 +476,7 @@ class VEXA_DeformationIsland {
   float stepChunkPeaks[MAXIMUM_PHASE_CHUNKS] = {};
   TicketCounter nextTicket, finishedTickets;
   TicketCounter slabPasses[MAXIMUM_SLABS];  // a wave: each slab's finished passes this step
+  TicketCounter slabClaims[MAXIMUM_SLABS];  // a wave: each slab's passes taken by a participant
 };
 
 }  // namespace QuorvaneGames
