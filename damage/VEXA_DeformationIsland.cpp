@@ -725,10 +725,15 @@ inline void CpuRelax() {
                        base + 3 * pairs[3].particleA};
   float* const b[4] = {base + 3 * pairs[0].particleB, base + 3 * pairs[1].particleB, base + 3 * pairs[2].particleB,
                        base + 3 * pairs[3].particleB};
-  __m128 ax = _mm_loadu_ps(a[0]), ay = _mm_loadu_ps(a[1]), az = _mm_loadu_ps(a[2]), aw = _mm_loadu_ps(a[3]);
-  __m128 bx = _mm_loadu_ps(b[0]), by = _mm_loadu_ps(b[1]), bz = _mm_loadu_ps(b[2]), bw = _mm_loadu_ps(b[3]);
-  _MM_TRANSPOSE4_PS(ax, ay, az, aw);
-  _MM_TRANSPOSE4_PS(bx, by, bz, bw);
+  // Coordinate by coordinate: a slot written just before is read back from
+  // the store that wrote it.
+  __m128 ax = _mm_setr_ps(a[0][0], a[1][0], a[2][0], a[3][0]);
+  __m128 ay = _mm_setr_ps(a[0][1], a[1][1], a[2][1], a[3][1]);
+  __m128 az = _mm_setr_ps(a[0][2], a[1][2], a[2][2], a[3][2]);
+  __m128 bx = _mm_setr_ps(b[0][0], b[1][0], b[2][0], b[3][0]);
+  __m128 by = _mm_setr_ps(b[0][1], b[1][1], b[2][1], b[3][1]);
+  __m128 bz = _mm_setr_ps(b[0][2], b[1][2], b[2][2], b[3][2]);
+  __m128 aw = _mm_setzero_ps(), bw = _mm_setzero_ps();
   const __m128 dx = _mm_sub_ps(ax, bx), dy = _mm_sub_ps(ay, by), dz = _mm_sub_ps(az, bz);
   const __m128 length =
       _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz)));
