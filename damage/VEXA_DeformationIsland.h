@@ -6,9 +6,10 @@
 // its anchor by a zero-length constraint. A step job moves the particles with
 // an extended position-based (compliance) solver, a parallel-for write-back
 // job moves every vertex by its particle's displacement. The step itself is
-// shared by several workers: the constraints are solved slab by slab (see
-// the solve layout below), and the result is the same bit for bit whatever
-// the number of workers. Impacts kick the
+// shared by several workers: the constraints are solved slab by slab, a
+// slab's pass as soon as its neighbours allow (see the solve layout and the
+// shared step below), and the result is the same bit for bit whatever the
+// number of workers. Impacts kick the
 // particles near a point through a spatial hash; repair, snap, freeze and
 // rebind reset the state.
 //
