@@ -4,6 +4,7 @@
 #include <array>
 #include <vector>
 
+#include "platform/app/debug.h"
 #include "platform/input/devices.h"
 #include "platform/input/input_control.h"
 #include "platform/runtime/runtime.h"
@@ -107,19 +108,61 @@ void EventSystem::RaycastAll(const PointerEventData& eventData, std::vector<Rayc
   }
 }
 
+PointerEventData::InputButton EventSystem::ButtonOf(int pointerId) {
+  if (pointerId == kMouseRightId) return PointerEventData::InputButton::Right;
+  if (pointerId == kMouseMiddleId) return PointerEventData::InputButton::Middle;
+  return PointerEventData::InputButton::Left;
+}
+
+namespace {
+
+bool IsMouse(int pointerId) { return pointerId < 0; }
+// The pointers that carry a hover: the mouse's left one and every finger.
+bool Hovers(int pointerId) { return pointerId == EventSystem::kMouseLeftId || pointerId >= 0; }
+
+bool IsSelfOrParent(const GameObject* candidate, const GameObject* object) {
+  for (const GameObject* g = object; g != nullptr; g = g->parent())
+    if (g == candidate) return true;
+  return false;
+}
+
+}  // namespace
+
+void EventSystem::SetSelectedGameObject(GameObject* selected) {
+  if (selecting_) {
+    Debug::LogWarning("EventSystem: the selection was changed from inside a select or deselect handler; ignored.");
+    return;
+  }
+  if (selected == selected_.get()) return;
+  selecting_ = true;
+  BaseEventData data;
+  data.eventSystem = this;
+  Execute<IDeselectHandler>(selected_.get(), [&data](IDeselectHandler& h) { h.OnDeselect(data); });
+  selected_ = selected;
+  Execute<ISelectHandler>(selected_.get(), [&data](ISelectHandler& h) { h.OnSelect(data); });
+  selecting_ = false;
+}
+
 PointerEventData& EventSystem::Pointer(int pointerId) {
   for (PointerEventData& p : pointers_)
     if (p.pointerId == pointerId) return p;
   // Fingers get a new id per touch: the record of a lifted finger is reused,
   // so the list stays as long as the most pointers down at once.
   for (PointerEventData& p : pointers_)
-    if (!p.pressed && p.pointerId != kMousePointerId) {
+    if (!p.pressed && !IsMouse(p.pointerId)) {
+      std::vector<Ref<GameObject>> hovered = std::move(p.hovered);  // keeps its capacity
+      hovered.clear();
       p = PointerEventData{};
+      p.hovered = std::move(hovered);
       p.pointerId = pointerId;
+      p.button = ButtonOf(pointerId);
+      p.eventSystem = this;
       return p;
     }
   PointerEventData& p = pointers_.emplace_back();
   p.pointerId = pointerId;
+  p.button = ButtonOf(pointerId);
+  p.eventSystem = this;
   return p;
 }
 
@@ -134,11 +177,46 @@ void EventSystem::Raycast(PointerEventData& eventData) {
   eventData.pointerCurrentRaycast = hits_.empty() ? RaycastResult{} : hits_.front();
 }
 
+void EventSystem::Hover(PointerEventData& p, GameObject* target) {
+  if (target == p.pointerEnter.get() && target != nullptr) return;
+  // Exits first, from the deepest object up: every entered object that is
+  // not the new target or one of its parents. Handlers may change the
+  // hierarchy, so the list is walked by index and re-read.
+  for (std::size_t i = 0; i < p.hovered.size(); ++i) {
+    GameObject* g = p.hovered[i].get();
+    if (g == nullptr || IsSelfOrParent(g, target)) continue;
+    Execute<IPointerExitHandler>(g, [&p](IPointerExitHandler& h) { h.OnPointerExit(p); });
+  }
+  // Then enters, from the target up, for the objects not entered before.
+  const std::size_t before = p.hovered.size();
+  for (GameObject* g = target; g != nullptr; g = g->parent()) {
+    bool known = false;
+    for (std::size_t i = 0; i < before && !known; ++i) known = p.hovered[i].get() == g;
+    if (!known) Execute<IPointerEnterHandler>(g, [&p](IPointerEnterHandler& h) { h.OnPointerEnter(p); });
+  }
+  p.pointerEnter = target;
+  p.hovered.clear();
+  for (GameObject* g = target; g != nullptr; g = g->parent()) p.hovered.emplace_back(g);
+}
+
 bool EventSystem::IsPointerOverGameObject(int pointerId) {
   const PointerEventData* p = FindPointer(pointerId);
   if (p == nullptr) return false;
+  if (!IsMouse(pointerId) && !p->pressed) return false;  // a lifted finger rests nowhere
   RaycastAll(*p, hits_);
   return !hits_.empty();
+}
+
+void EventSystem::SendPointerDown(GameObject* target, PointerEventData& eventData) {
+  Execute<IPointerDownHandler>(target, [&eventData](IPointerDownHandler& h) { h.OnPointerDown(eventData); });
+}
+
+void EventSystem::SendDrag(GameObject* target, PointerEventData& eventData) {
+  Execute<IDragHandler>(target, [&eventData](IDragHandler& h) { h.OnDrag(eventData); });
+}
+
+void EventSystem::SendPointerUp(GameObject* target, PointerEventData& eventData) {
+  Execute<IPointerUpHandler>(target, [&eventData](IPointerUpHandler& h) { h.OnPointerUp(eventData); });
 }
 
 void EventSystem::PointerDown(int pointerId, Vector2 position) {
@@ -149,11 +227,16 @@ void EventSystem::PointerDown(int pointerId, Vector2 position) {
   p.pressPosition = position;
   p.pressEventCamera = nullptr;  // overlay canvases have no camera
   Raycast(p);
+  GameObject* hit = p.pointerCurrentRaycast.gameObject.get();
+  if (Hovers(pointerId)) Hover(p, hit);
   p.pointerPressRaycast = p.pointerCurrentRaycast;
   p.pressed = true;
   p.dragging = false;
   p.eligibleForClick = true;
-  GameObject* hit = p.pointerCurrentRaycast.gameObject.get();
+  // A left press away from the selection clears it; a selectable pressed
+  // selects itself in its down handler.
+  if (p.button == PointerEventData::InputButton::Left && HandlerObject<ISelectHandler>(hit) != selected_.get())
+    SetSelectedGameObject(nullptr);
   GameObject* press = HandlerObject<IPointerDownHandler>(hit);
   p.pointerPress = press;
   p.pointerClick = HandlerObject<IPointerClickHandler>(hit);
@@ -165,13 +248,26 @@ void EventSystem::PointerMove(int pointerId, Vector2 position) {
   PointerEventData& p = Pointer(pointerId);
   p.delta = position - p.position;
   p.position = position;
+  if (pointerId == kMouseLeftId) {
+    Raycast(p);
+    Hover(p, p.pointerCurrentRaycast.gameObject.get());
+  }
   if (!p.pressed) return;
-  Raycast(p);
+  if (pointerId != kMouseLeftId) {
+    Raycast(p);
+    if (Hovers(pointerId)) Hover(p, p.pointerCurrentRaycast.gameObject.get());
+  }
   GameObject* drag = p.pointerDrag.get();
   if (drag == nullptr) return;
   if (!p.dragging && (position - p.pressPosition).sqrMagnitude() >= pixelDragThreshold * pixelDragThreshold) {
     p.dragging = true;
-    p.eligibleForClick = false;
+    // A drag taken by another object than the press ends the press: it is
+    // released at once and can no longer click.
+    if (p.pointerPress.get() != drag) {
+      Execute<IPointerUpHandler>(p.pointerPress.get(), [&p](IPointerUpHandler& h) { h.OnPointerUp(p); });
+      p.eligibleForClick = false;
+      p.pointerPress = nullptr;
+    }
     Execute<IBeginDragHandler>(drag, [&p](IBeginDragHandler& h) { h.OnBeginDrag(p); });
   }
   if (p.dragging && p.delta != Vector2::zero())
@@ -196,6 +292,18 @@ void EventSystem::PointerUp(int pointerId, Vector2 position) {
   p.pointerPress = nullptr;
   p.pointerClick = nullptr;
   p.pointerDrag = nullptr;
+  // A lifted finger is over nothing any more; the mouse stays where it is.
+  if (pointerId >= 0) Hover(p, nullptr);
+  else if (pointerId == kMouseLeftId) Hover(p, p.pointerCurrentRaycast.gameObject.get());
+}
+
+void EventSystem::Scroll(int pointerId, Vector2 delta) {
+  PointerEventData& p = Pointer(pointerId);
+  p.scrollDelta = delta;
+  Raycast(p);
+  GameObject* target = HandlerObject<IScrollHandler>(p.pointerCurrentRaycast.gameObject.get());
+  Execute<IScrollHandler>(target, [&p](IScrollHandler& h) { h.OnScroll(p); });
+  p.scrollDelta = Vector2::zero();
 }
 
 namespace {
@@ -225,10 +333,24 @@ void PointerInputModule::Feed(EventSystem& events, int pointerId, bool down, Vec
 void PointerInputModule::Update() {
   EventSystem* events = EventSystem::current();
   if (events == nullptr) return;
-  if (const Mouse* mouse = Mouse::current())
-    Feed(*events, EventSystem::kMousePointerId, mouse->leftButton().isPressed(), mouse->position().ReadVector2());
-  // Fingers: each pressed slot with a touch id; a held finger no slot shows
-  // pressed any more was lifted.
+  if (const Mouse* mouse = Mouse::current()) {
+    const Vector2 position = mouse->position().ReadVector2();
+    const bool moved = !mouseSeen_ || position != mousePosition_;
+    mouseSeen_ = true;
+    mousePosition_ = position;
+    // The left pointer follows the mouse also with no button held, so what
+    // it comes over hears enter and exit.
+    const bool leftHeld = std::any_of(held_.begin(), held_.end(),
+                                      [](const Held& h) { return h.pointerId == EventSystem::kMouseLeftId; });
+    if (moved && !leftHeld && !mouse->leftButton().isPressed()) events->PointerMove(EventSystem::kMouseLeftId, position);
+    Feed(*events, EventSystem::kMouseLeftId, mouse->leftButton().isPressed(), position);
+    Feed(*events, EventSystem::kMouseRightId, mouse->rightButton().isPressed(), position);
+    Feed(*events, EventSystem::kMouseMiddleId, mouse->middleButton().isPressed(), position);
+    const Vector2 scroll = mouse->scroll().ReadVector2();
+    if (scroll != Vector2::zero()) events->Scroll(EventSystem::kMouseLeftId, scroll);
+  }
+  // Fingers: each pressed slot with a touch id (counted from 0); a held
+  // finger no slot shows pressed any more was lifted.
   std::array<int, Touchscreen::kMaxTouches> down{};
   std::size_t downCount = 0;
   if (const Touchscreen* touch = Touchscreen::current()) {
@@ -238,14 +360,14 @@ void PointerInputModule::Update() {
       const InputControl* position = ChildNamed(finger, "position");
       if (id == nullptr || position == nullptr || !finger.isPressed()) continue;
       const int pointerId = static_cast<int>(id->ReadValue());
-      if (pointerId <= 0) continue;
+      if (pointerId < 0) continue;
       down[downCount++] = pointerId;
       Feed(*events, pointerId, true, position->ReadVector2());
     }
   }
   for (std::size_t i = held_.size(); i-- > 0;) {
     const Held h = held_[i];
-    if (h.pointerId == EventSystem::kMousePointerId) continue;
+    if (h.pointerId < 0) continue;
     if (std::find(down.begin(), down.begin() + static_cast<std::ptrdiff_t>(downCount), h.pointerId) ==
         down.begin() + static_cast<std::ptrdiff_t>(downCount))
       Feed(*events, h.pointerId, false, h.position);

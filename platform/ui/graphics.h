@@ -2,7 +2,9 @@
 // The drawn parts of a canvas. A Graphic has a colour and may be a target
 // of pointer queries; an Image draws its sprite (or plain colour) over its
 // rectangle, turned with it; a Text draws a line of text inside its
-// rectangle by its alignment.
+// rectangle by its alignment. Labels come in two kinds that lookups tell
+// apart: RichText, the label of the newer pages, and the plain legacy Text
+// it derives from; both draw the same way.
 
 #include <string>
 
@@ -92,6 +94,16 @@ class Text : public Graphic {
   float preferredHeight() const;
 
   void Draw(ScreenDrawList& list, float groupAlpha) const override;
+};
+
+// The rich text label kind. Every Text lookup finds it too; a RichText
+// lookup finds only this kind.
+class RichText : public Text {
+  PLATFORM_TYPE(RichText, Text, "platform.RichText", 0)
+
+ public:
+  RichText() = default;
+  RichText(const RichText&) = default;
 };
 
 }  // namespace platform

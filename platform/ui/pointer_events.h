@@ -4,7 +4,11 @@
 // interface ray query hits, and the handler kinds a component implements to
 // receive them. The event system delivers each event to the handler
 // components of the topmost object under the pointer (or of its nearest
-// parent that has a handler of that kind).
+// parent that has a handler of that kind). Enter and exit go to every
+// object the pointer came over or left, up the parents; select and deselect
+// go to the object the event system's selection moves to or from.
+
+#include <vector>
 
 #include "platform/math/vector2.h"
 #include "platform/scene/ref.h"
@@ -25,9 +29,23 @@ struct RaycastResult {
   bool isValid() const { return gameObject.get() != nullptr; }
 };
 
-class PointerEventData {
+class EventSystem;
+
+// The record of a selection change.
+class BaseEventData {
  public:
-  int pointerId = 0;          // the mouse is -1; fingers carry their touch id
+  EventSystem* eventSystem = nullptr;  // the event system that raised it
+};
+
+class PointerEventData : public BaseEventData {
+ public:
+  // The mouse button a mouse pointer stands for; fingers are Left.
+  enum class InputButton { Left, Right, Middle };
+
+  // The mouse's buttons are -1 (left), -2 (right) and -3 (middle); fingers
+  // carry their touch id, counted from 0. So a negative id is always the mouse.
+  int pointerId = 0;
+  InputButton button = InputButton::Left;
   Vector2 position;           // pixels from the lower left of the screen, y up
   Vector2 delta;              // movement since the last event of this pointer, pixels
   Vector2 pressPosition;      // where the press started
@@ -37,6 +55,12 @@ class PointerEventData {
   Ref<GameObject> pointerPress;  // the object whose down handler took the press
   Ref<GameObject> pointerClick;  // the object whose click handler may take the release
   Ref<GameObject> pointerDrag;   // the object whose drag handlers follow the pointer
+  Ref<GameObject> pointerEnter;  // the topmost object the pointer is over (it was sent enter)
+  std::vector<Ref<GameObject>> hovered;  // every object it was sent enter for: pointerEnter and its parents
+  Vector2 scrollDelta;           // of the last scroll event: y positive away from the user
+  // Set at a press; the release clicks only while it holds. A drag moving
+  // to another object than the press clears it; a drag handler on the
+  // pressed object itself clears it when its drag must not end in a click.
   bool eligibleForClick = false;
   bool pressed = false;   // the pointer is down
   bool dragging = false;  // a drag began and has not ended
@@ -78,6 +102,37 @@ class IEndDragHandler {
   virtual void OnEndDrag(PointerEventData& eventData) = 0;
  protected:
   ~IEndDragHandler() = default;
+};
+
+class IPointerEnterHandler {
+ public:
+  virtual void OnPointerEnter(PointerEventData& eventData) = 0;
+ protected:
+  ~IPointerEnterHandler() = default;
+};
+class IPointerExitHandler {
+ public:
+  virtual void OnPointerExit(PointerEventData& eventData) = 0;
+ protected:
+  ~IPointerExitHandler() = default;
+};
+class IScrollHandler {
+ public:
+  virtual void OnScroll(PointerEventData& eventData) = 0;
+ protected:
+  ~IScrollHandler() = default;
+};
+class ISelectHandler {
+ public:
+  virtual void OnSelect(BaseEventData& eventData) = 0;
+ protected:
+  ~ISelectHandler() = default;
+};
+class IDeselectHandler {
+ public:
+  virtual void OnDeselect(BaseEventData& eventData) = 0;
+ protected:
+  ~IDeselectHandler() = default;
 };
 
 }  // namespace platform

@@ -76,11 +76,13 @@ void Slider::FromPointer(const PointerEventData& eventData) {
 }
 
 void Slider::OnPointerDown(PointerEventData& eventData) {
+  if (eventData.button != PointerEventData::InputButton::Left) return;
+  Selectable::OnPointerDown(eventData);
   if (IsInteractable()) FromPointer(eventData);
 }
 
 void Slider::OnDrag(PointerEventData& eventData) {
-  if (IsInteractable()) FromPointer(eventData);
+  if (eventData.button == PointerEventData::InputButton::Left && IsInteractable()) FromPointer(eventData);
 }
 
 }  // namespace platform

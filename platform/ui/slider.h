@@ -13,7 +13,7 @@ namespace platform {
 
 class RectTransform;
 
-class Slider : public Selectable, public IPointerDownHandler, public IDragHandler {
+class Slider : public Selectable, public IDragHandler {
   PLATFORM_TYPE(Slider, Selectable, "platform.Slider", 0)
 
  public:

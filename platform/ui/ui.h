@@ -5,10 +5,14 @@
 //                      rect) and the screen, local and world point conversions
 //   canvas.h           Canvas (screen-space, drawn over the 3D view, keeping its draw data),
 //                      CanvasGroup and CanvasScaler
-//   graphics.h         Graphic, Image, Text
-//   widgets.h          Selectable, Button, EventTrigger, Dropdown, Scrollbar, ScrollRect
+//   graphics.h         Graphic, Image, Text and its rich text kind RichText
+//   widgets.h          Selectable (the base of every control, with its transition mode and
+//                      target graphic), Button, Toggle, EventTrigger, Dropdown, Scrollbar,
+//                      ScrollRect
+//   layout_element.h   LayoutElement (minimum, preferred and flexible sizes as data)
 //   pointer_events.h   the pointer-event record, query hits and the handler kinds
-//   event_system.h     EventSystem (selection, text focus, ray queries, pointer events),
+//   event_system.h     EventSystem (selection with select and deselect, text focus, ray
+//                      queries, pointer events with enter and exit, sending events to an object),
 //                      TextInputField, and the PointerInputModule fed by mouse and touch
 //   slider.h           Slider (range, whole numbers, fill and handle, pointer setting)
 //   animator.h         Animator (a stand-in that records the state it was asked to play)
@@ -17,6 +21,7 @@
 #include "platform/ui/canvas.h"
 #include "platform/ui/event_system.h"
 #include "platform/ui/graphics.h"
+#include "platform/ui/layout_element.h"
 #include "platform/ui/pointer_events.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/slider.h"

@@ -5,16 +5,80 @@
 #include "platform/math/mathf.h"
 #include "platform/scene/game_object.h"
 #include "platform/ui/canvas.h"
+#include "platform/ui/event_system.h"
 #include "platform/ui/graphics.h"
 
 namespace platform {
+
+namespace {
+
+bool IsLeft(const PointerEventData& eventData) { return eventData.button == PointerEventData::InputButton::Left; }
+
+}  // namespace
 
 bool Selectable::IsInteractable() const {
   return interactable && isActiveAndEnabled() && CanvasGroup::InteractableOf(gameObject());
 }
 
-void Button::OnPointerClick(PointerEventData&) {
-  if (IsInteractable()) onClick.Invoke();
+Selectable::SelectionState Selectable::currentSelectionState() const {
+  if (!IsInteractable()) return SelectionState::Disabled;
+  if (pointerDown_ && pointerInside_) return SelectionState::Pressed;
+  if (hasSelection_) return SelectionState::Selected;
+  if (pointerInside_) return SelectionState::Highlighted;
+  return SelectionState::Normal;
+}
+
+void Selectable::FindAllBelow(const GameObject& root, std::vector<Selectable*>& out) {
+  out.clear();
+  root.GetComponentsInChildren(out, true);
+}
+
+void Selectable::OnPointerDown(PointerEventData& eventData) {
+  if (!IsLeft(eventData)) return;
+  if (IsInteractable()) {
+    EventSystem* events = eventData.eventSystem != nullptr ? eventData.eventSystem : EventSystem::current();
+    if (events != nullptr) events->SetSelectedGameObject(&gameObject());
+  }
+  pointerDown_ = true;
+}
+
+void Selectable::OnPointerUp(PointerEventData& eventData) {
+  if (IsLeft(eventData)) pointerDown_ = false;
+}
+
+void Selectable::OnPointerEnter(PointerEventData&) { pointerInside_ = true; }
+void Selectable::OnPointerExit(PointerEventData&) { pointerInside_ = false; }
+void Selectable::OnSelect(BaseEventData&) { hasSelection_ = true; }
+void Selectable::OnDeselect(BaseEventData&) { hasSelection_ = false; }
+
+void Selectable::OnDisable() {
+  pointerInside_ = false;
+  pointerDown_ = false;
+  hasSelection_ = false;
+}
+
+void Button::OnPointerClick(PointerEventData& eventData) {
+  if (IsLeft(eventData) && IsInteractable()) onClick.Invoke();
+}
+
+void Toggle::SetIsOn(bool on) {
+  if (on == isOn_) return;
+  isOn_ = on;
+  ShowState();
+  onValueChanged.Invoke(isOn_);
+}
+
+void Toggle::SetIsOnWithoutNotify(bool on) {
+  isOn_ = on;
+  ShowState();
+}
+
+void Toggle::ShowState() {
+  if (Graphic* check = graphic.get(); check != nullptr && check->enabled() != isOn_) check->SetEnabled(isOn_);
+}
+
+void Toggle::OnPointerClick(PointerEventData& eventData) {
+  if (IsLeft(eventData) && IsInteractable()) SetIsOn(!isOn_);
 }
 
 EventTrigger::Entry& EventTrigger::EntryFor(EventTriggerType kind) {

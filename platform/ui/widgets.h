@@ -1,8 +1,9 @@
 #pragma once
 // The interactive parts of a canvas, as data with their pointer handlers:
-// buttons, an event trigger with callbacks per event kind, a text dropdown,
-// and the two scrolling kinds (a scroll view and a scroll bar). Widgets that
-// take input honour `interactable` and the canvas groups above them.
+// the selectable base, buttons, toggles, an event trigger with callbacks per
+// event kind, a text dropdown, and the two scrolling kinds (a scroll view and
+// a scroll bar). Widgets that take input honour `interactable` and the canvas
+// groups above them.
 
 #include <deque>
 #include <string>
@@ -20,18 +21,61 @@ class Graphic;
 class RectTransform;
 class Text;
 
-class Selectable : public Behaviour {
+// The base of every control a pointer can press and the event system can
+// select: buttons, toggles, sliders, scroll bars and dropdowns. It follows
+// the pointer (inside, held down by the left button) and the selection; a
+// left press on an interactable control selects it. `transition` and
+// `targetGraphic` say how the control wants its state shown; the control
+// itself draws no state, the feedback components of a canvas read them.
+class Selectable : public Behaviour,
+                   public IPointerDownHandler,
+                   public IPointerUpHandler,
+                   public IPointerEnterHandler,
+                   public IPointerExitHandler,
+                   public ISelectHandler,
+                   public IDeselectHandler {
   PLATFORM_TYPE(Selectable, Behaviour, "platform.Selectable", 0)
 
  public:
+  enum class Transition { None, ColorTint, SpriteSwap, Animation };
+  enum class SelectionState { Normal, Highlighted, Pressed, Selected, Disabled };
+
   Selectable() = default;
-  Selectable(const Selectable&) = default;
+  Selectable(const Selectable& other)
+      : Behaviour(other), interactable(other.interactable), transition(other.transition), targetGraphic(other.targetGraphic) {}
 
   bool interactable = true;
+  Transition transition = Transition::ColorTint;
   Ref<Graphic> targetGraphic;  // the graphic that shows its state
 
   // Interactable, active and enabled, and every canvas group above allows it.
   bool IsInteractable() const;
+  // What the control shows now: Disabled when not interactable, else
+  // Pressed (held while inside), Selected, Highlighted (inside), Normal.
+  SelectionState currentSelectionState() const;
+  bool isPointerInside() const { return pointerInside_; }
+  bool isPointerDown() const { return pointerDown_; }
+  bool hasSelection() const { return hasSelection_; }
+
+  // Every selectable at or below the object, inactive ones included, in
+  // hierarchy order, into `out` (cleared first; allocates only when the
+  // list outgrows its capacity).
+  static void FindAllBelow(const GameObject& root, std::vector<Selectable*>& out);
+
+  void OnPointerDown(PointerEventData& eventData) override;
+  void OnPointerUp(PointerEventData& eventData) override;
+  void OnPointerEnter(PointerEventData& eventData) override;
+  void OnPointerExit(PointerEventData& eventData) override;
+  void OnSelect(BaseEventData& eventData) override;
+  void OnDeselect(BaseEventData& eventData) override;
+
+ protected:
+  void OnDisable() override;
+
+ private:
+  bool pointerInside_ = false;  // runtime state: a copy starts untouched
+  bool pointerDown_ = false;
+  bool hasSelection_ = false;
 };
 
 class Button : public Selectable, public IPointerClickHandler {
@@ -41,9 +85,36 @@ class Button : public Selectable, public IPointerClickHandler {
   Button() = default;
   Button(const Button&) = default;
 
-  Event<> onClick;  // raised by a click while interactable; listeners are run-time state
+  Event<> onClick;  // raised by a left click while interactable; listeners are run-time state
 
   void OnPointerClick(PointerEventData& eventData) override;
+};
+
+// An on-off control: a left click while interactable flips `isOn`; the
+// checkmark graphic is enabled exactly while it is on.
+class Toggle : public Selectable, public IPointerClickHandler {
+  PLATFORM_TYPE(Toggle, Selectable, "platform.Toggle", 0)
+
+ public:
+  Toggle() = default;
+  Toggle(const Toggle& other) : Selectable(other), graphic(other.graphic), isOn_(other.isOn_) {}
+
+  Ref<Graphic> graphic;        // the checkmark
+  Event<bool> onValueChanged;  // raised by SetIsOn when the state changes
+
+  bool isOn() const { return isOn_; }
+  void SetIsOn(bool on);
+  // The same without raising the change event.
+  void SetIsOnWithoutNotify(bool on);
+
+  void OnPointerClick(PointerEventData& eventData) override;
+
+ protected:
+  void OnEnable() override { ShowState(); }
+
+ private:
+  void ShowState();
+  bool isOn_ = false;
 };
 
 enum class EventTriggerType { PointerDown, PointerUp, PointerClick, BeginDrag, Drag, EndDrag };

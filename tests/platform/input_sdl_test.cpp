@@ -231,6 +231,16 @@ TEST_F(SdlInputTest, FingersAndAccelerometer) {
   ASSERT_NE(sdl.touchscreen(), nullptr);
   EXPECT_EQ(sdl.touchscreen()->touchCount(), 1);
   EXPECT_EQ(sdl.touchscreen()->position().ReadVector2(), Vector2(200.0f, 150.0f));
+  // Finger pointer ids count from 0 (negative ids are the mouse's).
+  SDL_Event second = finger;
+  second.tfinger.fingerId = 5;
+  Feed(second);
+  rt().Frame();
+  EXPECT_EQ(sdl.touchscreen()->TryGetChildControl("touch0/touchId")->ReadValue(), 0.0f);
+  EXPECT_TRUE(sdl.touchscreen()->touch(0).isPressed());
+  EXPECT_EQ(sdl.touchscreen()->TryGetChildControl("touch1/touchId")->ReadValue(), 1.0f);
+  second.type = SDL_FINGERUP;
+  Feed(second);
   finger.type = SDL_FINGERUP;
   Feed(finger);
   rt().Frame();

@@ -234,8 +234,10 @@ TEST_F(CanvasTest, APressReachesTheNearestHandlerAboveAndDragsFollowPastTheThres
   events->PointerMove(1, centre + Vector2(10.0f, -4.0f));
   EXPECT_EQ(recorder->lastDelta, Vector2(0.0f, -4.0f));
   events->PointerUp(1, centre + Vector2(10.0f, -4.0f));
+  // The drag stayed on the pressed object, so the release over it still
+  // clicks (a drag handler that wants no click clears eligibleForClick).
   EXPECT_EQ(g_events, (std::vector<std::string>{"Panel.Down", "Panel.BeginDrag", "Panel.Drag", "Panel.Drag",
-                                                "Panel.Up", "Panel.EndDrag"}));  // a drag is no click
+                                                "Panel.Up", "Panel.Click", "Panel.EndDrag"}));
   const PointerEventData* pointer = events->FindPointer(1);
   ASSERT_NE(pointer, nullptr);
   EXPECT_FALSE(pointer->pressed);
@@ -363,7 +365,8 @@ TEST_F(CanvasTest, ThePointerModuleFeedsTheMouseAndFingersAsPointers) {
   rt().Frame();
   input.Release(mouse.leftButton());
   rt().Frame();
-  EXPECT_EQ(g_events, (std::vector<std::string>{"Pad.Down", "Pad.BeginDrag", "Pad.Drag", "Pad.Up", "Pad.EndDrag"}));
+  EXPECT_EQ(g_events,
+            (std::vector<std::string>{"Pad.Down", "Pad.BeginDrag", "Pad.Drag", "Pad.Up", "Pad.Click", "Pad.EndDrag"}));
   EXPECT_NE(events->FindPointer(EventSystem::kMousePointerId), nullptr);
 
   // A finger is a pointer of its own, pressed and lifted with the touch.

@@ -128,7 +128,7 @@ class SdlInput {
   int width_ = 0, height_ = 0;
   std::vector<Connected> connected_;
   std::vector<std::pair<std::int64_t, int>> fingers_;  // SDL finger id to our finger id
-  int nextFinger_ = 1;
+  int nextFinger_ = 0;  // finger pointer ids count from 0; negative ids are the mouse
   bool controllersStarted_ = false;
 };
 
