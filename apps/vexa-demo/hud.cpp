@@ -1,4 +1,5 @@
 #include "apps/vexa-demo/hud.h"
+#include "apps/vexa-demo/hud_transitions.h"
 
 #include <cmath>
 #include <string>
@@ -12,6 +13,7 @@
 #include "platform/app/debug.h"
 #include "platform/runtime/time.h"
 #include "platform/scene/game_object.h"
+#include "platform/scene/transform.h"
 #include "platform/ui/graphics.h"
 #include "ui/VEXA_UIManager.h"
 
@@ -55,6 +57,9 @@ void AddHud(GameObject& uiCanvas) {
   QuorvaneGames::VEXA_UIManager* ui =
       QuorvaneGames::VEXA_DemoHud::Build(uiCanvas, touch != nullptr ? touch->mobileCanvas.get() : nullptr);
   uiCanvas.AddComponent<HudReadoutLog>()->ui = ui;
+  // The dashboard hangs right below the HUD's drawn canvas.
+  if (const GameObject* dashboard = ui != nullptr ? ui->dashboard.get() : nullptr)
+    if (const platform::Transform* canvas = dashboard->transform().parent()) AddHudTransitions(canvas->gameObject());
 }
 
 }  // namespace demo_app

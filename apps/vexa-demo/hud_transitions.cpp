@@ -1,0 +1,66 @@
+#include "apps/vexa-demo/hud_transitions.h"
+
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "platform/app/debug.h"
+#include "platform/scene/game_object.h"
+#include "ui/VEXA_UI_ButtonTransition.h"
+
+namespace demo_app {
+
+namespace {
+
+using QuorvaneGames::VEXA_UI_ButtonTransition;
+using QuorvaneGames::VEXA_UI_ButtonTransitionHandler;
+
+// Logs each handler of the canvas that settles at a scale other than the one
+// it last settled at. Its list grows only when the canvas gains controls.
+class HudTransitionLog : public platform::Behaviour {
+  PLATFORM_TYPE(HudTransitionLog, platform::Behaviour, "Demo.HudTransitionLog", 100)
+
+ public:
+  HudTransitionLog() = default;
+  HudTransitionLog(const HudTransitionLog&) = default;
+
+  platform::Ref<VEXA_UI_ButtonTransition> owner;
+
+ protected:
+  void Start() override {
+    Collect();
+    platform::Debug::Log(fmt::format("HUD: button transitions on {} controls", handlers_.size()));
+  }
+  void LateUpdate() override {
+    const VEXA_UI_ButtonTransition* o = owner.get();
+    if (o == nullptr) return;
+    if (o->handlerCount() != handlers_.size()) Collect();
+    for (std::size_t i = 0; i < handlers_.size(); ++i) {
+      const VEXA_UI_ButtonTransitionHandler* h = handlers_[i].get();
+      if (h == nullptr || h->currentMultiplier != h->targetMultiplier || h->currentMultiplier == settled_[i]) continue;
+      settled_[i] = h->currentMultiplier;
+      platform::Debug::Log(fmt::format("HUD transition: '{}' settled at scale {:.3f}", h->gameObject().name(),
+                                       static_cast<double>(h->currentMultiplier)));
+    }
+  }
+
+ private:
+  void Collect() {
+    std::vector<VEXA_UI_ButtonTransitionHandler*> found;
+    GetComponentsInChildren(found, true);
+    handlers_.assign(found.begin(), found.end());
+    settled_.assign(handlers_.size(), 1.0f);
+  }
+  std::vector<platform::Ref<VEXA_UI_ButtonTransitionHandler>> handlers_;  // run-time: refilled when the canvas changes
+  std::vector<float> settled_;
+};
+
+}  // namespace
+
+void AddHudTransitions(platform::GameObject& hudCanvas) {
+  auto* transitions = hudCanvas.AddComponent<VEXA_UI_ButtonTransition>();
+  hudCanvas.AddComponent<HudTransitionLog>()->owner = transitions;
+}
+
+}  // namespace demo_app
