@@ -30,7 +30,10 @@ void VEXA_UI_PageFader::Write(float alpha) {
 void VEXA_UI_PageFader::Awake() {
   if (woken_) return;
   woken_ = true;
-  if (const platform::CanvasGroup* group = Group()) defAlpha = group->alpha;
+  // The fader fades through a canvas group on its own object: one is added
+  // when the page has none.
+  if (Group() == nullptr) canvasGroup = gameObject().AddComponent<platform::CanvasGroup>();
+  defAlpha = canvasGroup->alpha;
 }
 
 void VEXA_UI_PageFader::OnEnable() {

@@ -3,7 +3,8 @@
 // time its object is enabled, and out to 0 before FadeOutAndDisable
 // deactivates it, through the canvas group on its object and over `duration`
 // seconds of unscaled time, so pages keep fading while the game is paused or
-// frozen. FadeOutAndDisable is the one way to hide a page that has a fader.
+// frozen (a page without a group gets one when it first wakes).
+// FadeOutAndDisable is the one way to hide a page that has a fader.
 
 #include "platform/scene/component.h"
 #include "platform/scene/ref.h"

@@ -67,7 +67,8 @@ class EventSystem : public Behaviour {
   void PointerMove(int pointerId, Vector2 position);
   void PointerUp(int pointerId, Vector2 position);
   // A scroll of the pointer at its last position, to the nearest scroll
-  // handler under it.
+  // handler under it; the delta is the device's (the mouse: 120 a notch, y
+  // positive away from the user).
   void Scroll(int pointerId, Vector2 delta);
   // The record of a pointer seen before; nullptr otherwise. A lifted
   // finger's record is kept until another finger's id takes it over.
@@ -101,8 +102,9 @@ class EventSystem : public Behaviour {
 };
 
 // The focus part of a text-entry field; the interface's text fields derive
-// from it and set the flag while they take keystrokes.
-class TextInputField : public Behaviour {
+// from it and set the flag while they take keystrokes. It is a selection
+// target, so a press on the selected field keeps the selection.
+class TextInputField : public Behaviour, public ISelectHandler {
   PLATFORM_TYPE(TextInputField, Behaviour, "platform.TextInputField", 0)
 
  public:
@@ -111,6 +113,7 @@ class TextInputField : public Behaviour {
 
   bool isFocused() const { return focused_; }
   void SetFocused(bool focused) { focused_ = focused; }
+  void OnSelect(BaseEventData&) override {}
 
  protected:
   void OnDisable() override { focused_ = false; }

@@ -241,6 +241,19 @@ TEST_F(PointerStatesTest, EachMouseButtonIsAPointerAndOnlyTheLeftClicksAndSelect
   EXPECT_EQ(clicks, 1);
 }
 
+TEST_F(PointerStatesTest, APressOnTheFocusedTextFieldKeepsTypingAPressElsewhereEndsIt) {
+  Image* box = Box(Root(), "Name Field", {}, {300.0f, 40.0f});
+  auto* field = box->gameObject().AddComponent<TextInputField>();
+  events->SetSelectedGameObject(&box->gameObject());
+  field->SetFocused(true);
+  events->PointerDown(EventSystem::kMouseLeftId, kCentre);
+  events->PointerUp(EventSystem::kMouseLeftId, kCentre);
+  EXPECT_TRUE(EventSystem::IsTypingInTextField());
+  events->PointerDown(EventSystem::kMouseLeftId, {5.0f, 5.0f});
+  events->PointerUp(EventSystem::kMouseLeftId, {5.0f, 5.0f});
+  EXPECT_FALSE(EventSystem::IsTypingInTextField());
+}
+
 TEST_F(PointerStatesTest, ADragOnThePressedObjectClicksUnlessItsHandlerClearsTheEligibility) {
   struct Case {
     const char* what;

@@ -328,6 +328,13 @@ TEST_F(PageFaderTest, FadingOutEndsInactiveAndAnInactivePageIsDeactivatedAtOnce)
   EXPECT_FALSE(fader->gameObject().activeSelf());
   EXPECT_EQ(Alpha(fader), 0.0f);
 
+  // A page without a canvas group gets one at its first wake.
+  GameObject* bare = Rect(canvas->gameObject(), "Bare Page", {}, {10.0f, 10.0f});
+  VEXA_UI_PageFader* bareFader = bare->AddComponent<VEXA_UI_PageFader>();
+  ASSERT_NE(bare->GetComponent<platform::CanvasGroup>(), nullptr);
+  EXPECT_EQ(bareFader->defAlpha, 1.0f);
+  EXPECT_EQ(Alpha(bareFader), 0.0f);
+
   // A page active itself but under an inactive parent goes at once.
   GameObject* hiddenParent = Rect(canvas->gameObject(), "Hidden", {}, {10.0f, 10.0f});
   VEXA_UI_PageFader* inner = Page(*hiddenParent, 1.0f);
