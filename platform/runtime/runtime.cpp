@@ -342,7 +342,15 @@ void Runtime::RunPhase(Phase phase) {
   const std::uint8_t hook = phase == Phase::FixedUpdate ? TypeInfo::kFixedUpdateHook
                             : phase == Phase::Update    ? TypeInfo::kUpdateHook
                                                         : TypeInfo::kLateUpdateHook;
+  // The behaviours live all over the heap: the walk asks for the ones a few
+  // entries ahead (their vtable pointer and their flags) while it calls this one.
+  constexpr std::size_t kAhead = 6;
   for (std::size_t i = 0; i < behaviours_.size(); ++i) {
+    if (i + kAhead < behaviours_.size() && (behaviours_[i + kAhead].hooks & hook) != 0)
+      if (const Behaviour* ahead = behaviours_[i + kAhead].behaviour) {
+        __builtin_prefetch(ahead);
+        __builtin_prefetch(&ahead->objectActive_);
+      }
     if ((behaviours_[i].hooks & hook) == 0) continue;  // the do-nothing base hook
     Behaviour* b = behaviours_[i].behaviour;
     if (b == nullptr || !b->started_ || !b->isActiveAndEnabled()) continue;

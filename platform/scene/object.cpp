@@ -7,13 +7,7 @@ namespace platform {
 
 namespace {
 std::uint64_t g_nextSerial = 1;
-thread_local const CloneMap* t_currentCloneMap = nullptr;
 }  // namespace
-
-ObjectTable& ObjectTable::Get() {
-  static ObjectTable table;
-  return table;
-}
 
 ObjectTable::ObjectTable() {
   slots_.reserve(4096);
@@ -69,14 +63,12 @@ ObjectId CloneMap::Map(ObjectId original) const {
   return original;
 }
 
-const CloneMap* CloneMap::Current() { return t_currentCloneMap; }
-
-CloneMap::Scope::Scope(const CloneMap& map) : previous_(t_currentCloneMap) {
+CloneMap::Scope::Scope(const CloneMap& map) : previous_(current_) {
   const_cast<CloneMap&>(map).Sort();
-  t_currentCloneMap = &map;
+  current_ = &map;
 }
 
-CloneMap::Scope::~Scope() { t_currentCloneMap = previous_; }
+CloneMap::Scope::~Scope() { current_ = previous_; }
 
 const TypeInfo& Object::StaticType() {
   static const TypeInfo info{"platform.Object", "Object", 0, nullptr};

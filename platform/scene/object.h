@@ -23,7 +23,11 @@ struct ObjectId {
 // freed slot's generation is bumped so old Refs to it read absent forever.
 class ObjectTable {
  public:
-  static ObjectTable& Get();
+  // Inline: every Ref read goes through it, so it must not cost a call.
+  static ObjectTable& Get() {
+    static ObjectTable table;
+    return table;
+  }
 
   ObjectId Add(Object* object);
   // Reserves a slot for an object that a copy will construct later.
@@ -57,7 +61,8 @@ class CloneMap {
   // The copy's id for an original inside the copied tree, or the id unchanged.
   ObjectId Map(ObjectId original) const;
 
-  static const CloneMap* Current();
+  // Inline: every Ref copy asks it.
+  static const CloneMap* Current() { return current_; }
 
   // Makes this map current for the lifetime of the scope.
   class Scope {
@@ -77,6 +82,7 @@ class CloneMap {
     ObjectId copy;
   };
   std::vector<Pair> pairs_;  // sorted by original index before use
+  static constinit inline thread_local const CloneMap* current_ = nullptr;
   friend class Scope;
   void Sort();
   mutable bool sorted_ = false;

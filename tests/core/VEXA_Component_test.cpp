@@ -311,6 +311,24 @@ TEST_F(ComponentBasesTest, ASingletonAlreadyInTheSceneIsAdopted) {
   EXPECT_EQ(VEXA_SceneManager::Instance(), existing);
 }
 
+// Existing never makes a manager: it reads absent while none lives, finds one
+// added or copied later, and reads absent again once every one is gone.
+TEST_F(ComponentBasesTest, ExistingFollowsManagersAddedCopiedAndDestroyedLater) {
+  EXPECT_EQ(VEXA_SceneManager::Existing(), nullptr);
+  EXPECT_EQ(VEXA_SceneManager::Existing(), nullptr);
+  EXPECT_TRUE(platform::FindObjectsOfType<VEXA_SceneManager>().empty());
+  GameObject* holder = GameObject::Create("Managers");
+  auto* added = holder->AddComponent<VEXA_SceneManager>();
+  EXPECT_EQ(VEXA_SceneManager::Existing(), added);
+  GameObject* copy = platform::Instantiate(*holder);
+  platform::DestroyImmediate(holder);
+  VEXA_SceneManager* copied = VEXA_SceneManager::Existing();
+  ASSERT_NE(copied, nullptr);
+  EXPECT_EQ(&copied->gameObject(), copy);
+  platform::DestroyImmediate(copy);
+  EXPECT_EQ(VEXA_SceneManager::Existing(), nullptr);
+}
+
 TEST_F(ComponentBasesTest, ChildLookupSearchesDirectChildrenOnly) {
   GameObject& root = *GameObject::Create("Root");
   root.AddComponent<VEXA_TrailerAttacher>();
