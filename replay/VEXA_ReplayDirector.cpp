@@ -417,19 +417,7 @@ platform::Transform* VEXA_ReplayDirector::CameraRig() {
 
 namespace {
 
-const char* ResultName(VEXA_ReplayStartResult result) {
-  switch (result) {
-    case VEXA_ReplayStartResult::Started: return "Started";
-    case VEXA_ReplayStartResult::NoDirector: return "NoDirector";
-    case VEXA_ReplayStartResult::Multiplayer: return "Multiplayer";
-    case VEXA_ReplayStartResult::BufferTooShort: return "BufferTooShort";
-    case VEXA_ReplayStartResult::AlreadyActive: return "AlreadyActive";
-    case VEXA_ReplayStartResult::PhotoModeActive: return "PhotoModeActive";
-    case VEXA_ReplayStartResult::LegacyRecorderBusy: return "LegacyRecorderBusy";
-    case VEXA_ReplayStartResult::Failed: return "Failed";
-  }
-  return "Failed";
-}
+const char* ResultName(VEXA_ReplayStartResult result) { return VEXA_ReplayStartResultName(result); }
 
 // Every photo-mode component of a loaded scene, inactive ones included,
 // leaves photo mode.

@@ -15,4 +15,19 @@ enum class VEXA_ReplayStartResult {
   Failed = 7,
 };
 
+// The enumeration name of a result ("NoDirector").
+constexpr const char* VEXA_ReplayStartResultName(VEXA_ReplayStartResult result) {
+  switch (result) {
+    case VEXA_ReplayStartResult::Started: return "Started";
+    case VEXA_ReplayStartResult::NoDirector: return "NoDirector";
+    case VEXA_ReplayStartResult::Multiplayer: return "Multiplayer";
+    case VEXA_ReplayStartResult::BufferTooShort: return "BufferTooShort";
+    case VEXA_ReplayStartResult::AlreadyActive: return "AlreadyActive";
+    case VEXA_ReplayStartResult::PhotoModeActive: return "PhotoModeActive";
+    case VEXA_ReplayStartResult::LegacyRecorderBusy: return "LegacyRecorderBusy";
+    case VEXA_ReplayStartResult::Failed: return "Failed";
+  }
+  return "Failed";
+}
+
 }  // namespace QuorvaneGames
