@@ -571,6 +571,8 @@ void VEXA_UI_ReplayPanel::BuildMarkers(Controls& set, std::vector<Ref<GameObject
     const int count = d->ImpactCount();
     impactTimes_.resize(static_cast<std::size_t>(std::max(count, 0)));
     for (int i = 0; i < count; ++i) impactTimes_[static_cast<std::size_t>(i)] = d->ImpactTime(i);
+    // Neighbours are measured in time order, whatever order the impacts were listed in.
+    std::sort(impactTimes_.begin(), impactTimes_.end());
     GroupImpacts(impactTimes_.data(), count, length, width, set.markerMergeDistance, groups_);
     for (const MarkerGroup& group : groups_) {
       GameObject* marker = take(*impactTemplate, impactPool, usedImpacts++);
@@ -855,8 +857,10 @@ void VEXA_UI_ReplayPanel::UpdateAutoHide() {
   idleSeconds_ = idle ? idleSeconds_ + dt : 0.0f;
   const float target = hideAfter > 0.0f && idleSeconds_ >= hideAfter ? 0.0f : 1.0f;
   if (Near(visibility_, target)) {
+    // Within a rounding of the target: land on it exactly.
+    const bool landing = visibility_ != target;
     visibility_ = target;
-    if (target == 1.0f && writingAlpha_) WriteAlpha(1.0f);
+    if (landing || (target == 1.0f && writingAlpha_)) WriteAlpha(target);
   } else {
     visibility_ = platform::Mathf::MoveTowards(visibility_, target, dt / FADE_SECONDS);
     WriteAlpha(visibility_);
