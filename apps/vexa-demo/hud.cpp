@@ -1,5 +1,6 @@
 #include "apps/vexa-demo/hud.h"
 #include "apps/vexa-demo/hud_transitions.h"
+#include "apps/vexa-demo/replay_panel.h"
 
 #include <cmath>
 #include <string>
@@ -59,7 +60,10 @@ void AddHud(GameObject& uiCanvas) {
   uiCanvas.AddComponent<HudReadoutLog>()->ui = ui;
   // The dashboard hangs right below the HUD's drawn canvas.
   if (const GameObject* dashboard = ui != nullptr ? ui->dashboard.get() : nullptr)
-    if (const platform::Transform* canvas = dashboard->transform().parent()) AddHudTransitions(canvas->gameObject());
+    if (const platform::Transform* canvas = dashboard->transform().parent()) {
+      AddReplayPanel(canvas->gameObject(), *ui);  // before the transitions, so its buttons get theirs
+      AddHudTransitions(canvas->gameObject());
+    }
 }
 
 }  // namespace demo_app
