@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -28,6 +29,7 @@ using P = VEXA_UI_ReplayPanel;
 using Shot = VEXA_ReplayDirector::ReplayShot;
 using platform::GameObject;
 using platform::Key;
+using platform::Vector2;
 
 std::vector<std::string> g_informer;
 void OnInformer(const std::string& text) { g_informer.push_back(text); }
@@ -408,6 +410,71 @@ TEST_F(PanelTest, InTheMobileLayoutTheFirstTouchOnAFadedOverlayOnlyRevealsIt) {
   events->PointerDown(0, at);
   events->PointerUp(0, at);
   EXPECT_TRUE(d->IsPaused()) << "now the button takes the touch";
+}
+
+
+TEST_F(PanelTest, AKeyAClickAScrollOrATouchBringsTheFadedOverlayBack) {
+  BuildPanel();
+  StartReplay(400, [](VEXA_ReplayDirector& s) { s.autoHideSeconds = 1.0f; });
+  platform::Keyboard& keys = Input().AddDevice<platform::Keyboard>();
+  platform::Mouse& mouse = Input().AddDevice<platform::Mouse>();
+  platform::Touchscreen& touch = Input().AddDevice<platform::Touchscreen>();
+  struct Case {
+    const char* name;
+    std::function<void(bool)> input;  // true: start it, false: end it
+  };
+  const Case cases[] = {
+      {"a key", [&](bool on) { on ? Input().Press(keys[Key::A]) : Input().Release(keys[Key::A]); }},
+      {"a click", [&](bool on) { on ? Input().Press(mouse.leftButton()) : Input().Release(mouse.leftButton()); }},
+      {"a scroll", [&](bool on) { Input().QueueValue(mouse.scroll(), on ? Vector2(0.0f, 120.0f) : Vector2::zero()); }},
+      {"a touch", [&](bool on) { Input().QueueTouch(touch, 0, on, {20.0f, 700.0f}); }},
+  };
+  for (const Case& c : cases) {
+    d->Seek(1.0f);
+    Frames(70);
+    ASSERT_EQ(Alpha(), 0.0f) << c.name;
+    c.input(true);
+    Frames(1);
+    c.input(false);
+    Frames(20);
+    EXPECT_EQ(Alpha(), 1.0f) << c.name;
+  }
+}
+
+TEST_F(PanelTest, ARewindHoldOrAnOpenShotPopupKeepsTheOverlayVisible) {
+  VEXA_RuntimeSettings::VEXASettingsInstance()->mobileControllerEnabled = true;
+  BuildPanel(true);
+  StartReplay(400, [](VEXA_ReplayDirector& s) { s.autoHideSeconds = 1.0f; });
+  panel->BeginRewindHold();
+  Frames(80);
+  EXPECT_EQ(Alpha(), 1.0f) << "rewinding by hold";
+  panel->EndRewindHold();
+  d->Seek(2.0f);
+  d->SetPaused(false);
+  panel->ToggleShotPopup();
+  ASSERT_TRUE(panel->IsShotPopupOpen());
+  Frames(80);
+  EXPECT_EQ(Alpha(), 1.0f) << "shot popup open";
+  Click(*panel->mobile.shotButtons[3]);
+  EXPECT_FALSE(panel->IsShotPopupOpen()) << "a chosen shot closes the popup";
+  EXPECT_EQ(d->SelectedShot(), Shot::Orbit);
+}
+
+TEST_F(PanelTest, TheLayoutFollowsTheTouchSwitchWithinHalfASecond) {
+  BuildPanel(true);
+  StartReplay();
+  Frames(1);
+  ASSERT_FALSE(panel->IsMobileLayout());
+  EXPECT_TRUE(panel->desktopRoot->activeSelf());
+  VEXA_RuntimeSettings::VEXASettingsInstance()->mobileControllerEnabled = true;
+  int frames = 0;
+  while (!panel->IsMobileLayout() && frames < 100) {
+    Frames(1);
+    ++frames;
+  }
+  EXPECT_LE(frames, 26) << "at most 0.5 s of frames of 0.02 s";
+  EXPECT_FALSE(panel->desktopRoot->activeSelf());
+  EXPECT_TRUE(panel->mobileRoot->activeSelf());
 }
 
 // ---- Markers ----
