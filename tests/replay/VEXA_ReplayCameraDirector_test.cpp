@@ -42,29 +42,9 @@ using Shot = VEXA_ReplayDirector::ReplayShot;
 using Mode = VEXA_Camera::CameraMode;
 using CD = VEXA_ReplayCameraDirector;
 
-class CameraDirectorTest : public replay_test::CameraReplayTest {
+class CameraDirectorTest : public replay_test::CameraDirectionTest {
  protected:
-  // Car a (the player) drives along +z, car b along -z 12 m to the side.
-  void Record(int frames, bool withCamera = true) {
-    Ground();
-    a = vehicle_test::SpawnTestVehicle("DirectedCar", {0.0f, 1.0f, 0.0f});
-    b = vehicle_test::SpawnTestVehicle("DirectedCar", {12.0f, 1.0f, 0.0f});
-    Manager()->activePlayerVehicle = platform::Ref<VEXA_CarController>(a);
-    if (withCamera) {
-      MakeCamera();
-      camera->SetTarget(a);
-    }
-    d = Director();
-    a->Rigid()->SetVelocity({0.0f, 0.0f, 4.0f});
-    b->Rigid()->SetVelocity({0.0f, 0.0f, -3.0f});
-    Steps(frames);
-  }
-  CD& Cam() { return *d->CameraDirector(); }
   static void Verbose(bool on) { VEXA_RuntimeSettings::VEXASettingsInstance()->verboseLog = on; }
-
-  VEXA_CarController* a = nullptr;
-  VEXA_CarController* b = nullptr;
-  VEXA_ReplayDirector* d = nullptr;
 };
 
 // ---- Plan sizes and segments (no scene needed) ----
@@ -119,7 +99,7 @@ TEST(ReplayCameraPlanTest, TvZoomKeepsFourAndAHalfMetresInFrame) {
 
 TEST_F(CameraDirectorTest, WithoutAPlayerCameraTheReplayPlaysUndirected) {
   for (const bool verbose : {true, false}) {
-    if (d == nullptr) Record(150, false);
+    if (d == nullptr) Record(150, {}, false);
     Verbose(verbose);
     platform_test::LogCapture log;
     ASSERT_EQ(d->StartReplay(), R::Started) << d->LastStartMessage();
@@ -258,7 +238,7 @@ TEST_F(CameraDirectorTest, TvShotHangsTheCameraUnderTheRigAndZoomsOnTheCar) {
 
 TEST_F(CameraDirectorTest, EndGivesBackTheSavedModeTargetAndParent) {
   platform::GameObject* holder = platform::GameObject::Create("Camera Holder");
-  Record(250, false);
+  Record(250, {}, false);
   MakeCamera();
   camera->SetTarget(a);
   camera->transform().SetParent(&holder->transform(), true);
@@ -295,7 +275,7 @@ TEST_F(CameraDirectorTest, ADestroyedCameraStopsTheDirectionAtTheNextTick) {
 // ---- Geometry ----
 
 TEST_F(CameraDirectorTest, TheGroundSearchSeesThroughLooseBodies) {
-  Record(1, false);
+  Record(1, {}, false);
   Box({20.0f, 0.5f, 20.0f}, 50.0f, false);
   Steps(1);
   float y = 99.0f;
@@ -305,7 +285,7 @@ TEST_F(CameraDirectorTest, TheGroundSearchSeesThroughLooseBodies) {
 }
 
 TEST_F(CameraDirectorTest, TheBiasedImpactLookStaysWithinNineDegreesOfTheAnchor) {
-  Record(1, false);
+  Record(1, {}, false);
   CD& c = Cam();
   c.impactAnchor = Vector3::zero();
   const Vector3 x(0.0f, 0.0f, -10.0f);
@@ -322,7 +302,7 @@ TEST_F(CameraDirectorTest, TheBiasedImpactLookStaysWithinNineDegreesOfTheAnchor)
 namespace {
 
 TEST_F(CameraDirectorTest, ACandidateCloserThanThreeMetresToThePathIsRejected) {
-  Record(1, false);
+  Record(1, {}, false);
   ReplayCameraDirectorTestAccess::SetSampleRoots(Cam(), {{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 10.0f}});
   EXPECT_FALSE(Cam().ClearOfPath({2.9f, 5.0f, 10.0f}, 2)) << "2.9 m sideways, whatever the height";
   EXPECT_TRUE(Cam().ClearOfPath({3.0f, 0.0f, 10.0f}, 2));

@@ -52,15 +52,18 @@ class CameraDirectionTest : public CameraReplayTest {
   using CD = QuorvaneGames::VEXA_ReplayCameraDirector;
   using Shot = QuorvaneGames::VEXA_ReplayDirector::ReplayShot;
 
-  // Records `frames` steps of both cars with a player camera; `configure`
-  // sets the director's authored values before it wakes.
-  void Record(int frames, std::function<void(VEXA_ReplayDirector&)> configure = {}) {
+  // Records `frames` steps of both cars, with a player camera unless
+  // `withCamera` is false; `configure` sets the director's authored values
+  // before it wakes.
+  void Record(int frames, std::function<void(VEXA_ReplayDirector&)> configure = {}, bool withCamera = true) {
     Ground();
     a = vehicle_test::SpawnTestVehicle("DirectedCar", {0.0f, 1.0f, 0.0f});
     b = vehicle_test::SpawnTestVehicle("DirectedCar", {12.0f, 1.0f, 0.0f});
     Manager()->activePlayerVehicle = platform::Ref<VEXA_CarController>(a);
-    MakeCamera();
-    camera->SetTarget(a);
+    if (withCamera) {
+      MakeCamera();
+      camera->SetTarget(a);
+    }
     d = Director(std::move(configure));
     a->Rigid()->SetVelocity({0.0f, 0.0f, 4.0f});
     b->Rigid()->SetVelocity({0.0f, 0.0f, -3.0f});
