@@ -15,10 +15,12 @@
 
 #include "core/assets/VEXA_DemoVehicles.h"
 #include "core/scene/VEXA_Events.h"
+#include "drivers/cameras/VEXA_HoodCamera.h"
 #include "platform/app/allocation.h"
 #include "platform/app/application.h"
 #include "platform/input/devices.h"
 #include "tests/replay/panel/replay_panel_support.h"
+#include "tests/replay/replay_clip_support.h"
 #include "tests/support/log_capture.h"
 
 namespace {
@@ -247,6 +249,53 @@ TEST_F(PanelTest, TheHoodButtonFollowsTheFocusedCarsHoodCamera) {
   Frames(1);
   EXPECT_EQ(panel->HoodButtonShown(), d->IsShotAvailable(Shot::Hood));
   EXPECT_EQ(panel->desktop.shotButtons[5]->gameObject().activeSelf(), d->IsShotAvailable(Shot::Hood));
+}
+
+TEST_F(PanelTest, WithNoCarInFocusTheFocusLabelShowsADashAndHoodIsNotOffered) {
+  BuildPanel();
+  StartReplay();
+  Frames(1);
+  ASSERT_NE(panel->desktop.focusLabel->text, "-");
+  d->StopReplay();
+  // The recorded cars are gone when the next replay starts: nothing is in focus.
+  platform::DestroyImmediate(&a->gameObject());
+  platform::DestroyImmediate(&b->gameObject());
+  Frames(1);
+  ASSERT_EQ(d->StartReplay(), VEXA_ReplayStartResult::Started) << d->LastStartMessage();
+  Frames(1);
+  ASSERT_EQ(d->FocusVehicle(), nullptr);
+  EXPECT_EQ(panel->desktop.focusLabel->text, "-");
+  EXPECT_FALSE(panel->HoodButtonShown());
+  EXPECT_FALSE(panel->desktop.shotButtons[5]->gameObject().activeSelf());
+}
+
+// A hood camera mount on the car.
+GameObject* HoodMount(VEXA_CarController& car) {
+  GameObject* mount = GameObject::Create("Hood Camera", &car.transform());
+  mount->transform().SetLocalPosition({0.0f, 0.9f, 0.5f});
+  mount->AddComponent<VEXA_HoodCamera>();
+  return mount;
+}
+
+TEST_F(PanelTest, TheHoodButtonShowsOnlyWhileTheFocusedCarHasAHoodCamera) {
+  BuildPanel();
+  Record(400);
+  HoodMount(*a);
+  ASSERT_EQ(d->StartReplay(), VEXA_ReplayStartResult::Started) << d->LastStartMessage();
+  Frames(1);
+  const GameObject& hood = panel->desktop.shotButtons[5]->gameObject();
+  ASSERT_EQ(d->FocusVehicle(), a);
+  EXPECT_TRUE(panel->HoodButtonShown());
+  EXPECT_TRUE(hood.activeSelf());
+  // A focus change looks again at once, without waiting for the half-second check.
+  d->FocusNext();
+  Frames(1);
+  ASSERT_EQ(d->FocusVehicle(), b);
+  EXPECT_FALSE(panel->HoodButtonShown()) << "b has no hood camera";
+  EXPECT_FALSE(hood.activeSelf());
+  d->FocusPrevious();
+  Frames(1);
+  EXPECT_TRUE(hood.activeSelf());
 }
 
 // ---- Keys ----
@@ -529,6 +578,65 @@ TEST_F(PanelTest, ImpactMarkersMergeSeekOnAClickAndArePooled) {
   std::vector<platform::Button*> buttons;
   panel->desktop.timeline->gameObject().GetComponentsInChildren(buttons, true);
   EXPECT_EQ(buttons.size(), 5u) << "the template and four clones, no more";
+}
+
+TEST_F(PanelTest, CutMarkersSitWhereAClipsCarsJoinOneMarkerPerFrameAndArePooled) {
+  BuildPanel();
+  Ground();
+  VEXA_CarController* cars[3] = {};
+  for (int v = 0; v < 3; ++v) {
+    cars[v] = vehicle_test::SpawnTestVehicle("DirectedCar", {static_cast<float>(v) * 4.0f, 1.0f, 0.0f});
+    cars[v]->gameObject().SetName("Car " + std::to_string(v));
+  }
+  Manager()->activePlayerVehicle = platform::Ref<VEXA_CarController>(cars[0]);
+  MakeCamera();
+  camera->SetTarget(cars[0]);
+  d = Director();
+  Frames(1);
+  // 300 frames of three cars: the player from the first frame, the others joining later.
+  const auto clipJoining = [](int second, int third) {
+    VEXA_ReplayClip clip = replay_test::MakeClip(300, 3, 0);
+    clip.events.clear();
+    const int first[3] = {0, second, third};
+    for (int v = 0; v < 3; ++v) {
+      clip.vehicleFirstFrame[static_cast<std::size_t>(v)] = first[v];
+      for (int f = 0; f < first[v]; ++f) clip.vehicleFrames[static_cast<std::size_t>(f * 3 + v)].flags = 0;
+    }
+    return clip;
+  };
+  const auto anchor = [](const GameObject* marker) {
+    const auto* rect = marker->GetComponent<platform::RectTransform>();
+    EXPECT_FLOAT_EQ(rect->anchorMin().x, rect->anchorMax().x);
+    EXPECT_EQ(rect->anchoredPosition().x, 0.0f);
+    return rect->anchorMin().x;
+  };
+
+  ASSERT_EQ(d->PlayClip(clipJoining(100, 250)), VEXA_ReplayStartResult::Started) << d->LastStartMessage();
+  Frames(1);
+  ASSERT_NEAR(d->TimelineLength(), 299 * 0.02f, 1e-4f);
+  ASSERT_EQ(d->CutCount(), 2);
+  EXPECT_NEAR(d->CutTime(0), 2.0f, 1e-4f);
+  EXPECT_NEAR(d->CutTime(1), 5.0f, 1e-4f);
+  ASSERT_EQ(panel->ActiveCutMarkerCount(), 2);
+  GameObject* first = panel->ActiveCutMarker(0);
+  GameObject* second = panel->ActiveCutMarker(1);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  EXPECT_NEAR(anchor(first), 100.0f / 299.0f, 1e-5f);
+  EXPECT_NEAR(anchor(second), 250.0f / 299.0f, 1e-5f);
+  EXPECT_EQ(first->transform().parent(), panel->desktop.cutMarkerTemplate->transform().parent());
+
+  // Two cars joining on one frame share a marker; the clone left over is put away, not destroyed.
+  d->StopReplay();
+  ASSERT_EQ(d->PlayClip(clipJoining(150, 150)), VEXA_ReplayStartResult::Started) << d->LastStartMessage();
+  Frames(1);
+  ASSERT_EQ(d->CutCount(), 1);
+  ASSERT_EQ(panel->ActiveCutMarkerCount(), 1);
+  EXPECT_EQ(panel->ActiveCutMarker(0), first) << "clones are reused";
+  EXPECT_NEAR(anchor(first), 150.0f / 299.0f, 1e-5f);
+  EXPECT_FALSE(second->activeSelf());
+  EXPECT_EQ(panel->ActiveCutMarker(1), nullptr);
+  d->StopReplay();
 }
 
 TEST_F(PanelTest, ADragFromAMarkerScrubsTheTimelineAndDoesNotSeekOnRelease) {
