@@ -285,7 +285,9 @@ bool VEXA_ReplayCameraDirector::IsShotAvailable(ReplayShot shot) const {
     case ReplayShot::Free:
     case ReplayShot::Top: return true;
     case ReplayShot::TV: return SlotHasValidSegment(focusSlot_);
-    case ReplayShot::Hood: return focusHasHood_;
+    // Looked at now, not taken from the focus change: a hood camera can be
+    // switched on or off while its car stays in focus.
+    case ReplayShot::Hood: return HasHood(car);
     case ReplayShot::Cinematic: {
       const VEXA_CinematicCamera* cinematic = cinematicCamera_.get();
       return cinematic != nullptr && cinematic->isActiveAndEnabled() && cinematic->pivot.get() != nullptr;

@@ -298,6 +298,44 @@ TEST_F(PanelTest, TheHoodButtonShowsOnlyWhileTheFocusedCarHasAHoodCamera) {
   EXPECT_TRUE(hood.activeSelf());
 }
 
+TEST_F(PanelTest, AHoodCameraSwitchedOffOrOnChangesTheButtonAtTheNextHalfSecondCheckNotBefore) {
+  BuildPanel();
+  Record(400);
+  GameObject* mount = HoodMount(*a);
+  ASSERT_EQ(d->StartReplay(), VEXA_ReplayStartResult::Started) << d->LastStartMessage();
+  d->SelectShot(Shot::Chase);
+  Frames(1);
+  const GameObject& hood = panel->desktop.shotButtons[5]->gameObject();
+  ASSERT_TRUE(hood.activeSelf());
+  const auto framesUntil = [&](bool shown) {
+    int frames = 0;
+    while (hood.activeSelf() != shown && frames < 100) {
+      Frames(1);
+      ++frames;
+    }
+    return frames;
+  };
+  // Off: gone within half a second of real time.
+  mount->SetActive(false);
+  const float off = platform::Time::unscaledTime();
+  const int hideFrames = framesUntil(false);
+  const float hidden = platform::Time::unscaledTime();
+  EXPECT_FALSE(hood.activeSelf());
+  EXPECT_FALSE(panel->HoodButtonShown());
+  EXPECT_GE(hideFrames, 1);
+  EXPECT_LE(hidden - off, 0.5f + 0.021f);
+  // That frame was a check. On again at once: the button waits for the next check, 0.5 s after it.
+  mount->SetActive(true);
+  Frames(10);
+  EXPECT_FALSE(hood.activeSelf()) << "0.2 s on, still before the next check";
+  framesUntil(true);
+  const float shown = platform::Time::unscaledTime();
+  EXPECT_TRUE(hood.activeSelf());
+  EXPECT_TRUE(panel->HoodButtonShown());
+  EXPECT_GE(shown - hidden, 0.5f - 0.001f);
+  EXPECT_LE(shown - hidden, 0.5f + 0.021f);
+}
+
 // ---- Keys ----
 
 class PanelKeysTest : public PanelTest {
