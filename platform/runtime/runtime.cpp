@@ -299,6 +299,8 @@ void Runtime::FixedStep() {
   ++time_.fixedStepCount;
   time_.inFixedTimeStep = true;
   RunPhase(Phase::FixedUpdate);
+  // Work the behaviours started in their physics step ends before the simulation reads the scene.
+  for (std::size_t i = 0; i < services_.size(); ++i) services_[i]->AfterFixedUpdate();
   const float step = static_cast<float>(TicksToSeconds(time_.fixedStepTicks));
   for (std::size_t i = 0; i < services_.size(); ++i) services_[i]->SimulateStep(step);
   for (std::size_t i = 0; i < services_.size(); ++i) services_[i]->AfterSimulateStep();

@@ -30,6 +30,7 @@ class RuntimeService {
  public:
   virtual ~RuntimeService() = default;
   virtual void BeginFrame() {}                    // input devices sampled
+  virtual void AfterFixedUpdate() {}              // after every FixedUpdate of the step, before SimulateStep
   virtual void SimulateStep(float /*step*/) {}    // after FixedUpdate: the simulation of the step
   virtual void AfterSimulateStep() {}             // the step's collision and trigger callbacks
   virtual void AfterFixedSteps() {}               // after the frame's fixed steps, before Update
