@@ -509,6 +509,8 @@ void VEXA_DeformationIsland::BuildSlabs() {
   }
   slabCount = slab + 1;
   slabSlotStarts.push_back(p);
+  slotParticles.assign(static_cast<std::size_t>(p), 0);
+  for (std::int32_t i = 0; i < p; ++i) slotParticles[static_cast<std::size_t>(particleSlots[static_cast<std::size_t>(i)])] = i;
 
   // Group of each constraint: its slab, or slabCount for the leftovers.
   const auto groupOf = [&](std::int32_t k) {
@@ -770,21 +772,24 @@ inline void CpuRelax() {
 
 }  // namespace
 
+inline void VEXA_DeformationIsland::IslandStepJob::PredictParticle(std::int32_t i, std::int32_t slot) {
+  const Vector3 p = positions[i];
+  const Vector3 v = p - previousPositions[i];
+  previousPositions[i] = p;
+  Vector3 predicted = p + v * damping;
+  float lambda = 0.0f;
+  ProjectAnchor(predicted, anchors[i], lambda, anchorAlpha, 1.0f / (anchorAlpha + 1.0f));
+  slotPositions[slot] = predicted;
+  slotAnchors[slot] = anchors[i];
+  slotAnchorLambdas[slot] = lambda;
+}
+
 void VEXA_DeformationIsland::IslandStepJob::PredictRange(std::int32_t begin, std::int32_t end) {
-  const float keep = damping;
-  const float alpha = anchorAlpha, inverse = 1.0f / (anchorAlpha + 1.0f);
-  for (std::int32_t i = begin; i < end; ++i) {
-    const Vector3 p = positions[i];
-    const Vector3 v = p - previousPositions[i];
-    previousPositions[i] = p;
-    Vector3 predicted = p + v * keep;
-    float lambda = 0.0f;
-    ProjectAnchor(predicted, anchors[i], lambda, alpha, inverse);
-    const std::int32_t slot = particleSlots[i];
-    slotPositions[slot] = predicted;
-    slotAnchors[slot] = anchors[i];
-    slotAnchorLambdas[slot] = lambda;
-  }
+  for (std::int32_t i = begin; i < end; ++i) PredictParticle(i, particleSlots[i]);
+}
+
+void VEXA_DeformationIsland::IslandStepJob::PredictSlots(std::int32_t begin, std::int32_t end) {
+  for (std::int32_t slot = begin; slot < end; ++slot) PredictParticle(slotParticles[slot], slot);
 }
 
 void VEXA_DeformationIsland::IslandStepJob::PrepareConstraintRange(std::int32_t begin, std::int32_t end) {
@@ -844,42 +849,49 @@ void VEXA_DeformationIsland::IslandStepJob::PlasticRestLengthRange(std::int32_t 
   }
 }
 
-float VEXA_DeformationIsland::IslandStepJob::SettleRange(std::int32_t begin, std::int32_t end, bool measure) {
-  const bool plastic = PlasticityActive();
-  const float yield = std::max(plasticYield, 0.0f);
-  const bool clamp = maximumDamage > 0.0f;
-  const float limit = maximumDamage;
-  const float limitSqr = limit * limit;
-  float peak = 0.0f;
-  for (std::int32_t i = begin; i < end; ++i) {
-    positions[i] = slotPositions[particleSlots[i]];
-    if (plastic) {
-      const Vector3 d = positions[i] - anchors[i];
-      const float distance = d.magnitude();
-      if (distance <= yield || distance < MINIMUM_PROJECTION_LENGTH)
-        previousPositions[i] = positions[i];
-      else
-        anchors[i] += (d / distance) * (distance - yield) * plasticRate;
-    }
-    if (clamp) {
-      const Vector3 u = authored[i];
-      if ((anchors[i] - u).sqrMagnitude() > limitSqr) anchors[i] = u + DirectionOrZero(anchors[i] - u) * limit;
-      if ((positions[i] - u).sqrMagnitude() > limitSqr) {
-        positions[i] = u + DirectionOrZero(positions[i] - u) * limit;
-        previousPositions[i] = positions[i];
-      }
-    }
-    if (measure) {
-      // Written so that a coordinate that is not a number also fails the test.
-      if (positions[i].sqrMagnitude() < MAXIMUM_SANE_SQR_DISTANCE) {
-        peak = std::max(peak, (positions[i] - previousPositions[i]).magnitude() / subDeltaTime);
-      } else {
-        positions[i] = authored[i];
-        previousPositions[i] = authored[i];
-        anchors[i] = authored[i];
-      }
+inline void VEXA_DeformationIsland::IslandStepJob::SettleParticle(std::int32_t i, std::int32_t slot, bool measure,
+                                                                  float& peak) {
+  positions[i] = slotPositions[slot];
+  if (PlasticityActive()) {
+    const float yield = std::max(plasticYield, 0.0f);
+    const Vector3 d = positions[i] - anchors[i];
+    const float distance = d.magnitude();
+    if (distance <= yield || distance < MINIMUM_PROJECTION_LENGTH)
+      previousPositions[i] = positions[i];
+    else
+      anchors[i] += (d / distance) * (distance - yield) * plasticRate;
+  }
+  if (maximumDamage > 0.0f) {
+    const float limit = maximumDamage;
+    const float limitSqr = limit * limit;
+    const Vector3 u = authored[i];
+    if ((anchors[i] - u).sqrMagnitude() > limitSqr) anchors[i] = u + DirectionOrZero(anchors[i] - u) * limit;
+    if ((positions[i] - u).sqrMagnitude() > limitSqr) {
+      positions[i] = u + DirectionOrZero(positions[i] - u) * limit;
+      previousPositions[i] = positions[i];
     }
   }
+  if (measure) {
+    // Written so that a coordinate that is not a number also fails the test.
+    if (positions[i].sqrMagnitude() < MAXIMUM_SANE_SQR_DISTANCE) {
+      peak = std::max(peak, (positions[i] - previousPositions[i]).magnitude() / subDeltaTime);
+    } else {
+      positions[i] = authored[i];
+      previousPositions[i] = authored[i];
+      anchors[i] = authored[i];
+    }
+  }
+}
+
+float VEXA_DeformationIsland::IslandStepJob::SettleRange(std::int32_t begin, std::int32_t end, bool measure) {
+  float peak = 0.0f;
+  for (std::int32_t i = begin; i < end; ++i) SettleParticle(i, particleSlots[i], measure, peak);
+  return peak;
+}
+
+float VEXA_DeformationIsland::IslandStepJob::SettleSlots(std::int32_t begin, std::int32_t end, bool measure) {
+  float peak = 0.0f;
+  for (std::int32_t slot = begin; slot < end; ++slot) SettleParticle(slotParticles[slot], slot, measure, peak);
   return peak;
 }
 
@@ -910,6 +922,7 @@ bool VEXA_DeformationIsland::TryBuildStepJob(const SolveParams& solveParams, Isl
   job.batchCounts = batchCounts.data();
   job.batchStretchCounts = batchStretchCounts.data();
   job.particleSlots = particleSlots.data();
+  job.slotParticles = slotParticles.data();
   job.slotPositions = slotPositions.data();
   job.slotAnchors = slotAnchors.data();
   job.slotAnchorLambdas = slotAnchorLambdas.data();
@@ -1011,13 +1024,23 @@ void VEXA_DeformationIsland::PlanSharedStep(std::int32_t participants, bool with
   stepTicketCount = 0;
   measureChunkCount = 0;
   const std::int32_t p = job.particleCount, c = job.constraintCount;
-  for (std::int32_t s = 0; s < job.substeps; ++s) {
+  const std::int32_t* leftovers = job.slabBounds + 3 * job.slabCount;
+  const bool wave = leftovers[2] == leftovers[0] && job.slabCount <= MAXIMUM_SLABS;
+  const bool slabStep = wave && participants > 1;
+  if (slabStep) {
+    // Every substep slab by slab: per slab and substep its prediction, its
+    // constraint passes and its settling.
+    AddPhase(PhaseKind::SlabStep, 0, participants, participants, false, 1);
+    stepPhases.back().passTarget = job.substeps * (job.iterations + 2);
+    measureChunkCount = job.slabCount;
+  }
+  for (std::int32_t s = 0; s < (slabStep ? 0 : job.substeps); ++s) {
     // Items [0, p) are particles, [p, p + c) the constraints (lambdas, rest lengths).
     AddPhase(PhaseKind::PredictAndAnchors, 0, p + c, participants);
-    const std::int32_t* leftovers = job.slabBounds + 3 * job.slabCount;
-    if (leftovers[2] == leftovers[0] && job.slabCount <= MAXIMUM_SLABS) {
+    if (wave) {
       AddPhase(PhaseKind::SlabWave, 0, participants, participants, false, 1);
       stepPhases.back().passBase = s * job.iterations;
+      stepPhases.back().passTarget = (s + 1) * job.iterations;
     } else {
       for (std::int32_t k = 0; k < job.iterations; ++k) {
       // One slab per chunk; from the second pass on the even half projects
@@ -1085,6 +1108,7 @@ void VEXA_DeformationIsland::RunPhaseChunk(const StepPhase& phase, std::int32_t 
       job.ProjectSlab(job.slabCount);
       break;
     case PhaseKind::SlabWave:
+    case PhaseKind::SlabStep:
       for (std::int32_t item = begin; item < end; ++item) RunWave(phase, item);
       break;
     case PhaseKind::PlasticRestLengths:
@@ -1109,6 +1133,16 @@ void VEXA_DeformationIsland::RunPhaseChunk(const StepPhase& phase, std::int32_t 
 // pass k after pass k of its (even) neighbours, every pass after its own pass
 // before. It is claimed first, so each runs once; a participant waits only
 // while every pass not yet done is claimed by another or waits for one.
+//
+// A slab step counts a slab's prediction and its settling as passes too
+// (before and after the constraint passes of each substep), under the same
+// rule. A slab's constraint passes touch its slots and those of the slab
+// above, its prediction and settling only its own, so the rule orders every
+// two passes that touch the same slot: a prediction follows the settling of
+// the substep before of both neighbours (the slab below reads this slab's
+// slots for its rest lengths), the first constraint pass follows the
+// prediction of the slab above, the settling the last constraint passes of
+// both neighbours.
 bool VEXA_DeformationIsland::WavePassReady(std::int32_t slab, std::int32_t done) const {
   const std::int32_t slabs = scheduledStep.slabCount;
   if (slabPasses[slab].value.load(std::memory_order_acquire) < done) return false;
@@ -1119,7 +1153,7 @@ bool VEXA_DeformationIsland::WavePassReady(std::int32_t slab, std::int32_t done)
 
 void VEXA_DeformationIsland::RunWave(const StepPhase& phase, std::int32_t participant) {
   const std::int32_t slabs = scheduledStep.slabCount;
-  const std::int32_t target = phase.passBase + scheduledStep.iterations;
+  const std::int32_t target = phase.passTarget;
   const std::int32_t participants = std::max(phase.end, 1);
   const std::int32_t own = participant * slabs / participants;
   std::int32_t spin = 0;
@@ -1135,8 +1169,12 @@ void VEXA_DeformationIsland::RunWave(const StepPhase& phase, std::int32_t partic
       finished = false;
       if (!WavePassReady(slab, claimed)) continue;
       if (!slabClaims[slab].value.compare_exchange_strong(claimed, claimed + 1, std::memory_order_acq_rel)) continue;
-      const std::int32_t pass = claimed - phase.passBase;
-      scheduledStep.ProjectSlabRange(slab / 2, slab / 2 + 1, slab & 1, (slab & 1) == 0 && pass > 0);
+      if (phase.kind == PhaseKind::SlabStep) {
+        RunSlabStepPass(slab, claimed);
+      } else {
+        const std::int32_t pass = claimed - phase.passBase;
+        scheduledStep.ProjectSlabRange(slab / 2, slab / 2 + 1, slab & 1, (slab & 1) == 0 && pass > 0);
+      }
       slabPasses[slab].value.fetch_add(1, std::memory_order_release);
       ran = true;
     }
@@ -1148,6 +1186,31 @@ void VEXA_DeformationIsland::RunWave(const StepPhase& phase, std::int32_t partic
     } else {
       std::this_thread::yield();
     }
+  }
+}
+
+// Pass `pass` of a slab step's slab: per substep the prediction (with its
+// constraints' lambdas and rest lengths), the constraint passes, then the
+// plastic rest lengths of its constraints and the settling of its particles.
+void VEXA_DeformationIsland::RunSlabStepPass(std::int32_t slab, std::int32_t pass) {
+  IslandStepJob& job = scheduledStep;
+  const std::int32_t perSubstep = job.iterations + 2;
+  const std::int32_t substep = pass / perSubstep, local = pass % perSubstep;
+  const std::int32_t firstSlot = job.slabSlotStarts[slab], endSlot = job.slabSlotStarts[slab + 1];
+  const std::int32_t firstSolve = job.slabBounds[3 * slab], endSolve = job.slabBounds[3 * slab + 2];
+  if (local == 0) {
+    job.PredictSlots(firstSlot, endSlot);
+    job.PrepareConstraintRange(firstSolve, endSolve);
+    // The lambdas of constraints left out of the layout, as the whole-island loop resets them.
+    if (slab == job.slabCount - 1 && job.solveCount < job.constraintCount)
+      std::fill(job.constraintLambdas + job.solveCount, job.constraintLambdas + job.constraintCount, 0.0f);
+  } else if (local <= job.iterations) {
+    job.ProjectSlabRange(slab / 2, slab / 2 + 1, slab & 1, (slab & 1) == 0 && local > 1);
+  } else {
+    if (job.PlasticityActive()) job.PlasticRestLengthRange(firstSolve, endSolve);
+    const bool measure = substep == job.substeps - 1;
+    const float peak = job.SettleSlots(firstSlot, endSlot, measure);
+    if (measure) stepChunkPeaks[slab] = peak;
   }
 }
 

@@ -128,6 +128,7 @@ class VEXA_DeformationIsland {
     // The solve layout (see the island): during the constraint passes the
     // positions, anchors and anchor lambdas live in slab order.
     const std::int32_t* particleSlots = nullptr;     // particle -> slot in slab order
+    const std::int32_t* slotParticles = nullptr;     // slot -> particle
     Vector3* slotPositions = nullptr;
     Vector3* slotAnchors = nullptr;
     float* slotAnchorLambdas = nullptr;
@@ -158,6 +159,8 @@ class VEXA_DeformationIsland {
     // Particles: the velocity prediction, the first anchor projection, and
     // the copy into the slots.
     void PredictRange(std::int32_t begin, std::int32_t end);
+    // The same for the particles of slots [begin, end).
+    void PredictSlots(std::int32_t begin, std::int32_t end);
     // Solve positions: the lambda reset and the copy of the rest lengths.
     void PrepareConstraintRange(std::int32_t begin, std::int32_t end);
     // Slots [begin, end): a further anchor projection.
@@ -174,8 +177,13 @@ class VEXA_DeformationIsland {
     // the authored shape and, with `measure`, the recovery of particles gone
     // astray; returns the peak speed of the range (0 without `measure`).
     float SettleRange(std::int32_t begin, std::int32_t end, bool measure);
+    // The same for the particles of slots [begin, end).
+    float SettleSlots(std::int32_t begin, std::int32_t end, bool measure);
     bool PlasticityActive() const { return applyPlasticity && plasticRate > 0.0f; }
 
+   private:
+    [[gnu::always_inline]] inline void PredictParticle(std::int32_t i, std::int32_t slot);
+    [[gnu::always_inline]] inline void SettleParticle(std::int32_t i, std::int32_t slot, bool measure, float& peak);
   };
 
   // The write-back over vertices: each vertex moves by its particle's
@@ -412,6 +420,7 @@ class VEXA_DeformationIsland {
   static constexpr std::int32_t MAXIMUM_SLABS = 16;
   void BuildSlabs();
   std::vector<std::int32_t> particleSlots;
+  std::vector<std::int32_t> slotParticles;  // the inverse of particleSlots
   std::vector<Vector3> slotPositions, slotAnchors;
   std::vector<float> slotAnchorLambdas;
   std::vector<ConstraintPair> slotPairs;
@@ -428,8 +437,8 @@ class VEXA_DeformationIsland {
   std::int32_t slabCount = 0;
   template <class F>
   void ForEachSolveLayoutArray(F&& visit) {
-    visit(particleSlots); visit(slotPositions); visit(slotAnchors); visit(slotAnchorLambdas); visit(slotPairs);
-    visit(slotRestLengths); visit(slabConstraints); visit(slabBounds); visit(slabSlotStarts); visit(slabRunStarts);
+    visit(particleSlots); visit(slotParticles); visit(slotPositions); visit(slotAnchors); visit(slotAnchorLambdas);
+    visit(slotPairs); visit(slotRestLengths); visit(slabConstraints); visit(slabBounds); visit(slabSlotStarts); visit(slabRunStarts);
     visit(groupRuns);
   }
 
@@ -444,14 +453,23 @@ class VEXA_DeformationIsland {
   // neighbours have finished the pass before (the only other passes that
   // touch its slots), so no worker waits for a whole half to finish, and
   // each worker keeps to its own run of slabs while it can.
+  //
+  // With more than one participant the whole step (every substep) is one
+  // slab step phase instead: besides its constraint passes each slab also
+  // predicts its own particles first and, after the last pass, changes its
+  // constraints' rest lengths and settles its particles, so a worker goes on
+  // with a slab's next substep without waiting for the whole island. On one
+  // worker the whole-island loops are faster, so it keeps them.
   enum class PhaseKind : std::int32_t {
-    PredictAndAnchors, EvenSlabs, AnchorsAndEvenSlabs, OddSlabs, Leftovers, SlabWave, PlasticRestLengths, Settle, Output
+    PredictAndAnchors, EvenSlabs, AnchorsAndEvenSlabs, OddSlabs, Leftovers, SlabWave, SlabStep, PlasticRestLengths,
+    Settle, Output
   };
   struct StepPhase {
     PhaseKind kind = PhaseKind::PredictAndAnchors;
     std::int32_t begin = 0, end = 0;  // item range
     std::int32_t chunkSize = 1, chunkCount = 0, firstTicket = 0;
     std::int32_t passBase = 0;  // a wave: slab passes of the earlier substeps
+    std::int32_t passTarget = 0;  // a wave: each slab's passes once it has finished
     bool measure = false;  // the last settle: chunk peaks go to stepChunkPeaks
   };
   static constexpr std::int32_t MAXIMUM_PHASE_CHUNKS = 64;
@@ -469,6 +487,7 @@ class VEXA_DeformationIsland {
   void RunSharedStep();
   void RunPhaseChunk(const StepPhase& phase, std::int32_t chunk);
   void RunWave(const StepPhase& phase, std::int32_t participant);
+  void RunSlabStepPass(std::int32_t slab, std::int32_t pass);
   bool WavePassReady(std::int32_t slab, std::int32_t done) const;
   static void CompleteSharedStep(void* context);
   std::vector<StepPhase> stepPhases;  // capacity kept: replanning allocates nothing once grown

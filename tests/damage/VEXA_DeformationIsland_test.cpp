@@ -446,13 +446,14 @@ TEST_F(DeformationIslandTest, EstimatedBytesSumTheBuffersAndTheHashHasAPowerOfTw
                        v = island->VertexCount(), h = Probe::BucketCount(*island);
     EXPECT_EQ(p, c.nx * c.ny);
     EXPECT_EQ(h, c.buckets);
-    // The solve layout: slot, position, anchor and lambda per particle (and
-    // one padding position); pair, rest length and constraint per solve
-    // position; three bounds and a first run per group (the slabs and the
-    // leftovers), the slabs' slot starts and the runs' starts.
+    // The solve layout: slot, slot's particle, position, anchor and lambda
+    // per particle (and one padding position); pair, rest length and
+    // constraint per solve position; three bounds and a first run per group
+    // (the slabs and the leftovers), the slabs' slot starts and the runs'
+    // starts.
     const std::int64_t slabs = island->SlabCount();
     const std::int64_t runs = static_cast<std::int64_t>(Probe::RunStarts(*island).size()) - 1;
-    const std::int64_t layout = 32 * p + 12 + 16 * cc + 16 * (slabs + 1) + 4 * (slabs + 2) + 4 * (runs + 1);
+    const std::int64_t layout = 36 * p + 12 + 16 * cc + 16 * (slabs + 1) + 4 * (slabs + 2) + 4 * (runs + 1);
     EXPECT_EQ(island->EstimatedBytes(), 84 * p + 12 * std::max<std::int64_t>(1, p) +
                                             20 * std::max<std::int64_t>(1, cc) + 12 * std::max<std::int64_t>(1, b) +
                                             28 * v + 8 * h + 8 + layout);
