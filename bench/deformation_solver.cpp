@@ -1,7 +1,7 @@
 // The deformation solver's physics step per vehicle, on floating demo cars
 // whose soft-body islands are built and kept awake by a crash every 20
-// steps. "us_per_vehicle" is one solver step (solve and mesh writes) per
-// car, "us_per_awake_particle" the same per awake particle, "bytes_per_step"
+// steps. "us_per_vehicle" is one physics step of every solver with the
+// scene-wide pass completed (solve and mesh writes), per car, "us_per_awake_particle" the same per awake particle, "bytes_per_step"
 // what the main thread allocated, "speedup" the 1-worker time over this
 // run's; "cpu_us_per_awake_particle" (one worker) counts only the processor
 // time of the stepping thread. "constraints", "slabs" and "vertices" describe
@@ -38,6 +38,13 @@ struct StepAccess : VEXA_DeformationSolver {
   static void Step(VEXA_DeformationSolver& solver) { (solver.*(&StepAccess::FixedUpdate))(); }
 };
 
+// One physics step of every solver, then the scene-wide pass completed, as
+// the runtime loop does after the behaviours' physics step.
+void StepAll(const std::vector<VEXA_DeformationSolver*>& solvers) {
+  for (VEXA_DeformationSolver* solver : solvers) StepAccess::Step(*solver);
+  VEXA_DeformationSolver::CompleteSceneSolves();
+}
+
 struct CrashedCars {
   std::unique_ptr<platform::Runtime> runtime = std::make_unique<platform::Runtime>();
   std::vector<VEXA_CarController*> cars;
@@ -70,8 +77,7 @@ struct CrashedCars {
     // One crash and a few steps first, so that buffers that grow once (the
     // damage component's normal buffer, the islands' spatial hashes) exist.
     Kick();
-    for (int n = 0; n < 3; ++n)
-      for (VEXA_DeformationSolver* solver : solvers) StepAccess::Step(*solver);
+    for (int n = 0; n < 3; ++n) StepAll(solvers);
   }
 
   // A crash at the front of every car now and then keeps the islands awake.
@@ -105,7 +111,7 @@ void BM_CrashedSolver(benchmark::State& state) {
   CrashedCars scene(count);
   platform::Jobs::SetWorkerCount(workers);
   // One untimed step: the worker pool for this count is made on first use.
-  for (VEXA_DeformationSolver* solver : scene.solvers) StepAccess::Step(*solver);
+  StepAll(scene.solvers);
   double seconds = 0.0, threadSeconds = 0.0;
   std::uint64_t bytes = 0;
   std::int64_t particles = 0, iterations = 0;
@@ -117,7 +123,7 @@ void BM_CrashedSolver(benchmark::State& state) {
     platform::AllocationScope scope;
     const auto start = std::chrono::steady_clock::now();
     const double threadStart = ThreadSeconds();
-    for (VEXA_DeformationSolver* solver : scene.solvers) StepAccess::Step(*solver);
+    StepAll(scene.solvers);
     threadSeconds += ThreadSeconds() - threadStart;
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     bytes += scope.bytes();
@@ -152,11 +158,11 @@ void BM_SleepingSolver(benchmark::State& state) {
   CrashedCars scene(1);
   VEXA_DeformationSolver& solver = *scene.solvers.front();
   // Until the islands have settled (at the latest after the awake timeout).
-  for (int n = 0; n < 1000 && solver.AwakeIslandCount() > 0; ++n) StepAccess::Step(solver);
+  for (int n = 0; n < 1000 && solver.AwakeIslandCount() > 0; ++n) StepAll(scene.solvers);
   std::uint64_t bytes = 0;
   for (auto _ : state) {
     platform::AllocationScope scope;
-    StepAccess::Step(solver);
+    StepAll(scene.solvers);
     bytes += scope.bytes();
   }
   state.counters["islands"] = solver.IslandCount();

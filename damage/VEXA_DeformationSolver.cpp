@@ -15,6 +15,7 @@
 #include "platform/math/mathf.h"
 #include "platform/render/mesh.h"
 #include "platform/render/mesh_filter.h"
+#include "platform/runtime/runtime.h"
 #include "platform/runtime/time.h"
 #include "platform/scene/game_object.h"
 #include "wheels/VEXA_WheelCollider.h"
@@ -25,8 +26,32 @@ using platform::Vector3;
 
 namespace {
 
-// Times every solve; all solvers run on the main thread, one after another.
-std::int64_t g_stopwatchStart = 0;
+// The scene-wide pass: the solvers whose islands are in flight, in the order
+// they scheduled them (an entry is cleared when its solver leaves early).
+struct ScenePass {
+  std::vector<VEXA_DeformationSolver*> solvers;
+  bool completing = false;
+  double schedulingSeconds = 0.0;      // main-thread time the pass's solvers spent scheduling
+  platform::Runtime* hooked = nullptr;  // the runtime whose service completes the pass
+};
+
+ScenePass& Pass() {
+  static ScenePass pass;
+  return pass;
+}
+
+// Completes the pass after the behaviours' physics step.
+class ScenePassService final : public platform::RuntimeService {
+ public:
+  explicit ScenePassService(platform::Runtime* runtime) : runtime_(runtime) {}
+  ~ScenePassService() override {
+    if (Pass().hooked == runtime_) Pass().hooked = nullptr;
+  }
+  void AfterFixedUpdate() override { VEXA_DeformationSolver::CompleteSceneSolves(); }
+
+ private:
+  platform::Runtime* runtime_;
+};
 
 // The gate limiting how many blueprints are computed at once across all
 // vehicles, sized from the processor count when first used.
@@ -56,6 +81,7 @@ std::span<const Vector3> VertsOf(const VEXA_Damage::MeshDataArray& data, std::si
 VEXA_DeformationSolver::VEXA_DeformationSolver() = default;
 VEXA_DeformationSolver::~VEXA_DeformationSolver() {
   // Destruction without OnDestroy (a component never woken) still frees the buffers.
+  AbandonInFlight();
   CancelAsyncWork();
 }
 
@@ -92,6 +118,7 @@ bool VEXA_DeformationSolver::AsyncIslandBuildSupported() { return platform::Appl
 std::int32_t VEXA_DeformationSolver::AsyncIslandWorkerCapacity() { return AsyncWorkerGate().count(); }
 
 void VEXA_DeformationSolver::ApplyStiffnessPreset(BodyStiffnessPreset preset) {
+  CompleteInFlight();
   stiffnessPreset = preset;
   if (preset != BodyStiffnessPreset::Soft && preset != BodyStiffnessPreset::Standard &&
       preset != BodyStiffnessPreset::Stiff)
@@ -171,10 +198,16 @@ VEXA_DeformationTier VEXA_DeformationSolver::CurrentTier() const {
 }
 
 bool VEXA_DeformationSolver::OwnsMeshes() const {
+  CompleteInFlight();
   return IslandsBuilt() && CurrentTier() < VEXA_DeformationTier::Legacy;
 }
 
 std::int32_t VEXA_DeformationSolver::AwakeIslandCount() const {
+  CompleteInFlight();
+  return CountAwakeIslands();
+}
+
+std::int32_t VEXA_DeformationSolver::CountAwakeIslands() const {
   std::int32_t count = 0;
   for (const std::unique_ptr<Island>& island : state_->islands)
     if (island != nullptr && island->IsAwake() && !island->IsFrozen()) ++count;
@@ -182,6 +215,7 @@ std::int32_t VEXA_DeformationSolver::AwakeIslandCount() const {
 }
 
 std::int32_t VEXA_DeformationSolver::AwakeParticleCount() const {
+  CompleteInFlight();
   std::int32_t count = 0;
   for (const std::unique_ptr<Island>& island : state_->islands)
     if (island != nullptr && island->IsAwake() && !island->IsFrozen()) count += island->ParticleCount();
@@ -189,19 +223,42 @@ std::int32_t VEXA_DeformationSolver::AwakeParticleCount() const {
 }
 
 std::int32_t VEXA_DeformationSolver::FrozenIslandCount() const {
+  CompleteInFlight();
   std::int32_t count = 0;
   for (const std::unique_ptr<Island>& island : state_->islands)
     if (island != nullptr && island->IsFrozen()) ++count;
   return count;
 }
 
+bool VEXA_DeformationSolver::IslandsBuilt() const {
+  CompleteInFlight();
+  return state_->built && !state_->islands.empty();
+}
+
+std::int32_t VEXA_DeformationSolver::IslandCount() const {
+  CompleteInFlight();
+  return static_cast<std::int32_t>(state_->islands.size());
+}
+
+bool VEXA_DeformationSolver::IsRepairing() const {
+  CompleteInFlight();
+  return state_->repairMode;
+}
+
+std::int32_t VEXA_DeformationSolver::SolveStepCount() const {
+  CompleteInFlight();
+  return state_->solveStepCount;
+}
+
 bool VEXA_DeformationSolver::HasRepairSnapshot() const {
+  CompleteInFlight();
   for (const std::unique_ptr<Island>& island : state_->islands)
     if (island != nullptr && island->HasRepairSnapshot()) return true;
   return false;
 }
 
 bool VEXA_DeformationSolver::IsFullySettled() const {
+  CompleteInFlight();
   if (state_->islands.empty()) return true;
   // The vehicle lookup caches, so it is not const.
   const VEXA_Damage* damage = const_cast<VEXA_DeformationSolver*>(this)->DamageComponent();
@@ -212,6 +269,7 @@ bool VEXA_DeformationSolver::IsFullySettled() const {
 }
 
 bool VEXA_DeformationSolver::AllBuffersDisposed() const {
+  CompleteInFlight();
   for (const std::unique_ptr<Island>& island : state_->islands)
     if (island != nullptr && island->IsCreated()) return false;
   for (const std::unique_ptr<Island>& island : state_->buildResults)
@@ -220,6 +278,7 @@ bool VEXA_DeformationSolver::AllBuffersDisposed() const {
 }
 
 std::int64_t VEXA_DeformationSolver::EstimatedIslandBytes() const {
+  CompleteInFlight();
   std::int64_t bytes = 0;
   for (const std::unique_ptr<Island>& island : state_->islands)
     if (island != nullptr) bytes += island->EstimatedBytes();
@@ -229,11 +288,13 @@ std::int64_t VEXA_DeformationSolver::EstimatedIslandBytes() const {
 }
 
 VEXA_DeformationIsland* VEXA_DeformationSolver::GetIsland(std::int32_t index) const {
+  CompleteInFlight();
   if (index < 0 || index >= static_cast<std::int32_t>(state_->islands.size())) return nullptr;
   return state_->islands[static_cast<std::size_t>(index)].get();
 }
 
 std::tuple<std::int32_t, std::int32_t, bool, float> VEXA_DeformationSolver::GetIslandStats(std::int32_t index) const {
+  CompleteInFlight();
   const Island* island = GetIsland(index);
   if (island == nullptr) return {0, 0, false, 0.0f};
   return {island->ParticleCount(), island->ConstraintCount(), island->IsAwake(), island->MaxVelocity()};
@@ -274,6 +335,7 @@ VEXA_DeformationSolver::EnableRoute VEXA_DeformationSolver::DecideEnableRoute(VE
 }
 
 void VEXA_DeformationSolver::OnEnable() {
+  CompleteInFlight();
   VEXA_Component::OnEnable();
   State& s = *state_;
   s.repairMode = false;
@@ -304,6 +366,7 @@ void VEXA_DeformationSolver::OnEnable() {
 }
 
 void VEXA_DeformationSolver::OnDisable() {
+  CompleteInFlight();
   VEXA_DeformationBudget::Deregister(this);
   VEXA_Component::OnDisable();
   State& s = *state_;
@@ -321,6 +384,8 @@ void VEXA_DeformationSolver::OnDisable() {
 }
 
 void VEXA_DeformationSolver::OnDestroy() {
+  CompleteInFlight();
+  AbandonInFlight();  // when the pass is being completed around this call
   VEXA_DeformationBudget::Deregister(this);
   DisposeIslands();
   state_->pendingHandles.clear();
@@ -331,6 +396,7 @@ void VEXA_DeformationSolver::OnDestroy() {
 
 void VEXA_DeformationSolver::DisposeIslands() {
   State& s = *state_;
+  CompleteInFlight();
   AbortIncrementalBuild();
   for (std::unique_ptr<Island>& island : s.islands)
     if (island != nullptr) island->Dispose();
@@ -343,6 +409,8 @@ void VEXA_DeformationSolver::DisposeIslands() {
 
 void VEXA_DeformationSolver::FixedUpdate() {
   State& s = *state_;
+  // A second step before the pass was completed (a caller stepping directly).
+  CompleteInFlight();
   if (normalRecalcInterval <= 0) normalRecalcInterval = 1;
   if (CarController() == nullptr) return;
   CheckStalePreset();
@@ -386,7 +454,8 @@ void VEXA_DeformationSolver::FixedUpdate() {
   s.previousTier = tier;
 
   if (owning) SolveAwakeIslands(damage, tier);
-  if (s.repairMode && AwakeIslandCount() == 0) s.repairMode = false;
+  // With islands in flight the step's completion does this.
+  if (!s.stepOpen && s.repairMode && CountAwakeIslands() == 0) s.repairMode = false;
 }
 
 VEXA_DeformationIsland::SolveParams VEXA_DeformationSolver::MakeSolveParams(const VEXA_Damage* damage) const {
@@ -425,6 +494,7 @@ bool VEXA_DeformationSolver::NormalsDueWhileAwake(std::int32_t islandIndex, VEXA
 }
 
 bool VEXA_DeformationSolver::IsNormalRecalcDue(std::int32_t islandIndex) const {
+  CompleteInFlight();
   return NormalsDueWhileAwake(islandIndex, CurrentTier());
 }
 
@@ -433,38 +503,116 @@ void VEXA_DeformationSolver::SolveAwakeIslands(VEXA_Damage* damage, VEXA_Deforma
   const float dt = platform::Time::fixedDeltaTime();
   if (s.islands.empty() || dt <= 0.0f) return;
   EnsureScratch(s.islands.size());
-  const Island::SolveParams params = MakeSolveParams(damage);
-
-  std::size_t scheduled = 0;
-  std::int32_t particles = 0;
-  bool timing = false;
+  const std::int64_t start = platform::Clock::Timestamp();
+  s.pendingParams = MakeSolveParams(damage);
+  s.pendingTier = tier;
+  s.pendingParticles = 0;
+  s.scheduledCount = 0;
   for (std::size_t i = 0; i < s.islands.size(); ++i) {
     Island* island = s.islands[i].get();
     if (island == nullptr || !island->IsAwake() || island->IsFrozen()) continue;
-    if (!timing) g_stopwatchStart = platform::Clock::Timestamp();
-    timing = true;
-    if (!island->ScheduleStepAndWriteBack(params, s.pendingHandles[scheduled])) continue;
-    s.pendingIslands[scheduled] = island;
-    s.pendingIslandIndices[scheduled] = static_cast<std::int32_t>(i);
-    ++scheduled;
-    particles += island->ParticleCount();
+    // Every job slot taken: the earlier solvers' islands finish first, then,
+    // if need be, this solver's so far.
+    if (platform::Jobs::pendingCount() >= platform::Jobs::kMaxJobsInFlight) CompleteSceneSolves();
+    if (platform::Jobs::pendingCount() >= platform::Jobs::kMaxJobsInFlight) CompleteScheduledIslands();
+    const std::size_t k = s.scheduledCount;
+    if (!island->ScheduleStepAndWriteBack(s.pendingParams, s.pendingHandles[k])) continue;
+    s.pendingIslands[k] = island;
+    s.pendingIslandIndices[k] = static_cast<std::int32_t>(i);
+    ++s.scheduledCount;
+    s.pendingParticles += island->ParticleCount();
+    s.stepOpen = true;
   }
-  if (scheduled == 0) return;
-
+  if (!s.stepOpen) return;
   platform::Jobs::ScheduleBatchedJobs();
-  for (std::size_t k = 0; k < scheduled; ++k) {
+
+  ScenePass& pass = Pass();
+  if (pass.solvers.capacity() == 0) pass.solvers.reserve(64);
+  pass.solvers.push_back(this);
+  s.inPass = true;
+  pass.schedulingSeconds += platform::Clock::SecondsBetween(start, platform::Clock::Timestamp());
+  platform::Runtime* runtime = platform::Runtime::CurrentOrNull();
+  if (runtime == nullptr) {
+    // No loop to complete the pass: complete it now.
+    CompleteSceneSolves();
+  } else if (pass.hooked != runtime) {
+    runtime->AddService<ScenePassService>(runtime);
+    pass.hooked = runtime;
+  }
+}
+
+void VEXA_DeformationSolver::CompleteScheduledIslands() {
+  State& s = *state_;
+  VEXA_Damage* damage = DamageComponent();
+  for (std::size_t k = 0; k < s.scheduledCount; ++k) {
     s.pendingHandles[k].Complete();
     Island& island = *s.pendingIslands[k];
-    island.FinishStep(params);
-    const bool normals = !island.IsAwake() || NormalsDueWhileAwake(s.pendingIslandIndices[k], tier);
+    island.FinishStep(s.pendingParams);
+    const bool normals = !island.IsAwake() || NormalsDueWhileAwake(s.pendingIslandIndices[k], s.pendingTier);
     ApplyIslandToMesh(damage, island, true, normals);
     s.pendingHandles[k] = {};
     s.pendingIslands[k] = nullptr;
     s.pendingIslandIndices[k] = -1;
   }
-  const double seconds = platform::Clock::SecondsBetween(g_stopwatchStart, platform::Clock::Timestamp());
+  s.scheduledCount = 0;
+}
+
+void VEXA_DeformationSolver::EndSolveStep(double seconds) {
+  State& s = *state_;
+  if (!s.stepOpen) return;
+  s.stepOpen = false;
   ++s.solveStepCount;
-  VEXA_DeformationBudget::SubmitSolveSample(static_cast<float>(seconds * 1000.0), particles, tier);
+  VEXA_DeformationBudget::SubmitSolveSample(static_cast<float>(seconds * 1000.0), s.pendingParticles, s.pendingTier);
+  if (s.repairMode && CountAwakeIslands() == 0) s.repairMode = false;
+}
+
+void VEXA_DeformationSolver::CompleteSceneSolves() {
+  ScenePass& pass = Pass();
+  // A solver's mesh writes that reach back here wait for the pass around them.
+  if (pass.completing || pass.solvers.empty()) return;
+  pass.completing = true;
+  const std::int64_t start = platform::Clock::Timestamp();
+  std::int64_t particles = 0;
+  for (std::size_t k = 0; k < pass.solvers.size(); ++k) {
+    if (pass.solvers[k] == nullptr) continue;
+    pass.solvers[k]->CompleteScheduledIslands();
+    particles += pass.solvers[k]->state_->pendingParticles;
+  }
+  // The pass's time (scheduling and completion) shared by awake particles.
+  const double seconds =
+      pass.schedulingSeconds + platform::Clock::SecondsBetween(start, platform::Clock::Timestamp());
+  for (std::size_t k = 0; k < pass.solvers.size(); ++k) {
+    VEXA_DeformationSolver* solver = pass.solvers[k];
+    if (solver == nullptr) continue;
+    solver->state_->inPass = false;
+    const double share = particles > 0 ? static_cast<double>(solver->state_->pendingParticles) /
+                                             static_cast<double>(particles)
+                                       : 0.0;
+    solver->EndSolveStep(seconds * share);
+  }
+  pass.solvers.clear();
+  pass.schedulingSeconds = 0.0;
+  pass.completing = false;
+}
+
+void VEXA_DeformationSolver::CompleteInFlight() const {
+  if (state_->inPass) CompleteSceneSolves();
+}
+
+void VEXA_DeformationSolver::AbandonInFlight() {
+  State& s = *state_;
+  if (!s.inPass && s.scheduledCount == 0) return;
+  for (std::size_t k = 0; k < s.scheduledCount; ++k) {
+    s.pendingHandles[k].Complete();
+    s.pendingHandles[k] = {};
+    s.pendingIslands[k] = nullptr;
+    s.pendingIslandIndices[k] = -1;
+  }
+  s.scheduledCount = 0;
+  s.stepOpen = false;
+  s.inPass = false;
+  for (VEXA_DeformationSolver*& solver : Pass().solvers)
+    if (solver == this) solver = nullptr;
 }
 
 void VEXA_DeformationSolver::ApplyIslandToMesh(VEXA_Damage* damage, Island& island, bool writeBackAlreadyPrepared,
@@ -497,6 +645,7 @@ void VEXA_DeformationSolver::ResolveImpactRadius(const VEXA_Damage* damage) {
 
 void VEXA_DeformationSolver::InjectImpact(Vector3 worldPoint, Vector3 worldNormal, float impulse) {
   State& s = *state_;
+  CompleteInFlight();
   if (!(impulse > 0.0f)) return;
   s.lastImpactEnergy = impulse;
   if (s.islands.empty() || s.resolvedImpactRadius <= 0.0f) return;
@@ -517,6 +666,7 @@ void VEXA_DeformationSolver::InjectImpact(Vector3 worldPoint, Vector3 worldNorma
 
 void VEXA_DeformationSolver::BeginRepair() {
   State& s = *state_;
+  CompleteInFlight();
   if (s.islands.empty()) return;
   for (const std::unique_ptr<Island>& island : s.islands) {
     if (island == nullptr) continue;
@@ -528,6 +678,7 @@ void VEXA_DeformationSolver::BeginRepair() {
 
 bool VEXA_DeformationSolver::RestoreRepairSnapshot() {
   State& s = *state_;
+  CompleteInFlight();
   s.repairMode = false;
   VEXA_Damage* damage = DamageComponent();
   bool any = false;
@@ -541,6 +692,7 @@ bool VEXA_DeformationSolver::RestoreRepairSnapshot() {
 
 bool VEXA_DeformationSolver::SnapToAuthored() {
   State& s = *state_;
+  CompleteInFlight();
   s.repairMode = false;
   VEXA_Damage* damage = DamageComponent();
   bool any = false;
@@ -565,6 +717,7 @@ bool VEXA_DeformationSolver::SnapToAuthored() {
 
 bool VEXA_DeformationSolver::RebindToLoadedState() {
   State& s = *state_;
+  CompleteInFlight();
   s.repairMode = false;
   VEXA_Damage* damage = DamageComponent();
   if (!s.built || s.islands.empty() || damage == nullptr || !damage->originalMeshData || !damage->damagedMeshData)
@@ -587,6 +740,7 @@ bool VEXA_DeformationSolver::RebindToLoadedState() {
 
 void VEXA_DeformationSolver::BakeAndSleepAll() {
   State& s = *state_;
+  CompleteInFlight();
   s.repairMode = false;
   VEXA_Damage* damage = DamageComponent();
   for (const std::unique_ptr<Island>& island : s.islands)
@@ -599,6 +753,7 @@ void VEXA_DeformationSolver::BakeAndSleepAll() {
 }
 
 void VEXA_DeformationSolver::ReleaseIslandsForMemoryBudget() {
+  CompleteInFlight();
   if (!state_->built || state_->islands.empty()) return;
   BakeAndSleepAll();
   DisposeIslands();
@@ -606,6 +761,7 @@ void VEXA_DeformationSolver::ReleaseIslandsForMemoryBudget() {
 
 void VEXA_DeformationSolver::OnPartDetached(VEXA_CarController* vehicle, VEXA_DetachablePart* part) {
   State& s = *state_;
+  CompleteInFlight();
   if (vehicle == nullptr || part == nullptr || vehicle != CarController() || s.islands.empty()) return;
   std::vector<platform::MeshFilter*> below;
   part->gameObject().GetComponentsInChildren(below, true);

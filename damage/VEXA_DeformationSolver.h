@@ -8,9 +8,15 @@
 // vertex arrays and meshes. While it owns the meshes the damage component
 // hands it every impact and leaves the meshes alone.
 //
-// Everything runs on the main thread except the island jobs (scheduled and
-// completed within one physics step) and the background blueprint tasks,
-// which touch only their private copies of the mesh data.
+// Everything runs on the main thread except the island jobs and the
+// background blueprint tasks, which touch only their private copies of the
+// mesh data. The island jobs of all vehicles make one scene-wide pass per
+// physics step: each solver schedules its islands' jobs in its physics step
+// and returns, and the runtime completes the whole pass once every
+// behaviour's physics step has run (CompleteSceneSolves), writing each
+// vehicle's meshes in the order the solvers scheduled. Every operation and
+// read-out of a solver whose islands are in flight completes the pass first,
+// so no caller sees an island half solved.
 
 #include <cstdint>
 #include <exception>
@@ -132,18 +138,18 @@ class VEXA_DeformationSolver : public VEXA_Component {
   bool OwnsMeshes() const;
   VEXA_DeformationTier CurrentTier() const;
   std::string TierReason() const { return VEXA_DeformationBudget::GetTierReason(this); }
-  bool IslandsBuilt() const { return state_->built && !state_->islands.empty(); }
+  bool IslandsBuilt() const;
   bool Built() const { return state_->built; }
-  std::int32_t IslandCount() const { return static_cast<std::int32_t>(state_->islands.size()); }
+  std::int32_t IslandCount() const;
   std::int32_t AwakeIslandCount() const;
   std::int32_t AwakeParticleCount() const;
   std::int32_t FrozenIslandCount() const;
   bool HasLiveIslands() const { return AwakeIslandCount() > 0; }
   bool HasRepairSnapshot() const;
   bool IsFullySettled() const;
-  bool IsRepairing() const { return state_->repairMode; }
+  bool IsRepairing() const;
   bool InactiveMeshDeformationDisabled() const { return state_->inactiveMeshDeformationDisabled; }
-  std::int32_t SolveStepCount() const { return state_->solveStepCount; }
+  std::int32_t SolveStepCount() const;
   EnableRoute LastEnableRoute() const { return state_->lastEnableRoute; }
   float ResolvedImpactRadius() const { return state_->resolvedImpactRadius; }
   float LastImpactEnergy() const { return state_->lastImpactEnergy; }
@@ -158,6 +164,14 @@ class VEXA_DeformationSolver : public VEXA_Component {
   std::int32_t AsyncBuildGeneration() const { return state_->asyncBuildGeneration; }
   static bool AsyncIslandBuildSupported();
   static std::int32_t AsyncIslandWorkerCapacity();
+
+  // Completes the scene-wide pass: every solver's islands in flight, in the
+  // order the solvers scheduled them, each solver's meshes written as its
+  // islands finish. Main thread; nothing to do when no solve is in flight.
+  // The runtime calls it after the physics step's behaviours.
+  static void CompleteSceneSolves();
+  // True while this solver's islands of the last physics step are in flight.
+  bool SolveInFlight() const { return state_->inPass; }
 
   // Runs on a worker before each background blueprint (tests use it to fail
   // or watch the background stage); none by default.
@@ -183,6 +197,15 @@ class VEXA_DeformationSolver : public VEXA_Component {
     std::vector<platform::JobHandle> pendingHandles;
     std::vector<Island*> pendingIslands;
     std::vector<std::int32_t> pendingIslandIndices;
+    // The step in flight: islands [0, scheduledCount) of the pending lists
+    // are scheduled; stepOpen from the first scheduled island until the
+    // step's completion; inPass while listed in the scene-wide pass.
+    std::size_t scheduledCount = 0;
+    bool stepOpen = false;
+    bool inPass = false;
+    Island::SolveParams pendingParams;
+    VEXA_DeformationTier pendingTier = VEXA_DeformationTier::Full;
+    std::int32_t pendingParticles = 0;
     // Build state.
     std::optional<std::vector<std::int32_t>> buildQueue;
     std::vector<std::unique_ptr<Island>> buildResults;
@@ -217,6 +240,16 @@ class VEXA_DeformationSolver : public VEXA_Component {
   Island::SolveParams MakeSolveParams(const VEXA_Damage* damage) const;
   void CheckStalePreset();
   void SolveAwakeIslands(VEXA_Damage* damage, VEXA_DeformationTier tier);
+  // Finishes the islands scheduled so far and writes their meshes.
+  void CompleteScheduledIslands();
+  // After the step's islands: counts the step and hands the budget its time.
+  void EndSolveStep(double seconds);
+  // Completes the scene-wide pass when this solver's islands are in it.
+  void CompleteInFlight() const;
+  // Waits for this solver's jobs in flight and leaves the pass without
+  // touching the meshes (teardown).
+  void AbandonInFlight();
+  std::int32_t CountAwakeIslands() const;
   bool NormalsDueWhileAwake(std::int32_t islandIndex, VEXA_DeformationTier tier) const;
   void ApplyIslandToMesh(VEXA_Damage* damage, Island& island, bool writeBackAlreadyPrepared,
                          bool recalculateNormalsNow);

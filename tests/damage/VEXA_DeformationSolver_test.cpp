@@ -654,3 +654,137 @@ TEST_F(DeformationSolverTest, CrashesRepeatBitForBitAndSleepingStepsAllocateNoth
 }
 
 }  // namespace
+
+// Three crashed vehicles with dense plates (islands shared by several
+// workers): the scene-wide pass gives the same vertices bit for bit on 1, 2,
+// 3, 4 and 7 workers after every step, and the runtime completes it after the
+// behaviours' physics step, before the simulation: a behaviour after the
+// solvers sees their islands in flight, a service's simulation step never.
+class PassWatcher final : public platform::RuntimeService {
+ public:
+  explicit PassWatcher(std::vector<Solver*> solvers) : solvers_(std::move(solvers)) {}
+  void SimulateStep(float) override {
+    for (const Solver* solver : solvers_) inFlightAtSimulation += solver->SolveInFlight() ? 1 : 0;
+    ++steps;
+  }
+  void Forget() { solvers_.clear(); }
+  int inFlightAtSimulation = 0, steps = 0;
+
+ private:
+  std::vector<Solver*> solvers_;
+};
+
+class LateWatcher : public platform::Behaviour {
+  PLATFORM_TYPE(LateWatcher, platform::Behaviour, "Tests.DeformationPassLateWatcher", 100)
+
+ public:
+  void FixedUpdate() override {
+    if (solver != nullptr && solver->SolveInFlight()) ++inFlight;
+  }
+  Solver* solver = nullptr;
+  int inFlight = 0;
+};
+
+TEST_F(DeformationSolverTest, SeveralVehiclesInOnePassRepeatBitForBitOnAnyNumberOfWorkers) {
+  platform::Application::SetProcessorCountOverride(1);
+  platform::Mesh* plate = Keep(platform::ProceduralMesh::Plane({1.0f, 1.0f}, 18));
+  auto run = [&](int workers) {
+    SCOPED_TRACE(::testing::Message() << workers << " workers");
+    platform::Jobs::SetWorkerCount(workers);
+    std::vector<VEXA_CarController*> cars{Vehicle([plate](GameObject& root, VEXA_Damage& damage) {
+      for (int i = 0; i < 2; ++i)
+        AddPart(root, ("Panel" + std::to_string(i)).c_str(), plate, {0.0f, 1.0f, 2.0f + 2.0f * static_cast<float>(i)});
+      damage.softBodyDeformation = true;
+      damage.wheelDamage = false;
+      damage.deformationDirectionMode = VEXA_Damage::DeformationDirectionMode::Corrected;
+      GameObject::Create("VEXA_DeformationSolver", &damage.transform())->AddComponent<Solver>()->islandsPerBuildStep = 0;
+    })};
+    for (int i = 1; i < 3; ++i) cars.push_back(vehicle_test::SpawnTestVehicle("DamageVehicle", {20.0f * i, 0, 0}));
+    std::vector<Solver*> solvers;
+    for (VEXA_CarController* car : cars) solvers.push_back(SolverOf(car));
+    PassWatcher& watcher = platform::Runtime::Current().AddService<PassWatcher>(solvers);
+    auto* late = GameObject::Create("Late")->AddComponent<LateWatcher>();
+    late->solver = solvers.back();
+    Steps(2);
+    for (Solver* solver : solvers) {
+      EXPECT_TRUE(solver->IslandsBuilt());
+      EXPECT_GT(solver->GetIsland(0)->SlabCount(), 2);
+    }
+    std::vector<std::vector<Vector3>> frames;
+    for (int n = 0; n < 16; ++n) {
+      if (n % 5 == 0)
+        for (std::size_t c = 0; c < cars.size(); ++c) Crash(cars[c], 20000.0f + 10000.0f * static_cast<float>(c));
+      Steps(1);
+      for (VEXA_CarController* car : cars)
+        for (std::size_t i = 0; i < car->Damage()->damagedMeshData.size(); ++i)
+          frames.push_back(car->Damage()->damagedMeshData[i].meshVerts);
+    }
+    EXPECT_GT(late->inFlight, 10);
+    EXPECT_EQ(watcher.inFlightAtSimulation, 0);
+    EXPECT_GT(watcher.steps, 16);
+    watcher.Forget();
+    late->solver = nullptr;
+    for (VEXA_CarController* car : cars) platform::Destroy(&car->gameObject());
+    platform::Destroy(&late->gameObject());
+    Steps(1);
+    return frames;
+  };
+  const auto first = run(1);
+  ASSERT_EQ(first.size(), 16u * 3u * 2u);
+  EXPECT_NE(first.front(), first.back());
+  for (const int workers : {2, 3, 4, 7}) EXPECT_EQ(run(workers), first) << workers << " workers";
+}
+
+// Whatever a caller does to a solver whose islands are in flight, it first
+// sees the finished step: the same meshes and islands as when the pass was
+// completed before it. Destroying a solver in flight leaves the others' pass
+// intact.
+TEST_F(DeformationSolverTest, AnOperationDuringAPassInFlightSeesTheFinishedStep) {
+  platform::Application::SetProcessorCountOverride(1);
+  struct Case {
+    const char* name;
+    std::function<void(Solver&)> operation;
+  };
+  const Case cases[] = {
+      {"awake islands", [](Solver& s) { EXPECT_GT(s.AwakeIslandCount(), 0); }},
+      {"settled", [](Solver& s) { EXPECT_FALSE(s.IsFullySettled()); }},
+      {"island stats", [](Solver& s) { EXPECT_GT(std::get<3>(s.GetIslandStats(0)), 0.0f); }},
+      {"impact", [](Solver& s) { s.InjectImpact(s.transform().TransformPoint({0, 0, 2}), Vector3::down(), 3000.0f); }},
+      {"repair", [](Solver& s) { s.BeginRepair(); }},
+      {"snap", [](Solver& s) { s.SnapToAuthored(); }},
+      {"bake and sleep", [](Solver& s) { s.BakeAndSleepAll(); }},
+      {"disable", [](Solver& s) { s.SetEnabled(false); }},
+      {"memory release", [](Solver& s) { s.ReleaseIslandsForMemoryBudget(); }},
+      {"destroy", [](Solver& s) { platform::DestroyImmediate(&s.gameObject()); }},
+  };
+  platform::Jobs::SetWorkerCount(4);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::vector<Vector3>> result[2];
+    std::vector<Vector3> otherResult[2];
+    for (const bool completeFirst : {true, false}) {
+      VEXA_CarController* car = SoftVehicle(2);
+      VEXA_CarController* other = vehicle_test::SpawnTestVehicle("DamageVehicle", {20.0f, 0, 0});
+      Solver* solver = SolverOf(car);
+      Steps(2);
+      Crash(car, 40000.0f);
+      Crash(other, 40000.0f);
+      Steps(3);
+      StepAccess::Step(*solver);
+      StepAccess::Step(*SolverOf(other));
+      ASSERT_TRUE(solver->SolveInFlight());
+      if (completeFirst) Solver::CompleteSceneSolves();
+      c.operation(*solver);
+      EXPECT_FALSE(SolverOf(other)->SolveInFlight());
+      Solver::CompleteSceneSolves();
+      for (std::size_t i = 0; i < car->Damage()->damagedMeshData.size(); ++i)
+        result[completeFirst].push_back(car->Damage()->damagedMeshData[i].meshVerts);
+      otherResult[completeFirst] = other->Damage()->damagedMeshData[0].meshVerts;
+      platform::Destroy(&car->gameObject());
+      platform::Destroy(&other->gameObject());
+      Steps(1);
+    }
+    EXPECT_EQ(result[0], result[1]);
+    EXPECT_EQ(otherResult[0], otherResult[1]);
+  }
+}
