@@ -1,14 +1,17 @@
 // The deformation solver's physics step per vehicle, on floating demo cars
 // whose soft-body islands are built and kept awake by a crash every 20
 // steps. "us_per_vehicle" is one physics step of every solver with the
-// scene-wide pass completed (solve and mesh writes), per car, "us_per_awake_particle" the same per awake particle, "bytes_per_step"
-// what the main thread allocated, "speedup" the 1-worker time over this
+// scene-wide pass completed (solve and mesh writes), per car;
+// "best_us_per_vehicle" the same for the fastest step of the run (on a loaded
+// machine the one least disturbed by other processes); "us_per_awake_particle"
+// the mean per awake particle, "bytes_per_step" what the main thread allocated, "speedup" the 1-worker time over this
 // run's; "cpu_us_per_awake_particle" (one worker) counts only the processor
 // time of the stepping thread. "constraints", "slabs" and "vertices" describe
 // the first car's island. BM_SleepingSolver is the step of a car whose
 // islands all sleep.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <map>
@@ -112,7 +115,7 @@ void BM_CrashedSolver(benchmark::State& state) {
   platform::Jobs::SetWorkerCount(workers);
   // One untimed step: the worker pool for this count is made on first use.
   StepAll(scene.solvers);
-  double seconds = 0.0, threadSeconds = 0.0;
+  double seconds = 0.0, threadSeconds = 0.0, fastest = 1e30;
   std::uint64_t bytes = 0;
   std::int64_t particles = 0, iterations = 0;
   for (auto _ : state) {
@@ -125,13 +128,16 @@ void BM_CrashedSolver(benchmark::State& state) {
     const double threadStart = ThreadSeconds();
     StepAll(scene.solvers);
     threadSeconds += ThreadSeconds() - threadStart;
-    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double step = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    seconds += step;
+    fastest = std::min(fastest, step);
     bytes += scope.bytes();
     ++iterations;
   }
   const double perStep = seconds / static_cast<double>(std::max<std::int64_t>(iterations, 1));
   if (workers == 1) g_oneWorkerSeconds[count] = perStep;
   state.counters["us_per_vehicle"] = perStep * 1e6 / count;
+  state.counters["best_us_per_vehicle"] = iterations > 0 ? fastest * 1e6 / count : 0.0;
   state.counters["us_per_awake_particle"] =
       particles > 0 ? seconds * 1e6 / static_cast<double>(particles) : 0.0;
   // On one worker the whole step runs on this thread.
