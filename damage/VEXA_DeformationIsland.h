@@ -438,8 +438,8 @@ class VEXA_DeformationIsland {
   template <class F>
   void ForEachSolveLayoutArray(F&& visit) {
     visit(particleSlots); visit(slotParticles); visit(slotPositions); visit(slotAnchors); visit(slotAnchorLambdas);
-    visit(slotPairs); visit(slotRestLengths); visit(slabConstraints); visit(slabBounds); visit(slabSlotStarts); visit(slabRunStarts);
-    visit(groupRuns);
+    visit(slotPairs); visit(slotRestLengths); visit(slabConstraints); visit(slabBounds); visit(slabSlotStarts);
+    visit(slabRunStarts); visit(groupRuns);
   }
 
   // The shared step: its loops as phases in step order, each cut into
