@@ -11,6 +11,7 @@
 #include "core/drivetrain/VEXA_Differential.h"
 #include "core/drivetrain/VEXA_Gearbox.h"
 #include "core/vehicle/VEXA_CarController.h"
+#include "core/vehicle/VEXA_DriveSample.h"
 #include "damage/VEXA_DamageMechanics.h"
 #include "platform/app/application.h"
 #include "platform/app/debug.h"
@@ -109,9 +110,11 @@ float VEXA_Engine::NormalizedRPM(float rpm) const {
 
 float VEXA_Engine::GetEffectiveClutchInput() {
   VEXA_CarController* car = CarController();
-  if (car == nullptr) return 0.0f;
-  platform::Ref<VEXA_Clutch> clutch = car->Clutch();
-  if (!clutch) return 0.0f;
+  return car != nullptr ? EffectiveClutchInput(car, car->Clutch().get()) : 0.0f;
+}
+
+float VEXA_Engine::EffectiveClutchInput(const VEXA_CarController* car, const VEXA_Clutch* clutch) const {
+  if (car == nullptr || clutch == nullptr) return 0.0f;
   if (clutch->forceToPressClutch) return 1.0f;
   float value = clutch->clutchInput;
   const bool shifting = clutch->pressClutchWhileShiftingGears && car->shiftingNow;
@@ -122,10 +125,15 @@ float VEXA_Engine::GetEffectiveClutchInput() {
 }
 
 float VEXA_Engine::GetDrivetrainDisengagement() {
-  float value = GetEffectiveClutchInput();
-  if (VEXA_CarController* car = CarController())
-    if (platform::Ref<VEXA_Gearbox> gearbox = car->Gearbox())
-      value = std::max(value, 1.0f - platform::Mathf::Clamp01(gearbox->gearInput));
+  VEXA_CarController* car = CarController();
+  if (car == nullptr) return 0.0f;
+  return DrivetrainDisengagement(car, car->Clutch().get(), car->Gearbox().get());
+}
+
+float VEXA_Engine::DrivetrainDisengagement(const VEXA_CarController* car, const VEXA_Clutch* clutch,
+                                           const VEXA_Gearbox* gearbox) const {
+  float value = EffectiveClutchInput(car, clutch);
+  if (car != nullptr && gearbox != nullptr) value = std::max(value, 1.0f - platform::Mathf::Clamp01(gearbox->gearInput));
   return platform::Mathf::Clamp01(value);
 }
 
@@ -137,8 +145,11 @@ bool VEXA_Engine::IsLaunching(float equivalentEngineRPM) {
 
 float VEXA_Engine::GetLaunchRPM() {
   VEXA_CarController* car = CarController();
-  platform::Ref<VEXA_Clutch> clutch = car != nullptr ? car->Clutch() : platform::Ref<VEXA_Clutch>();
-  const float base = std::max(minEngineRPM, clutch ? clutch->engageRPM : 2.0f * minEngineRPM);
+  return LaunchRPM(car, car != nullptr ? car->Clutch().get() : nullptr);
+}
+
+float VEXA_Engine::LaunchRPM(const VEXA_CarController* car, const VEXA_Clutch* clutch) const {
+  const float base = std::max(minEngineRPM, clutch != nullptr ? clutch->engageRPM : 2.0f * minEngineRPM);
   const float throttle = car != nullptr ? car->throttleInput_P : 0.0f;
   float result = base + (std::max(base, peakRPM) - base) * platform::Mathf::Clamp01(throttle);
   if (launchControlActive) result = std::max(result, launchControlRPM);
@@ -292,18 +303,21 @@ void VEXA_Engine::Update() {
 // Per physics step
 
 void VEXA_Engine::FixedUpdate() {
+  static const VEXA_DriveSample kNoVehicle;
+  VEXA_CarController* car = CarController();
+  const StepInputs in{car, car != nullptr ? car->SampleDrivetrain() : kNoVehicle};
   const float fuelCap = fuelLimit;
   fuelLimit = 1.0f;
-  FuelInputs(fuelCap);
-  if (!overrideEngineRPM) EngineRPM();
+  FuelInputs(fuelCap, in);
+  if (!overrideEngineRPM) EngineRPM(in);
   Turbo();
   Temperature();
-  Torque();
-  EngineBrake();
+  Torque(in);
+  EngineBrake(in);
   Output();
 }
 
-void VEXA_Engine::FuelInputs(float fuelCap) {
+void VEXA_Engine::FuelInputs(float fuelCap, const StepInputs& in) {
   if (!overrideEngineRPM || replayOverrideKeepsInputs) {
     const float hi = 1.1f * minEngineRPM;
     const float lo = 0.9f * minEngineRPM;
@@ -313,15 +327,14 @@ void VEXA_Engine::FuelInputs(float fuelCap) {
     } else {
       idleInput = 0.0f;
     }
-    VEXA_CarController* car = CarController();
-    const float throttle = car != nullptr ? car->throttleInput_P : 0.0f;
+    const float throttle = in.car != nullptr ? in.car->throttleInput_P : 0.0f;
     fuelInput = platform::Mathf::Clamp01(throttle + idleInput);
     if (replayOverrideKeepsInputs) {
       cutFuel = replayCutFuel;
       if (cutFuel) fuelInput = 0.0f;
     } else {
-      RevLimiter();
-      LaunchControl();
+      RevLimiter(in);
+      LaunchControl(in);
     }
     fuelInput = std::min(fuelInput, fuelCap);
   }
@@ -332,18 +345,17 @@ void VEXA_Engine::FuelInputs(float fuelCap) {
   }
 }
 
-void VEXA_Engine::RevLimiter() {
+void VEXA_Engine::RevLimiter(const StepInputs& in) {
   if (!engineRevLimiter) {
     cutFuel = false;
     revLimiterTimer = 0.0f;
     return;
   }
   const float dt = platform::Time::fixedDeltaTime();
-  VEXA_CarController* car = CarController();
-  platform::Ref<VEXA_Gearbox> gearbox = car != nullptr ? car->Gearbox() : platform::Ref<VEXA_Gearbox>();
-  if (gearbox && gearbox->gearInput > 0.0f) {
+  const VEXA_Gearbox* gearbox = in.drive.gearbox;
+  if (gearbox != nullptr && gearbox->gearInput > 0.0f) {
     const float ratio = gearbox->CurrentGearRatio();
-    if (ratio != 0.0f && car->GetAverageDrivenWheelEngineRPM(std::fabs(ratio)) >= maxEngineRPM) {
+    if (ratio != 0.0f && in.drive.DrivenWheelEngineRPM(std::fabs(ratio)) >= maxEngineRPM) {
       // The wheels drive the engine past the redline: cut without pulsing.
       fuelInput = 0.0f;
       cutFuel = true;
@@ -366,13 +378,13 @@ void VEXA_Engine::RevLimiter() {
   revLimiterTimer = 0.0f;
 }
 
-void VEXA_Engine::LaunchControl() {
+void VEXA_Engine::LaunchControl(const StepInputs& in) {
   if (!launchControlEnabled || !engineRunning) {
     launchControlTimer = 0.0f;
     launchControlActive = false;
     return;
   }
-  VEXA_CarController* car = CarController();
+  const VEXA_CarController* car = in.car;
   const float throttle = car != nullptr ? car->throttleInput_P : 0.0f;
   const float speed = car != nullptr ? car->absoluteSpeed() : 0.0f;
   const int direction = car != nullptr ? car->direction : 1;
@@ -392,17 +404,17 @@ void VEXA_Engine::LaunchControl() {
   }
 }
 
-void VEXA_Engine::EngineRPM() {
+void VEXA_Engine::EngineRPM(const StepInputs& in) {
   const float dt = platform::Time::fixedDeltaTime();
-  VEXA_CarController* car = CarController();
+  const VEXA_CarController* car = in.car;
   const float throttle = car != nullptr ? car->throttleInput_P : 0.0f;
   const float n = NormalizedRPM(engineRPM);
 
   const float inertiaBlend = 0.7f * n + 0.3f * platform::Mathf::Clamp01(engineLoad);
   sensitiveEngineInertia = engineInertia * (1.0f - 0.25f * platform::Mathf::Clamp01(inertiaBlend));
 
-  const float disengagement = GetDrivetrainDisengagement();
-  const bool hasClutch = car != nullptr && car->Clutch();
+  const float disengagement = DrivetrainDisengagement(car, in.drive.clutch, in.drive.gearbox);
+  const bool hasClutch = car != nullptr && in.drive.clutch != nullptr;
   const float coupledLoad = hasClutch && disengagement < 0.5f ? (1.0f - disengagement) * 0.3f : 0.0f;
   engineLoad = platform::Mathf::Clamp01(throttle + coupledLoad);
   if (enableDynamicAcceleration) engineAccelerationRate = baseEngineAccelerationRate * (1.2f - 0.5f * engineLoad);
@@ -439,7 +451,7 @@ void VEXA_Engine::EngineRPM() {
     raw += dt * fuelInput * (1.0f + 7.5f * open) * engineAccelerationRate * 1000.0f;
     raw -= dt * friction * (1.0f + 6.2f * open) * engineDecelerationRate * 1000.0f;
     if (fuelInput <= 0.1f) raw -= dt * 200.0f * open * n;
-    WheelFeedback();
+    WheelFeedback(in);
   } else {
     raw -= 5000.0f * dt;
   }
@@ -449,18 +461,18 @@ void VEXA_Engine::EngineRPM() {
                                           std::numeric_limits<float>::infinity(), dt);
 }
 
-void VEXA_Engine::WheelFeedback() {
-  const float effectiveClutch = GetEffectiveClutchInput();
+void VEXA_Engine::WheelFeedback(const StepInputs& in) {
+  const VEXA_CarController* car = in.car;
+  const float effectiveClutch = EffectiveClutchInput(car, in.drive.clutch);
   if (effectiveClutch >= 0.95f) return;
-  VEXA_CarController* car = CarController();
   if (car == nullptr) return;
-  platform::Ref<VEXA_Gearbox> gearbox = car->Gearbox();
-  if (!gearbox || gearbox->gearInput <= 0.0f) return;
+  const VEXA_Gearbox* gearbox = in.drive.gearbox;
+  if (gearbox == nullptr || gearbox->gearInput <= 0.0f) return;
   const float ratio = gearbox->CurrentGearRatio();
   if (ratio == 0.0f) return;
 
-  const float imposed = car->GetAverageDrivenWheelEngineRPM(std::fabs(ratio));
-  const float slip = car->GetAverageWheelSlip(car->PoweredAxles());
+  const float imposed = in.drive.DrivenWheelEngineRPM(std::fabs(ratio));
+  const float slip = in.drive.PoweredWheelSlip();
   const float spin = slip * car->throttleInput_V;
   const float wheelspin = platform::Mathf::Clamp01(2.0f * spin * spin);
   const float lockup = car->brakeInput_V > 0.0f && slip < 0.0f ? platform::Mathf::Clamp01(-slip * car->brakeInput_V) : 0.0f;
@@ -470,7 +482,7 @@ void VEXA_Engine::WheelFeedback() {
 
   float& raw = wantedEngineRPMRaw;
   if (IsLaunching(imposed)) {
-    const float launch = GetLaunchRPM();
+    const float launch = LaunchRPM(car, in.drive.clutch);
     if (raw > launch) raw += (launch - raw) * alpha;
   } else {
     raw += (std::max(imposed, minEngineRPM) - raw) * alpha;
@@ -504,7 +516,7 @@ void VEXA_Engine::Temperature() {
   engineTemperature = std::clamp(engineTemperature, ambientTemperature, std::max(ambientTemperature, 150.0f));
 }
 
-void VEXA_Engine::Torque() {
+void VEXA_Engine::Torque(const StepInputs& in) {
   if (!engineRunning) {
     producedTorqueAsNM = 0.0f;
     multiplier = 1.0f;
@@ -529,15 +541,16 @@ void VEXA_Engine::Torque() {
                           : 1.0f;
 
   float feedback = 1.0f;
-  VEXA_CarController* car = CarController();
-  platform::Ref<VEXA_Gearbox> gearbox = car != nullptr ? car->Gearbox() : platform::Ref<VEXA_Gearbox>();
-  if (gearbox && !car->PoweredAxles().empty() && !car->Differentials().empty() && gearbox->gearInput > 0.0f) {
+  const VEXA_CarController* car = in.car;
+  const VEXA_Gearbox* gearbox = in.drive.gearbox;
+  if (car != nullptr && gearbox != nullptr && !in.drive.poweredAxles.empty() && in.drive.anyDifferential &&
+      gearbox->gearInput > 0.0f) {
     const float ratio = gearbox->CurrentGearRatio();
-    const float wheelRPM = car->GetAverageDrivenWheelRPMSigned();
+    const float wheelRPM = in.drive.DrivenWheelRPMSigned();
     if (std::fabs(ratio) > kAlmostZero && std::fabs(wheelRPM) > kAlmostZero) {
       const float signedRPM = car->direction == -1 ? -wheelRPM : wheelRPM;
       if (signedRPM < -50.0f) feedback = 1.0f - std::min(std::fabs(wheelRPM) / 500.0f, 1.0f);
-      const float imposed = car->GetAverageDrivenWheelEngineRPM(std::fabs(ratio));
+      const float imposed = in.drive.DrivenWheelEngineRPM(std::fabs(ratio));
       if (imposed > 100.0f && engineRPM > 1.2f * imposed)
         feedback *= 1.0f - 0.5f * platform::Mathf::Clamp01((engineRPM - imposed) / 2000.0f);
       feedback = platform::Mathf::Clamp01(feedback);
@@ -552,16 +565,16 @@ void VEXA_Engine::Torque() {
   multiplier = 1.0f;
 }
 
-void VEXA_Engine::EngineBrake() {
+void VEXA_Engine::EngineBrake(const StepInputs& in) {
   if (!engineBraking || !engineRunning) return;
-  VEXA_CarController* car = CarController();
+  VEXA_CarController* car = in.car;
   if (car == nullptr) return;
-  platform::Ref<VEXA_Gearbox> gearbox = car->Gearbox();
-  if (!gearbox || car->Differentials().empty() || !car->Clutch()) return;
-  const std::vector<platform::Ref<VEXA_Axle>>& powered = car->PoweredAxles();
+  const VEXA_Gearbox* gearbox = in.drive.gearbox;
+  if (gearbox == nullptr || !in.drive.anyDifferential || in.drive.clutch == nullptr) return;
+  const std::vector<VEXA_Axle*>& powered = in.drive.poweredAxles;
   if (powered.empty()) return;
 
-  const float effectiveClutch = GetEffectiveClutchInput();
+  const float effectiveClutch = EffectiveClutchInput(car, in.drive.clutch);
   const float ratio = gearbox->CurrentGearRatio();
   if (effectiveClutch >= 0.9f || gearbox->gearInput <= 0.0f || ratio == 0.0f) return;
 
@@ -583,15 +596,14 @@ void VEXA_Engine::EngineBrake() {
 
   float torque = (1.0f - effectiveClutch) * throttleFactor * rpmFactor * engineBrakingCoefficient * maximumTorqueAsNM;
   if (maxEngineRPM > 0.0f && overRevEngineBrakingMultiplier > 1.0f) {
-    const float imposed = car->GetAverageDrivenWheelEngineRPM(std::fabs(ratio));
+    const float imposed = in.drive.DrivenWheelEngineRPM(std::fabs(ratio));
     const float overRev = platform::Mathf::Clamp01((imposed - maxEngineRPM) / (1.8f * maxEngineRPM - maxEngineRPM));
     torque *= 1.0f + (overRevEngineBrakingMultiplier - 1.0f) * overRev;
   }
   if (torque <= 0.0f) return;
 
   int count = 0;
-  for (const platform::Ref<VEXA_Axle>& axle : powered) {
-    if (!axle) continue;
+  for (const VEXA_Axle* axle : powered) {
     for (const auto* side : {&axle->leftWheelCollider, &axle->rightWheelCollider}) {
       const VEXA_WheelCollider* wheel = side->get();
       if (wheel != nullptr && wheel->isActiveAndEnabled()) ++count;
@@ -601,11 +613,10 @@ void VEXA_Engine::EngineBrake() {
 
   const float perWheel = std::fabs(ratio) * torque / static_cast<float>(count);
   const std::vector<platform::Ref<VEXA_Differential>>& differentials = car->Differentials();
-  for (const platform::Ref<VEXA_Axle>& axle : powered) {
-    if (!axle) continue;
+  for (const VEXA_Axle* axle : powered) {
     float finalDrive = 1.0f;
     for (const platform::Ref<VEXA_Differential>& differential : differentials)
-      if (differential && differential->connectedAxle.get() == axle.get() && differential->finalDriveRatio > 0.0f) {
+      if (differential && differential->connectedAxle.get() == axle && differential->finalDriveRatio > 0.0f) {
         finalDrive = differential->finalDriveRatio;
         break;
       }

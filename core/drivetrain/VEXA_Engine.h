@@ -21,6 +21,10 @@
 namespace QuorvaneGames {
 
 class VEXA_Differential;
+class VEXA_Clutch;
+class VEXA_Gearbox;
+class VEXA_CarController;
+struct VEXA_DriveSample;
 
 class VEXA_Engine : public VEXA_Component {
   PLATFORM_TYPE(VEXA_Engine, VEXA_Component, "QuorvaneGames.VEXA_Engine", -7)
@@ -186,17 +190,29 @@ class VEXA_Engine : public VEXA_Component {
   void ReloadOnEnableDisable() override { Reload(); }
 
  private:
+  // What one step reads of its vehicle: the root (none without a vehicle)
+  // and the drive record the root sampled when the step began.
+  struct StepInputs {
+    VEXA_CarController* car;
+    const VEXA_DriveSample& drive;
+  };
+
   platform::Coroutine StartEngineDelayed();
-  void FuelInputs(float fuelCap);
-  void RevLimiter();
-  void LaunchControl();
-  void EngineRPM();
-  void WheelFeedback();
+  void FuelInputs(float fuelCap, const StepInputs& in);
+  void RevLimiter(const StepInputs& in);
+  void LaunchControl(const StepInputs& in);
+  void EngineRPM(const StepInputs& in);
+  void WheelFeedback(const StepInputs& in);
   void Turbo();
   void Temperature();
-  void Torque();
-  void EngineBrake();
+  void Torque(const StepInputs& in);
+  void EngineBrake(const StepInputs& in);
   void Output();
+  // The public queries on the modules a step already holds.
+  float EffectiveClutchInput(const VEXA_CarController* car, const VEXA_Clutch* clutch) const;
+  float DrivetrainDisengagement(const VEXA_CarController* car, const VEXA_Clutch* clutch,
+                                const VEXA_Gearbox* gearbox) const;
+  float LaunchRPM(const VEXA_CarController* car, const VEXA_Clutch* clutch) const;
   // n(rpm): the RPM's place between idle and redline, 0..1.
   float NormalizedRPM(float rpm) const;
   // Collects the differentials under the vehicle (inactive included) on an

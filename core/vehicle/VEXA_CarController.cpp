@@ -49,8 +49,6 @@ const bool g_registered = [] {
 
 // The smallest positive float: a divisor must exceed it to count.
 constexpr float kFloatEpsilon = std::numeric_limits<float>::denorm_min();
-// km/h of road speed per RPM per metre of radius: 2π · 60 / 1000.
-constexpr float kRpmRadiusToKmh = 2.0f * 3.14159265358979f * 60.0f / 1000.0f;
 
 // Clamps into [min, max] testing the lower bound first, so with min above
 // max a value below min gives min and any other value gives max.
@@ -68,16 +66,7 @@ const VEXA_WheelCollider* CountingWheel(const platform::Ref<VEXA_WheelCollider>&
   return wheel != nullptr && wheel->IsLive() ? wheel : nullptr;
 }
 
-// A running mean.
-struct Mean {
-  float sum = 0.0f;
-  int count = 0;
-  void Add(float value) {
-    sum += value;
-    ++count;
-  }
-  float Get() const { return count > 0 ? sum / static_cast<float>(count) : 0.0f; }
-};
+using Mean = VEXA_Mean;
 
 // Adds the value of each counting wheel of the axle.
 template <class Value>
@@ -331,70 +320,65 @@ bool VEXA_CarController::HasTorqueReceiver(const VEXA_Event_Output* output, cons
 // ---------------------------------------------------------------------------
 // Wheel averages
 
-const std::vector<VEXA_Differential*>& VEXA_CarController::CountingDifferentials() {
-  std::vector<VEXA_Differential*>& list = *countingDifferentials_;
-  list.clear();
-  for (const platform::Ref<VEXA_Differential>& ref : Differentials()) {
-    VEXA_Differential* differential = ref.get();
-    if (differential != nullptr && differential->isActiveAndEnabled() && differential->connectedAxle)
-      list.push_back(differential);
+void VEXA_CarController::FillDriveSample(VEXA_DriveSample& sample) {
+  sample.engine = Engine().get();
+  sample.clutch = Clutch().get();
+  sample.gearbox = Gearbox().get();
+  const std::vector<platform::Ref<VEXA_Differential>>& differentials = Differentials();
+  sample.anyDifferential = !differentials.empty();
+  sample.driven.clear();
+  for (const platform::Ref<VEXA_Differential>& ref : differentials) {
+    const VEXA_Differential* differential = ref.get();
+    if (differential == nullptr || !differential->isActiveAndEnabled()) continue;
+    const VEXA_Axle* axle = differential->connectedAxle.get();
+    if (axle == nullptr) continue;
+    VEXA_DriveSample::Driven& entry = sample.driven.emplace_back();
+    entry.differential = differential;
+    entry.finalDrive = differential->finalDriveRatio;
+    entry.producedTorque = differential->producedTorqueAsNM;
+    for (const auto* side : {&axle->leftWheelCollider, &axle->rightWheelCollider})
+      if (const VEXA_WheelCollider* wheel = CountingWheel(*side)) {
+        entry.rpm[entry.wheels] = wheel->Rpm();
+        entry.radius[entry.wheels] = wheel->Radius();
+        ++entry.wheels;
+      }
   }
-  return list;
+  sample.poweredAxles.clear();
+  if (platform::Ref<VEXA_Axles> manager = AxleManager())
+    for (const platform::Ref<VEXA_Axle>& ref : manager->Axles)
+      if (VEXA_Axle* axle = ref.get(); axle != nullptr && axle->isPower) sample.poweredAxles.push_back(axle);
 }
 
-float VEXA_CarController::GetFinalDriveRatio() {
-  Mean mean;
-  for (const VEXA_Differential* differential : CountingDifferentials()) mean.Add(differential->finalDriveRatio);
-  return mean.Get();
+const VEXA_DriveSample& VEXA_CarController::SampleDrivetrain() {
+  FillDriveSample(*driveSample_);
+  return *driveSample_;
 }
+
+const VEXA_DriveSample& VEXA_CarController::QuerySample() {
+  FillDriveSample(*querySample_);
+  return *querySample_;
+}
+
+float VEXA_CarController::GetFinalDriveRatio() { return QuerySample().FinalDriveRatio(); }
 
 float VEXA_CarController::GetFinalDriveRatio(const VEXA_Axle* axle) {
   if (axle == nullptr) return 0.0f;
   Mean mean;
-  for (const VEXA_Differential* differential : CountingDifferentials())
-    if (differential->connectedAxle.get() == axle) mean.Add(differential->finalDriveRatio);
+  for (const VEXA_DriveSample::Driven& entry : QuerySample().driven)
+    if (entry.differential->connectedAxle.get() == axle) mean.Add(entry.finalDrive);
   return mean.Get();
 }
 
-float VEXA_CarController::GetAverageDrivenWheelRPMSigned() {
-  Mean mean;
-  for (const VEXA_Differential* differential : CountingDifferentials())
-    AddAxleWheels(*differential->connectedAxle, mean, [](const VEXA_WheelCollider& w) { return w.Rpm(); });
-  return mean.Get();
-}
+float VEXA_CarController::GetAverageDrivenWheelRPMSigned() { return QuerySample().DrivenWheelRPMSigned(); }
 
 float VEXA_CarController::GetAverageDrivenWheelEngineRPM(float gearRatioMagnitude) {
-  if (gearRatioMagnitude <= 0.0f) return 0.0f;
-  Mean mean;
-  for (const VEXA_Differential* differential : CountingDifferentials()) {
-    const float finalDrive = differential->finalDriveRatio;
-    if (finalDrive <= 0.0f) continue;
-    AddAxleWheels(*differential->connectedAxle, mean, [&](const VEXA_WheelCollider& w) {
-      return std::fabs(w.Rpm()) * finalDrive * gearRatioMagnitude;
-    });
-  }
-  return mean.Get();
+  return QuerySample().DrivenWheelEngineRPM(gearRatioMagnitude);
 }
 
-float VEXA_CarController::GetAverageDrivenWheelSpeed() {
-  Mean mean;
-  for (const VEXA_Differential* differential : CountingDifferentials())
-    AddAxleWheels(*differential->connectedAxle, mean,
-                  [](const VEXA_WheelCollider& w) { return std::fabs(w.Rpm()) * w.Radius() * kRpmRadiusToKmh; });
-  return mean.Get();
-}
+float VEXA_CarController::GetAverageDrivenWheelSpeed() { return QuerySample().DrivenWheelSpeed(); }
 
 float VEXA_CarController::GetAverageDrivenWheelTargetSpeed(float targetEngineRPM, float gearRatioMagnitude) {
-  if (targetEngineRPM <= 0.0f || gearRatioMagnitude <= 0.0f) return 0.0f;
-  Mean mean;
-  for (const VEXA_Differential* differential : CountingDifferentials()) {
-    const float finalDrive = differential->finalDriveRatio;
-    if (finalDrive <= 0.0f) continue;
-    AddAxleWheels(*differential->connectedAxle, mean, [&](const VEXA_WheelCollider& w) {
-      return targetEngineRPM / gearRatioMagnitude / finalDrive * w.Radius() * kRpmRadiusToKmh;
-    });
-  }
-  return mean.Get();
+  return QuerySample().DrivenWheelTargetSpeed(targetEngineRPM, gearRatioMagnitude);
 }
 
 float VEXA_CarController::GetAverageWheelRadius(const std::vector<platform::Ref<VEXA_Axle>>& axles) {
@@ -413,8 +397,8 @@ float VEXA_CarController::GetAverageWheelRPM(const std::vector<platform::Ref<VEX
 }
 
 float VEXA_CarController::GetAverageWheelSlip(const std::vector<platform::Ref<VEXA_Axle>>& axles) {
-  const float slip = MeanOverAxles(axles, [](const VEXA_WheelCollider& w) { return w.ForwardSlip(); });
-  return std::fabs(slip) < 0.1f ? 0.0f : slip;
+  return VEXA_DriveSample::SlipReading(
+      MeanOverAxles(axles, [](const VEXA_WheelCollider& w) { return w.ForwardSlip(); }));
 }
 
 // ---------------------------------------------------------------------------
@@ -541,46 +525,43 @@ void VEXA_CarController::VehicleInputs() {
   gearInput_V = 0.0f;
   nosInput_V = 0.0f;
 
-  platform::Ref<VEXA_Engine> engine = Engine();
-  if (engine) fuelInput_V = engine->fuelInput;
+  if (const VEXA_Engine* engine = Engine().get()) fuelInput_V = engine->fuelInput;
 
-  const std::vector<platform::Ref<VEXA_Axle>>& powered = PoweredAxles();
-  if (!powered.empty()) {
-    float sum = 0.0f;
-    for (const platform::Ref<VEXA_Axle>& axle : powered) sum += axle->throttleInput;
-    throttleInput_V = sum / static_cast<float>(std::clamp(static_cast<int>(powered.size()), 1, 20));
-  }
-
-  Mean brake;
-  for (const platform::Ref<VEXA_Axle>& ref : BrakedAxles())
-    if (const VEXA_Axle* axle = ref.get(); axle != nullptr && axle->maxBrakeTorque > kFloatEpsilon)
-      brake.Add(axle->producedBrakeTorqueNM / axle->maxBrakeTorque);
-  brakeInput_V = brake.Get();
-
-  Mean steer;
-  for (const platform::Ref<VEXA_Axle>& ref : SteeredAxles())
-    if (const VEXA_Axle* axle = ref.get(); axle != nullptr && axle->maxSteerAngle > kFloatEpsilon)
-      steer.Add(axle->steerAngle / axle->maxSteerAngle);
-  steerInput_V = steer.Get();
-
-  platform::Ref<VEXA_Gearbox> gearbox = Gearbox();
-  const bool parked = gearbox && gearbox->transmissionType == VEXA_Gearbox::TransmissionType::Automatic_DNRP &&
+  const VEXA_Gearbox* gearbox = Gearbox().get();
+  const bool parked = gearbox != nullptr && gearbox->transmissionType == VEXA_Gearbox::TransmissionType::Automatic_DNRP &&
                       gearbox->automaticGearSelector == VEXA_Gearbox::SemiAutomaticDNRPGear::P;
-  Mean handbrake;
-  for (const platform::Ref<VEXA_Axle>& ref : HandbrakedAxles()) {
-    const VEXA_Axle* axle = ref.get();
-    if (axle == nullptr || axle->maxBrakeTorque <= kFloatEpsilon) continue;
-    float h = 1.0f;
-    if (!parked) {
-      h = Mathf::Clamp01(handbrakeInput_P);
-      if (h < 0.2f) h = 0.0f;
+  // One walk over the axle manager's axles feeds the four axle groups, each
+  // summed in the list's order as its own walk would.
+  float throttleSum = 0.0f;
+  int powered = 0;
+  Mean brake, steer, handbrake;
+  if (platform::Ref<VEXA_Axles> manager = AxleManager())
+    for (const platform::Ref<VEXA_Axle>& ref : manager->Axles) {
+      const VEXA_Axle* axle = ref.get();
+      if (axle == nullptr) continue;
+      if (axle->isPower) {
+        throttleSum += axle->throttleInput;
+        ++powered;
+      }
+      if (axle->isBrake && axle->maxBrakeTorque > kFloatEpsilon)
+        brake.Add(axle->producedBrakeTorqueNM / axle->maxBrakeTorque);
+      if (axle->isSteer && axle->maxSteerAngle > kFloatEpsilon) steer.Add(axle->steerAngle / axle->maxSteerAngle);
+      if (axle->isHandbrake && axle->maxBrakeTorque > kFloatEpsilon) {
+        float h = 1.0f;
+        if (!parked) {
+          h = Mathf::Clamp01(handbrakeInput_P);
+          if (h < 0.2f) h = 0.0f;
+        }
+        handbrake.Add(Mathf::Clamp01(h * std::max(0.0f, axle->handbrakeMultiplier)));
+      }
     }
-    handbrake.Add(Mathf::Clamp01(h * std::max(0.0f, axle->handbrakeMultiplier)));
-  }
+  if (powered > 0) throttleInput_V = throttleSum / static_cast<float>(std::clamp(powered, 1, 20));
+  brakeInput_V = brake.Get();
+  steerInput_V = steer.Get();
   handbrakeInput_V = Mathf::Clamp01(handbrake.Get());
 
-  if (platform::Ref<VEXA_Clutch> clutch = Clutch()) clutchInput_V = clutch->clutchInput;
-  if (gearbox) gearInput_V = gearbox->gearInput;
+  if (const VEXA_Clutch* clutch = Clutch().get()) clutchInput_V = clutch->clutchInput;
+  if (gearbox != nullptr) gearInput_V = gearbox->gearInput;
 
   if (platform::Ref<VEXA_OtherAddons> addOns = OtherAddonsManager()) {
     platform::Ref<VEXA_Nos> nos = addOns->Nos();
@@ -599,15 +580,17 @@ void VEXA_CarController::VehicleInputs() {
 }
 
 void VEXA_CarController::DrivetrainTelemetry() {
-  if (platform::Ref<VEXA_Engine> engine = Engine()) {
+  const VEXA_DriveSample& drive = SampleDrivetrain();
+  const VEXA_Engine* engine = drive.engine;
+  if (engine != nullptr) {
     engineStarting = engine->engineStarting;
     engineRunning = engine->engineRunning;
     engineRPM = engine->engineRPM;
     minEngineRPM = engine->minEngineRPM;
     maxEngineRPM = engine->maxEngineRPM;
   }
-  platform::Ref<VEXA_Gearbox> gearbox = Gearbox();
-  if (gearbox) {
+  const VEXA_Gearbox* gearbox = drive.gearbox;
+  if (gearbox != nullptr) {
     currentGear = gearbox->currentGear;
     currentGearRatio = gearbox->CurrentGearRatio();
     lastGearRatio = gearbox->LastForwardGearRatio();
@@ -616,27 +599,24 @@ void VEXA_CarController::DrivetrainTelemetry() {
     reversingNow = gearbox->IsInReverseGear();
     NGearNow = gearbox->currentGearState.gearState == VEXA_Gearbox::CurrentGearState::GearState::Neutral;
   }
-  differentialRatio = GetFinalDriveRatio();
+  differentialRatio = drive.FinalDriveRatio();
 
-  const float slip = GetAverageWheelSlip(PoweredAxles());
+  const float slip = drive.PoweredWheelSlip();
   const float gear = std::fabs(currentGearRatio);
   if (platform::Ref<platform::Rigidbody> body = Rigid())
     speed = transform().InverseTransformDirection(body->velocity()).z * 3.6f;
 
-  tractionWheelRPM2EngineRPM = gearInput_V * (GetAverageDrivenWheelEngineRPM(gear) * (1.0f - clutchInput_V));
-  const float wheelSpeed = GetAverageDrivenWheelSpeed();
+  tractionWheelRPM2EngineRPM = gearInput_V * (drive.DrivenWheelEngineRPM(gear) * (1.0f - clutchInput_V));
+  const float wheelSpeed = drive.DrivenWheelSpeed();
   wheelRPM2Speed = wheelSpeed;
   if (slip != 0.0f && std::fabs(slip) < 0.15f)
     wheelRPM2Speed = wheelSpeed - (wheelSpeed - speed) * Mathf::Clamp01(std::fabs(slip) * 10.0f);
-  targetWheelSpeedForCurrentGear = GetAverageDrivenWheelTargetSpeed(engineRPM, gear);
-  maximumSpeed = GetAverageDrivenWheelTargetSpeed(maxEngineRPM, lastGearRatio);
+  targetWheelSpeedForCurrentGear = drive.DrivenWheelTargetSpeed(engineRPM, gear);
+  maximumSpeed = drive.DrivenWheelTargetSpeed(maxEngineRPM, lastGearRatio);
 
-  if (platform::Ref<VEXA_Engine> engine = Engine()) producedEngineTorque = engine->producedTorqueAsNM;
-  if (gearbox) producedGearboxTorque = gearbox->producedTorqueAsNM;
-  Mean differentialTorque;
-  for (const VEXA_Differential* differential : CountingDifferentials())
-    differentialTorque.Add(differential->producedTorqueAsNM);
-  producedDifferentialTorque = differentialTorque.Get();
+  if (engine != nullptr) producedEngineTorque = engine->producedTorqueAsNM;
+  if (gearbox != nullptr) producedGearboxTorque = gearbox->producedTorqueAsNM;
+  producedDifferentialTorque = drive.DifferentialTorque();
 }
 
 // ---------------------------------------------------------------------------

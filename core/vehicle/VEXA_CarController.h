@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/assets/VEXA_Settings.h"
+#include "core/vehicle/VEXA_DriveSample.h"
 #include "core/vehicle/VEXA_MainComponent.h"
 #include "core/vehicle/VEXA_WheelSubstepProfile.h"
 #include "platform/math/vector3.h"
@@ -168,6 +169,13 @@ class VEXA_CarController : public VEXA_MainComponent {
   // Mean signed forward slip, read as 0 when its magnitude is below 0.1.
   float GetAverageWheelSlip(const std::vector<platform::Ref<VEXA_Axle>>& axles);
 
+  // Reads the drivetrain's modules, counting differentials, driven and
+  // powered wheels once into the root's drive record and returns it; the
+  // drivetrain stages take it at the start of their step and answer their
+  // wheel averages from it. Refilled on every call; allocates only while the
+  // record grows past what it held before.
+  const VEXA_DriveSample& SampleDrivetrain();
+
  protected:
   void Start() override;
   void OnEnable() override;
@@ -184,10 +192,15 @@ class VEXA_CarController : public VEXA_MainComponent {
   void DrivetrainTelemetry();
   platform::Coroutine ApplyBehaviorAfterStep();
   void ApplyBehavior(const VEXA_Settings::BehaviorType& preset);
-  // The counting differentials, refilled on every call into one list.
-  const std::vector<VEXA_Differential*>& CountingDifferentials();
+  // Fills `sample` from the modules as they are now.
+  void FillDriveSample(VEXA_DriveSample& sample);
+  // A fresh sample in the record the public averages read, kept apart from
+  // the stages' record so a query made from inside a stage's step leaves the
+  // stage's sample alone.
+  const VEXA_DriveSample& QuerySample();
 
-  platform::Transient<std::vector<VEXA_Differential*>> countingDifferentials_;
+  platform::Transient<VEXA_DriveSample> driveSample_;
+  platform::Transient<VEXA_DriveSample> querySample_;
 };
 
 }  // namespace QuorvaneGames
