@@ -8,6 +8,8 @@
 #include "core/assets/VEXA_RuntimeSettings.h"
 #include "core/drivetrain/VEXA_Axle.h"
 #include "core/drivetrain/VEXA_Axles.h"
+#include "core/drivetrain/VEXA_Clutch.h"
+#include "core/drivetrain/VEXA_Differential.h"
 #include "core/drivetrain/VEXA_Engine.h"
 #include "core/drivetrain/VEXA_Gearbox.h"
 #include "core/modules/VEXA_Stability.h"
@@ -274,6 +276,63 @@ TEST_F(CarControllerTest, DrivenWheelAveragesAndTheirTelemetry) {
   wheel(2)->forwardSlip = 0.3f;
   Steps(1);
   EXPECT_NEAR(car->wheelRPM2Speed, kmh, 1e-3f);
+}
+
+// The drive record the stages read: the root's modules, the counting
+// differentials with their live wheels, the powered axles; its averages are
+// the public queries' to the bit, and a differential switched off leaves it.
+TEST_F(CarControllerTest, TheDriveRecordHoldsWhatTheStagesRead) {
+  vehicle_test::TestVehicleOptions options;
+  options.useGravity = false;
+  options.makeWheel = [](GameObject& g) { return g.AddComponent<core_test::ScriptedWheel>(); };
+  RegisterTestVehicle("Scripted", options, [](GameObject& root) {
+    root.GetComponentInChildren<VEXA_Engine>(true)->autoCalculateDifferentialRatio = false;
+  });
+  VEXA_CarController* car = SpawnTestVehicle("Scripted");
+  auto wheel = [&](int i) {
+    return car->transform().Find(vehicle_test::kWheelNames[i])->gameObject().GetComponent<core_test::ScriptedWheel>();
+  };
+  wheel(2)->rpm = 310.0f;
+  wheel(3)->rpm = -290.0f;
+  wheel(3)->radius = 0.4f;
+  wheel(2)->forwardSlip = 0.3f;
+  wheel(3)->forwardSlip = 0.2f;
+  Steps(1);  // the differential powers its axle
+
+  const VEXA_DriveSample& drive = car->SampleDrivetrain();
+  EXPECT_EQ(drive.engine, car->Engine().get());
+  EXPECT_EQ(drive.clutch, car->Clutch().get());
+  EXPECT_EQ(drive.gearbox, car->Gearbox().get());
+  EXPECT_TRUE(drive.anyDifferential);
+  ASSERT_EQ(drive.driven.size(), 1u);
+  EXPECT_EQ(drive.driven[0].wheels, 2);
+  ASSERT_EQ(drive.poweredAxles.size(), 1u);
+  EXPECT_EQ(drive.poweredAxles[0], car->PoweredAxles().front().get());
+
+  // Equal to the bit, for each wheel set: both live, one dead, a final drive of 0.
+  VEXA_Differential* differential = car->Differentials().front().get();
+  for (int round = 0; round < 3; ++round) {
+    if (round == 1) wheel(3)->live = false;
+    if (round == 2) differential->finalDriveRatio = 0.0f;
+    const VEXA_DriveSample& d = car->SampleDrivetrain();
+    EXPECT_EQ(d.driven[0].wheels, round == 0 ? 2 : 1) << round;
+    EXPECT_EQ(d.FinalDriveRatio(), car->GetFinalDriveRatio()) << round;
+    EXPECT_EQ(d.DrivenWheelRPMSigned(), car->GetAverageDrivenWheelRPMSigned()) << round;
+    EXPECT_EQ(d.DrivenWheelEngineRPM(2.5f), car->GetAverageDrivenWheelEngineRPM(2.5f)) << round;
+    EXPECT_EQ(d.DrivenWheelSpeed(), car->GetAverageDrivenWheelSpeed()) << round;
+    EXPECT_EQ(d.DrivenWheelTargetSpeed(5000.0f, 1.2f), car->GetAverageDrivenWheelTargetSpeed(5000.0f, 1.2f)) << round;
+    EXPECT_EQ(d.PoweredWheelSlip(), car->GetAverageWheelSlip(car->PoweredAxles())) << round;
+  }
+  EXPECT_EQ(car->SampleDrivetrain().DrivenWheelEngineRPM(2.5f), 0.0f);  // its only differential has no final drive
+  EXPECT_EQ(car->SampleDrivetrain().DrivenWheelRPMSigned(), 310.0f);
+
+  differential->SetEnabled(false);
+  const VEXA_DriveSample& off = car->SampleDrivetrain();
+  EXPECT_TRUE(off.anyDifferential);
+  EXPECT_TRUE(off.driven.empty());
+  EXPECT_TRUE(off.poweredAxles.empty());  // the axle it released is no longer powered
+  EXPECT_EQ(off.FinalDriveRatio(), 0.0f);
+  EXPECT_EQ(off.PoweredWheelSlip(), 0.0f);
 }
 
 TEST_F(CarControllerTest, BrokenTorqueLinksAreReportedAtStart) {
