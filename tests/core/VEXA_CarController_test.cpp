@@ -75,6 +75,21 @@ class CarControllerTest : public core_test::VehicleTest {
     return SpawnTestVehicle("Recording");
   }
 
+  // A floating test vehicle on scripted wheels whose authored final drive
+  // stays: the engine does not derive it from a top speed.
+  VEXA_CarController* ScriptedVehicle() {
+    vehicle_test::TestVehicleOptions options;
+    options.useGravity = false;
+    options.makeWheel = [](GameObject& g) { return g.AddComponent<core_test::ScriptedWheel>(); };
+    RegisterTestVehicle("Scripted", options, [](GameObject& root) {
+      root.GetComponentInChildren<VEXA_Engine>(true)->autoCalculateDifferentialRatio = false;
+    });
+    return SpawnTestVehicle("Scripted");
+  }
+  static core_test::ScriptedWheel* ScriptedWheelOf(VEXA_CarController& car, int i) {
+    return car.transform().Find(vehicle_test::kWheelNames[i])->gameObject().GetComponent<core_test::ScriptedWheel>();
+  }
+
   // A 1 kg ball without gravity at `at`, moving at `velocity`.
   platform::Rigidbody* Ball(Vector3 at, Vector3 velocity) {
     GameObject* g = GameObject::Create("Ball");
@@ -241,17 +256,8 @@ TEST_F(CarControllerTest, AppliedHandbrakeHonoursTheDeadBandAndPark) {
 // Driven-wheel averages: only live wheels of the rear (driven) axle count;
 // a slip of 0.1 to 0.15 pulls the wheel speed fully to the body speed.
 TEST_F(CarControllerTest, DrivenWheelAveragesAndTheirTelemetry) {
-  vehicle_test::TestVehicleOptions options;
-  options.useGravity = false;
-  options.makeWheel = [](GameObject& g) { return g.AddComponent<core_test::ScriptedWheel>(); };
-  // The authored final drive stays: the engine does not derive it from a top speed.
-  RegisterTestVehicle("Scripted", options, [](GameObject& root) {
-    root.GetComponentInChildren<VEXA_Engine>(true)->autoCalculateDifferentialRatio = false;
-  });
-  VEXA_CarController* car = SpawnTestVehicle("Scripted");
-  auto wheel = [&](int i) {
-    return car->transform().Find(vehicle_test::kWheelNames[i])->gameObject().GetComponent<core_test::ScriptedWheel>();
-  };
+  VEXA_CarController* car = ScriptedVehicle();
+  auto wheel = [&](int i) { return ScriptedWheelOf(*car, i); };
   wheel(0)->rpm = 1000.0f;  // front: not driven
   wheel(2)->rpm = 300.0f;
   wheel(3)->rpm = -500.0f;
@@ -282,16 +288,8 @@ TEST_F(CarControllerTest, DrivenWheelAveragesAndTheirTelemetry) {
 // differentials with their live wheels, the powered axles; its averages are
 // the public queries' to the bit, and a differential switched off leaves it.
 TEST_F(CarControllerTest, TheDriveRecordHoldsWhatTheStagesRead) {
-  vehicle_test::TestVehicleOptions options;
-  options.useGravity = false;
-  options.makeWheel = [](GameObject& g) { return g.AddComponent<core_test::ScriptedWheel>(); };
-  RegisterTestVehicle("Scripted", options, [](GameObject& root) {
-    root.GetComponentInChildren<VEXA_Engine>(true)->autoCalculateDifferentialRatio = false;
-  });
-  VEXA_CarController* car = SpawnTestVehicle("Scripted");
-  auto wheel = [&](int i) {
-    return car->transform().Find(vehicle_test::kWheelNames[i])->gameObject().GetComponent<core_test::ScriptedWheel>();
-  };
+  VEXA_CarController* car = ScriptedVehicle();
+  auto wheel = [&](int i) { return ScriptedWheelOf(*car, i); };
   wheel(2)->rpm = 310.0f;
   wheel(3)->rpm = -290.0f;
   wheel(3)->radius = 0.4f;
