@@ -6,7 +6,6 @@
 #include "core/drivetrain/VEXA_Engine.h"
 #include "core/drivetrain/VEXA_Gearbox.h"
 #include "core/vehicle/VEXA_CarController.h"
-#include "core/vehicle/VEXA_DriveSample.h"
 #include "platform/math/mathf.h"
 #include "platform/runtime/time.h"
 
@@ -47,14 +46,13 @@ void VEXA_Clutch::Input() {
     const float speed = car != nullptr ? std::fabs(car->speed) : 0.0f;
     float speedFactor = platform::Mathf::Clamp01((speed - 5.0f) / 10.0f);
     if (car != nullptr) {
-      const VEXA_DriveSample& drive = car->SampleDrivetrain();
-      const VEXA_Gearbox* gearbox = drive.gearbox;
-      const float ratio = gearbox != nullptr ? gearbox->CurrentGearRatio() : 0.0f;
-      if (gearbox != nullptr && gearbox->gearInput > 0.0f && ratio != 0.0f && !std::isnan(ratio)) {
+      platform::Ref<VEXA_Gearbox> gearbox = car->Gearbox();
+      const float ratio = gearbox ? gearbox->CurrentGearRatio() : 0.0f;
+      if (gearbox && gearbox->gearInput > 0.0f && ratio != 0.0f && !std::isnan(ratio)) {
         // Road speed only releases the clutch while the wheels keep the engine above half idle.
-        const float imposed = drive.DrivenWheelEngineRPM(std::fabs(ratio));
-        const VEXA_Engine* engine = drive.engine;
-        const float lo = engine != nullptr ? 0.5f * engine->minEngineRPM : 0.5f * engageRPM;
+        const float imposed = car->GetAverageDrivenWheelEngineRPM(std::fabs(ratio));
+        platform::Ref<VEXA_Engine> engine = car->Engine();
+        const float lo = engine ? 0.5f * engine->minEngineRPM : 0.5f * engageRPM;
         const float hi = std::max(engageRPM, lo + 1.0f);
         const float rpmFactor = hi == lo ? 0.0f : platform::Mathf::Clamp01((imposed - lo) / (hi - lo));
         speedFactor = std::min(speedFactor, rpmFactor);

@@ -320,10 +320,10 @@ bool VEXA_CarController::HasTorqueReceiver(const VEXA_Event_Output* output, cons
 // ---------------------------------------------------------------------------
 // Wheel averages
 
-void VEXA_CarController::FillDriveSample(VEXA_DriveSample& sample) {
-  sample.engine = Engine().get();
-  sample.clutch = Clutch().get();
-  sample.gearbox = Gearbox().get();
+void VEXA_CarController::FillDriveSample(VEXA_DriveSample& sample, bool forStages) {
+  sample.engine = forStages ? Engine().get() : nullptr;
+  sample.clutch = forStages ? Clutch().get() : nullptr;
+  sample.gearbox = forStages ? Gearbox().get() : nullptr;
   const std::vector<platform::Ref<VEXA_Differential>>& differentials = Differentials();
   sample.anyDifferential = !differentials.empty();
   sample.driven.clear();
@@ -344,18 +344,19 @@ void VEXA_CarController::FillDriveSample(VEXA_DriveSample& sample) {
       }
   }
   sample.poweredAxles.clear();
+  if (!forStages) return;
   if (platform::Ref<VEXA_Axles> manager = AxleManager())
     for (const platform::Ref<VEXA_Axle>& ref : manager->Axles)
       if (VEXA_Axle* axle = ref.get(); axle != nullptr && axle->isPower) sample.poweredAxles.push_back(axle);
 }
 
 const VEXA_DriveSample& VEXA_CarController::SampleDrivetrain() {
-  FillDriveSample(*driveSample_);
+  FillDriveSample(*driveSample_, true);
   return *driveSample_;
 }
 
 const VEXA_DriveSample& VEXA_CarController::QuerySample() {
-  FillDriveSample(*querySample_);
+  FillDriveSample(*querySample_, false);
   return *querySample_;
 }
 
@@ -491,8 +492,9 @@ void VEXA_CarController::OnDisable() {
 
 void VEXA_CarController::FixedUpdate() {
   PlayerInputs();
-  VehicleInputs();
-  DrivetrainTelemetry();
+  const VEXA_DriveSample& drive = SampleDrivetrain();
+  VehicleInputs(drive);
+  DrivetrainTelemetry(drive);
 }
 
 void VEXA_CarController::PlayerInputs() {
@@ -515,7 +517,7 @@ void VEXA_CarController::PlayerInputs() {
   handbrakeInput_P = input->applyHandBrakeOnDisable ? 1.0f : 0.0f;
 }
 
-void VEXA_CarController::VehicleInputs() {
+void VEXA_CarController::VehicleInputs(const VEXA_DriveSample& drive) {
   fuelInput_V = 0.0f;
   throttleInput_V = 0.0f;
   brakeInput_V = 0.0f;
@@ -525,9 +527,9 @@ void VEXA_CarController::VehicleInputs() {
   gearInput_V = 0.0f;
   nosInput_V = 0.0f;
 
-  if (const VEXA_Engine* engine = Engine().get()) fuelInput_V = engine->fuelInput;
+  if (const VEXA_Engine* engine = drive.engine) fuelInput_V = engine->fuelInput;
 
-  const VEXA_Gearbox* gearbox = Gearbox().get();
+  const VEXA_Gearbox* gearbox = drive.gearbox;
   const bool parked = gearbox != nullptr && gearbox->transmissionType == VEXA_Gearbox::TransmissionType::Automatic_DNRP &&
                       gearbox->automaticGearSelector == VEXA_Gearbox::SemiAutomaticDNRPGear::P;
   // One walk over the axle manager's axles feeds the four axle groups, each
@@ -560,7 +562,7 @@ void VEXA_CarController::VehicleInputs() {
   steerInput_V = steer.Get();
   handbrakeInput_V = Mathf::Clamp01(handbrake.Get());
 
-  if (const VEXA_Clutch* clutch = Clutch().get()) clutchInput_V = clutch->clutchInput;
+  if (const VEXA_Clutch* clutch = drive.clutch) clutchInput_V = clutch->clutchInput;
   if (gearbox != nullptr) gearInput_V = gearbox->gearInput;
 
   if (platform::Ref<VEXA_OtherAddons> addOns = OtherAddonsManager()) {
@@ -579,8 +581,7 @@ void VEXA_CarController::VehicleInputs() {
   if (platform::Ref<VEXA_Axle> front = FrontAxle()) steerAngle = front->steerAngle;
 }
 
-void VEXA_CarController::DrivetrainTelemetry() {
-  const VEXA_DriveSample& drive = SampleDrivetrain();
+void VEXA_CarController::DrivetrainTelemetry(const VEXA_DriveSample& drive) {
   const VEXA_Engine* engine = drive.engine;
   if (engine != nullptr) {
     engineStarting = engine->engineStarting;

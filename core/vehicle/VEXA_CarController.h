@@ -188,15 +188,17 @@ class VEXA_CarController : public VEXA_MainComponent {
  private:
   void CheckTorqueLinks();
   void PlayerInputs();
-  void VehicleInputs();
-  void DrivetrainTelemetry();
+  void VehicleInputs(const VEXA_DriveSample& drive);
+  void DrivetrainTelemetry(const VEXA_DriveSample& drive);
   platform::Coroutine ApplyBehaviorAfterStep();
   void ApplyBehavior(const VEXA_Settings::BehaviorType& preset);
-  // Fills `sample` from the modules as they are now.
-  void FillDriveSample(VEXA_DriveSample& sample);
-  // A fresh sample in the record the public averages read, kept apart from
-  // the stages' record so a query made from inside a stage's step leaves the
-  // stage's sample alone.
+  // Fills `sample` from the modules as they are now: the counting
+  // differentials always; the engine, clutch, gearbox and powered axles only
+  // for the stages' record.
+  void FillDriveSample(VEXA_DriveSample& sample, bool forStages);
+  // A fresh sample of the counting differentials in the record the public
+  // averages read, kept apart from the stages' record so a query made from
+  // inside a stage's step leaves the stage's sample alone.
   const VEXA_DriveSample& QuerySample();
 
   platform::Transient<VEXA_DriveSample> driveSample_;

@@ -1,6 +1,6 @@
 #pragma once
 // VEXA_DriveSample: one flat read of a vehicle's drivetrain, taken by the
-// vehicle root (VEXA_CarController::SampleDrivetrain) when a drivetrain stage
+// vehicle root (VEXA_CarController::SampleDrivetrain) when it or the engine
 // starts its step. It holds the engine, clutch and gearbox the root resolves,
 // the counting differentials in the root's order with their final drive,
 // torque and connected axle's counting wheels (speed and radius), and the
