@@ -39,14 +39,20 @@ void Transform::SetRotation(const Quaternion& rotation) {
   Touch();
 }
 
+// Both halves with one walk to the parent: the same values as SetPosition
+// then SetRotation (and position() then rotation()), and two pose writes.
 void Transform::SetPositionAndRotation(const Vector3& p, const Quaternion& q) {
-  SetPosition(p);
-  SetRotation(q);
+  const Transform* parent = ParentOf(*this);
+  localPosition_ = parent != nullptr ? parent->InverseTransformPoint(p) : p;
+  Touch();
+  localRotation_ = parent != nullptr ? Quaternion::Inverse(parent->rotation()) * q : q;
+  Touch();
 }
 
 void Transform::GetPositionAndRotation(Vector3& p, Quaternion& q) const {
-  p = position();
-  q = rotation();
+  const Transform* parent = ParentOf(*this);
+  p = parent != nullptr ? parent->TransformPoint(localPosition_) : localPosition_;
+  q = parent != nullptr ? parent->rotation() * localRotation_ : localRotation_;
 }
 
 Vector3 Transform::lossyScale() const {
