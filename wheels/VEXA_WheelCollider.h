@@ -311,6 +311,8 @@ class VEXA_WheelCollider : public VEXA_Component {
   void OnRepair();
   int PruneDetachedDebris();
   void GetWheelPose(platform::Vector3& position, platform::Quaternion& rotation) const;
+  // The hub in world space: GetWheelPose's position alone.
+  platform::Vector3 WheelPosition() const;
   platform::Quaternion GetAlignmentRotation() const;
   VEXA_WheelAlignmentInput GetAlignmentInput() const;
   platform::Quaternion ApplyDamageWobble(platform::Quaternion rotation) const;

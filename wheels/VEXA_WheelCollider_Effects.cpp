@@ -330,8 +330,10 @@ platform::Quaternion VEXA_WheelCollider::GetAlignmentRotation() const {
   return world * platform::Quaternion::LookRotation(f, platform::Vector3::Cross(f, r));
 }
 
+platform::Vector3 VEXA_WheelCollider::WheelPosition() const { return transform().TransformPoint(published.hubLocal); }
+
 void VEXA_WheelCollider::GetWheelPose(platform::Vector3& position, platform::Quaternion& rotation) const {
-  position = transform().TransformPoint(published.hubLocal);
+  position = WheelPosition();
   const platform::Quaternion base =
       physicalAlignment ? GetAlignmentRotation()
                         : transform().rotation() * platform::Quaternion::AngleAxis(solverSteerDeg, platform::Vector3::up());
@@ -381,9 +383,8 @@ void VEXA_WheelCollider::WheelAlign() {
   if (model->gameObject().activeSelf() != live) model->gameObject().SetActive(live);
   if (!live) return;
 
-  platform::Vector3 position;
-  platform::Quaternion pose;
-  GetWheelPose(position, pose);
+  // The model's own rotation is built below; only the hub's place is needed.
+  platform::Vector3 position = WheelPosition();
   const platform::Transform* parent = transform().parent();
   position += parent != nullptr ? parent->TransformVector(visualDamageOffset) : visualDamageOffset;
 
@@ -391,14 +392,16 @@ void VEXA_WheelCollider::WheelAlign() {
   spin = std::fmod(spin, 360.0f);
   wheelRotation = std::isfinite(spin) ? spin : 0.0f;
 
-  const platform::Vector3 right = transform().right();
-  const platform::Vector3 forward = transform().forward();
+  // The wheel's world rotation once, for its axes and the model's base.
+  const platform::Quaternion wheelWorld = transform().rotation();
+  const platform::Vector3 right = wheelWorld * platform::Vector3::right();
+  const platform::Vector3 forward = wheelWorld * platform::Vector3::forward();
   platform::Quaternion rotation;
   if (physicalAlignment) {
     rotation = GetAlignmentRotation() * platform::Quaternion::AngleAxis(wheelRotation, platform::Vector3::right());
   } else {
     const float steer = std::isfinite(solverSteerDeg) ? solverSteerDeg : 0.0f;
-    rotation = transform().rotation() * platform::Quaternion::AngleAxis(steer, platform::Vector3::up()) *
+    rotation = wheelWorld * platform::Quaternion::AngleAxis(steer, platform::Vector3::up()) *
                platform::Quaternion::AngleAxis(wheelRotation, platform::Vector3::right());
   }
   const bool left = IsLeftSide();
