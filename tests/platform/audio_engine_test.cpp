@@ -170,6 +170,33 @@ TEST_F(AudioSceneTest, WithoutAListenerNothingIsHeardAndSourcesAdvance) {
   EXPECT_FLOAT_EQ(Rms(0, kFrameSamples), 0.0f);
 }
 
+// A voice mixed at zero gain skips its samples but keeps the very time (and
+// the end or the wrap) of an audible twin, and is heard again once unmuted.
+TEST_F(AudioSceneTest, AMutedVoiceKeepsTimeWithItsAudibleTwin) {
+  AudioClip* clip = Keep(Sine(440.0f, 0.5f));
+  for (const bool loop : {true, false}) {
+    AudioSource* heard = Source(clip, {}, 0.0f, loop);
+    AudioSource* muted = Source(clip, {}, 0.0f, loop);
+    heard->pitch = muted->pitch = 1.37f;
+    muted->mute = true;
+    for (int f = 0; f < 40; ++f) {  // 40 frames at 1.37 pass the 1 s clip's end
+      rt().RunFrames(1);
+      ASSERT_EQ(muted->timeSamples(), heard->timeSamples()) << loop << " frame " << f;
+      ASSERT_EQ(muted->isPlaying(), heard->isPlaying()) << loop << " frame " << f;
+    }
+    EXPECT_EQ(heard->isPlaying(), loop);
+    if (loop) {
+      heard->mute = true;
+      muted->mute = false;
+      rt().RunFrames(2);  // the first frame fades in from silence; the second is at full gain
+      EXPECT_NEAR(Rms(0, kFrameSamples), 0.5f / std::sqrt(2.0f), 0.01f);
+    }
+    Destroy(&heard->gameObject());
+    Destroy(&muted->gameObject());
+    rt().RunFrames(1);
+  }
+}
+
 TEST_F(AudioSceneTest, RolloffAndPanningAtTheListener) {
   struct Case {
     AudioRolloffMode mode;

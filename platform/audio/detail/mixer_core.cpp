@@ -168,7 +168,31 @@ void MixerCore::MixVoice(const VoiceParams& p, VoiceState& s, int frames) {
     m[k] = s.matrix[k];
     dm[k] = (p.matrix[k] - s.matrix[k]) / static_cast<float>(frames);
   }
+  // One frame of the voice's time.
+  const auto advance = [&s, &p, step, length] {
+    s.position += step;
+    if (s.position >= length) {
+      if (p.loop)
+        s.position = std::fmod(s.position, length);
+      else {
+        s.playing = false;
+        s.position = 0.0;
+      }
+    }
+  };
   int i = 0;
+  // A voice held at zero gain all through the block (no listener, muted, faded
+  // out) adds only zeros: its samples are not read, only its time goes on,
+  // frame by frame as below so that the position comes out the same.
+  bool silent = true;
+  for (int k = 0; k < 4; ++k) silent = silent && m[k] == 0.0f && dm[k] == 0.0f;
+  if (silent) {
+    for (; i < frames && s.playing; ++i) {
+      v[i * 2] = 0.0f;
+      v[i * 2 + 1] = 0.0f;
+      advance();
+    }
+  }
   for (; i < frames && s.playing; ++i) {
     const std::int64_t at = static_cast<std::int64_t>(s.position);
     const float frac = static_cast<float>(s.position - static_cast<double>(at));
@@ -187,15 +211,7 @@ void MixerCore::MixVoice(const VoiceParams& p, VoiceState& s, int frames) {
     v[i * 2] = m[0] * x0 + m[1] * x1;
     v[i * 2 + 1] = m[2] * x0 + m[3] * x1;
     for (int k = 0; k < 4; ++k) m[k] += dm[k];
-    s.position += step;
-    if (s.position >= length) {
-      if (p.loop)
-        s.position = std::fmod(s.position, length);
-      else {
-        s.playing = false;
-        s.position = 0.0;
-      }
-    }
+    advance();
   }
   std::fill(v + i * 2, v + frames * 2, 0.0f);
   std::copy(p.matrix, p.matrix + 4, s.matrix);
