@@ -50,7 +50,8 @@ const std::vector<std::unique_ptr<VEXA_Light::EmissiveMaterialState>>& VEXA_Ligh
 }
 
 platform::Light* VEXA_Light::LightSource() {
-  if (lightSource_->get() == nullptr) *lightSource_ = platform::Ref<platform::Light>(GetComponent<platform::Light>());
+  if (platform::Light* known = lightSource_->get()) return known;
+  *lightSource_ = platform::Ref<platform::Light>(GetComponent<platform::Light>());
   return lightSource_->get();
 }
 
@@ -229,19 +230,20 @@ float VEXA_Light::TargetIntensity(const VEXA_Lights& lights) const {
 void VEXA_Light::Update() {
   VEXA_CarController* vehicle = CarController();
   const VEXA_Lights* lights = vehicle != nullptr ? vehicle->Lights().get() : nullptr;
+  platform::Light* source = LightSource();
   if (lights == nullptr) {
-    Lighting(0.0f);
+    Lighting(0.0f, source);
   } else {
-    Lighting(TargetIntensity(*lights));
-    if (platform::Light* source = LightSource()) source->SetRenderMode(lightRendererMode);
+    Lighting(TargetIntensity(*lights), source);
+    if (source != nullptr) source->SetRenderMode(lightRendererMode);
   }
   if (lensFlare_SRP_->get() != nullptr) LensFlare_SRP();
 }
 
-void VEXA_Light::Lighting(float input) {
+void VEXA_Light::Lighting(float input, platform::Light* source) {
   const float target = broken ? 0.0f : input;
   currentIntensity += (target - currentIntensity) * platform::Mathf::Clamp01(platform::Time::deltaTime() * smoothness * 100.0f);
-  if (platform::Light* source = LightSource()) source->SetIntensity(currentIntensity);
+  if (source != nullptr) source->SetIntensity(currentIntensity);
   if (emissiveMaterial != nullptr)
     ApplyEmission(emissiveMaterial, *emissiveState_, emissiveColor * currentIntensity, shaderKeywordEmissionEnable,
                   shaderKeywordEmissionColor);

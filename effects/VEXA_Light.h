@@ -153,7 +153,8 @@ class VEXA_Light : public VEXA_Component {
                      const std::string& keyword, const std::string& property);
   void ReleaseEmissiveMaterials();
   float TargetIntensity(const VEXA_Lights& lights) const;
-  void Lighting(float input);
+  // Eases towards the input and drives the lamp's light source (nullptr: none) and lenses.
+  void Lighting(float input, platform::Light* source);
   void LensFlare_SRP();
   void FindMainCamera();
 
