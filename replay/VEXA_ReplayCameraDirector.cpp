@@ -106,7 +106,7 @@ bool VEXA_ReplayCameraDirector::SphereOccupied(Vector3 at) {
 // ---- Life cycle ----
 
 void VEXA_ReplayCameraDirector::ResetShotState() {
-  focusHasHood_ = retargetPending_ = false;
+  retargetPending_ = false;
   focusSlot_ = -1;
   slowMo_ = false;
   lastTriggeredImpactTime = kMinusInfinity;
@@ -431,16 +431,16 @@ void VEXA_ReplayCameraDirector::SetFocus(int slot) {
   VEXA_CarController* vehicle = playback_->SlotVehicle(slot);
   if (vehicle == nullptr) return;
   focusSlot_ = slot;
-  focusHasHood_ = HasHood(vehicle);
+  const bool hasHood = HasHood(vehicle);
   if (VEXA_Camera* camera = Camera()) {
     if ((camera->cameraMode == CameraMode::WHEEL && !HasWheelCamera(vehicle)) ||
-        (camera->cameraMode == CameraMode::FPS && !focusHasHood_))
+        (camera->cameraMode == CameraMode::FPS && !hasHood))
       camera->cameraMode = CameraMode::TPS;
   }
   Retarget();
   PlanSlot(slot);
   if ((activeShot_ == ReplayShot::TV && !SlotHasValidSegment(slot)) ||
-      (activeShot_ == ReplayShot::Hood && !focusHasHood_))
+      (activeShot_ == ReplayShot::Hood && !hasHood))
     EnterShot(ReplayShot::Chase);
 }
 
@@ -453,7 +453,7 @@ void VEXA_ReplayCameraDirector::Retarget() {
     return;
   }
   retargetPending_ = false;
-  if (camera->cameraMode == CameraMode::FPS && !focusHasHood_) camera->cameraMode = CameraMode::TPS;
+  if (camera->cameraMode == CameraMode::FPS && !HasHood(car)) camera->cameraMode = CameraMode::TPS;
   camera->SetTarget(car);
 }
 

@@ -339,7 +339,6 @@ class VEXA_ReplayCameraDirector {
   ReplayShot selectedShot_ = ReplayShot::Auto;
   ReplayShot activeShot_ = ReplayShot::Chase;
   int focusSlot_ = -1;
-  bool focusHasHood_ = false;
   bool retargetPending_ = false;
   bool slowMo_ = false;
 

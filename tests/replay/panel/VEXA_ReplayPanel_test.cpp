@@ -336,6 +336,26 @@ TEST_F(PanelTest, AHoodCameraSwitchedOffOrOnChangesTheButtonAtTheNextHalfSecondC
   EXPECT_LE(shown - hidden, 0.5f + 0.021f);
 }
 
+TEST_F(PanelTest, AHoodCameraSwitchedOnAfterTheFocusChangeCanBePicked) {
+  BuildPanel();
+  Record(400);
+  GameObject* mount = HoodMount(*a);
+  mount->SetActive(false);
+  ASSERT_EQ(d->StartReplay(), VEXA_ReplayStartResult::Started) << d->LastStartMessage();
+  d->SelectShot(Shot::Chase);
+  Frames(1);
+  ASSERT_EQ(d->FocusVehicle(), a);
+  ASSERT_FALSE(panel->HoodButtonShown());
+  mount->SetActive(true);
+  Frames(40);
+  ASSERT_TRUE(panel->HoodButtonShown());
+  // The shot the button offers is the one the camera shows, not the chase view.
+  d->SelectShot(Shot::Hood);
+  Frames(1);
+  EXPECT_EQ(d->ActiveShot(), Shot::Hood);
+  EXPECT_EQ(camera->cameraMode, VEXA_Camera::CameraMode::FPS);
+}
+
 // ---- Keys ----
 
 class PanelKeysTest : public PanelTest {
