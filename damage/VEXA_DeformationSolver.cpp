@@ -31,9 +31,12 @@ namespace {
 struct ScenePass {
   std::vector<VEXA_DeformationSolver*> solvers;
   bool completing = false;
-  double schedulingSeconds = 0.0;      // main-thread time the pass's solvers spent scheduling
   platform::Runtime* hooked = nullptr;  // the runtime whose service completes the pass
 };
+
+// Job slots a pass leaves free for behaviours that run after the solvers and
+// schedule jobs of their own before the pass completes.
+constexpr int kPassSlotLimit = platform::Jobs::kMaxJobsInFlight - 8;
 
 ScenePass& Pass() {
   static ScenePass pass;
@@ -504,17 +507,26 @@ void VEXA_DeformationSolver::SolveAwakeIslands(VEXA_Damage* damage, VEXA_Deforma
   if (s.islands.empty() || dt <= 0.0f) return;
   EnsureScratch(s.islands.size());
   const std::int64_t start = platform::Clock::Timestamp();
+  double nestedSeconds = 0.0;  // completions inside the loop, counted where they belong
   s.pendingParams = MakeSolveParams(damage);
   s.pendingTier = tier;
   s.pendingParticles = 0;
   s.scheduledCount = 0;
+  s.ownSeconds = 0.0;
+  s.waitSeconds = 0.0;
   for (std::size_t i = 0; i < s.islands.size(); ++i) {
     Island* island = s.islands[i].get();
     if (island == nullptr || !island->IsAwake() || island->IsFrozen()) continue;
-    // Every job slot taken: the earlier solvers' islands finish first, then,
-    // if need be, this solver's so far.
-    if (platform::Jobs::pendingCount() >= platform::Jobs::kMaxJobsInFlight) CompleteSceneSolves();
-    if (platform::Jobs::pendingCount() >= platform::Jobs::kMaxJobsInFlight) CompleteScheduledIslands();
+    // The pass's job slots taken: the earlier solvers' islands finish first,
+    // then, if need be, this solver's so far.
+    for (int round = 0; round < 2 && platform::Jobs::pendingCount() >= kPassSlotLimit; ++round) {
+      const std::int64_t completeStart = platform::Clock::Timestamp();
+      if (round == 0)
+        CompleteSceneSolves();
+      else
+        CompleteScheduledIslands();
+      nestedSeconds += platform::Clock::SecondsBetween(completeStart, platform::Clock::Timestamp());
+    }
     const std::size_t k = s.scheduledCount;
     if (!island->ScheduleStepAndWriteBack(s.pendingParams, s.pendingHandles[k])) continue;
     s.pendingIslands[k] = island;
@@ -530,13 +542,13 @@ void VEXA_DeformationSolver::SolveAwakeIslands(VEXA_Damage* damage, VEXA_Deforma
   if (pass.solvers.capacity() == 0) pass.solvers.reserve(64);
   pass.solvers.push_back(this);
   s.inPass = true;
-  pass.schedulingSeconds += platform::Clock::SecondsBetween(start, platform::Clock::Timestamp());
+  s.ownSeconds += platform::Clock::SecondsBetween(start, platform::Clock::Timestamp()) - nestedSeconds;
   platform::Runtime* runtime = platform::Runtime::CurrentOrNull();
   if (runtime == nullptr) {
     // No loop to complete the pass: complete it now.
     CompleteSceneSolves();
   } else if (pass.hooked != runtime) {
-    runtime->AddService<ScenePassService>(runtime);
+    if (runtime->GetService<ScenePassService>() == nullptr) runtime->AddService<ScenePassService>(runtime);
     pass.hooked = runtime;
   }
 }
@@ -544,17 +556,36 @@ void VEXA_DeformationSolver::SolveAwakeIslands(VEXA_Damage* damage, VEXA_Deforma
 void VEXA_DeformationSolver::CompleteScheduledIslands() {
   State& s = *state_;
   VEXA_Damage* damage = DamageComponent();
+  const platform::Ref<const platform::Object> context(this);
+  // Waiting for the jobs and the solver's own main-thread work are kept
+  // apart: the wait is shared over the pass, the rest is this vehicle's.
+  const std::int64_t start = platform::Clock::Timestamp();
+  double waited = 0.0;
+  // An entry is cleared before its mesh is written: what the write calls may
+  // abandon this solver's step (its destruction sets scheduledCount to 0).
   for (std::size_t k = 0; k < s.scheduledCount; ++k) {
+    const std::int64_t waitStart = platform::Clock::Timestamp();
     s.pendingHandles[k].Complete();
+    waited += platform::Clock::SecondsBetween(waitStart, platform::Clock::Timestamp());
     Island& island = *s.pendingIslands[k];
-    island.FinishStep(s.pendingParams);
-    const bool normals = !island.IsAwake() || NormalsDueWhileAwake(s.pendingIslandIndices[k], s.pendingTier);
-    ApplyIslandToMesh(damage, island, true, normals);
+    const std::int32_t islandIndex = s.pendingIslandIndices[k];
     s.pendingHandles[k] = {};
     s.pendingIslands[k] = nullptr;
     s.pendingIslandIndices[k] = -1;
+    // A failed mesh write is logged and the other islands still finish.
+    try {
+      island.FinishStep(s.pendingParams);
+      const bool normals = !island.IsAwake() || NormalsDueWhileAwake(islandIndex, s.pendingTier);
+      ApplyIslandToMesh(damage, island, true, normals);
+    } catch (const std::exception& e) {
+      platform::Runtime::ReportException(e, context);
+    } catch (...) {
+      platform::Runtime::ReportUnknownException(context);
+    }
   }
   s.scheduledCount = 0;
+  s.waitSeconds += waited;
+  s.ownSeconds += platform::Clock::SecondsBetween(start, platform::Clock::Timestamp()) - waited;
 }
 
 void VEXA_DeformationSolver::EndSolveStep(double seconds) {
@@ -571,27 +602,28 @@ void VEXA_DeformationSolver::CompleteSceneSolves() {
   // A solver's mesh writes that reach back here wait for the pass around them.
   if (pass.completing || pass.solvers.empty()) return;
   pass.completing = true;
-  const std::int64_t start = platform::Clock::Timestamp();
   std::int64_t particles = 0;
+  double waited = 0.0;
   for (std::size_t k = 0; k < pass.solvers.size(); ++k) {
     if (pass.solvers[k] == nullptr) continue;
     pass.solvers[k]->CompleteScheduledIslands();
+    // The solver may have been destroyed by what its mesh writes called.
+    if (pass.solvers[k] == nullptr) continue;
     particles += pass.solvers[k]->state_->pendingParticles;
+    waited += pass.solvers[k]->state_->waitSeconds;
   }
-  // The pass's time (scheduling and completion) shared by awake particles.
-  const double seconds =
-      pass.schedulingSeconds + platform::Clock::SecondsBetween(start, platform::Clock::Timestamp());
+  // Each vehicle's sample: its own scheduling and mesh writes, and the
+  // pass's wait for the jobs shared by awake particles.
   for (std::size_t k = 0; k < pass.solvers.size(); ++k) {
     VEXA_DeformationSolver* solver = pass.solvers[k];
     if (solver == nullptr) continue;
-    solver->state_->inPass = false;
-    const double share = particles > 0 ? static_cast<double>(solver->state_->pendingParticles) /
-                                             static_cast<double>(particles)
-                                       : 0.0;
-    solver->EndSolveStep(seconds * share);
+    State& s = *solver->state_;
+    s.inPass = false;
+    const double share =
+        particles > 0 ? static_cast<double>(s.pendingParticles) / static_cast<double>(particles) : 0.0;
+    solver->EndSolveStep(s.ownSeconds + waited * share);
   }
   pass.solvers.clear();
-  pass.schedulingSeconds = 0.0;
   pass.completing = false;
 }
 

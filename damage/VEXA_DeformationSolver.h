@@ -206,6 +206,10 @@ class VEXA_DeformationSolver : public VEXA_Component {
     Island::SolveParams pendingParams;
     VEXA_DeformationTier pendingTier = VEXA_DeformationTier::Full;
     std::int32_t pendingParticles = 0;
+    // Main-thread seconds of the step's scheduling and mesh writes, and of
+    // waiting for its island jobs.
+    double ownSeconds = 0.0;
+    double waitSeconds = 0.0;
     // Build state.
     std::optional<std::vector<std::int32_t>> buildQueue;
     std::vector<std::unique_ptr<Island>> buildResults;
