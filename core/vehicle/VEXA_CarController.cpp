@@ -60,26 +60,12 @@ float ClampLowFirst(float value, float min, float max) {
 
 using platform::Mathf;
 
-// The wheel behind a Ref when it exists and takes part in the solver.
-const VEXA_WheelCollider* CountingWheel(const platform::Ref<VEXA_WheelCollider>& ref) {
-  const VEXA_WheelCollider* wheel = ref.get();
-  return wheel != nullptr && wheel->IsLive() ? wheel : nullptr;
-}
-
 using Mean = VEXA_Mean;
 
-// Adds the value of each counting wheel of the axle.
-template <class Value>
-void AddAxleWheels(const VEXA_Axle& axle, Mean& mean, Value value) {
-  for (const auto* side : {&axle.leftWheelCollider, &axle.rightWheelCollider})
-    if (const VEXA_WheelCollider* wheel = CountingWheel(*side)) mean.Add(value(*wheel));
-}
-
-template <class Value>
-float MeanOverAxles(const std::vector<platform::Ref<VEXA_Axle>>& axles, Value value) {
+float MeanOverAxles(const std::vector<platform::Ref<VEXA_Axle>>& axles, float (*value)(const VEXA_WheelCollider&)) {
   Mean mean;
   for (const platform::Ref<VEXA_Axle>& axle : axles)
-    if (const VEXA_Axle* a = axle.get()) AddAxleWheels(*a, mean, value);
+    if (const VEXA_Axle* a = axle.get()) VEXA_AddLiveWheels(*a, mean, value);
   return mean.Get();
 }
 
@@ -337,7 +323,7 @@ void VEXA_CarController::FillDriveSample(VEXA_DriveSample& sample, bool forStage
     entry.finalDrive = differential->finalDriveRatio;
     entry.producedTorque = differential->producedTorqueAsNM;
     for (const auto* side : {&axle->leftWheelCollider, &axle->rightWheelCollider})
-      if (const VEXA_WheelCollider* wheel = CountingWheel(*side)) {
+      if (const VEXA_WheelCollider* wheel = VEXA_LiveWheel(side->get())) {
         entry.rpm[entry.wheels] = wheel->Rpm();
         entry.radius[entry.wheels] = wheel->Radius();
         ++entry.wheels;
@@ -389,7 +375,7 @@ float VEXA_CarController::GetAverageWheelRadius(const std::vector<platform::Ref<
 float VEXA_CarController::GetAverageWheelRadius(const VEXA_Axle* axle) {
   if (axle == nullptr) return 0.0f;
   Mean mean;
-  AddAxleWheels(*axle, mean, [](const VEXA_WheelCollider& w) { return w.Radius(); });
+  VEXA_AddLiveWheels(*axle, mean, [](const VEXA_WheelCollider& w) { return w.Radius(); });
   return mean.Get();
 }
 

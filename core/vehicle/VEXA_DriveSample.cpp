@@ -10,7 +10,28 @@ namespace {
 // km/h of road speed per RPM per metre of radius: 2π · 60 / 1000.
 constexpr float kRpmRadiusToKmh = 2.0f * 3.14159265358979f * 60.0f / 1000.0f;
 
+// Mean of value(entry, wheel) over the driven wheels; with `geared` the
+// differentials without a positive final drive are left out.
+template <class Value>
+float MeanOverDrivenWheels(const std::vector<VEXA_DriveSample::Driven>& driven, bool geared, Value value) {
+  VEXA_Mean mean;
+  for (const VEXA_DriveSample::Driven& entry : driven) {
+    if (geared && entry.finalDrive <= 0.0f) continue;
+    for (int i = 0; i < entry.wheels; ++i) mean.Add(value(entry, i));
+  }
+  return mean.Get();
+}
+
 }  // namespace
+
+const VEXA_WheelCollider* VEXA_LiveWheel(const VEXA_WheelCollider* wheel) {
+  return wheel != nullptr && wheel->IsLive() ? wheel : nullptr;
+}
+
+void VEXA_AddLiveWheels(const VEXA_Axle& axle, VEXA_Mean& mean, float (*value)(const VEXA_WheelCollider&)) {
+  for (const auto* side : {&axle.leftWheelCollider, &axle.rightWheelCollider})
+    if (const VEXA_WheelCollider* wheel = VEXA_LiveWheel(side->get())) mean.Add(value(*wheel));
+}
 
 float VEXA_DriveSample::FinalDriveRatio() const {
   VEXA_Mean mean;
@@ -19,40 +40,27 @@ float VEXA_DriveSample::FinalDriveRatio() const {
 }
 
 float VEXA_DriveSample::DrivenWheelRPMSigned() const {
-  VEXA_Mean mean;
-  for (const Driven& entry : driven)
-    for (int i = 0; i < entry.wheels; ++i) mean.Add(entry.rpm[i]);
-  return mean.Get();
+  return MeanOverDrivenWheels(driven, false, [](const Driven& entry, int i) { return entry.rpm[i]; });
 }
 
 float VEXA_DriveSample::DrivenWheelEngineRPM(float gearRatioMagnitude) const {
   if (gearRatioMagnitude <= 0.0f) return 0.0f;
-  VEXA_Mean mean;
-  for (const Driven& entry : driven) {
-    const float finalDrive = entry.finalDrive;
-    if (finalDrive <= 0.0f) continue;
-    for (int i = 0; i < entry.wheels; ++i) mean.Add(std::fabs(entry.rpm[i]) * finalDrive * gearRatioMagnitude);
-  }
-  return mean.Get();
+  return MeanOverDrivenWheels(driven, true, [gearRatioMagnitude](const Driven& entry, int i) {
+    return std::fabs(entry.rpm[i]) * entry.finalDrive * gearRatioMagnitude;
+  });
 }
 
 float VEXA_DriveSample::DrivenWheelSpeed() const {
-  VEXA_Mean mean;
-  for (const Driven& entry : driven)
-    for (int i = 0; i < entry.wheels; ++i) mean.Add(std::fabs(entry.rpm[i]) * entry.radius[i] * kRpmRadiusToKmh);
-  return mean.Get();
+  return MeanOverDrivenWheels(driven, false, [](const Driven& entry, int i) {
+    return std::fabs(entry.rpm[i]) * entry.radius[i] * kRpmRadiusToKmh;
+  });
 }
 
 float VEXA_DriveSample::DrivenWheelTargetSpeed(float targetEngineRPM, float gearRatioMagnitude) const {
   if (targetEngineRPM <= 0.0f || gearRatioMagnitude <= 0.0f) return 0.0f;
-  VEXA_Mean mean;
-  for (const Driven& entry : driven) {
-    const float finalDrive = entry.finalDrive;
-    if (finalDrive <= 0.0f) continue;
-    for (int i = 0; i < entry.wheels; ++i)
-      mean.Add(targetEngineRPM / gearRatioMagnitude / finalDrive * entry.radius[i] * kRpmRadiusToKmh);
-  }
-  return mean.Get();
+  return MeanOverDrivenWheels(driven, true, [=](const Driven& entry, int i) {
+    return targetEngineRPM / gearRatioMagnitude / entry.finalDrive * entry.radius[i] * kRpmRadiusToKmh;
+  });
 }
 
 float VEXA_DriveSample::DifferentialTorque() const {
@@ -64,8 +72,7 @@ float VEXA_DriveSample::DifferentialTorque() const {
 float VEXA_DriveSample::PoweredWheelSlip() const {
   VEXA_Mean mean;
   for (const VEXA_Axle* axle : poweredAxles)
-    for (const auto* side : {&axle->leftWheelCollider, &axle->rightWheelCollider})
-      if (const VEXA_WheelCollider* wheel = side->get(); wheel != nullptr && wheel->IsLive()) mean.Add(wheel->ForwardSlip());
+    VEXA_AddLiveWheels(*axle, mean, [](const VEXA_WheelCollider& w) { return w.ForwardSlip(); });
   return SlipReading(mean.Get());
 }
 

@@ -23,6 +23,7 @@ class VEXA_Clutch;
 class VEXA_Gearbox;
 class VEXA_Differential;
 class VEXA_Axle;
+class VEXA_WheelCollider;
 
 // A running mean.
 struct VEXA_Mean {
@@ -34,6 +35,11 @@ struct VEXA_Mean {
   }
   float Get() const { return count > 0 ? sum / static_cast<float>(count) : 0.0f; }
 };
+
+// The wheel behind a reference when it exists and takes part in the solver.
+const VEXA_WheelCollider* VEXA_LiveWheel(const VEXA_WheelCollider* wheel);
+// Adds value(wheel) for each of the axle's live wheels, left then right.
+void VEXA_AddLiveWheels(const VEXA_Axle& axle, VEXA_Mean& mean, float (*value)(const VEXA_WheelCollider&));
 
 struct VEXA_DriveSample {
   // A differential that exists, is active and enabled and has a connected

@@ -17,42 +17,43 @@ const Transform* ParentOf(const Transform& t) {
 }
 }  // namespace
 
-Vector3 Transform::position() const {
-  const Transform* p = ParentOf(*this);
-  return p != nullptr ? p->TransformPoint(localPosition_) : localPosition_;
+Vector3 Transform::PositionUnder(const Transform* parent) const {
+  return parent != nullptr ? parent->TransformPoint(localPosition_) : localPosition_;
 }
 
-void Transform::SetPosition(const Vector3& position) {
-  const Transform* p = ParentOf(*this);
-  localPosition_ = p != nullptr ? p->InverseTransformPoint(position) : position;
+void Transform::SetPositionUnder(const Transform* parent, const Vector3& position) {
+  localPosition_ = parent != nullptr ? parent->InverseTransformPoint(position) : position;
   Touch();
 }
 
-Quaternion Transform::rotation() const {
-  const Transform* p = ParentOf(*this);
-  return p != nullptr ? p->rotation() * localRotation_ : localRotation_;
+Quaternion Transform::RotationUnder(const Transform* parent) const {
+  return parent != nullptr ? parent->rotation() * localRotation_ : localRotation_;
 }
 
-void Transform::SetRotation(const Quaternion& rotation) {
-  const Transform* p = ParentOf(*this);
-  localRotation_ = p != nullptr ? Quaternion::Inverse(p->rotation()) * rotation : rotation;
+void Transform::SetRotationUnder(const Transform* parent, const Quaternion& rotation) {
+  localRotation_ = parent != nullptr ? Quaternion::Inverse(parent->rotation()) * rotation : rotation;
   Touch();
 }
 
-// Both halves with one walk to the parent: the same values as SetPosition
-// then SetRotation (and position() then rotation()), and two pose writes.
+Vector3 Transform::position() const { return PositionUnder(ParentOf(*this)); }
+
+void Transform::SetPosition(const Vector3& position) { SetPositionUnder(ParentOf(*this), position); }
+
+Quaternion Transform::rotation() const { return RotationUnder(ParentOf(*this)); }
+
+void Transform::SetRotation(const Quaternion& rotation) { SetRotationUnder(ParentOf(*this), rotation); }
+
+// Both halves with one walk to the parent.
 void Transform::SetPositionAndRotation(const Vector3& p, const Quaternion& q) {
   const Transform* parent = ParentOf(*this);
-  localPosition_ = parent != nullptr ? parent->InverseTransformPoint(p) : p;
-  Touch();
-  localRotation_ = parent != nullptr ? Quaternion::Inverse(parent->rotation()) * q : q;
-  Touch();
+  SetPositionUnder(parent, p);
+  SetRotationUnder(parent, q);
 }
 
 void Transform::GetPositionAndRotation(Vector3& p, Quaternion& q) const {
   const Transform* parent = ParentOf(*this);
-  p = parent != nullptr ? parent->TransformPoint(localPosition_) : localPosition_;
-  q = parent != nullptr ? parent->rotation() * localRotation_ : localRotation_;
+  p = PositionUnder(parent);
+  q = RotationUnder(parent);
 }
 
 Vector3 Transform::lossyScale() const {

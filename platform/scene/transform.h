@@ -109,6 +109,12 @@ class Transform final : public Component {
   static std::uint64_t hierarchySerial() { return hierarchyChanges_; }
 
  private:
+  // The world pose halves against a given parent (nullptr: at the root), so
+  // that a caller needing both walks to the parent once.
+  Vector3 PositionUnder(const Transform* parent) const;
+  Quaternion RotationUnder(const Transform* parent) const;
+  void SetPositionUnder(const Transform* parent, const Vector3& p);
+  void SetRotationUnder(const Transform* parent, const Quaternion& q);
   static void Touch() { ++poseWrites_; }
   static inline std::uint64_t poseWrites_ = 0;
   static inline std::uint64_t hierarchyChanges_ = 0;
