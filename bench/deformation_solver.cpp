@@ -8,7 +8,8 @@
 // run's; "cpu_us_per_awake_particle" (one worker) counts only the processor
 // time of the stepping thread. "constraints", "slabs" and "vertices" describe
 // the first car's island. BM_SleepingSolver is the step of a car whose
-// islands all sleep.
+// islands all sleep; BM_AlternatingWorkers the 4-against-1 speedup measured
+// with both worker counts side by side.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -159,6 +160,53 @@ BENCHMARK(BM_CrashedSolver)
     ->ArgNames({"cars", "workers"})
     ->Unit(benchmark::kMicrosecond)
     ->Iterations(400);
+
+// The same crashed cars stepped in blocks of ten steps on 1 and on 4 workers
+// in turn, so that both counts see the same machine: on a shared machine
+// whose speed drifts from second to second, runs one after the other do not.
+// "us_per_vehicle_1" and "us_per_vehicle_4" are the medians of each count's
+// steps, "speedup" their ratio; "fast_speedup" compares the fastest tenth.
+void BM_AlternatingWorkers(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  CrashedCars scene(count);
+  std::vector<double> steps[2];
+  for (std::vector<double>& list : steps) list.reserve(static_cast<std::size_t>(state.max_iterations) * 10);
+  for (auto _ : state) {
+    for (int k = 0; k < 2; ++k) {
+      state.PauseTiming();
+      platform::Jobs::SetWorkerCount(k == 0 ? 1 : 4);
+      StepAll(scene.solvers);  // the pool for this count is made on first use
+      state.ResumeTiming();
+      for (int n = 0; n < 10; ++n) {
+        state.PauseTiming();
+        scene.Kick();
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        StepAll(scene.solvers);
+        steps[k].push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+      }
+    }
+  }
+  const auto quantile = [](std::vector<double> list, std::size_t divisor, std::size_t part) {
+    if (list.empty()) return 0.0;
+    std::sort(list.begin(), list.end());
+    return list[list.size() * part / divisor];
+  };
+  const double one = quantile(steps[0], 2, 1), four = quantile(steps[1], 2, 1);
+  state.counters["us_per_vehicle_1"] = one * 1e6 / count;
+  state.counters["us_per_vehicle_4"] = four * 1e6 / count;
+  state.counters["speedup"] = four > 0.0 ? one / four : 0.0;
+  const double fastOne = quantile(steps[0], 10, 1), fastFour = quantile(steps[1], 10, 1);
+  state.counters["fast_speedup"] = fastFour > 0.0 ? fastOne / fastFour : 0.0;
+  platform::Jobs::SetWorkerCount(0);
+}
+BENCHMARK(BM_AlternatingWorkers)
+    ->Arg(1)
+    ->Arg(4)
+    ->Arg(16)
+    ->ArgName("cars")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(60);
 
 void BM_SleepingSolver(benchmark::State& state) {
   CrashedCars scene(1);
