@@ -187,16 +187,16 @@ void BM_AlternatingWorkers(benchmark::State& state) {
       }
     }
   }
-  const auto quantile = [](std::vector<double> list, std::size_t divisor, std::size_t part) {
-    if (list.empty()) return 0.0;
-    std::sort(list.begin(), list.end());
-    return list[list.size() * part / divisor];
+  for (std::vector<double>& list : steps) std::sort(list.begin(), list.end());
+  // The step at `share` of the way from the fastest to the slowest.
+  const auto at = [](const std::vector<double>& list, double share) {
+    return list.empty() ? 0.0 : list[static_cast<std::size_t>(static_cast<double>(list.size()) * share)];
   };
-  const double one = quantile(steps[0], 2, 1), four = quantile(steps[1], 2, 1);
+  const double one = at(steps[0], 0.5), four = at(steps[1], 0.5);
   state.counters["us_per_vehicle_1"] = one * 1e6 / count;
   state.counters["us_per_vehicle_4"] = four * 1e6 / count;
   state.counters["speedup"] = four > 0.0 ? one / four : 0.0;
-  const double fastOne = quantile(steps[0], 10, 1), fastFour = quantile(steps[1], 10, 1);
+  const double fastOne = at(steps[0], 0.1), fastFour = at(steps[1], 0.1);
   state.counters["fast_speedup"] = fastFour > 0.0 ? fastOne / fastFour : 0.0;
   platform::Jobs::SetWorkerCount(0);
 }
