@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 
 #include "platform/app/debug.h"
 #include "platform/math/mathf.h"
@@ -186,7 +187,36 @@ bool HoldsNothing(const Joint& joint) {
   return true;
 }
 
+bool AllLocked(const Axes& axes) {
+  return std::all_of(axes.begin(), axes.end(),
+                     [](const AxisSetup& a) { return a.motion == ConfigurableJointMotion::Locked; });
+}
 
+// The smallest principal moment of a dynamic body's inertia (kg·m²); the
+// world and kinematic bodies turn for nothing.
+float SmallestMoment(const BodyRec* rec) {
+  if (!Dynamic(rec)) return std::numeric_limits<float>::infinity();
+  const btVector3 inverse = rec->rb->getInvInertiaDiagLocal();
+  const float largest = inverse[inverse.maxAxis()];
+  return largest > 0.0f ? 1.0f / largest : std::numeric_limits<float>::infinity();
+}
+
+// A joint with every axis locked holds the same relative pose wherever its
+// frame sits, so its frame is moved, on both sides alike, to the centre of
+// mass of the body that turns most easily. Held at a far anchor, the rows
+// that keep the anchor in place would also turn a compact body about its
+// centre, and the solver's passes would trade that turn back and forth with
+// the angular rows for many passes (a compact body on a long arm sagged and
+// broke below its break torque); at the centre the linear rows only move
+// the body and the angular rows only turn it. The torque about the anchor is
+// still read at the anchor.
+void MoveToCentre(const BodyRec* own, const BodyRec* connected, btTransform& frameA, btTransform& frameB) {
+  const bool atConnected = SmallestMoment(connected) < SmallestMoment(own);
+  const btTransform& side = atConnected ? frameA : frameB;
+  const btTransform shift = side.inverse() * btTransform(side.getBasis(), btVector3(0, 0, 0));
+  frameA = frameA * shift;
+  frameB = frameB * shift;
+}
 
 }  // namespace
 
@@ -283,9 +313,11 @@ void JointSet::Build(JointRec& rec) {
   BodyRec& own = *rec.own;
   btRigidBody& b = *own.rb;
   btRigidBody& a = rec.connected != nullptr ? *rec.connected->rb : btTypedConstraint::getFixedBody();
-  const btTransform frameB = own.frame.inverse() * rec.frameInOwn;
-  const btTransform frameA =
+  btTransform frameB = own.frame.inverse() * rec.frameInOwn;
+  btTransform frameA =
       rec.connected != nullptr ? rec.connected->frame.inverse() * rec.frameInConnected : rec.frameInConnected;
+  rec.anchorInOwn = frameB.getOrigin();
+  if (AllLocked(SetupOf(*rec.joint))) MoveToCentre(rec.own, rec.connected, frameA, frameB);
   rec.constraint = std::make_unique<btGeneric6DofSpring2Constraint>(a, b, frameA, frameB, RO_XYZ);
   ClearFeedback(rec.feedback);
   rec.constraint->setJointFeedback(&rec.feedback);
@@ -474,7 +506,7 @@ void JointSet::AfterStep() {
     JointRec& rec = *r;
     if (!rec.constraint || rec.broken || rec.joint == nullptr) continue;
     const btRigidBody& rb = rec.constraint->getRigidBodyB();
-    const btVector3 anchor = (rb.getCenterOfMassTransform() * rec.constraint->getFrameOffsetB()).getOrigin();
+    const btVector3 anchor = rb.getCenterOfMassTransform() * rec.anchorInOwn;
     const btVector3 force = rec.feedback.m_appliedForceBodyB;
     const btVector3 torque =
         rec.feedback.m_appliedTorqueBodyB + (rb.getCenterOfMassPosition() - anchor).cross(force);

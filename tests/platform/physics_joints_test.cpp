@@ -1,7 +1,9 @@
 // Joints under the fixed step: break thresholds at two steps for axis-aligned
 // and diagonal loads, limited and locked axes, fixed joints between bodies,
 // and joints whose bodies go away.
+#include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "platform/math/mathf.h"
@@ -197,39 +199,92 @@ TEST_F(PhysicsJoints, DrivesReachTheirTargetsAndSoftLimitsGive) {
   EXPECT_NEAR(hanging->position().y, -0.2f - 9.81f / 500.0f, 0.002f);
 }
 
-// A fixed joint between two bodies: the pushed and turned one carries the
-// other along and they keep their relative pose.
-// Below its break torque a locked joint holds its pose: a weight 2 m beside
-// its anchor (a long lever on a light body, the hard case for the solver) at
-// 0.8 of the break torque stays within 1 mm for 3 s at either step, and at
-// 1.2 of it the joint breaks.
-TEST_F(PhysicsJoints, LockedJointHoldsItsPoseBelowItsBreakTorque) {
-  for (float dt : {0.02f, 0.01f}) {
-    for (float loadShare : {0.8f, 1.2f}) {
-      SCOPED_TRACE(std::to_string(dt) + " s, load " + std::to_string(loadShare) + " of the break torque");
-      Fresh(dt);
-      Rigidbody* weight = Weight();
-      auto* joint = weight->gameObject().AddComponent<FixedJoint>();
-      joint->SetAnchor({-2, 0, 0});
-      joint->SetBreakTorque(2.0f * 9.81f / loadShare);
-      Ref<FixedJoint> ref = joint;
-      float worst = 0.0f;
-      const int steps = static_cast<int>(std::lround(3.0f / dt));
-      for (int i = 0; i < steps && ref; ++i) {
-        Steps(1);
-        worst = std::max(worst, weight->position().magnitude());
-      }
-      if (loadShare < 1.0f) {
-        ASSERT_TRUE(ref);
-        EXPECT_LT(worst, 0.001f);
-        EXPECT_LT(Quaternion::Angle(weight->rotation(), Quaternion::identity()), 0.06f);
-      } else {
-        EXPECT_FALSE(ref);
+// Locked joints hold compact bodies on long arms: a 1 kg box of `size` held
+// `arm` metres beside its centre by a fixed joint or by a configurable joint
+// with all six axes locked: a joint on the box to the world, one on the box
+// to the end of a 50 kg beam fixed to the world, or one on the beam to the
+// box. The rows run from a 1 m box on a 1 m arm (mass x arm^2 / inertia = 6)
+// to a 0.2 m box on a 2 m arm (600), at both steps. At 0.8 of the break
+// torque the box stays within 1 mm of its pose for 3 s with no break, and the
+// torque the joint reports while the box is awake stays within 10 % of the
+// static torque m·g·arm in every step; at 1.2 of the break torque, or of the
+// break force, it breaks in the first step.
+TEST_F(PhysicsJoints, LockedJointsHoldCompactBodiesOnLongArms) {
+  struct Case {
+    float size;  // m, the box's side
+    float arm;   // m, from the anchor to the box's centre
+  };
+  const Case cases[] = {{1.0f, 1.0f}, {1.0f, 2.0f}, {0.5f, 2.0f}, {0.2f, 1.0f}, {0.2f, 2.0f}};
+  enum class Holder { World, BeamByTheBoxsJoint, BeamByItsOwnJoint };
+  enum class Load { HeldAtPointEight, TorqueAtOnePointTwo, ForceAtOnePointTwo };
+  const char* const holderNames[] = {"box to the world", "box to a beam", "beam to the box"};
+  const float weightForce = 9.81f;  // N on 1 kg
+  for (const Case& c : cases) {
+    for (float dt : {0.02f, 0.01f}) {
+      for (bool fixed : {true, false}) {
+        for (Holder holder : {Holder::World, Holder::BeamByTheBoxsJoint, Holder::BeamByItsOwnJoint}) {
+          for (Load load : {Load::HeldAtPointEight, Load::TorqueAtOnePointTwo, Load::ForceAtOnePointTwo}) {
+            SCOPED_TRACE(std::to_string(c.size) + " m box on a " + std::to_string(c.arm) + " m arm (ratio " +
+                         std::to_string(6.0f * c.arm * c.arm / (c.size * c.size)) + "), " + std::to_string(dt) +
+                         " s, " + (fixed ? "fixed joint, " : "locked configurable joint, ") +
+                         holderNames[static_cast<int>(holder)] + ", load case " +
+                         std::to_string(static_cast<int>(load)));
+            Fresh(dt);
+            Rigidbody* beam = nullptr;
+            if (holder != Holder::World) {
+              beam = Weight({-c.arm - 1.0f, 0, 0}, "Beam");
+              beam->SetMass(50.0f);
+              beam->GetComponent<BoxCollider>()->SetSize({2.0f, 0.2f, 0.2f});
+              beam->gameObject().AddComponent<FixedJoint>();
+            }
+            Rigidbody* weight = Weight();
+            weight->GetComponent<BoxCollider>()->SetSize(Vector3::one() * c.size);
+            GameObject& holds = holder == Holder::BeamByItsOwnJoint ? beam->gameObject() : weight->gameObject();
+            Joint* joint = fixed ? static_cast<Joint*>(holds.AddComponent<FixedJoint>()) : Lock(holds);
+            if (holder == Holder::BeamByItsOwnJoint) {
+              joint->SetAnchor({1.0f, 0, 0});  // the beam's end
+              joint->SetConnectedBody(weight);
+            } else {
+              joint->SetAnchor({-c.arm, 0, 0});
+              joint->SetConnectedBody(beam);
+            }
+            const float staticTorque = weightForce * c.arm;
+            switch (load) {
+              case Load::HeldAtPointEight: joint->SetBreakTorque(staticTorque / 0.8f); break;
+              case Load::TorqueAtOnePointTwo: joint->SetBreakTorque(staticTorque / 1.2f); break;
+              case Load::ForceAtOnePointTwo: joint->SetBreakForce(weightForce / 1.2f); break;
+            }
+            Ref<Joint> ref = joint;
+            if (load != Load::HeldAtPointEight) {
+              Steps(1);
+              EXPECT_FALSE(ref);
+              continue;
+            }
+            float worstSag = 0.0f;
+            float worstTorque = 0.0f;  // the largest share off the static torque
+            const int steps = static_cast<int>(std::lround(3.0f / dt));
+            for (int i = 0; i < steps && ref; ++i) {
+              Steps(1);
+              if (!ref) break;
+              worstSag = std::max(worstSag, weight->position().magnitude());
+              if (!weight->IsSleeping())
+                worstTorque =
+                    std::max(worstTorque, std::fabs(joint->currentTorque().magnitude() / staticTorque - 1.0f));
+            }
+            EXPECT_TRUE(ref) << "broke below its break torque";
+            if (!ref) continue;
+            EXPECT_LT(worstSag, 0.001f);
+            EXPECT_LT(worstTorque, 0.1f);
+            EXPECT_LT(Quaternion::Angle(weight->rotation(), Quaternion::identity()), 0.06f);
+          }
+        }
       }
     }
   }
 }
 
+// A fixed joint between two bodies: the pushed and turned one carries the
+// other along and they keep their relative pose.
 TEST_F(PhysicsJoints, FixedJointCarriesItsConnectedBody) {
   Physics::SetGravity(Vector3::zero());
   Rigidbody* a = Weight({0, 0, 0}, "A");

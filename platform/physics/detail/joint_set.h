@@ -42,6 +42,9 @@ struct JointRec {
   btTransform frameInOwn = btTransform::getIdentity();
   btTransform frameInConnected = btTransform::getIdentity();
   bool haveFrames = false;
+  // The anchor in the own body's frame (its centre of mass): the constraint's
+  // own frame may sit elsewhere (a fully locked joint's at a centre of mass).
+  btVector3 anchorInOwn{0, 0, 0};
   std::unique_ptr<btGeneric6DofSpring2Constraint> constraint;
   btJointFeedback feedback;
   Vector3 force;   // N, applied to the own body in the last step
