@@ -364,15 +364,13 @@ void VEXA_ReplayDirector::PlaybackReachedEnd(VEXA_ReplayPlayback& /*playback*/) 
   SetPaused(true);
 }
 
+// A rewind that reaches the start ends as a released one does: the playback
+// re-seeks its frame, so the damage is that frame's own and later impacts
+// apply again when the playhead passes them.
 void VEXA_ReplayDirector::PlaybackReachedStart(VEXA_ReplayPlayback& playback) {
   playback.Rewinding = false;
   if (!rewinding && paused_) return;
-  if (rewinding) {
-    // The playback already turned round: only the director's side is left.
-    rewinding = false;
-    GiveBackRewindAssists();
-    ResetSlotWheels();
-  }
+  SetRewinding(false);
   SetPaused(true);
 }
 

@@ -124,6 +124,8 @@ void VEXA_ReplayPlayback::ReachedEnd() {
   if (director_ != nullptr) director_->PlaybackReachedEnd(*this);
 }
 
+// The director turns the playback round and re-seeks its frame; the caller
+// then holds that frame at rest for the rest of the step.
 void VEXA_ReplayPlayback::ReachedStart() {
   Rewinding = false;
   if (director_ != nullptr) director_->PlaybackReachedStart(*this);
@@ -148,8 +150,8 @@ void VEXA_ReplayPlayback::EarlyStep() {
     }
     if (next < windowStart_) {
       frame = windowStart_;
-      ApplyFrame(windowStart_, 0.0f, 0.0f);
       ReachedStart();
+      ApplyFrame(windowStart_, 0.0f, 0.0f);
       return;
     }
     frame = next;
@@ -173,8 +175,8 @@ void VEXA_ReplayPlayback::FractionalStep() {
     if (framePos_ < static_cast<double>(windowStart_)) {
       frame = windowStart_;
       framePos_ = static_cast<double>(windowStart_);
-      ApplyFrame(windowStart_, 0.0f, 0.0f);
       ReachedStart();
+      ApplyFrame(windowStart_, 0.0f, 0.0f);
       return;
     }
     frame = static_cast<std::int64_t>(std::floor(framePos_));

@@ -25,13 +25,17 @@ namespace replay_test {
 class CameraReplayTest : public ReplayTest {
  protected:
   CameraReplayTest() {
+    RegisterDirectedCar();
+    WriteSettings(R"("verboseLog": false)");
+  }
+  // (Re-)registers the template; `extra` runs last on its root.
+  static void RegisterDirectedCar(std::function<void(platform::GameObject& root)> extra = {}) {
     vehicle_test::TestVehicleOptions options;
     options.useGravity = false;
     options.particles = false;
     options.audio = false;
     options.lamps = false;
-    vehicle_test::RegisterTestVehicle("DirectedCar", options);
-    WriteSettings(R"("verboseLog": false)");
+    vehicle_test::RegisterTestVehicle("DirectedCar", options, std::move(extra));
   }
   ~CameraReplayTest() override { platform::Time::SetTimeScale(1.0f); }
 

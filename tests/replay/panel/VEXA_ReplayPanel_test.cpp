@@ -15,10 +15,15 @@
 
 #include "core/assets/VEXA_DemoVehicles.h"
 #include "core/scene/VEXA_Events.h"
+#include "damage/VEXA_Damage.h"
 #include "drivers/cameras/VEXA_HoodCamera.h"
 #include "platform/app/allocation.h"
 #include "platform/app/application.h"
 #include "platform/input/devices.h"
+#include "platform/physics/primitive_colliders.h"
+#include "platform/physics/rigidbody.h"
+#include "replay/VEXA_ReplayBuffer.h"
+#include "replay/VEXA_ReplayCapture.h"
 #include "tests/replay/panel/replay_panel_support.h"
 #include "tests/replay/replay_clip_support.h"
 #include "tests/support/log_capture.h"
@@ -425,6 +430,82 @@ TEST_F(PanelKeysTest, TheLeftArrowRewindsWhileHeldAndTheRewindButtonKeepsItGoing
   EXPECT_TRUE(d->IsRewinding());
   events->PointerUp(platform::EventSystem::kMouseLeftId, at);
   EXPECT_FALSE(d->IsRewinding());
+}
+
+// A recorded crash: a heavy box hits car a's side 2 s into the recording.
+class PanelRewindTest : public PanelKeysTest {
+ protected:
+  PanelRewindTest() {
+    RegisterDirectedCar([](GameObject& root) {
+      if (auto* damage = root.GetComponentInChildren<VEXA_Damage>(true)) damage->spawnProtectionDuration = 0.0f;
+    });
+  }
+  void RecordCrash() {
+    Record(92);
+    GameObject* hammer = GameObject::Create("Hammer");
+    hammer->transform().SetPosition(a->transform().position() + platform::Vector3{4.0f, 0.0f, 0.0f});
+    hammer->AddComponent<platform::BoxCollider>()->SetSize({1.0f, 1.0f, 1.0f});
+    auto* body = hammer->AddComponent<platform::Rigidbody>();
+    body->SetMass(1000.0f);
+    body->SetUseGravity(false);
+    body->SetVelocity({-15.0f, 0.0f, a->Rigid()->velocity().z});
+    Frames(40);
+    platform::DestroyImmediate(hammer);
+    Frames(120);
+    for (std::int32_t i = 0; i < d->Buffer()->EventCount() && impactFrame < 0; ++i) {
+      const VEXA_ReplayEvent& e = d->Buffer()->EventAt(i);
+      if (e.slot == SlotOf(a) && e.snapshotId >= 0) impactFrame = e.frame;
+    }
+  }
+  float Ratio() const { return a->Damage()->GetOverallDamageRatio(); }
+  // Holds the left arrow until the playhead is at or before `frame` or the
+  // rewind ends by itself; the key stays down.
+  void RewindTo(std::int64_t frame) {
+    Key(Key::LeftArrow, true);
+    for (int i = 0; i < 1000 && d->IsRewinding() && Play().frame > frame; ++i) Frames(1);
+  }
+  std::int64_t impactFrame = -1;
+};
+
+TEST_F(PanelRewindTest, ARewindHeldToTheStartEndsAsOneReleasedEarlier) {
+  BuildPanel();
+  RecordCrash();
+  ASSERT_GE(impactFrame, 0) << "the hit was recorded with a damage snapshot";
+  ASSERT_EQ(d->StartReplay(), VEXA_ReplayStartResult::Started) << d->LastStartMessage();
+  keys = &Input().AddDevice<platform::Keyboard>();
+  const std::int64_t start = Play().WindowStart();
+  ASSERT_LT(start, impactFrame - 20);
+  ASSERT_TRUE(d->IsPaused()) << "the replay opens paused at its end";
+  const float crashed = Ratio();
+  d->Seek(0.0f);
+  const float before = Ratio();
+  ASSERT_GT(crashed, before + 0.001f) << "the end of the window shows the crash, its start not";
+  d->Seek(d->TimelineLength());
+
+  struct Case {
+    const char* name;
+    std::int64_t releaseAt;  // the playhead frame the key is released at
+  };
+  for (const Case c : {Case{"released before the start", start + 10}, Case{"held to the start", start - 1}}) {
+    RewindTo(c.releaseAt);
+    if (Play().frame > start) {
+      Key(Key::LeftArrow, false);
+    } else {
+      EXPECT_FALSE(d->IsRewinding()) << c.name << ": the start ends the rewind";
+      EXPECT_TRUE(d->IsPaused()) << c.name;
+      EXPECT_NEAR(Ratio(), before, 1e-4f) << c.name << ": the start frame's own damage, with the key still down";
+      Key(Key::LeftArrow, false);
+      EXPECT_TRUE(d->IsPaused()) << c.name << ": the release changes nothing";
+    }
+    EXPECT_FALSE(d->IsRewinding()) << c.name;
+    EXPECT_NEAR(Ratio(), before, 1e-4f) << c.name << ": the playhead's own damage";
+    if (d->IsPaused()) Tap(Key::Space);
+    EXPECT_LT(Play().frame, impactFrame) << c.name;
+    const int applied = Play().AppliedImpacts(SlotOf(a));
+    for (int i = 0; i < 1000 && Play().frame < impactFrame + 20; ++i) Frames(1);
+    EXPECT_GT(Play().AppliedImpacts(SlotOf(a)), applied) << c.name << ": the impact is applied again";
+    EXPECT_GT(Ratio(), before + 0.001f) << c.name << ": the car is damaged past the impact";
+  }
 }
 
 TEST_F(PanelKeysTest, EscapeStopsAndEnterResumes) {
