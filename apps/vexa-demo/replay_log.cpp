@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/scene/VEXA_Events.h"
 #include "core/scene/VEXA_SceneManager.h"
 #include "core/vehicle/VEXA_CarController.h"
 #include "drivers/input/VEXA_InputManager.h"
@@ -34,6 +35,15 @@ class ReplayLog : public platform::Behaviour {
   platform::Ref<QuorvaneGames::VEXA_ReplayDirector> director;
 
  protected:
+  void OnEnable() override {
+    QuorvaneGames::VEXA_Events::OnVEXAReplayStarted.Subscribe(this, &ReplayLog::ReplayStarted);
+    QuorvaneGames::VEXA_Events::OnVEXAReplayEnded.Subscribe(this, &ReplayLog::ReplayEnded);
+  }
+  void OnDisable() override {
+    QuorvaneGames::VEXA_Events::OnVEXAReplayStarted.Unsubscribe(this, &ReplayLog::ReplayStarted);
+    QuorvaneGames::VEXA_Events::OnVEXAReplayEnded.Unsubscribe(this, &ReplayLog::ReplayEnded);
+  }
+
   void Update() override {
     QuorvaneGames::VEXA_ReplayDirector* d = director.get();
     if (d == nullptr || d->Buffer() == nullptr || d->Capture() == nullptr) return;
@@ -41,7 +51,6 @@ class ReplayLog : public platform::Behaviour {
       ++nextPress_;
       QuorvaneGames::VEXA_InputManager::OnReplay.Invoke();
     }
-    LogReplayState(*d);
     QuorvaneGames::VEXA_ReplayBuffer& buffer = *d->Buffer();
     if (buffer.EventCount() > 0 && !impactLogged_) {
       impactLogged_ = true;
@@ -65,43 +74,50 @@ class ReplayLog : public platform::Behaviour {
   }
 
  private:
-  // One line when a replay starts (how many cars it poses) and one when the
-  // live world is back.
-  void LogReplayState(QuorvaneGames::VEXA_ReplayDirector& d) {
-    const bool replaying = QuorvaneGames::VEXA_ReplayDirector::IsActive();
-    if (replaying == replaying_) return;
-    replaying_ = replaying;
+  static QuorvaneGames::VEXA_CarController* Player() {
     QuorvaneGames::VEXA_SceneManager* manager = QuorvaneGames::VEXA_SceneManager::Instance();
-    QuorvaneGames::VEXA_CarController* player = manager != nullptr ? manager->activePlayerVehicle.get() : nullptr;
+    return manager != nullptr ? manager->activePlayerVehicle.get() : nullptr;
+  }
+
+  // One line when a replay starts (how many cars it poses) and one when the
+  // live world is back, each written at that moment: a replay started or
+  // stopped before a frame's fixed steps (the replay key is read when the
+  // input is sampled) would otherwise be measured after live steps moved the
+  // car on.
+  void ReplayStarted() {
+    QuorvaneGames::VEXA_ReplayDirector* d = director.get();
+    if (d == nullptr || d->Capture() == nullptr) return;
+    QuorvaneGames::VEXA_CarController* player = Player();
+    int posed = 0;
+    for (const auto& slot : d->Capture()->Slots()) posed += slot.get() != nullptr ? 1 : 0;
+    // The live pose the world state keeps for the player's car.
+    hasLivePose_ = false;
+    if (d->WorldState() != nullptr)
+      for (const auto& record : d->WorldState()->Vehicles())
+        if (player != nullptr && record.car.get() == player) {
+          livePose_ = record.position;
+          hasLivePose_ = true;
+        }
+    const float moved = hasLivePose_ && player != nullptr ? (player->transform().position() - livePose_).magnitude() : 0.0f;
     char text[200];
-    if (replaying) {
-      int posed = 0;
-      for (const auto& slot : d.Capture()->Slots()) posed += slot.get() != nullptr ? 1 : 0;
-      // The live pose the world state keeps for the player's car.
-      hasLivePose_ = false;
-      if (d.WorldState() != nullptr)
-        for (const auto& record : d.WorldState()->Vehicles())
-          if (player != nullptr && record.car.get() == player) {
-            livePose_ = record.position;
-            hasLivePose_ = true;
-          }
-      const float moved = hasLivePose_ && player != nullptr ? (player->transform().position() - livePose_).magnitude() : 0.0f;
-      std::snprintf(text, sizeof text,
-                    "Replay: started, %.1f s to play, %d car(s) posed from the buffer, the player's car %.1f m from "
-                    "its live pose",
-                    static_cast<double>(d.TimelineLength()), posed, static_cast<double>(moved));
-    } else {
-      const float off = hasLivePose_ && player != nullptr ? (player->transform().position() - livePose_).magnitude() : -1.0f;
-      std::snprintf(text, sizeof text, "Replay: stopped, the live world is back, the player's car %.3f m from its live pose",
-                    static_cast<double>(off));
-    }
+    std::snprintf(text, sizeof text,
+                  "Replay: started, %.1f s to play, %d car(s) posed from the buffer, the player's car %.1f m from "
+                  "its live pose",
+                  static_cast<double>(d->TimelineLength()), posed, static_cast<double>(moved));
+    platform::Debug::Log(text, this);
+  }
+  void ReplayEnded() {
+    QuorvaneGames::VEXA_CarController* player = Player();
+    const float off = hasLivePose_ && player != nullptr ? (player->transform().position() - livePose_).magnitude() : -1.0f;
+    char text[200];
+    std::snprintf(text, sizeof text, "Replay: stopped, the live world is back, the player's car %.3f m from its live pose",
+                  static_cast<double>(off));
     platform::Debug::Log(text, this);
   }
 
   platform::Vector3 livePose_;
   bool hasLivePose_ = false;
   std::size_t nextPress_ = 0;
-  bool replaying_ = false;
   int logged_ = 0;
   bool impactLogged_ = false;  // the first impact is logged once
 };

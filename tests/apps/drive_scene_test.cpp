@@ -1,13 +1,15 @@
 // The demo's Drive scene in the test process: a vehicle that falls below the
-// world is put back at its spawn point, at rest; with the touch controls on,
-// holding the on-screen throttle drives the player's car off, and U lets the
-// player move the controls and stores where they were put.
+// world is put back at its spawn point, at rest; a replay started and stopped
+// with the replay key gives the driven car back where it was; with the touch
+// controls on, holding the on-screen throttle drives the player's car off,
+// and U lets the player move the controls and stores where they were put.
 
 #include <gtest/gtest.h>
 
 #include "apps/vexa-demo/demo_content.h"
 #include "apps/vexa-demo/drive_scene.h"
 #include "apps/vexa-demo/touch_controls.h"
+#include "core/scene/VEXA_SceneManager.h"
 #include "core/vehicle/VEXA_CarController.h"
 #include "drivers/input/VEXA_InputManager.h"
 #include "drivers/input/VEXA_Inputs.h"
@@ -18,11 +20,14 @@
 #include "platform/storage/key_value_store.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/render/screen.h"
+#include "platform/runtime/time.h"
 #include "platform/scene/game_object.h"
 #include "platform/scene/scene.h"
 #include "platform/scene/transform.h"
 #include "platform/ui/event_system.h"
 #include "platform/ui/rect_transform.h"
+#include "replay/VEXA_ReplayDirector.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/runtime_fixture.h"
 
 namespace apps_test {
@@ -58,6 +63,32 @@ TEST_F(DriveSceneTest, AVehicleBelowTheWorldIsPutBackAtTheStartAtRest) {
   EXPECT_GT(position.y, -0.5f);
   EXPECT_LT(position.y, 1.0f);
   EXPECT_LT(body->velocity().magnitude(), 5.0f);
+}
+
+TEST_F(DriveSceneTest, WithThreeStepsPerFrameTheReplayKeyGivesTheDrivenCarBackWhereItWas) {
+  platform::Time::SetCaptureDeltaTime(0.06f);  // three fixed steps of 0.02 s per frame
+  platform::InputSystem& input = platform::InputSystem::Current();
+  platform::Keyboard* keys = platform::Keyboard::current();
+  if (keys == nullptr) keys = &input.AddDevice<platform::Keyboard>();
+  auto tap = [&](platform::Key key) {
+    input.Press((*keys)[key]);
+    rt().Frame();
+    input.Release((*keys)[key]);
+    rt().Frame();
+  };
+  input.Press((*keys)[platform::Key::W]);
+  rt().RunFrames(80);
+  auto* car = QuorvaneGames::VEXA_SceneManager::Instance()->activePlayerVehicle.get();
+  ASSERT_NE(car, nullptr);
+  ASSERT_GT(car->Rigid()->velocity().magnitude(), 10.0f) << "driving";
+  platform_test::LogCapture log;
+  tap(platform::Key::F10);
+  ASSERT_TRUE(QuorvaneGames::VEXA_ReplayDirector::IsActive());
+  rt().RunFrames(30);
+  tap(platform::Key::F10);
+  ASSERT_FALSE(QuorvaneGames::VEXA_ReplayDirector::IsActive());
+  EXPECT_TRUE(log.Contains("Replay: started, ")) << "the start is logged";
+  EXPECT_TRUE(log.Contains("Replay: stopped, the live world is back, the player's car 0.000 m from its live pose"));
 }
 
 class TouchDriveTest : public DriveSceneTest {

@@ -31,6 +31,7 @@
 #include "replay/VEXA_ReplayWorldState.h"
 #include "tests/replay/replay_test_support.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/runtime_fixture.h"
 
 namespace QuorvaneGames {
 struct ReplayControlTestAccess {
@@ -268,6 +269,84 @@ TEST_F(ControlTest, StartOpensAtTheCurrentMomentPlaysAndStopGivesTheLiveWorldBac
   EXPECT_TRUE(d->Buffer()->IsCut(d->Buffer()->NewestFrame())) << "recording goes on after a cut";
   d->StopReplay();  // nothing when not replaying
   EXPECT_EQ(g_events, (std::vector<std::string>{"ended", "state"}));
+}
+
+// The pose and velocities a replay's world state keeps for one body.
+struct KeptBody {
+  platform::Ref<platform::Rigidbody> body;
+  Vector3 position, velocity, angularVelocity;
+  platform::Quaternion rotation;
+};
+
+void ExpectSame(Vector3 a, Vector3 b, const std::string& what) {
+  EXPECT_EQ(a.x, b.x) << what;
+  EXPECT_EQ(a.y, b.y) << what;
+  EXPECT_EQ(a.z, b.z) << what;
+}
+
+TEST_F(ControlTest, WithThreeStepsPerFrameAStopAnywhereInTheFrameGivesEveryRecordedBodyBackExactly) {
+  Time::SetCaptureDeltaTime(0.06f);  // three fixed steps of 0.02 s per frame
+  platform::Rigidbody* box = Box({6.0f, 20.0f, 4.0f}, 50.0f, false);
+  Record(40);
+  box->SetVelocity({0.5f, 0.0f, 0.2f});
+  Steps(2);
+  auto* probe = platform::GameObject::Create("Probe")->AddComponent<platform_test::EarlyProbe>();
+  probe->recordSteps = false;
+
+  struct Case {
+    const char* name;
+    int step;  // the fixed step of the frame that starts and stops the replay; 0: Update
+  };
+  for (const Case c : {Case{"in Update", 0}, Case{"in the first fixed step", 1}, Case{"in the last fixed step", 3}}) {
+    std::vector<KeptBody> kept;
+    int calls = 0, stepOfFrame = 0;
+    std::uint64_t frame = 0;
+    bool stopped = false;
+    auto act = [&] {
+      if (stopped) return;
+      if (kept.empty()) {
+        ASSERT_EQ(d->StartReplay(), R::Started) << c.name << ": " << d->LastStartMessage();
+        for (const auto& r : d->WorldState()->Vehicles())
+          kept.push_back({r.rigid, r.position, r.velocity, r.angularVelocity, r.rotation});
+        for (const auto& r : d->WorldState()->Bodies())
+          kept.push_back({r.rigid, r.position, r.velocity, r.angularVelocity, r.rotation});
+        d->Seek(0.0f);
+        d->SetPaused(false);
+        return;
+      }
+      if (++calls < 5) return;
+      d->StopReplay();
+      stopped = true;
+      for (const KeptBody& k : kept) {
+        platform::Rigidbody* body = k.body.get();
+        ASSERT_NE(body, nullptr) << c.name;
+        const std::string what = std::string(c.name) + ": " + body->gameObject().name();
+        ExpectSame(body->position(), k.position, what + " position");
+        ExpectSame(body->transform().position(), k.position, what + " transform");
+        ExpectSame(body->velocity(), k.velocity, what + " velocity");
+        ExpectSame(body->angularVelocity(), k.angularVelocity, what + " angular velocity");
+        EXPECT_EQ(body->rotation().x, k.rotation.x) << what;
+        EXPECT_EQ(body->rotation().y, k.rotation.y) << what;
+        EXPECT_EQ(body->rotation().z, k.rotation.z) << what;
+        EXPECT_EQ(body->rotation().w, k.rotation.w) << what;
+      }
+    };
+    probe->onUpdate = [&](platform_test::Probe&) {
+      if (c.step == 0) act();
+    };
+    probe->onFixedUpdate = [&](platform_test::Probe&) {
+      if (Time::frameCount() != frame) {
+        frame = Time::frameCount();
+        stepOfFrame = 0;
+      }
+      if (++stepOfFrame == c.step) act();
+    };
+    for (int i = 0; i < 20 && !stopped; ++i) Steps(1);
+    EXPECT_TRUE(stopped) << c.name;
+    EXPECT_GE(kept.size(), 3u) << c.name << ": both cars and the box";
+    probe->onUpdate = probe->onFixedUpdate = {};
+    Steps(20);  // over a second recorded after the stop's cut
+  }
 }
 
 TEST_F(ControlTest, AFailureInsideTheStartIsRolledBack) {
