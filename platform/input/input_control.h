@@ -79,7 +79,8 @@ class InputControl {
 
   // Pressed: actuation at or above the press point (0.5). Pressed and
   // released this frame: the control crossed its press point during this
-  // frame's sample (a press and a release in one frame give both).
+  // frame's sample (a press and a release in one frame give both, except on
+  // a keyboard key, whose release then comes in the next frame).
   float pressPoint() const { return pressPoint_; }
   bool isPressed() const { return magnitude() >= pressPoint_; }
   bool wasPressedThisFrame() const;

@@ -229,6 +229,14 @@ void InputDevice::NotePressChanges(int first, int end, std::uint64_t sample) {
   }
 }
 
+bool InputDevice::HoldsKeyPressedIn(int first, int end, std::uint64_t sample) const {
+  for (const InputControl* c : controls_)
+    if (c->type_ == InputControlType::Key && c->endSlot_ > first && c->firstSlot_ < end && c->wasPressed_ &&
+        c->pressedUpdate_ == sample)
+      return true;
+  return false;
+}
+
 bool InputDevice::Clear() {
   bool changed = false;
   for (float& s : state_)

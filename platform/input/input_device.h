@@ -130,6 +130,8 @@ class InputDevice {
   bool Write(int first, int count, const float* values, bool add);
   // Notes presses and releases of the controls reading [first, end).
   void NotePressChanges(int first, int end, std::uint64_t sample);
+  // A key reading a slot in [first, end) went down in `sample` and is still down.
+  bool HoldsKeyPressedIn(int first, int end, std::uint64_t sample) const;
   // Sets every slot to 0 (when removed or disabled); true when a value changed.
   bool Clear();
   std::uint64_t sampleCount() const;

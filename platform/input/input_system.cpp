@@ -45,6 +45,8 @@ void Guarded(F&& call) {
 InputSystem::InputSystem() {
   queue_.reserve(256);
   applying_.reserve(256);
+  heldBack_.reserve(16);
+  heldDevices_.reserve(4);
   enabled_.reserve(64);
   destroyed_.reserve(16);
 }
@@ -263,11 +265,38 @@ void InputSystem::Update() {
     EndRouting();
   }
 
-  // The queued changes, in order; changes posted meanwhile wait for the next sample.
+  // The queued changes, in order; changes posted meanwhile wait for the next
+  // sample, ahead of them the ones a key that went down in this sample holds
+  // back.
   applying_.swap(queue_);
-  for (const StateEvent& e : applying_) Apply(e);
+  heldBack_.clear();
+  heldDevices_.clear();
+  for (const StateEvent& e : applying_) {
+    if (WaitsForNextSample(e))
+      heldBack_.push_back(e);
+    else
+      Apply(e);
+  }
   applying_.clear();
+  if (!heldBack_.empty()) queue_.insert(queue_.begin(), heldBack_.begin(), heldBack_.end());
   if (listsHaveHoles_ && routing_ == 0) CompactLists();
+}
+
+// A key that went down in this sample takes no further change in it: a
+// press and release between two frames (a tap shorter than a frame) then
+// reads held for one frame and released in the next, so every reader sees
+// it, whether it asks for "pressed this frame", for the held state or
+// through an action. A reset that waits holds back the rest of its device's
+// changes, so they keep their order.
+bool InputSystem::WaitsForNextSample(const StateEvent& e) {
+  if (e.deviceId <= 0 || static_cast<std::size_t>(e.deviceId) > owned_.size()) return false;
+  const InputDevice& d = *owned_[static_cast<std::size_t>(e.deviceId - 1)];
+  if (d.kind_ != InputDeviceKind::Keyboard || !d.added_ || !d.enabled_) return false;
+  if (std::find(heldDevices_.begin(), heldDevices_.end(), e.deviceId) != heldDevices_.end()) return true;
+  const bool reset = e.slot < 0;
+  if (!d.HoldsKeyPressedIn(reset ? 0 : e.slot, reset ? d.slotCount() : e.slot + e.count, updateCount_)) return false;
+  if (reset) heldDevices_.push_back(e.deviceId);
+  return true;
 }
 
 void InputSystem::Apply(const StateEvent& e) {

@@ -6,7 +6,10 @@
 // changes in order and hands each one to the enabled actions bound to the
 // changed controls, which raise their callbacks right there on the main
 // thread. Values, "pressed this frame" flags and callbacks therefore follow
-// the frame. With no queued change a sample allocates nothing.
+// the frame. A keyboard key that goes down in a sample keeps its next change
+// for the next sample: a press and release between two frames reads held and
+// pressed in the next frame and released in the one after, for every reader.
+// With no queued change a sample allocates nothing.
 //
 // One per runtime: InputSystem::Current() makes it on first use. Main thread
 // only.
@@ -172,6 +175,8 @@ class InputSystem final : public RuntimeService {
   InputDevice& AddDeviceOfLayout(std::string_view layout, std::string name, std::string_view fallback);
   void Queue(InputControl& control, int count, const float* values, bool add);
   void Apply(const StateEvent& e);
+  // The change touches a key of a keyboard that went down in this sample.
+  bool WaitsForNextSample(const StateEvent& e);
   // Hands a change of device slots [first, end) to the actions and rebinding operations.
   void Route(InputDevice& device, int first, int end);
   void ResolveAll();
@@ -190,6 +195,8 @@ class InputSystem final : public RuntimeService {
   std::vector<InputDevice*> devices_;                // added ones, in order of addition
   std::vector<StateEvent> queue_;
   std::vector<StateEvent> applying_;
+  std::vector<StateEvent> heldBack_;  // this sample's changes left for the next one
+  std::vector<int> heldDevices_;      // devices whose reset waits, so all their changes do
   std::vector<InputAction*> enabled_;                // may hold nullptr while routing
   std::vector<InputActionRebindingOperation*> rebinds_;
   std::vector<const InputAction*> destroyed_;        // destroyed while routing

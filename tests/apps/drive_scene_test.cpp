@@ -1,8 +1,9 @@
 // The demo's Drive scene in the test process: a vehicle that falls below the
 // world is put back at its spawn point, at rest; a replay started and stopped
-// with the replay key gives the driven car back where it was; with the touch
-// controls on, holding the on-screen throttle drives the player's car off,
-// and U lets the player move the controls and stores where they were put.
+// with the replay key gives the driven car back where it was; photo mode's
+// keys act on taps shorter than a frame; with the touch controls on, holding
+// the on-screen throttle drives the player's car off, and U lets the player
+// move the controls and stores where they were put.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include "apps/vexa-demo/touch_controls.h"
 #include "core/scene/VEXA_SceneManager.h"
 #include "core/vehicle/VEXA_CarController.h"
+#include "drivers/cameras/VEXA_PhotoMode.h"
 #include "drivers/input/VEXA_InputManager.h"
 #include "drivers/input/VEXA_Inputs.h"
 #include "drivers/input/VEXA_MobileInputs.h"
@@ -89,6 +91,27 @@ TEST_F(DriveSceneTest, WithThreeStepsPerFrameTheReplayKeyGivesTheDrivenCarBackWh
   ASSERT_FALSE(QuorvaneGames::VEXA_ReplayDirector::IsActive());
   EXPECT_TRUE(log.Contains("Replay: started, ")) << "the start is logged";
   EXPECT_TRUE(log.Contains("Replay: stopped, the live world is back, the player's car 0.000 m from its live pose"));
+}
+
+TEST_F(DriveSceneTest, PhotoKeysTappedBetweenTwoFramesEachAct) {
+  platform::InputSystem& input = platform::InputSystem::Current();
+  platform::Keyboard* keys = platform::Keyboard::current();
+  if (keys == nullptr) keys = &input.AddDevice<platform::Keyboard>();
+  auto* photo = QuorvaneGames::VEXA_PhotoMode::Instance();
+  ASSERT_NE(photo, nullptr);
+  // Down and up between two frames, as a quick tap in a slow window arrives.
+  auto tap = [&](platform::Key key) {
+    input.Press((*keys)[key]);
+    input.Release((*keys)[key]);
+    rt().RunFrames(2);
+  };
+  tap(platform::Key::P);
+  ASSERT_TRUE(photo->InPhotoMode());
+  const auto mode = photo->cameraMode;
+  tap(platform::Key::M);
+  EXPECT_NE(photo->cameraMode, mode);
+  tap(platform::Key::P);
+  EXPECT_FALSE(photo->InPhotoMode());
 }
 
 class TouchDriveTest : public DriveSceneTest {

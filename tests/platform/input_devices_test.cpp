@@ -108,15 +108,82 @@ TEST_F(InputTest, PressedAndReleasedThisFrameFollowTheFrame) {
   rt().Frame();
   EXPECT_TRUE(o.isPressed());
   EXPECT_FALSE(o.wasPressedThisFrame());
-  // A press and a release posted within one frame give both.
-  input().Release(o);
-  input().Press(o);
   input().Release(o);
   rt().Frame();
-  EXPECT_TRUE(o.wasPressedThisFrame());
-  EXPECT_TRUE(o.wasReleasedThisFrame());
   EXPECT_FALSE(o.isPressed());
+  EXPECT_TRUE(o.wasReleasedThisFrame());
   EXPECT_FALSE(kb.anyKey().isPressed());
+}
+
+// Key changes posted between two frames, as the window delivers them, and
+// what the key reads in the frames that follow: a key that went down keeps
+// its next change for the next sample, so a tap shorter than a frame reads
+// held for one frame (to readers of "pressed this frame", of the held state
+// and to actions alike) and its release comes one frame later.
+TEST_F(InputTest, AKeyTappedBetweenTwoFramesReadsPressedInTheNextAndReleasedInTheOneAfter) {
+  struct Reading {
+    bool held, pressed, released;  // isPressed, wasPressedThisFrame, wasReleasedThisFrame
+  };
+  struct Case {
+    const char* name;
+    bool heldBefore;
+    const char* posted;  // O down '+', O up '-', P down 'p', the keyboard reset 'r'
+    Reading o[3];        // key O in the three frames after
+    bool pInFirst;       // P held in the first frame
+  };
+  constexpr Reading kUp{false, false, false}, kDown{true, false, false}, kPress{true, true, false},
+      kRelease{false, false, true}, kBoth{true, true, true};
+  const Case cases[] = {
+      {"a tap", false, "+-", {kPress, kRelease, kUp}, false},
+      {"two taps", false, "+-+-", {kPress, kBoth, kRelease}, false},
+      {"a press", false, "+", {kPress, kDown, kDown}, false},
+      {"a release", true, "-", {kRelease, kUp, kUp}, false},
+      {"a held key let go and pressed again", true, "-+", {kBoth, kDown, kDown}, false},
+      {"a tap, then another key goes down", false, "+-p", {kPress, kRelease, kUp}, true},
+      {"a press, then the focus is lost", false, "+r", {kPress, kRelease, kUp}, false},
+  };
+  Keyboard& kb = input().AddDevice<Keyboard>();
+  InputControl& o = kb[Key::O];
+  InputControl& p = kb[Key::P];
+  for (const Case& c : cases) {
+    input().QueueReset(kb);
+    if (c.heldBefore) input().Press(o);
+    rt().Frame();
+    rt().Frame();
+    for (const char* step = c.posted; *step != '\0'; ++step) {
+      if (*step == '+') input().Press(o);
+      if (*step == '-') input().Release(o);
+      if (*step == 'p') input().Press(p);
+      if (*step == 'r') input().QueueReset(kb);
+    }
+    for (int frame = 0; frame < 3; ++frame) {
+      rt().Frame();
+      const Reading& want = c.o[frame];
+      EXPECT_EQ(o.isPressed(), want.held) << c.name << ", frame " << frame + 1;
+      EXPECT_EQ(o.wasPressedThisFrame(), want.pressed) << c.name << ", frame " << frame + 1;
+      EXPECT_EQ(o.wasReleasedThisFrame(), want.released) << c.name << ", frame " << frame + 1;
+      if (frame == 0) {
+        EXPECT_EQ(p.isPressed(), c.pInFirst) << c.name << ": other keys are not held back";
+      }
+    }
+  }
+}
+
+TEST_F(InputTest, AButtonActionSeesAKeyTappedBetweenTwoFramesAcrossTwoFrames) {
+  Keyboard& kb = input().AddDevice<Keyboard>();
+  InputAction action("Tap", InputActionType::Button, "<Keyboard>/o");
+  platform_test::CallbackLog log;
+  log.Attach(action);
+  action.Enable();
+  rt().Frame();
+  input().Press(kb[Key::O]);
+  input().Release(kb[Key::O]);
+  rt().Frame();
+  EXPECT_EQ(log.lines, (std::vector<std::string>{"started /Keyboard/o", "performed /Keyboard/o"}));
+  EXPECT_TRUE(action.IsPressed());
+  rt().Frame();
+  EXPECT_EQ(log.lines.back(), "canceled /Keyboard/o");
+  EXPECT_FALSE(action.IsPressed());
 }
 
 TEST_F(InputTest, DeltasAndScrollReturnToZeroEachSample) {
