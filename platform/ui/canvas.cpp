@@ -14,7 +14,9 @@
 #include "platform/runtime/runtime.h"
 #include "platform/scene/game_object.h"
 #include "platform/ui/graphics.h"
+#include "platform/ui/layout_group.h"
 #include "platform/ui/rect_transform.h"
+#include "platform/ui/ui_hasher.h"
 
 namespace platform {
 
@@ -63,18 +65,7 @@ const Canvas* DrawingCanvas(const GameObject& object) {
   return nullptr;
 }
 
-// FNV-1a over the bytes of what a canvas draws.
-struct Hasher {
-  std::uint64_t h = 1469598103934665603ull;
-  void Bytes(const void* data, std::size_t n) {
-    const auto* p = static_cast<const unsigned char*>(data);
-    for (std::size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
-  }
-  template <class T>
-  void Add(const T& value) {
-    Bytes(&value, sizeof(T));
-  }
-};
+using Hasher = UiHasher;
 
 }  // namespace
 
@@ -133,8 +124,22 @@ void Canvas::UpdateLayout() {
         rect->pivot() != Vector2(0.5f, 0.5f) || rect->anchoredPosition() != screen * 0.5f || rect->sizeDelta() != size)
       rect->SetLayout(Vector2::zero(), Vector2::zero(), Vector2(0.5f, 0.5f), screen * 0.5f, size);
   }
+  if (isRootCanvas()) {
+    CheckLayout();
+  } else if (GameObject* parent = gameObject().parent()) {
+    // The root canvas lays out the whole tree, this one's part too.
+    Canvas* root = parent->GetComponentInParent<Canvas>(true);
+    while (root != nullptr && !root->isRootCanvas()) root = root->gameObject().parent()->GetComponentInParent<Canvas>(true);
+    if (root != nullptr && root->enabled()) root->CheckLayout();
+  }
   gameObject().GetComponentsInChildren(graphics_);
   std::erase_if(graphics_, [this](const Graphic* g) { return !g->enabled() || DrawingCanvas(g->gameObject()) != this; });
+}
+
+void Canvas::CheckLayout() {
+  controllers_.clear();
+  LayoutRebuilder::CollectControllers(gameObject(), controllers_);
+  if (LayoutRebuilder::CheckAndRun(controllers_)) ++layoutPasses_;
 }
 
 std::uint64_t Canvas::Signature() const {

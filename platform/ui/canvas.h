@@ -23,6 +23,7 @@ namespace platform {
 class Font;
 class GameObject;
 class Graphic;
+class LayoutController;
 class RectTransform;
 class ScreenDrawList;
 
@@ -53,8 +54,13 @@ class Canvas : public Behaviour {
   // The enabled canvases, bottom first (sorting order, then enable order).
   static const std::vector<Canvas*>& EnabledCanvases();
 
-  // Sizes the canvas to the screen and lays out every rectangle below it.
+  // Sizes the canvas to the screen, runs the layout pass when a layout
+  // controller below it has inputs that changed (a nested canvas checks its
+  // root canvas's), and refreshes the graphics list. Called before drawing
+  // and before pointer queries.
   void UpdateLayout();
+  // How many layout passes this canvas ran.
+  std::uint64_t layoutPassCount() const { return layoutPasses_; }
   // The graphics that draw, in draw order (active, enabled), refreshed by
   // UpdateLayout; the list is reused.
   const std::vector<Graphic*>& graphics() const { return graphics_; }
@@ -81,7 +87,11 @@ class Canvas : public Behaviour {
  private:
   std::uint64_t Signature() const;
 
+  void CheckLayout();
+
   std::vector<Graphic*> graphics_;  // run-time scratch, refilled by UpdateLayout
+  std::vector<LayoutController*> controllers_;  // run-time scratch of the layout check
+  std::uint64_t layoutPasses_ = 0;
   ScreenDrawList drawData_;         // run-time: the kept draw data
   std::uint64_t signature_ = 0;     // of what the kept draw data was built from
   bool built_ = false;

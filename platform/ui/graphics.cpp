@@ -138,6 +138,21 @@ float Text::preferredHeight() const {
   return (f->ascent() + f->descent()) * k + static_cast<float>(lines - 1) * f->lineHeight() * k * lineSpacing;
 }
 
+std::uint64_t Text::layoutVersion() const {
+  LayoutMemo& m = *memo_;
+  if (m.version == 0 || m.text != text || m.fontSize != fontSize || m.lineSpacing != lineSpacing || m.font != font ||
+      m.bold != bold || m.wrap != horizontalOverflow) {
+    m.text = text;
+    m.fontSize = fontSize;
+    m.lineSpacing = lineSpacing;
+    m.font = font;
+    m.bold = bold;
+    m.wrap = horizontalOverflow;
+    ++m.version;
+  }
+  return m.version;
+}
+
 void Text::Draw(ScreenDrawList& list, float groupAlpha) const {
   const RectTransform* rect = rectTransform();
   const Font* f = ResolvedFont();

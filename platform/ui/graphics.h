@@ -6,11 +6,13 @@
 // apart: RichText, the label of the newer pages, and the plain legacy Text
 // it derives from; both draw the same way.
 
+#include <cstdint>
 #include <string>
 
 #include "platform/math/color.h"
 #include "platform/render/texture.h"
 #include "platform/scene/component.h"
+#include "platform/scene/transient.h"
 
 namespace platform {
 
@@ -93,7 +95,24 @@ class Text : public Graphic {
   float preferredWidth() const;
   float preferredHeight() const;
 
+  // Grows whenever a field that decides the label's size changed since the
+  // last read (text, size, bold, font, wrapping, line spacing); the layout
+  // check reads it. Allocates only when the text outgrows the copy it keeps.
+  std::uint64_t layoutVersion() const;
+
   void Draw(ScreenDrawList& list, float groupAlpha) const override;
+
+ private:
+  struct LayoutMemo {
+    std::string text;
+    float fontSize = 0.0f;
+    float lineSpacing = 0.0f;
+    const Font* font = nullptr;
+    bool bold = false;
+    HorizontalWrapMode wrap = HorizontalWrapMode::Overflow;
+    std::uint64_t version = 0;
+  };
+  mutable Transient<LayoutMemo> memo_;  // run-time: what the version was read from
 };
 
 // The rich text label kind. Every Text lookup finds it too; a RichText
