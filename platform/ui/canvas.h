@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/math/rect.h"
 #include "platform/math/vector2.h"
 #include "platform/render/screen_draw_list.h"
 #include "platform/scene/component.h"
@@ -64,6 +65,15 @@ class Canvas : public Behaviour {
   // The graphics that draw, in draw order (active, enabled), refreshed by
   // UpdateLayout; the list is reused.
   const std::vector<Graphic*>& graphics() const { return graphics_; }
+  // The clip of each graphic in graphics(): the overlap of the masks above it.
+  struct GraphicClip {
+    bool clipped = false;
+    Rect rect;  // screen pixels
+    bool Contains(Vector2 point) const {
+      return !clipped || (point.x >= rect.xMin() && point.x <= rect.xMax() && point.y >= rect.yMin() && point.y <= rect.yMax());
+    }
+  };
+  const std::vector<GraphicClip>& graphicClips() const { return clips_; }
   // Adds this canvas's images and labels to the list, in draw order. The
   // canvas keeps its draw data and builds it again only when something it
   // draws changed (position, size, colour, alpha, sprite, fill, text), so a
@@ -88,8 +98,10 @@ class Canvas : public Behaviour {
   std::uint64_t Signature() const;
 
   void CheckLayout();
+  void Collect(const GameObject& object, GraphicClip clip);
 
   std::vector<Graphic*> graphics_;  // run-time scratch, refilled by UpdateLayout
+  std::vector<GraphicClip> clips_;  // run-time scratch, beside graphics_
   std::vector<LayoutController*> controllers_;  // run-time scratch of the layout check
   std::uint64_t layoutPasses_ = 0;
   ScreenDrawList drawData_;         // run-time: the kept draw data

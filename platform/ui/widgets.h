@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/math/rect.h"
 #include "platform/render/texture.h"
 #include "platform/scene/component.h"
 #include "platform/scene/event.h"
@@ -214,15 +215,40 @@ class Scrollbar : public Selectable {
   float value_ = 0.0f;
 };
 
-// A scroll view: content moved inside a viewport.
-class ScrollRect : public Behaviour {
+// A scroll view: content moved inside a viewport (its own rectangle when
+// none is set) on the axes its switches allow. A scroll moves it by
+// `scrollSensitivity` per scroll unit (a wheel notch, 120 of the event's
+// delta; a notch toward the user shows what lies further down). A left drag
+// begun over the view or anything in it moves the content with the pointer
+// (the press clicks nothing then); released, the content keeps its speed,
+// slowing on unscaled time, until an end or StopMovement. Clamped (and
+// Elastic, which behaves the same) stops the content's edges at the
+// viewport's; content smaller than its viewport stays at its start (top,
+// left); Unrestricted has no limit. It runs on real time, so it also works
+// at time scale 0.
+class ScrollRect : public Behaviour,
+                   public IBeginDragHandler,
+                   public IDragHandler,
+                   public IEndDragHandler,
+                   public IScrollHandler {
   PLATFORM_TYPE(ScrollRect, Behaviour, "platform.ScrollRect", 0)
 
  public:
   enum class MovementType { Unrestricted, Elastic, Clamped };
 
   ScrollRect() = default;
-  ScrollRect(const ScrollRect&) = default;
+  ScrollRect(const ScrollRect& other)
+      : Behaviour(other),
+        content(other.content),
+        viewport(other.viewport),
+        horizontal(other.horizontal),
+        vertical(other.vertical),
+        movementType(other.movementType),
+        scrollSensitivity(other.scrollSensitivity),
+        inertia(other.inertia),
+        decelerationRate(other.decelerationRate),
+        horizontalScrollbar(other.horizontalScrollbar),
+        verticalScrollbar(other.verticalScrollbar) {}
 
   Ref<RectTransform> content;
   Ref<RectTransform> viewport;
@@ -230,9 +256,49 @@ class ScrollRect : public Behaviour {
   bool vertical = true;
   MovementType movementType = MovementType::Elastic;
   float scrollSensitivity = 1.0f;  // pixels per scroll unit
+  bool inertia = true;             // the content keeps moving after a drag
+  float decelerationRate = 0.135f;  // 0..1: the share of its speed the content keeps per second
   Ref<Scrollbar> horizontalScrollbar;
   Ref<Scrollbar> verticalScrollbar;
-  Vector2 normalizedPosition;  // 0..1 per axis: (0, 0) shows the lower left of the content
+
+  // Where the content is, 0..1 per axis: horizontal 0 shows the left edge,
+  // vertical 1 the top. Written, it moves the content there.
+  Vector2 normalizedPosition() const { return {horizontalNormalizedPosition(), verticalNormalizedPosition()}; }
+  void SetNormalizedPosition(Vector2 position);
+  float horizontalNormalizedPosition() const;
+  float verticalNormalizedPosition() const;
+  void SetHorizontalNormalizedPosition(float value);
+  void SetVerticalNormalizedPosition(float value);
+  Vector2 velocity() const { return velocity_; }  // pixels per second of the content
+  void StopMovement() { velocity_ = Vector2::zero(); }
+
+  void OnBeginDrag(PointerEventData& eventData) override;
+  void OnDrag(PointerEventData& eventData) override;
+  void OnEndDrag(PointerEventData& eventData) override;
+  void OnScroll(PointerEventData& eventData) override;
+
+ protected:
+  void LateUpdate() override;
+  void OnDisable() override;
+
+ private:
+  RectTransform* ViewRect() const;
+  // The content's and the viewport's rectangles in the viewport's space.
+  bool Bounds(Rect& contentBounds, Rect& viewBounds) const;
+  // How far the content must move (viewport space) to respect its limits
+  // after moving by `delta`.
+  Vector2 ClampOffset(Vector2 delta) const;
+  // Moves the content by a viewport-space delta on the allowed axes.
+  void MoveContent(Vector2 delta);
+  float NormalizedPosition(int axis) const;
+  void SetNormalized(int axis, float value);
+
+  Vector2 velocity_;           // runtime state
+  bool dragging_ = false;      // runtime state
+  Vector2 pointerStart_;       // runtime state: the drag's start, viewport space
+  Vector2 contentStart_;       // runtime state: the content's position then, viewport space
+  Vector2 previousPosition_;   // runtime state: the content's position a frame ago
+  bool hasPrevious_ = false;   // runtime state
 };
 
 }  // namespace platform
