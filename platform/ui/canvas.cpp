@@ -212,7 +212,7 @@ std::uint64_t Canvas::Signature() const {
     if (clips_[i].clipped) h.Add(clips_[i].rect);
     const float alpha = CanvasGroup::AlphaOf(graphic->gameObject());
     h.Add(alpha);
-    h.Add(graphic->color);
+    h.Add(graphic->drawnColor());
     if (const RectTransform* rect = graphic->rectTransform()) {
       Vector3 corners[4];
       rect->GetWorldCorners(corners);
@@ -248,7 +248,7 @@ void Canvas::Draw(ScreenDrawList& list) {
       const Graphic* graphic = graphics_[i];
       const float alpha = CanvasGroup::AlphaOf(graphic->gameObject());
       // Nothing shows at alpha 0 or wholly outside its mask: it adds no quads.
-      if (alpha * graphic->color.a <= 0.0f || OutsideClip(*graphic, clips_[i])) continue;
+      if (alpha * graphic->drawnColor().a <= 0.0f || OutsideClip(*graphic, clips_[i])) continue;
       if (clips_[i].clipped) drawData_.SetClip(clips_[i].rect);
       graphic->Draw(drawData_, alpha);
       drawData_.ClearClip();

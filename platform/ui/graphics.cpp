@@ -26,6 +26,11 @@ Color WithAlpha(Color c, float alpha) {
 
 RectTransform* Graphic::rectTransform() const { return GetComponent<RectTransform>(); }
 
+Color Graphic::drawnColor() const {
+  const Color c = color * tint_;
+  return {std::clamp(c.r, 0.0f, 1.0f), std::clamp(c.g, 0.0f, 1.0f), std::clamp(c.b, 0.0f, 1.0f), std::clamp(c.a, 0.0f, 1.0f)};
+}
+
 Canvas* Graphic::canvas() const { return gameObject().GetComponentInParent<Canvas>(true); }
 
 void Image::Draw(ScreenDrawList& list, float groupAlpha) const {
@@ -64,7 +69,7 @@ void Image::Draw(ScreenDrawList& list, float groupAlpha) const {
       uv[1] = uv[3] - (uv[3] - uv[1]) * f;
     }
   }
-  list.DrawQuad(sprite.texture, corners, uv, WithAlpha(color, groupAlpha));
+  list.DrawQuad(sprite.texture, corners, uv, WithAlpha(drawnColor(), groupAlpha));
 }
 
 namespace {
@@ -171,7 +176,7 @@ void Text::Draw(ScreenDrawList& list, float groupAlpha) const {
   const int row = static_cast<int>(alignment) / 3;
   const float top = row == 0 ? local.yMax() : row == 1 ? (local.yMin() + local.yMax() + block) * 0.5f : local.yMin() + block;
   const Matrix4x4 toWorld = transform().localToWorldMatrix();
-  const Color c = WithAlpha(color, groupAlpha);
+  const Color c = WithAlpha(drawnColor(), groupAlpha);
   float baseline = top - ascent;
   ForEachLine(*f, text, fontSize, maxWidth, [&](std::string_view line, float width) {
     float pen = column == 0 ? local.xMin() : column == 1 ? (local.xMin() + local.xMax() - width) * 0.5f : local.xMax() - width;

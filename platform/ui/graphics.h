@@ -36,8 +36,18 @@ class Graphic : public Behaviour {
   // The nearest canvas at or above the object.
   Canvas* canvas() const;
 
+  // The tint the control it shows the state of gives it (white leaves its
+  // colour alone); `color` keeps what was written.
+  Color tint() const { return tint_; }
+  void SetTint(Color tint) { tint_ = tint; }
+  // The colour it draws in: its colour times its tint, channels held to 0..1.
+  Color drawnColor() const;
+
   // Adds itself to the list with the alpha of the groups above multiplied in.
   virtual void Draw(ScreenDrawList& list, float groupAlpha) const = 0;
+
+ private:
+  Color tint_ = Color::white();
 };
 
 class Image : public Graphic {

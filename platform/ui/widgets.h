@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/math/color.h"
 #include "platform/math/rect.h"
 #include "platform/render/texture.h"
 #include "platform/scene/component.h"
@@ -22,12 +23,32 @@ class Graphic;
 class RectTransform;
 class Text;
 
+// The colours a control's target graphic is tinted with per state.
+struct ColorBlock {
+  Color normalColor = Color::white();
+  Color highlightedColor{0.9607843f, 0.9607843f, 0.9607843f, 1.0f};
+  Color pressedColor{0.7843137f, 0.7843137f, 0.7843137f, 1.0f};
+  Color selectedColor{0.9607843f, 0.9607843f, 0.9607843f, 1.0f};
+  Color disabledColor{0.7843137f, 0.7843137f, 0.7843137f, 0.5f};
+  float colorMultiplier = 1.0f;  // 1..5: multiplies the state's colour
+  float fadeDuration = 0.1f;     // seconds of unscaled time a change takes
+};
+
+// How the keyboard would move between controls; data while the host has no
+// keyboard navigation.
+struct Navigation {
+  enum class Mode { None, Automatic };
+  Mode mode = Mode::Automatic;
+};
+
 // The base of every control a pointer can press and the event system can
 // select: buttons, toggles, sliders, scroll bars and dropdowns. It follows
 // the pointer (inside, held down by the left button) and the selection; a
-// left press on an interactable control selects it. `transition` and
-// `targetGraphic` say how the control wants its state shown; the control
-// itself draws no state, the feedback components of a canvas read them.
+// left press on an interactable control selects it. With the ColorTint
+// transition the target graphic draws in its own colour times its state's
+// colour times the multiplier, fading over the fade duration on unscaled
+// time (an enabled control shows its state at once); the graphic's `color`
+// stays what was written. Other transitions leave the graphic alone.
 class Selectable : public Behaviour,
                    public IPointerDownHandler,
                    public IPointerUpHandler,
@@ -43,11 +64,18 @@ class Selectable : public Behaviour,
 
   Selectable() = default;
   Selectable(const Selectable& other)
-      : Behaviour(other), interactable(other.interactable), transition(other.transition), targetGraphic(other.targetGraphic) {}
+      : Behaviour(other),
+        interactable(other.interactable),
+        transition(other.transition),
+        targetGraphic(other.targetGraphic),
+        colors(other.colors),
+        navigation(other.navigation) {}
 
   bool interactable = true;
   Transition transition = Transition::ColorTint;
   Ref<Graphic> targetGraphic;  // the graphic that shows its state
+  ColorBlock colors;
+  Navigation navigation;
 
   // Interactable, active and enabled, and every canvas group above allows it.
   bool IsInteractable() const;
@@ -71,9 +99,21 @@ class Selectable : public Behaviour,
   void OnDeselect(BaseEventData& eventData) override;
 
  protected:
+  void OnEnable() override;
   void OnDisable() override;
+  void Update() override;
 
  private:
+  Color StateColor(SelectionState state) const;
+  // Moves the target graphic's tint toward the present state's colour; at
+  // once when `instant`.
+  void ShowTint(bool instant);
+
+  Color tintFrom_ = Color::white();  // runtime state of the fade
+  Color tintTo_ = Color::white();
+  Color tintNow_ = Color::white();
+  float fadeElapsed_ = 0.0f;
+  bool tintShown_ = false;
   bool pointerInside_ = false;  // runtime state: a copy starts untouched
   bool pointerDown_ = false;
   bool hasSelection_ = false;
@@ -111,7 +151,10 @@ class Toggle : public Selectable, public IPointerClickHandler {
   void OnPointerClick(PointerEventData& eventData) override;
 
  protected:
-  void OnEnable() override { ShowState(); }
+  void OnEnable() override {
+    Selectable::OnEnable();
+    ShowState();
+  }
 
  private:
   void ShowState();
