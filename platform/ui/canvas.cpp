@@ -226,14 +226,9 @@ std::uint64_t Canvas::Signature() const {
       h.Add(image->type);
       h.Add(image->fillMethod);
     } else if (const auto* text = dynamic_cast<const Text*>(graphic)) {
-      h.Bytes(text->text.data(), text->text.size());
-      h.Add(text->text.size());
-      const float metrics[2] = {text->fontSize, text->lineSpacing};
-      h.Add(metrics);
-      h.Add(text->bold);
+      // The version covers the text and every field that shapes it.
+      h.Add(text->layoutVersion());
       h.Add(text->alignment);
-      h.Add(text->horizontalOverflow);
-      h.Add(text->font);
     }
   }
   return h.h;
