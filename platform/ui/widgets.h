@@ -204,8 +204,16 @@ class EventTrigger : public Behaviour,
 };
 
 // A text dropdown: a list of options and the chosen index, shown in its
-// caption label. Opening the list is left to the page that uses it.
-class Dropdown : public Selectable {
+// caption label. A click on it, while interactable, opens its list: a copy
+// of its template (a rectangle child kept inactive that holds one item with
+// a toggle and a label), named "Dropdown List", a child of the dropdown,
+// with one item per option in order, the chosen one's toggle on. The list
+// has the template's place and size, draws and takes pointers above the
+// rest of its canvas and outside the masks around the dropdown, and scrolls
+// in the template's own scroll view when its items do not fit. A click on
+// an item chooses it and closes the list; a click elsewhere closes it with
+// no change; disabling the dropdown closes it.
+class Dropdown : public Selectable, public IPointerClickHandler {
   PLATFORM_TYPE(Dropdown, Selectable, "platform.Dropdown", 0)
 
  public:
@@ -215,10 +223,18 @@ class Dropdown : public Selectable {
   };
 
   Dropdown() = default;
-  Dropdown(const Dropdown&) = default;
+  Dropdown(const Dropdown& other)
+      : Selectable(other),
+        options(other.options),
+        captionText(other.captionText),
+        dropdownTemplate(other.dropdownTemplate),
+        itemText(other.itemText),
+        value_(other.value_) {}
 
   std::vector<OptionData> options;
   Ref<Text> captionText;
+  Ref<RectTransform> dropdownTemplate;  // the list's template, kept inactive
+  Ref<Text> itemText;                   // the item's label inside the template
   Event<int> onValueChanged;  // raised by SetValue when the index changes
 
   int value() const { return value_; }
@@ -229,9 +245,37 @@ class Dropdown : public Selectable {
   // Writes the chosen option's text into the caption.
   void RefreshShownValue();
 
+  void Show();
+  void Hide();
+  bool IsExpanded() const { return list_.get() != nullptr; }
+  // The open list's object (nullptr while closed).
+  GameObject* list() const { return list_.get(); }
+  // An item of the open list was clicked.
+  void OnSelectItem(int index);
+
+  void OnPointerClick(PointerEventData& eventData) override;
+
+ protected:
+  void OnDisable() override;
+
  private:
   int Clamp(int index) const;
   int value_ = 0;
+  Ref<GameObject> list_;     // runtime state: the open list
+  Ref<GameObject> blocker_;  // runtime state: takes the clicks outside the open list
+  bool warned_ = false;      // runtime state
+};
+
+// One item of a dropdown's open list: a click on it chooses its option.
+class DropdownItem : public Behaviour, public IPointerClickHandler {
+  PLATFORM_TYPE(DropdownItem, Behaviour, "platform.DropdownItem", 0)
+
+ public:
+  DropdownItem() = default;
+  DropdownItem(const DropdownItem&) = default;
+  Ref<Dropdown> dropdown;
+  int index = 0;
+  void OnPointerClick(PointerEventData& eventData) override;
 };
 
 // A scroll bar: a handle of `size` along its track at `value`.

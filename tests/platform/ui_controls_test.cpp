@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "platform/app/debug.h"
 #include "platform/render/screen.h"
 #include "platform/render/screen_draw_list.h"
 #include "platform/runtime/time.h"
@@ -105,6 +106,121 @@ TEST_F(ControlsTest, AFadeRunsOnRealTimeAtTimeScaleZero) {
   }
   ExpectColor(Drawn(), Color(0, 0, 0, 1), "after 0.1 s of real time");
   Time::SetTimeScale(1.0f);
+}
+
+}  // namespace
+
+namespace {
+
+// A dropdown 200 x 30 at (540..740, 500..530) inside a masked panel
+// (x 440..840, y 420..620), its template a list 150 high below it
+// (y 350..500) whose viewport masks a content of items 30 high.
+class DropdownTest : public ControlsTest {
+ protected:
+  DropdownTest() {
+    panel = GameObject::Create("Panel", &root->transform());
+    panel->AddComponent<RectTransform>()->SetLayout({0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 160}, {400, 200});
+    panel->AddComponent<RectMask2D>();
+    GameObject* object = GameObject::Create("Crash Slow-Mo", &panel->transform());
+    object->AddComponent<RectTransform>()->SetLayout({0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -5}, {200, 30});
+    auto* image = object->AddComponent<Image>();
+    dropdown = object->AddComponent<Dropdown>();
+    dropdown->targetGraphic = image;
+    dropdown->options = {{"Off", {}}, {"Half", {}}, {"Quarter", {}}};
+    dropdown->onValueChanged.Subscribe(&Changed);
+    changes = 0;
+    GameObject* templ = GameObject::Create("Template", &object->transform());
+    templ->AddComponent<RectTransform>()->SetLayout({0, 0}, {1, 0}, {0.5f, 1}, {0, 0}, {0, 150});
+    templ->AddComponent<Image>();
+    GameObject* viewport = GameObject::Create("Viewport", &templ->transform());
+    viewport->AddComponent<RectTransform>()->SetLayout({0, 0}, {1, 1}, {0.5f, 0.5f}, {}, {});
+    viewport->AddComponent<RectMask2D>();
+    GameObject* content = GameObject::Create("Content", &viewport->transform());
+    content->AddComponent<RectTransform>()->SetLayout({0, 1}, {1, 1}, {0.5f, 1}, {}, {0, 30});
+    auto* scroll = templ->AddComponent<ScrollRect>();
+    scroll->content = content->GetComponent<RectTransform>();
+    scroll->viewport = viewport->GetComponent<RectTransform>();
+    GameObject* item = GameObject::Create("Item", &content->transform());
+    item->AddComponent<RectTransform>()->SetLayout({0, 1}, {1, 1}, {0.5f, 1}, {}, {0, 30});
+    item->AddComponent<Image>();
+    item->AddComponent<Toggle>();
+    GameObject* label = GameObject::Create("Item Label", &item->transform());
+    label->AddComponent<RectTransform>()->SetLayout({0, 0}, {1, 1}, {0.5f, 0.5f}, {}, {});
+    dropdown->itemText = label->AddComponent<Text>();
+    dropdown->dropdownTemplate = templ->GetComponent<RectTransform>();
+    templ->SetActive(false);
+  }
+  static void Changed(int) { ++changes; }
+  void Click(Vector2 at) {
+    events->PointerMove(EventSystem::kMouseLeftId, at);
+    events->PointerDown(EventSystem::kMouseLeftId, at);
+    events->PointerUp(EventSystem::kMouseLeftId, at);
+  }
+  std::vector<Toggle*> Items() const {
+    std::vector<Toggle*> items;
+    if (dropdown->list() != nullptr) dropdown->list()->GetComponentsInChildren(items);
+    return items;
+  }
+  GameObject* panel;
+  Dropdown* dropdown;
+  static inline int changes = 0;
+};
+
+TEST_F(DropdownTest, AClickOpensTheListAndAnItemChoosesItsOption) {
+  Click({640, 515});
+  ASSERT_TRUE(dropdown->IsExpanded());
+  EXPECT_EQ(dropdown->list()->name(), "Dropdown List");
+  EXPECT_EQ(dropdown->list()->parent(), &dropdown->gameObject());
+  const std::vector<Toggle*> items = Items();
+  ASSERT_EQ(items.size(), 3u);
+  EXPECT_EQ(items[1]->GetComponentInChildren<Text>()->text, "Half");
+  EXPECT_TRUE(items[0]->isOn());
+  EXPECT_FALSE(items[2]->isOn());
+  EXPECT_NEAR(dropdown->list()->GetComponent<RectTransform>()->rect().height(), 150, 1e-3f);
+  // Item 2 spans y 410..440: partly outside the panel's mask,
+  // the list still draws whole there and takes the click.
+  ScreenDrawList list;
+  for (Canvas* c : Canvas::EnabledCanvases()) c->Draw(list);
+  bool itemDrawnOutside = false;
+  for (const ScreenDrawList::Command& c : list.commands())
+    for (int i = c.firstVertex; i < c.firstVertex + c.vertexCount; ++i)
+      if (list.vertices()[static_cast<std::size_t>(i)].y < 420.0f && (!c.clipped || c.clip.yMin() < 420.0f))
+        itemDrawnOutside = true;
+  EXPECT_TRUE(itemDrawnOutside);
+  Click({640, 415});
+  EXPECT_EQ(dropdown->value(), 2);
+  EXPECT_EQ(changes, 1);
+  EXPECT_FALSE(dropdown->IsExpanded());
+}
+
+TEST_F(DropdownTest, AClickOutsideOrHideClosesTheListWithoutAChange) {
+  Click({640, 515});
+  ASSERT_TRUE(dropdown->IsExpanded());
+  Click({100, 100});
+  EXPECT_FALSE(dropdown->IsExpanded());
+  EXPECT_EQ(changes, 0);
+  EXPECT_EQ(dropdown->value(), 0);
+  dropdown->Show();
+  ASSERT_TRUE(dropdown->IsExpanded());
+  dropdown->Hide();
+  EXPECT_FALSE(dropdown->IsExpanded());
+  dropdown->Show();
+  dropdown->SetEnabled(false);
+  EXPECT_FALSE(dropdown->IsExpanded());
+  EXPECT_EQ(changes, 0);
+}
+
+TEST_F(DropdownTest, WithoutATemplateItWarnsOnceAndOpensNothing) {
+  dropdown->dropdownTemplate = nullptr;
+  int warnings = 0;
+  Debug::Subscribe(this, [&warnings](const LogLine& line) {
+    if (line.text.find("Crash Slow-Mo") != std::string::npos) ++warnings;
+  });
+  Click({640, 515});
+  Click({640, 515});
+  Debug::Unsubscribe(this);
+  EXPECT_FALSE(dropdown->IsExpanded());
+  EXPECT_EQ(warnings, 1);
 }
 
 }  // namespace
