@@ -14,7 +14,10 @@
 #include "platform/runtime/runtime.h"
 #include "platform/scene/game_object.h"
 #include "platform/ui/graphics.h"
+#include "platform/ui/layout_group.h"
+#include "platform/ui/rect_mask.h"
 #include "platform/ui/rect_transform.h"
+#include "platform/ui/ui_hasher.h"
 
 namespace platform {
 
@@ -63,18 +66,18 @@ const Canvas* DrawingCanvas(const GameObject& object) {
   return nullptr;
 }
 
-// FNV-1a over the bytes of what a canvas draws.
-struct Hasher {
-  std::uint64_t h = 1469598103934665603ull;
-  void Bytes(const void* data, std::size_t n) {
-    const auto* p = static_cast<const unsigned char*>(data);
-    for (std::size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
-  }
-  template <class T>
-  void Add(const T& value) {
-    Bytes(&value, sizeof(T));
-  }
-};
+using Hasher = UiHasher;
+
+// The screen-space bounds of a rectangle's world corners.
+Rect ScreenBounds(const RectTransform& rect) {
+  Vector3 c[4];
+  rect.GetWorldCorners(c);
+  const float x0 = std::min(std::min(c[0].x, c[1].x), std::min(c[2].x, c[3].x));
+  const float x1 = std::max(std::max(c[0].x, c[1].x), std::max(c[2].x, c[3].x));
+  const float y0 = std::min(std::min(c[0].y, c[1].y), std::min(c[2].y, c[3].y));
+  const float y1 = std::max(std::max(c[0].y, c[1].y), std::max(c[2].y, c[3].y));
+  return Rect::MinMaxRect(x0, y0, x1, y1);
+}
 
 }  // namespace
 
@@ -133,17 +136,83 @@ void Canvas::UpdateLayout() {
         rect->pivot() != Vector2(0.5f, 0.5f) || rect->anchoredPosition() != screen * 0.5f || rect->sizeDelta() != size)
       rect->SetLayout(Vector2::zero(), Vector2::zero(), Vector2(0.5f, 0.5f), screen * 0.5f, size);
   }
-  gameObject().GetComponentsInChildren(graphics_);
-  std::erase_if(graphics_, [this](const Graphic* g) { return !g->enabled() || DrawingCanvas(g->gameObject()) != this; });
+  if (isRootCanvas()) {
+    CheckLayout();
+  } else if (GameObject* parent = gameObject().parent()) {
+    // The root canvas lays out the whole tree, this one's part too.
+    Canvas* root = parent->GetComponentInParent<Canvas>(true);
+    while (root != nullptr && !root->isRootCanvas()) root = root->gameObject().parent()->GetComponentInParent<Canvas>(true);
+    if (root != nullptr && root->enabled()) root->CheckLayout();
+  }
+  graphics_.clear();
+  clips_.clear();
+  // A canvas under a disabled canvas draws nothing.
+  if (DrawingCanvas(gameObject()) != this) return;
+  Collect(gameObject(), GraphicClip{});
+}
+
+void Canvas::Collect(const GameObject& object, GraphicClip clip) {
+  if (!object.activeInHierarchy()) return;
+  if (&object != &gameObject())
+    if (const Canvas* nested = object.GetComponent<Canvas>(); nested != nullptr && (!nested->enabled() || nested->drawsItself()))
+      return;  // it draws itself, or nothing
+  for (std::size_t i = 0; i < object.componentCount(); ++i)
+    if (auto* graphic = dynamic_cast<Graphic*>(object.GetComponentAtIndex(i)); graphic != nullptr && graphic->enabled()) {
+      graphics_.push_back(graphic);
+      clips_.push_back(clip);
+    }
+  if (object.childCount() == 0) return;
+  if (const RectMask2D* mask = object.GetComponent<RectMask2D>(); mask != nullptr && mask->enabled()) {
+    Rect r = mask->canvasRect();
+    if (clip.clipped) {
+      const float x0 = std::max(r.xMin(), clip.rect.xMin()), y0 = std::max(r.yMin(), clip.rect.yMin());
+      const float x1 = std::min(r.xMax(), clip.rect.xMax()), y1 = std::min(r.yMax(), clip.rect.yMax());
+      r = Rect::MinMaxRect(x0, y0, std::max(x0, x1), std::max(y0, y1));
+    }
+    clip.clipped = true;
+    clip.rect = r;
+  }
+  for (std::size_t i = 0; i < object.childCount(); ++i) Collect(*object.child(i), clip);
+}
+
+Rect RectMask2D::canvasRect() const {
+  const RectTransform* rect = GetComponent<RectTransform>();
+  if (rect == nullptr) return Rect::zero();
+  return ScreenBounds(*rect);
+}
+
+namespace {
+
+// True when the graphic's rectangle lies wholly outside its clip.
+bool OutsideClip(const Graphic& graphic, const Canvas::GraphicClip& clip) {
+  if (!clip.clipped) return false;
+  const RectTransform* rect = graphic.rectTransform();
+  if (rect == nullptr) return false;
+  const Rect b = ScreenBounds(*rect);
+  // Touching the clip's edge counts as outside: nothing of it would show.
+  return b.xMax() <= clip.rect.xMin() || b.xMin() >= clip.rect.xMax() || b.yMax() <= clip.rect.yMin() ||
+         b.yMin() >= clip.rect.yMax() ||
+         clip.rect.width() <= 0.0f || clip.rect.height() <= 0.0f;
+}
+
+}  // namespace
+
+void Canvas::CheckLayout() {
+  controllers_.clear();
+  LayoutRebuilder::CollectControllers(gameObject(), controllers_);
+  if (LayoutRebuilder::CheckAndRun(controllers_)) ++layoutPasses_;
 }
 
 std::uint64_t Canvas::Signature() const {
   Hasher h;
-  for (const Graphic* graphic : graphics_) {
+  for (std::size_t i = 0; i < graphics_.size(); ++i) {
+    const Graphic* graphic = graphics_[i];
     h.Add(graphic);
+    h.Add(clips_[i].clipped);
+    if (clips_[i].clipped) h.Add(clips_[i].rect);
     const float alpha = CanvasGroup::AlphaOf(graphic->gameObject());
     h.Add(alpha);
-    h.Add(graphic->color);
+    h.Add(graphic->drawnColor());
     if (const RectTransform* rect = graphic->rectTransform()) {
       Vector3 corners[4];
       rect->GetWorldCorners(corners);
@@ -157,14 +226,9 @@ std::uint64_t Canvas::Signature() const {
       h.Add(image->type);
       h.Add(image->fillMethod);
     } else if (const auto* text = dynamic_cast<const Text*>(graphic)) {
-      h.Bytes(text->text.data(), text->text.size());
-      h.Add(text->text.size());
-      const float metrics[2] = {text->fontSize, text->lineSpacing};
-      h.Add(metrics);
-      h.Add(text->bold);
+      // The version covers the text and every field that shapes it.
+      h.Add(text->layoutVersion());
       h.Add(text->alignment);
-      h.Add(text->horizontalOverflow);
-      h.Add(text->font);
     }
   }
   return h.h;
@@ -175,11 +239,14 @@ void Canvas::Draw(ScreenDrawList& list) {
   const std::uint64_t signature = Signature();
   if (!built_ || signature != signature_) {
     drawData_.Clear();
-    for (const Graphic* graphic : graphics_) {
+    for (std::size_t i = 0; i < graphics_.size(); ++i) {
+      const Graphic* graphic = graphics_[i];
       const float alpha = CanvasGroup::AlphaOf(graphic->gameObject());
-      // Nothing shows at alpha 0: it adds no quads.
-      if (alpha * graphic->color.a <= 0.0f) continue;
+      // Nothing shows at alpha 0 or wholly outside its mask: it adds no quads.
+      if (alpha * graphic->drawnColor().a <= 0.0f || OutsideClip(*graphic, clips_[i])) continue;
+      if (clips_[i].clipped) drawData_.SetClip(clips_[i].rect);
       graphic->Draw(drawData_, alpha);
+      drawData_.ClearClip();
     }
     signature_ = signature;
     built_ = true;

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/math/rect.h"
 #include "platform/math/vector2.h"
 #include "platform/render/screen_draw_list.h"
 #include "platform/scene/component.h"
@@ -23,6 +24,7 @@ namespace platform {
 class Font;
 class GameObject;
 class Graphic;
+class LayoutController;
 class RectTransform;
 class ScreenDrawList;
 
@@ -53,11 +55,25 @@ class Canvas : public Behaviour {
   // The enabled canvases, bottom first (sorting order, then enable order).
   static const std::vector<Canvas*>& EnabledCanvases();
 
-  // Sizes the canvas to the screen and lays out every rectangle below it.
+  // Sizes the canvas to the screen, runs the layout pass when a layout
+  // controller below it has inputs that changed (a nested canvas checks its
+  // root canvas's), and refreshes the graphics list. Called before drawing
+  // and before pointer queries.
   void UpdateLayout();
+  // How many layout passes this canvas ran.
+  std::uint64_t layoutPassCount() const { return layoutPasses_; }
   // The graphics that draw, in draw order (active, enabled), refreshed by
   // UpdateLayout; the list is reused.
   const std::vector<Graphic*>& graphics() const { return graphics_; }
+  // The clip of each graphic in graphics(): the overlap of the masks above it.
+  struct GraphicClip {
+    bool clipped = false;
+    Rect rect;  // screen pixels
+    bool Contains(Vector2 point) const {
+      return !clipped || (point.x >= rect.xMin() && point.x <= rect.xMax() && point.y >= rect.yMin() && point.y <= rect.yMax());
+    }
+  };
+  const std::vector<GraphicClip>& graphicClips() const { return clips_; }
   // Adds this canvas's images and labels to the list, in draw order. The
   // canvas keeps its draw data and builds it again only when something it
   // draws changed (position, size, colour, alpha, sprite, fill, text), so a
@@ -81,7 +97,13 @@ class Canvas : public Behaviour {
  private:
   std::uint64_t Signature() const;
 
+  void CheckLayout();
+  void Collect(const GameObject& object, GraphicClip clip);
+
   std::vector<Graphic*> graphics_;  // run-time scratch, refilled by UpdateLayout
+  std::vector<GraphicClip> clips_;  // run-time scratch, beside graphics_
+  std::vector<LayoutController*> controllers_;  // run-time scratch of the layout check
+  std::uint64_t layoutPasses_ = 0;
   ScreenDrawList drawData_;         // run-time: the kept draw data
   std::uint64_t signature_ = 0;     // of what the kept draw data was built from
   bool built_ = false;

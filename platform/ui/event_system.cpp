@@ -93,7 +93,7 @@ void EventSystem::RaycastAll(const PointerEventData& eventData, std::vector<Rayc
     const std::vector<Graphic*>& graphics = (*canvas)->graphics();
     for (std::size_t i = graphics.size(); i-- > 0;) {
       const Graphic* graphic = graphics[i];
-      if (!graphic->raycastTarget) continue;
+      if (!graphic->raycastTarget || !(*canvas)->graphicClips()[i].Contains(eventData.position)) continue;
       const RectTransform* rect = graphic->rectTransform();
       if (rect == nullptr || !CanvasGroup::BlocksRaycastsOf(graphic->gameObject())) continue;
       if (!RectTransformUtility::RectangleContainsScreenPoint(*rect, eventData.position, nullptr)) continue;

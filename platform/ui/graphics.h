@@ -3,14 +3,19 @@
 // of pointer queries; an Image draws its sprite (or plain colour) over its
 // rectangle, turned with it; a Text draws a line of text inside its
 // rectangle by its alignment. Labels come in two kinds that lookups tell
-// apart: RichText, the label of the newer pages, and the plain legacy Text
-// it derives from; both draw the same way.
+// apart: RichText, the label of the newer pages, whose `<b>` and
+// `<size=N>` tags style its text, and the plain legacy Text it derives
+// from, which draws tags as text.
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/math/color.h"
+#include "platform/math/vector4.h"
 #include "platform/render/texture.h"
 #include "platform/scene/component.h"
+#include "platform/scene/transient.h"
 
 namespace platform {
 
@@ -34,8 +39,18 @@ class Graphic : public Behaviour {
   // The nearest canvas at or above the object.
   Canvas* canvas() const;
 
+  // The tint the control it shows the state of gives it (white leaves its
+  // colour alone); `color` keeps what was written.
+  Color tint() const { return tint_; }
+  void SetTint(Color tint) { tint_ = tint; }
+  // The colour it draws in: its colour times its tint, channels held to 0..1.
+  Color drawnColor() const;
+
   // Adds itself to the list with the alpha of the groups above multiplied in.
   virtual void Draw(ScreenDrawList& list, float groupAlpha) const = 0;
+
+ private:
+  Color tint_ = Color::white();
 };
 
 class Image : public Graphic {
@@ -84,16 +99,65 @@ class Text : public Graphic {
   HorizontalWrapMode horizontalOverflow = HorizontalWrapMode::Overflow;
   float lineSpacing = 1.0f;    // multiplies the font's line height
   const Font* font = nullptr;  // nullptr: the canvas's default font (or its bold one)
+  // Best fit: the label draws at the largest whole size from the minimum to
+  // the maximum at which its text fits its area (wrapped at its width when it
+  // wraps; each line within the width when not; the lines within the
+  // height), else at the minimum. A minimum above the maximum uses the
+  // maximum. fontSize stays as set.
+  bool resizeTextForBestFit = false;
+  int resizeTextMinSize = 10;  // pixels
+  int resizeTextMaxSize = 40;  // pixels
+  // Insets of the area the label lays out, fits and aligns in: left, top,
+  // right, bottom (pixels).
+  Vector4 margin;
 
   // The font this label draws with (nullptr when none can be read).
   const Font* ResolvedFont() const;
+  // Whether `<b>` and `<size=N>` tags style the text (RichText) or draw as text.
+  virtual bool supportsRichText() const { return false; }
   // The size the text wants at its font size, in interface pixels: the
-  // widest line's advance width, and the lines' height. Read from the font's
-  // metrics alone, the same with or without a graphics context.
+  // widest line's advance width, and the lines' height, with the margins.
+  // Read from the font's metrics alone, the same with or without a graphics
+  // context; rich text tags count only as the text they show.
   float preferredWidth() const;
   float preferredHeight() const;
+  // The size it draws at: fontSize, or the best fit's choice.
+  float drawnFontSize() const;
+
+  // Grows whenever a field that decides the label's size changed since the
+  // last read (text, size, bold, font, wrapping, line spacing, best fit,
+  // margins); the layout check reads it. Allocates only when the text
+  // outgrows the copy it keeps.
+  std::uint64_t layoutVersion() const;
 
   void Draw(ScreenDrawList& list, float groupAlpha) const override;
+
+  // A tag of rich text that styles it: where it starts and ends in the text.
+  struct TagSpan {
+    std::uint32_t begin = 0, end = 0;  // bytes of the text
+    enum class Kind : std::uint8_t { Bold, EndBold, Size, EndSize } kind = Kind::Bold;
+    float size = 0.0f;  // pixels, for Size
+  };
+  // The tags that style the text, in order (none for a plain label). The
+  // list is kept and parsed again only when the text changes.
+  const std::vector<TagSpan>& tagSpans() const;
+
+ private:
+  struct LayoutMemo {
+    std::string text;
+    float fontSize = 0.0f;
+    float lineSpacing = 0.0f;
+    const Font* font = nullptr;
+    bool bold = false;
+    HorizontalWrapMode wrap = HorizontalWrapMode::Overflow;
+    bool bestFit = false;
+    int minSize = 0, maxSize = 0;
+    Vector4 margin;
+    std::uint64_t version = 0;
+    std::uint64_t parsedVersion = 0;
+    std::vector<TagSpan> spans;
+  };
+  mutable Transient<LayoutMemo> memo_;  // run-time: what the version was read from
 };
 
 // The rich text label kind. Every Text lookup finds it too; a RichText
@@ -104,6 +168,8 @@ class RichText : public Text {
  public:
   RichText() = default;
   RichText(const RichText&) = default;
+
+  bool supportsRichText() const override { return true; }
 };
 
 }  // namespace platform

@@ -46,7 +46,10 @@ class Slider : public Selectable, public IDragHandler {
   void OnDrag(PointerEventData& eventData) override;
 
  protected:
-  void OnEnable() override { UpdateVisuals(); }
+  void OnEnable() override {
+    Selectable::OnEnable();
+    UpdateVisuals();
+  }
 
  private:
   float ClampValue(float v) const;

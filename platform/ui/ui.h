@@ -10,6 +10,9 @@
 //                      target graphic), Button, Toggle, EventTrigger, Dropdown, Scrollbar,
 //                      ScrollRect
 //   layout_element.h   LayoutElement (minimum, preferred and flexible sizes as data)
+//   layout_group.h     vertical, horizontal and grid layout groups, ContentSizeFitter, the
+//                      size queries (LayoutUtility) and the forced layout (LayoutRebuilder)
+//   rect_mask.h        RectMask2D (a rectangular clip mask for everything below it)
 //   pointer_events.h   the pointer-event record, query hits and the handler kinds
 //   event_system.h     EventSystem (selection with select and deselect, text focus, ray
 //                      queries, pointer events with enter and exit, sending events to an object),
@@ -22,7 +25,9 @@
 #include "platform/ui/event_system.h"
 #include "platform/ui/graphics.h"
 #include "platform/ui/layout_element.h"
+#include "platform/ui/layout_group.h"
 #include "platform/ui/pointer_events.h"
+#include "platform/ui/rect_mask.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/slider.h"
 #include "platform/ui/widgets.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/math/mathf.h"
+#include "platform/runtime/time.h"
 #include "platform/scene/game_object.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/event_system.h"
@@ -51,10 +52,52 @@ void Selectable::OnPointerExit(PointerEventData&) { pointerInside_ = false; }
 void Selectable::OnSelect(BaseEventData&) { hasSelection_ = true; }
 void Selectable::OnDeselect(BaseEventData&) { hasSelection_ = false; }
 
+void Selectable::OnEnable() { ShowTint(true); }
+
 void Selectable::OnDisable() {
   pointerInside_ = false;
   pointerDown_ = false;
   hasSelection_ = false;
+  ShowTint(true);
+}
+
+void Selectable::Update() { ShowTint(false); }
+
+Color Selectable::StateColor(SelectionState state) const {
+  switch (state) {
+    case SelectionState::Highlighted: return colors.highlightedColor;
+    case SelectionState::Pressed: return colors.pressedColor;
+    case SelectionState::Selected: return colors.selectedColor;
+    case SelectionState::Disabled: return colors.disabledColor;
+    case SelectionState::Normal: break;
+  }
+  return colors.normalColor;
+}
+
+void Selectable::ShowTint(bool instant) {
+  Graphic* graphic = targetGraphic.get();
+  if (graphic == nullptr) return;
+  if (transition != Transition::ColorTint) {
+    // Only a tint this control gave is taken back.
+    if (tintShown_) graphic->SetTint(Color::white());
+    tintShown_ = false;
+    return;
+  }
+  const Color target = StateColor(currentSelectionState()) * colors.colorMultiplier;
+  if (instant || !tintShown_ || colors.fadeDuration <= 0.0f) {
+    tintFrom_ = tintTo_ = tintNow_ = target;
+    fadeElapsed_ = colors.fadeDuration;
+  } else {
+    if (target != tintTo_) {
+      tintFrom_ = tintNow_;
+      tintTo_ = target;
+      fadeElapsed_ = 0.0f;
+    }
+    fadeElapsed_ = std::min(colors.fadeDuration, fadeElapsed_ + Time::unscaledDeltaTime());
+    tintNow_ = Color::LerpUnclamped(tintFrom_, tintTo_, fadeElapsed_ / colors.fadeDuration);
+  }
+  tintShown_ = true;
+  if (graphic->tint() != tintNow_) graphic->SetTint(tintNow_);
 }
 
 void Button::OnPointerClick(PointerEventData& eventData) {

@@ -1,0 +1,253 @@
+// Layout groups, the content size fitter, the forced layout and the layout
+// check's work: maths on small rectangle trees, no drawing.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/app/allocation.h"
+#include "platform/render/screen.h"
+#include "platform/render/screen_draw_list.h"
+#include "platform/scene/game_object.h"
+#include "platform/ui/ui.h"
+#include "tests/support/runtime_fixture.h"
+
+namespace {
+
+using namespace platform;
+
+class LayoutGroupsTest : public platform_test::RuntimeTest {
+ protected:
+  LayoutGroupsTest() {
+    Screen::SetSize(1280, 720);
+    root = GameObject::Create("Canvas");
+    canvas = root->AddComponent<Canvas>();
+  }
+  GameObject* Node(const std::string& name, GameObject* parent, Vector2 size) {
+    GameObject* object = GameObject::Create(name, &(parent != nullptr ? parent : root)->transform());
+    object->AddComponent<RectTransform>()->SetLayout({0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {}, size);
+    return object;
+  }
+  GameObject* Row(GameObject* parent, float preferredHeight) {
+    GameObject* row = Node("Row", parent, {50, 50});
+    row->AddComponent<LayoutElement>()->preferredHeight = preferredHeight;
+    return row;
+  }
+  // A child's rectangle against its parent's: left edge, distance of its top
+  // edge below the parent's top, width and height.
+  struct Placed {
+    float x, top, width, height;
+  };
+  static Placed PlacedIn(const RectTransform& child) {
+    const Rect parent = child.ParentRect();
+    const Rect r = child.rect();
+    const Vector3 p = child.localPosition();
+    return {p.x + r.xMin() - parent.xMin(), parent.yMax() - (p.y + r.yMax()), r.width(), r.height()};
+  }
+  GameObject* root;
+  Canvas* canvas;
+};
+
+TEST_F(LayoutGroupsTest, GroupsPlaceTheirChildren) {
+  struct Case {
+    const char* name;
+    std::function<GameObject*()> build;  // the group's object
+    std::vector<Placed> expected;        // the children that take part, in sibling order
+  };
+  const Case cases[] = {
+      {"vertical, padding 10, spacing 5, sizes kept",
+       [&] {
+         GameObject* g = Node("Group", nullptr, {300, 200});
+         auto* v = g->AddComponent<VerticalLayoutGroup>();
+         v->padding = {10, 10, 10, 10};
+         v->spacing = 5;
+         v->childControlWidth = v->childControlHeight = false;
+         v->childForceExpandWidth = v->childForceExpandHeight = false;
+         for (int i = 0; i < 3; ++i) Node("Row", g, {200, 30});
+         return g;
+       },
+       {{10, 10, 200, 30}, {10, 45, 200, 30}, {10, 80, 200, 30}}},
+      {"vertical, padding 6, spacing 4, controlled heights, widths stretched",
+       [&] {
+         GameObject* g = Node("Group", nullptr, {300, 200});
+         auto* v = g->AddComponent<VerticalLayoutGroup>();
+         v->padding = {6, 6, 6, 6};
+         v->spacing = 4;
+         v->childForceExpandHeight = false;
+         for (int i = 0; i < 3; ++i) Row(g, 20);
+         return g;
+       },
+       {{6, 6, 288, 20}, {6, 30, 288, 20}, {6, 54, 288, 20}}},
+      {"horizontal 300 wide, spacing 10, widths controlled and expanded",
+       [&] {
+         GameObject* g = Node("Group", nullptr, {300, 40});
+         auto* h = g->AddComponent<HorizontalLayoutGroup>();
+         h->spacing = 10;
+         for (int i = 0; i < 3; ++i) Node("Cell", g, {10, 10});
+         return g;
+       },
+       {{0, 0, 280.0f / 3, 40}, {280.0f / 3 + 10, 0, 280.0f / 3, 40}, {560.0f / 3 + 20, 0, 280.0f / 3, 40}}},
+      {"an inactive child and an ignored one take no room",
+       [&] {
+         GameObject* g = Node("Group", nullptr, {300, 200});
+         auto* v = g->AddComponent<VerticalLayoutGroup>();
+         v->spacing = 5;
+         v->childForceExpandHeight = false;
+         Row(g, 30);
+         Row(g, 30)->SetActive(false);
+         Row(g, 30)->GetComponent<LayoutElement>()->ignoreLayout = true;
+         Row(g, 30);
+         return g;
+       },
+       {{0, 0, 300, 30}, {0, 35, 300, 30}}},
+      {"grid 310 wide, 150 x 40 cells, spacing (10, 6)",
+       [&] {
+         GameObject* g = Node("Grid", nullptr, {310, 300});
+         auto* grid = g->AddComponent<GridLayoutGroup>();
+         grid->cellSize = {150, 40};
+         grid->spacing = {10, 6};
+         for (int i = 0; i < 5; ++i) Node("Cell", g, {10, 10});
+         return g;
+       },
+       {{0, 0, 150, 40}, {160, 0, 150, 40}, {0, 46, 150, 40}, {160, 46, 150, 40}, {0, 92, 150, 40}}},
+      {"a grid whose cell and spacing have no width takes one column",
+       [&] {
+         GameObject* g = Node("Grid", nullptr, {310, 300});
+         auto* grid = g->AddComponent<GridLayoutGroup>();
+         grid->cellSize = {0, 40};
+         grid->spacing = {0, 0};
+         for (int i = 0; i < 2; ++i) Node("Cell", g, {10, 10});
+         return g;
+       },
+       {{0, 0, 0, 40}, {0, 40, 0, 40}}},
+  };
+  for (const Case& c : cases) {
+    GameObject* group = c.build();
+    canvas->UpdateLayout();
+    std::vector<const RectTransform*> laidOut;
+    for (std::size_t i = 0; i < group->childCount(); ++i)
+      if (LayoutUtility::TakesPart(*group->child(i))) laidOut.push_back(group->child(i)->GetComponent<RectTransform>());
+    ASSERT_EQ(laidOut.size(), c.expected.size()) << c.name;
+    for (std::size_t i = 0; i < laidOut.size(); ++i) {
+      const Placed got = PlacedIn(*laidOut[i]);
+      const Placed& want = c.expected[i];
+      EXPECT_NEAR(got.x, want.x, 1e-3f) << c.name << " child " << i;
+      EXPECT_NEAR(got.top, want.top, 1e-3f) << c.name << " child " << i;
+      EXPECT_NEAR(got.width, want.width, 1e-3f) << c.name << " child " << i;
+      EXPECT_NEAR(got.height, want.height, 1e-3f) << c.name << " child " << i;
+    }
+    group->SetActive(false);
+  }
+}
+
+TEST_F(LayoutGroupsTest, AFitterGivesTheContentItsPreferredHeightAndGrowsWithEachRow) {
+  GameObject* content = Node("Content", nullptr, {300, 10});
+  auto* rect = content->GetComponent<RectTransform>();
+  rect->SetPivot({0.5f, 1.0f});
+  const float top = rect->localPosition().y + rect->rect().yMax();
+  auto* v = content->AddComponent<VerticalLayoutGroup>();
+  v->padding = {0, 0, 4, 4};
+  v->spacing = 2;
+  v->childForceExpandHeight = false;
+  content->AddComponent<ContentSizeFitter>()->verticalFit = ContentSizeFitter::FitMode::PreferredSize;
+  for (int i = 0; i < 3; ++i) Row(content, 30);
+  canvas->UpdateLayout();
+  EXPECT_NEAR(rect->rect().height(), 8 + 3 * 30 + 2 * 2, 1e-4f);
+  Row(content, 30);
+  canvas->UpdateLayout();
+  EXPECT_NEAR(rect->rect().height(), 8 + 4 * 30 + 3 * 2, 1e-4f);
+  // Pivoted at its top, it grew downward.
+  EXPECT_NEAR(rect->localPosition().y + rect->rect().yMax(), top, 1e-4f);
+}
+
+TEST_F(LayoutGroupsTest, AForcedLayoutReadsAWrappedLabelsHeight) {
+  GameObject* card = Node("Card", nullptr, {160, 10});
+  auto* v = card->AddComponent<VerticalLayoutGroup>();
+  v->padding = {5, 5, 5, 5};
+  GameObject* labelObject = Node("Label", card, {10, 10});
+  auto* label = labelObject->AddComponent<Text>();
+  label->text = "several words that cannot share one line at this width";
+  label->fontSize = 16;
+  label->horizontalOverflow = HorizontalWrapMode::Wrap;
+  LayoutRebuilder::ForceRebuildLayoutImmediate(*card->GetComponent<RectTransform>());
+  EXPECT_NEAR(labelObject->GetComponent<RectTransform>()->rect().width(), 150, 1e-4f);
+  const float wrapped = label->preferredHeight();
+  label->horizontalOverflow = HorizontalWrapMode::Overflow;
+  const float oneLine = label->preferredHeight();
+  label->horizontalOverflow = HorizontalWrapMode::Wrap;
+  EXPECT_GT(wrapped, 2.5f * oneLine);
+  EXPECT_NEAR(LayoutUtility::GetPreferredSize(*card->GetComponent<RectTransform>(), 1), wrapped + 10, 1e-3f);
+}
+
+// A list like a settings page: a fitted vertical content of rows, each a
+// horizontal group holding a label.
+class LayoutWorkTest : public LayoutGroupsTest {
+ protected:
+  LayoutWorkTest() {
+    GameObject* content = Node("Content", nullptr, {400, 10});
+    contentGroup = content->AddComponent<VerticalLayoutGroup>();
+    contentGroup->childForceExpandHeight = false;
+    fitter = content->AddComponent<ContentSizeFitter>();
+    fitter->verticalFit = ContentSizeFitter::FitMode::PreferredSize;
+    for (int i = 0; i < 6; ++i) {
+      GameObject* row = Node("Row", content, {10, 10});
+      rows.push_back(row->AddComponent<HorizontalLayoutGroup>());
+      GameObject* labelObject = Node("Label", row, {10, 10});
+      labels.push_back(labelObject->AddComponent<Text>());
+      labels.back()->text = "row " + std::to_string(i);
+    }
+    rows.back()->gameObject().SetActive(false);
+  }
+  std::vector<std::uint64_t> Counts() const {
+    std::vector<std::uint64_t> counts;
+    for (const LayoutGroup* row : rows) counts.push_back(row->layoutCount());
+    return counts;
+  }
+  VerticalLayoutGroup* contentGroup;
+  ContentSizeFitter* fitter;
+  std::vector<HorizontalLayoutGroup*> rows;
+  std::vector<Text*> labels;
+};
+
+TEST_F(LayoutWorkTest, ASteadyCanvasRunsNoLayoutPassAndAllocatesNothing) {
+  ScreenDrawList list;
+  canvas->Draw(list);
+  list.Clear();
+  canvas->Draw(list);
+  const std::uint64_t passes = canvas->layoutPassCount();
+  EXPECT_GE(passes, 1u);
+  const std::uint64_t before = AllocationCounter::ThreadCount();
+  for (int frame = 0; frame < 100; ++frame) {
+    list.Clear();
+    canvas->Draw(list);
+  }
+  EXPECT_EQ(AllocationCounter::ThreadCount(), before);
+  EXPECT_EQ(canvas->layoutPassCount(), passes);
+}
+
+TEST_F(LayoutWorkTest, AChangedLabelLaysOutItsRowAndTheGroupsAboveOnce) {
+  canvas->UpdateLayout();
+  canvas->UpdateLayout();
+  const std::uint64_t passes = canvas->layoutPassCount();
+  const std::vector<std::uint64_t> before = Counts();
+  const std::uint64_t content = contentGroup->layoutCount(), fitted = fitter->layoutCount();
+  labels[2]->text = "a longer label of row two";
+  canvas->UpdateLayout();
+  canvas->UpdateLayout();
+  EXPECT_EQ(canvas->layoutPassCount(), passes + 1);
+  std::vector<std::uint64_t> expected = before;
+  expected[2] += 1;
+  EXPECT_EQ(Counts(), expected);
+  EXPECT_EQ(contentGroup->layoutCount(), content + 1);
+  EXPECT_EQ(fitter->layoutCount(), fitted + 1);
+  // A hidden row shown again is laid out again, and the content grows.
+  const float height = contentGroup->GetComponent<RectTransform>()->rect().height();
+  rows.back()->gameObject().SetActive(true);
+  canvas->UpdateLayout();
+  EXPECT_EQ(rows.back()->layoutCount(), before.back() + 1);
+  EXPECT_GT(contentGroup->GetComponent<RectTransform>()->rect().height(), height);
+}
+
+}  // namespace
