@@ -328,9 +328,15 @@ VEXA_OpenChassisRig* VEXA_DemoOpenChassis::Build(GameObject& root, const Geometr
   VEXA_DemoCar::Build(root, car);
   auto* rig = root.AddComponent<VEXA_OpenChassisRig>();
   rig->geometry = geometry;
-  std::unique_ptr<Mesh> tireMesh = platform::ProceduralMesh::Cylinder(car.wheelRadius, 0.22f, 32);
-  tireMesh->SetName("OpenChassisTire");
-  Mesh* tire = Keep(std::move(tireMesh));
+  // The demo car's own tyres (rubber and rim, deformed where they touch the
+  // ground) serve when it has them; a plain rubber drum stands in otherwise.
+  // Both together would put a rigid drum around the deformed tread.
+  Mesh* tire = nullptr;
+  if (!car.tires) {
+    std::unique_ptr<Mesh> tireMesh = platform::ProceduralMesh::Cylinder(car.wheelRadius, 0.22f, 32);
+    tireMesh->SetName("OpenChassisTire");
+    tire = Keep(std::move(tireMesh));
+  }
   for (int w = 0; w < 4; ++w) {
     Transform* wheelObject = root.transform().Find(VEXA_DemoCar::WheelNames[w]);
     if (wheelObject == nullptr) continue;
@@ -338,7 +344,7 @@ VEXA_OpenChassisRig* VEXA_DemoOpenChassis::Build(GameObject& root, const Geometr
     auto* wheel = wheelObject->gameObject().GetComponent<VEXA_WheelCollider>();
     rig->wheels[static_cast<std::size_t>(w)] = wheel;
     Transform* model = wheel != nullptr ? wheel->wheelModel.get() : nullptr;
-    if (model == nullptr) continue;
+    if (model == nullptr || tire == nullptr) continue;
     GameObject* shape = GameObject::Create("Tire", model);
     shape->transform().SetLocalRotation(platform::Quaternion::Euler(0.0f, 0.0f, 90.0f));
     shape->AddComponent<platform::MeshFilter>()->SetSharedMesh(tire);

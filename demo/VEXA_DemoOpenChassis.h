@@ -32,7 +32,7 @@ struct VEXA_DemoOpenChassisMaterials {
   platform::Material* frame = nullptr;   // rails, arms, axle
   platform::Material* steel = nullptr;   // rack, rods, shafts, column
   platform::Material* accent = nullptr;  // springs, uprights, calipers
-  platform::Material* rubber = nullptr;  // tires, hoses
+  platform::Material* rubber = nullptr;  // hoses, the stand-in tires
 };
 
 struct VEXA_DemoOpenChassis {
@@ -47,8 +47,9 @@ struct VEXA_DemoOpenChassis {
   static void BuildModel(platform::GameObject& root, const VEXA_OpenChassisRig::Geometry& geometry,
                          const VEXA_DemoOpenChassisMaterials& materials = {});
   // Builds the whole car on a (dormant) template root: the demo car, its
-  // wheels moved onto the rest hubs with a tire each, the model and the rig
-  // with the geometry, the four wheels and the front axle.
+  // wheels moved onto the rest hubs with a tire each (the demo car's tyres,
+  // or a rubber drum when options.tires is off), the model and the rig with
+  // the geometry, the four wheels and the front axle.
   static VEXA_OpenChassisRig* Build(platform::GameObject& root, const VEXA_OpenChassisRig::Geometry& geometry = {},
                                     const VEXA_DemoCarOptions& options = {},
                                     const VEXA_DemoOpenChassisMaterials& materials = {});

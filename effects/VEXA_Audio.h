@@ -214,7 +214,8 @@ class VEXA_Audio : public VEXA_Component {
   // A crash sound at the contact point for a live contact or a recorded impact.
   virtual void OnCollision(const platform::Collision& collision);
   virtual void OnCollisionRaw(platform::Vector3 worldPoint, float impulseMagnitude);
-  // The deflate and inflate sounds of a wheel.
+  // The deflate and inflate sounds of a wheel; nothing while damage effects
+  // are suppressed (VEXA_Particles::DamageVFXSuppression above 0).
   void DeflateWheel();
   void InflateWheel();
 

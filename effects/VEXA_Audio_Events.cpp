@@ -18,6 +18,7 @@
 #include "effects/VEXA_AudioSource.h"
 #include "effects/VEXA_Exhaust.h"
 #include "effects/VEXA_Exhausts.h"
+#include "effects/VEXA_Particles.h"
 #include "platform/audio/audio_clip.h"
 #include "platform/audio/audio_source.h"
 #include "platform/math/mathf.h"
@@ -418,12 +419,17 @@ platform::Ref<AudioSource> VEXA_Audio::TireOneShot(const OneClipSlot& slot, cons
   return made;
 }
 
+// A tyre state re-applied quietly (a snapshot restore, a replay's seek and
+// its instant repair) starts no one-shot: the tyre did not burst or get
+// pumped up, it is only shown as it was.
 void VEXA_Audio::DeflateWheel() {
+  if (VEXA_Particles::DamageVFXSuppression > 0) return;
   if (wheelDeflateSound.audioClips != nullptr)
     *wheelDeflateSound.audioSource = TireOneShot(wheelDeflateSound, *wheelDeflateSoundName);
 }
 
 void VEXA_Audio::InflateWheel() {
+  if (VEXA_Particles::DamageVFXSuppression > 0) return;
   if (wheelInflateSound.audioClips != nullptr)
     *wheelInflateSound.audioSource = TireOneShot(wheelInflateSound, *wheelInflateSoundName);
 }

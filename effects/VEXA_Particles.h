@@ -54,8 +54,8 @@ class VEXA_Particles : public VEXA_Component {
   static constexpr float SMOLDER_TEMPERATURE = 117.0f;    // °C above which a tire smoulders
 
   // Quiet re-application of damage (snapshot restore, replay) counts here;
-  // while above 0 the part, lamp and wheel bursts play nothing. Raise it only
-  // through SuppressionScope.
+  // while above 0 the part, lamp and wheel bursts play nothing and no tyre
+  // one-shot (deflate, inflate) starts. Raise it only through SuppressionScope.
   static inline std::int32_t DamageVFXSuppression = 0;
   // Raises the counter for its lifetime and lowers it on every exit.
   class SuppressionScope {

@@ -14,6 +14,7 @@
 #include "drivers/input/VEXA_Input.h"
 #include "effects/VEXA_Lights.h"
 #include "effects/VEXA_Lod.h"
+#include "effects/VEXA_Particles.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/physics.h"
 #include "platform/physics/wheel_collider.h"
@@ -350,6 +351,9 @@ void VEXA_ReplayWorldState::InstantRepair(VEXA_CarController* car) {
   if (car == nullptr) return;
   VEXA_Damage* damage = car->Damage().get();
   if (damage == nullptr) return;
+  // Part of re-applying a recorded state: the wheels it puts back and pumps
+  // up make no sound.
+  VEXA_Particles::SuppressionScope quiet;
   damage->repairNow = true;
   damage->CheckRepairRaw();
   damage->repairNow = false;

@@ -1,13 +1,9 @@
 #include "apps/vexa-demo/car_effects.h"
 
-#include "core/assets/VEXA_GroundMaterials.h"
 #include "core/vehicle/VEXA_CarController.h"
-#include "effects/VEXA_DefaultParticles.h"
 #include "effects/VEXA_Particles.h"
-#include "effects/VEXA_Skidmarks.h"
 #include "platform/app/debug.h"
 #include "platform/physics/rigidbody.h"
-#include "platform/storage/resources.h"
 #include "wheels/VEXA_WheelCollider.h"
 
 namespace demo_app {
@@ -15,27 +11,7 @@ namespace demo_app {
 using platform::Quaternion;
 using platform::Vector3;
 
-namespace {
-
-// The demo's ground is one surface: road grip, tire smoke and skid marks when
-// a wheel slides.
-// Given only when no surface table ships among the resources.
-void RegisterDemoSurfaces() {
-  platform::ResourceStore* store = platform::ResourceStore::Current();
-  if (store == nullptr) return;
-  store->RegisterBuilder<QuorvaneGames::VEXA_GroundMaterials>(
-      "VEXA_GroundMaterials", [](QuorvaneGames::VEXA_GroundMaterials& table) {
-        QuorvaneGames::VEXA_GroundMaterials::GroundMaterialFrictions road;
-        road.groundParticles = platform::TemplateRef(std::string(QuorvaneGames::VEXA_DefaultParticles::TireSmoke));
-        road.skidmark = platform::TemplateRef(std::string(QuorvaneGames::VEXA_Skidmarks::DefaultTemplateName));
-        table.frictions = {road};
-      });
-}
-
-}  // namespace
-
 void AddCarParticles(platform::GameObject& root) {
-  RegisterDemoSurfaces();
   auto* particles = platform::GameObject::Create("Particles", &root.transform())->AddComponent<QuorvaneGames::VEXA_Particles>();
   particles->Reset();
   particles->enableDamageSmoke = true;

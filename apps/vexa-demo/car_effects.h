@@ -1,9 +1,9 @@
 #pragma once
 // The demo car's particle effects: the vehicle particle module with the
 // shipped templates (impact and scrape sparks, rim sparks, tire smoke, engine
-// smoke and fire, bursts), the demo's road surface with its tire smoke, and
-// the two showcase starts of the Drive scene: sliding sideways on hot tires,
-// and scraping along the wall.
+// smoke and fire, bursts), and the two showcase starts of the Drive scene:
+// sliding sideways on hot tires, and scraping along the wall. The road
+// surface (grip, tire smoke, skid marks) is the shipped VEXA_GroundMaterials.
 
 #include "apps/vexa-demo/drive_scene.h"
 #include "platform/math/quaternion.h"

@@ -1,6 +1,7 @@
 // The demo run headless as a user starts it: command lines it must refuse
-// before running, settings it must bound, and a long drive at full throttle
-// that must end inside the drive area.
+// before running, settings it must bound, every scene starting and driving
+// without complaint, and a long drive at full throttle that must end inside
+// the drive area.
 
 #include <sys/wait.h>
 
@@ -101,6 +102,33 @@ TEST(DemoSettings, UnusableClockSettingsEndTheRunOnTimeWithAWarning) {
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_NE(run.output.find(row.warning), std::string::npos) << run.output;
     EXPECT_NE(run.output.find(row.frames), std::string::npos) << run.output;
+  }
+}
+
+// Every scene the demo lists, run for two seconds with the throttle held:
+// nothing the user did asks for an error or a warning, so none is logged.
+TEST(DemoScenes, EveryScenePlaysWithoutErrorsOrWarnings) {
+  platform_test::TempFolder folder;
+  const DemoRun list = RunDemo(folder, "--list-scenes");
+  ASSERT_EQ(list.exitCode, 0) << list.output;
+  std::vector<std::string> scenes;
+  std::istringstream lines(list.output);
+  for (std::string line; std::getline(lines, line);) {
+    int index = 0;
+    char name[64] = {};
+    if (std::sscanf(line.c_str(), "%d %63s (", &index, name) == 2) scenes.emplace_back(name);
+  }
+  ASSERT_GE(scenes.size(), 5u) << list.output;
+  for (const std::string& scene : scenes) {
+    SCOPED_TRACE(scene);
+    const DemoRun run = RunDemo(folder, "--scene " + scene + " --seconds 2 --hold w --audio null");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("120 frames"), std::string::npos) << run.output;
+    std::istringstream output(run.output);
+    for (std::string line; std::getline(output, line);) {
+      EXPECT_NE(line.rfind("Error", 0), 0u) << line;
+      EXPECT_EQ(line.find("Warning"), std::string::npos) << line;
+    }
   }
 }
 

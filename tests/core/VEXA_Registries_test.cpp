@@ -10,10 +10,13 @@
 #include "core/assets/VEXA_GroundMaterials.h"
 #include "core/assets/VEXA_InputActions.h"
 #include "core/assets/VEXA_RuntimeSettings.h"
+#include "effects/VEXA_DefaultParticles.h"
+#include "effects/VEXA_Skidmarks.h"
 #include "platform/app/application.h"
 #include "platform/input/input_action_asset.h"
 #include "replay/VEXA_Records.h"
 #include "tests/core/core_test_support.h"
+#include "tests/support/log_capture.h"
 
 namespace {
 
@@ -104,6 +107,31 @@ TEST(ShippedResourcesTest, TheInputActionsRegistryNamesTheActionAsset) {
   ASSERT_NE(registry, nullptr);
   ASSERT_NE(registry->inputActions, nullptr);
   EXPECT_NE(registry->inputActions->FindActionMap("Vehicle"), nullptr);
+}
+
+// A program on the shipped resources finds the road surface: default grip,
+// tire smoke and the default skid marks, both templates the toolkit builds.
+TEST(ShippedResourcesTest, TheGroundMaterialsHoldTheRoadSurface) {
+  platform::Runtime rt;
+  platform_test::LogCapture log;
+  QuorvaneGames::VEXA_GroundMaterials* table = QuorvaneGames::VEXA_RuntimeSettings::VEXAGroundMaterialsInstance();
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(log.Count(platform::LogKind::Error), 0u);
+  EXPECT_EQ(log.Count(platform::LogKind::Warning), 0u);
+  ASSERT_EQ(table->frictions.size(), 1u);
+  const QuorvaneGames::VEXA_GroundMaterials::GroundMaterialFrictions& road = table->frictions[0];
+  EXPECT_EQ(road.groundMaterial, nullptr);  // every collider without a surface of its own
+  EXPECT_EQ(road.forwardStiffness, 1.0f);
+  EXPECT_EQ(road.sidewaysStiffness, 1.0f);
+  EXPECT_EQ(road.slip, 0.25f);
+  EXPECT_EQ(road.groundSound, nullptr);
+  EXPECT_EQ(road.groundParticles.name(), QuorvaneGames::VEXA_DefaultParticles::TireSmoke);
+  EXPECT_EQ(road.skidmark.name(), QuorvaneGames::VEXA_Skidmarks::DefaultTemplateName);
+  QuorvaneGames::VEXA_DefaultParticles::EnsureRegistered();
+  QuorvaneGames::VEXA_Skidmarks::EnsureDefaultTemplate();
+  EXPECT_NE(road.groundParticles.get(), nullptr);
+  EXPECT_NE(road.skidmark.get(), nullptr);
+  EXPECT_TRUE(table->terrainFrictions.empty());
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
 // Damage snapshots on the test vehicle: a quiet restore gives back the dented
 // vertices, zones and lamps exactly, can be repeated, is independent of
 // later damage, puts wheels and tires back to their captured state without
-// debris, events, pushes or bursts, always lowers the suppression counter
-// again, and refuses records that no longer fit the vehicle.
+// debris, events, pushes, bursts or tyre sounds, always lowers the
+// suppression counter again, and refuses records that no longer fit the
+// vehicle.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
@@ -12,11 +15,15 @@
 #include "core/vehicle/VEXA_CarController.h"
 #include "damage/VEXA_DamageData.h"
 #include "damage/VEXA_DetachablePart.h"
+#include "effects/VEXA_Audio.h"
 #include "effects/VEXA_Light.h"
 #include "effects/VEXA_Particles.h"
+#include "platform/audio/audio_clip.h"
+#include "platform/audio/audio_source.h"
 #include "platform/particles/particle_system.h"
 #include "platform/physics/configurable_joint.h"
 #include "platform/physics/rigidbody.h"
+#include "replay/VEXA_ReplayWorldState.h"
 #include "tests/damage/damage_test_support.h"
 #include "tests/support/log_capture.h"
 
@@ -170,6 +177,68 @@ TEST_F(DamageSnapshotTest, MechanicalWheelsAndTiresReturnQuietly) {
   EXPECT_FALSE(particles->blowoutInstance->isPlaying()) << "no blowout burst for a restored flat";
   EXPECT_FALSE(particles->detachDebrisInstance->isPlaying());
   EXPECT_LT(body.velocity().magnitude(), 1e-3f) << "no sideways push";
+}
+
+// A tyre put back flat or pumped up again while damage is re-applied (a quiet
+// restore, a replay's instant repair, anything under suppression) starts no
+// one-shot; the same tyre going flat or repaired live does.
+TEST_F(DamageSnapshotTest, TyreOneShotsStartOnlyForLiveChanges) {
+  platform::AudioClip clip;
+  clip.frequency = 22050;
+  clip.channels = 1;
+  clip.samples.assign(22050, 0.1f);
+  using Act = std::function<void(VEXA_CarController*, const Snapshot&)>;
+  const struct {
+    const char* name;
+    Act act;
+    bool putsBack;  // wheel 0 is on and pumped up afterwards
+    bool inflates;  // the inflate one-shot starts
+    bool deflates;  // the deflate one-shot starts
+  } rows[] = {
+      {"quiet restore", [](VEXA_CarController* car, const Snapshot& clean) {
+         VEXA_DamageData::RestoreSnapshot(car, &clean, true);
+       }, true, false, false},
+      {"replay instant repair", [](VEXA_CarController* car, const Snapshot&) {
+         VEXA_ReplayWorldState::InstantRepair(car);
+       }, true, false, false},
+      {"replay seek", [](VEXA_CarController* car, const Snapshot& clean) {
+         VEXA_ReplayWorldState::InstantRepair(car);
+         VEXA_DamageData::RestoreSnapshot(car, &clean, true);
+       }, true, false, false},
+      {"flat under suppression", [](VEXA_CarController* car, const Snapshot&) {
+         VEXA_Particles::SuppressionScope quiet;
+         Wheel(car, 1).Deflate();
+       }, false, false, false},
+      {"live repair", [this](VEXA_CarController* car, const Snapshot&) {
+         DamageOf(car)->repairNow = true;
+         Steps(1);
+       }, true, true, false},
+      {"live flat", [](VEXA_CarController* car, const Snapshot&) { Wheel(car, 1).Deflate(); }, false, false, true},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    VEXA_CarController* car = Car(VEXA_Damage::WheelDamageMode::Mechanical);
+    VEXA_Audio* audio = car->Audio().get();
+    ASSERT_NE(audio, nullptr);
+    audio->wheelDeflateSound.audioClips = &clip;
+    audio->wheelInflateSound.audioClips = &clip;
+    const std::unique_ptr<Snapshot> clean = VEXA_DamageData::CaptureSnapshot(car);
+    // Wheel 0 flat and torn off.
+    Wheel(car, 0).Deflate();
+    DamageOf(car)->DetachWheel(&Wheel(car, 0));
+    Steps(1);
+    ASSERT_FALSE(Wheel(car, 0).IsLive());
+    *audio->wheelDeflateSound.audioSource = {};
+    *audio->wheelInflateSound.audioSource = {};
+
+    row.act(car, *clean);
+    EXPECT_EQ(Wheel(car, 0).IsLive() && !Wheel(car, 0).deflated, row.putsBack);
+    EXPECT_EQ(audio->wheelInflateSound.audioSource->get() != nullptr, row.inflates);
+    EXPECT_EQ(audio->wheelDeflateSound.audioSource->get() != nullptr, row.deflates);
+    EXPECT_EQ(VEXA_Particles::DamageVFXSuppression, 0);
+    platform::Destroy(&car->gameObject());
+    Steps(1);
+  }
 }
 
 TEST_F(DamageSnapshotTest, TheCounterIsLoweredWhenTheRestoreFails) {

@@ -1,7 +1,7 @@
 // The tire deformation's formulas and its CPU path on the test car: set-up
 // and its refusals, the holders it keeps, the flattened contact, twin tires,
 // the write cache, reset cases, disable and destroy, detached wheels,
-// rebuilds and the measurement log.
+// rebuilds, the measurement log, and the open-chassis car's tyres.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,6 +14,7 @@
 
 #include "core/vehicle/VEXA_CarController.h"
 #include "demo/VEXA_DemoCarTires.h"
+#include "demo/VEXA_DemoOpenChassis.h"
 #include "effects/VEXA_TireDeformation.h"
 #include "effects/VEXA_TireDeformationMath.h"
 #include "platform/app/allocation.h"
@@ -447,6 +448,35 @@ TEST_F(TireDeformationTest, MeasurementsAreLoggedPerWheel) {
   std::snprintf(expected, sizeof expected, "Tire prototype | Wheel_FL | 2.20 bar | %.0f N | %.2f mm",
                 static_cast<double>(Wheel(0)->published.normalLoad), static_cast<double>(v.compression * 1000.0f));
   EXPECT_TRUE(log.Contains(expected)) << expected;
+}
+
+// The open-chassis car keeps the demo car's tyres on its rest hubs, dressed
+// as the demo dresses it (painted materials, calipers and a driver): every
+// wheel's tyre deforms and nothing rigid reaches its tread.
+TEST_F(TireDeformationTest, TheOpenChassisCarsTyresDeform) {
+  auto paint = [] {
+    return static_cast<platform::Material*>(
+        platform::Runtime::Current().OwnRunTimeObject(std::make_unique<platform::Material>()));
+  };
+  QuorvaneGames::VEXA_DemoOpenChassisMaterials materials{paint(), paint(), paint(), paint()};
+  QuorvaneGames::VEXA_DemoCarOptions options;
+  options.mechanics = true;
+  options.audio = false;
+  QuorvaneGames::VEXA_DemoOpenChassis::Register("TireChassis", {}, options, materials);
+  platform_test::LogCapture log;
+  car_ = QuorvaneGames::VEXA_DemoCar::Spawn("TireChassis", {0.0f, 0.2f, 0.0f});
+  ASSERT_NE(car_, nullptr);
+  rt().RunFrames(3);
+  for (const platform::LogLine& line : log.lines())
+    EXPECT_FALSE(line.kind == platform::LogKind::Error) << line.text;
+  ASSERT_NE(Deformation(), nullptr);
+  EXPECT_TRUE(Deformation()->enabled());
+  ASSERT_EQ(Deformation()->wheels->size(), 4u);
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_TRUE(TireFilter(i)->sharedMesh()->name().ends_with(" (Tire Deformation)"));
+    EXPECT_EQ(Visual(i)->tireCount, 1);
+  }
 }
 
 }  // namespace

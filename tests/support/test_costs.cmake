@@ -4,3 +4,4 @@
 set_tests_properties("DemoDrive.FullThrottleForTenMinutesStaysInsideTheDriveArea" PROPERTIES COST 1000)
 set_tests_properties("DemoSettings.UnusableClockSettingsEndTheRunOnTimeWithAWarning" PROPERTIES COST 120)
 set_tests_properties("SolverTest.TwentyCarsDriveBitIdenticallyOnOneWorkerAndOnAll" PROPERTIES COST 110)
+set_tests_properties("DemoScenes.EveryScenePlaysWithoutErrorsOrWarnings" PROPERTIES COST 60)

@@ -1,7 +1,8 @@
 // The golden drive: a fixed scripted scene (six demo cars on a bumpy mesh,
 // each driven through its own input stage with throttle, braking and
-// steering) run for 600 physics steps, hashed over every body's position,
-// rotation, velocity and angular velocity. The hash is kept here: any change
+// steering, on the shipped resources and so on their road surface) run for
+// 600 physics steps, hashed over every body's position, rotation, velocity
+// and angular velocity. The hash is kept here: any change
 // to simulation results changes it, and the commit that renews it says why.
 #include <cmath>
 #include <cstdint>
@@ -25,7 +26,7 @@ namespace {
 using platform::GameObject;
 using platform::Vector3;
 
-constexpr std::uint64_t kGoldenDriveHash = 0x2f18ddf05af3dc38ull;
+constexpr std::uint64_t kGoldenDriveHash = 0x2c11facb89ed7da4ull;
 constexpr int kCars = 6;
 constexpr int kSteps = 600;
 
@@ -135,7 +136,7 @@ TEST_F(GoldenDriveTest, GoldenDriveHashHoldsOnOneWorkerAndOnAll) {
   const GoldenRun all = Drive(0);
   runtime_ = std::make_unique<platform::Runtime>();
   EXPECT_GT(platform::Jobs::workerCount(), 1);
-  EXPECT_GT(one.meanDistance, 20.0f) << "the cars drove";
+  EXPECT_GT(one.meanDistance, 15.0f) << "the cars drove";
   EXPECT_EQ(one.hash, all.hash);
   EXPECT_EQ(one.hash, kGoldenDriveHash) << std::hex << "golden drive hash now 0x" << one.hash;
 }
