@@ -59,6 +59,88 @@ bool WithinRange(const platform::Vector3& v) {
 
 std::string Num(std::int64_t value) { return std::to_string(value); }
 
+// Squared lengths in double: a float component near its range would overflow
+// a float sum.
+double LengthSqr(const platform::Quaternion& q) {
+  const double x = q.x, y = q.y, z = q.z, w = q.w;
+  return x * x + y * y + z * z + w * w;
+}
+double LengthSqr(const platform::Vector3& v) {
+  const double x = v.x, y = v.y, z = v.z;
+  return x * x + y * y + z * z;
+}
+
+// A squared rotation length Validate accepts (NaN fails).
+bool UsableRotation(double lengthSqr) {
+  return std::isfinite(lengthSqr) && lengthSqr >= VEXA_ReplayClipIO::MinRotationLengthSqr;
+}
+
+// The float channels of a vehicle record besides its pose and velocities,
+// by field name; the first six are the asked inputs.
+struct VehicleChannel {
+  const char* name;
+  float VEXA_ReplayVehicleFrame::*field;
+};
+constexpr std::size_t kAskedInputs = 6;
+constexpr std::array<VehicleChannel, 16> kVehicleChannels = {{
+    {"throttleP", &VEXA_ReplayVehicleFrame::throttleP},
+    {"brakeP", &VEXA_ReplayVehicleFrame::brakeP},
+    {"steerP", &VEXA_ReplayVehicleFrame::steerP},
+    {"handbrakeP", &VEXA_ReplayVehicleFrame::handbrakeP},
+    {"clutchP", &VEXA_ReplayVehicleFrame::clutchP},
+    {"nosP", &VEXA_ReplayVehicleFrame::nosP},
+    {"throttleV", &VEXA_ReplayVehicleFrame::throttleV},
+    {"brakeV", &VEXA_ReplayVehicleFrame::brakeV},
+    {"steerV", &VEXA_ReplayVehicleFrame::steerV},
+    {"handbrakeV", &VEXA_ReplayVehicleFrame::handbrakeV},
+    {"clutchV", &VEXA_ReplayVehicleFrame::clutchV},
+    {"gearInputV", &VEXA_ReplayVehicleFrame::gearInputV},
+    {"fuelV", &VEXA_ReplayVehicleFrame::fuelV},
+    {"nosV", &VEXA_ReplayVehicleFrame::nosV},
+    {"engineRPM", &VEXA_ReplayVehicleFrame::engineRPM},
+    {"turboPsi", &VEXA_ReplayVehicleFrame::turboPsi},
+}};
+
+struct WheelChannel {
+  const char* name;
+  float VEXA_ReplayWheelFrame::*field;
+};
+constexpr std::array<WheelChannel, 4> kWheelChannels = {{
+    {"rpm", &VEXA_ReplayWheelFrame::rpm},
+    {"forwardSlip", &VEXA_ReplayWheelFrame::forwardSlip},
+    {"sidewaysSlip", &VEXA_ReplayWheelFrame::sidewaysSlip},
+    {"temperature", &VEXA_ReplayWheelFrame::temperature},
+}};
+
+// Why a present vehicle record (with its eight wheel records) cannot drive a
+// live car; empty when it can. Pose and velocities are known finite here.
+std::string RecordProblem(const VEXA_ReplayVehicleFrame& f, const VEXA_ReplayWheelFrame* wheels) {
+  using IO = VEXA_ReplayClipIO;
+  for (const VehicleChannel& c : kVehicleChannels)
+    if (!Finite(f.*c.field)) return std::string("a non-finite ") + c.name + " (" + platform::FormatFloat(f.*c.field) + ")";
+  for (std::int32_t w = 0; w < VEXA_ReplayClip::WheelsPerVehicle; ++w)
+    for (const WheelChannel& c : kWheelChannels)
+      if (!Finite(wheels[w].*c.field))
+        return "a non-finite " + std::string(c.name) + " on wheel " + Num(w) + " (" +
+               platform::FormatFloat(wheels[w].*c.field) + ")";
+  if (const double q = LengthSqr(f.rotation); !UsableRotation(q))
+    return "a rotation of squared length " + platform::FormatFloat(static_cast<float>(q)) + " (at least " +
+           platform::FormatFloat(static_cast<float>(IO::MinRotationLengthSqr)) + ")";
+  if (const double v = std::sqrt(LengthSqr(f.velocity)); !(v <= IO::MaxSpeed))
+    return "a velocity of length " + platform::FormatFloat(static_cast<float>(v)) + " m/s (at most " +
+           platform::FormatFloat(static_cast<float>(IO::MaxSpeed)) + " m/s)";
+  if (const double w = std::sqrt(LengthSqr(f.angularVelocity)); !(w <= IO::MaxAngularSpeed))
+    return "an angularVelocity of length " + platform::FormatFloat(static_cast<float>(w)) + " rad/s (at most " +
+           platform::FormatFloat(static_cast<float>(IO::MaxAngularSpeed)) + " rad/s)";
+  for (std::size_t i = 0; i < kAskedInputs; ++i) {
+    const float value = f.*kVehicleChannels[i].field;
+    if (!(std::fabs(value) <= IO::MaxInput))
+      return std::string("an input ") + kVehicleChannels[i].name + " of " + platform::FormatFloat(value) +
+             " (within -1 – 1)";
+  }
+  return {};
+}
+
 // --- writing -----------------------------------------------------------------
 
 void WriteString(platform::BinaryWriter& w, const std::string& text) {
@@ -553,10 +635,7 @@ bool VEXA_ReplayClipIO::Validate(const VEXA_ReplayClip* clip, std::string& error
     if (first < 0 || wheels < 0 || wheels > VEXA_ReplayClip::WheelsPerVehicle || last >= F || last < first)
       return fail("vehicle " + Num(j) + " has an invalid frame range or wheel count");
     const VEXA_ReplayVehicleFrame& f = clip->vehicleFrames[static_cast<std::size_t>(first * V + j)];
-    const platform::Quaternion& q = f.rotation;
-    const double x = q.x, y = q.y, z = q.z, w = q.w;
-    const double lengthSqr = x * x + y * y + z * z + w * w;
-    if (!f.Present() || !Finite(q) || !(lengthSqr >= 0.000001))
+    if (!f.Present() || !Finite(f.rotation) || !UsableRotation(LengthSqr(f.rotation)))
       return fail("vehicle " + Num(j) + "'s first frame (" + Num(first) +
                   ") is not present or has a zero-length rotation");
   }
@@ -588,6 +667,20 @@ bool VEXA_ReplayClipIO::Validate(const VEXA_ReplayClip* clip, std::string& error
     const VEXA_ReplayPropFrame& p = clip->propFrames[l];
     if (p.present != 0 && !WithinRange(p.position))
       return fail("prop frame " + Num(static_cast<std::int64_t>(l)) + " has a position beyond 1000000 m");
+  }
+  for (std::int64_t k = 0; k < vehicleRecords; ++k) {
+    const VEXA_ReplayVehicleFrame& f = clip->vehicleFrames[static_cast<std::size_t>(k)];
+    if (!f.Present()) continue;
+    const std::string problem =
+        RecordProblem(f, &clip->wheelFrames[static_cast<std::size_t>(k * VEXA_ReplayClip::WheelsPerVehicle)]);
+    if (!problem.empty()) return fail("frame " + Num(k / V) + " of vehicle " + Num(k % V) + " has " + problem);
+  }
+  for (std::size_t l = 0; l < clip->propFrames.size(); ++l) {
+    const VEXA_ReplayPropFrame& p = clip->propFrames[l];
+    if (const double q = LengthSqr(p.rotation); p.present != 0 && !UsableRotation(q))
+      return fail("frame " + Num(static_cast<std::int64_t>(l) / P) + " of prop " + Num(static_cast<std::int64_t>(l) % P) +
+                  " has a rotation of squared length " + platform::FormatFloat(static_cast<float>(q)) + " (at least " +
+                  platform::FormatFloat(static_cast<float>(MinRotationLengthSqr)) + ")");
   }
   error.clear();
   return true;
@@ -706,6 +799,14 @@ std::unique_ptr<VEXA_ReplayClip> VEXA_ReplayClipIO::FromBuffer(VEXA_ReplayBuffer
   return clip;
 }
 
+platform::Quaternion VEXA_ReplayClipIO::UnitRotation(const platform::Quaternion& rotation) {
+  const double lengthSqr = LengthSqr(rotation);
+  if (!UsableRotation(lengthSqr)) return platform::Quaternion::identity();
+  const double scale = 1.0 / std::sqrt(lengthSqr);
+  const auto scaled = [scale](float component) { return static_cast<float>(static_cast<double>(component) * scale); };
+  return {scaled(rotation.x), scaled(rotation.y), scaled(rotation.z), scaled(rotation.w)};
+}
+
 std::unique_ptr<VEXA_ReplayBuffer> VEXA_ReplayClipIO::ToBuffer(const VEXA_ReplayClip& clip) {
   const std::int32_t F = clip.frameCount;
   const std::int32_t V = clip.VehicleCount();
@@ -717,12 +818,17 @@ std::unique_ptr<VEXA_ReplayBuffer> VEXA_ReplayClipIO::ToBuffer(const VEXA_Replay
     const std::int64_t frame = buffer->BeginFrame();
     for (std::int32_t v = 0; v < V; ++v) {
       const std::int64_t row = static_cast<std::int64_t>(i) * V + v;
-      buffer->Vehicle(frame, v) = clip.vehicleFrames[static_cast<std::size_t>(row)];
+      VEXA_ReplayVehicleFrame& record = buffer->Vehicle(frame, v);
+      record = clip.vehicleFrames[static_cast<std::size_t>(row)];
+      if (record.Present()) record.rotation = UnitRotation(record.rotation);
       for (std::int32_t w = 0; w < W; ++w)
         buffer->Wheel(frame, v, w) = clip.wheelFrames[static_cast<std::size_t>(row * W + w)];
     }
-    for (std::int32_t p = 0; p < P; ++p)
-      buffer->Prop(frame, p) = clip.propFrames[static_cast<std::size_t>(static_cast<std::int64_t>(i) * P + p)];
+    for (std::int32_t p = 0; p < P; ++p) {
+      VEXA_ReplayPropFrame& record = buffer->Prop(frame, p);
+      record = clip.propFrames[static_cast<std::size_t>(static_cast<std::int64_t>(i) * P + p)];
+      if (record.present != 0) record.rotation = UnitRotation(record.rotation);
+    }
   }
   std::vector<VEXA_ReplayEvent> events = clip.events;
   std::stable_sort(events.begin(), events.end(),

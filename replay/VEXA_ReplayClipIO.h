@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/math/quaternion.h"
 #include "replay/VEXA_ReplayClip.h"
 
 namespace platform {
@@ -44,6 +45,17 @@ class VEXA_ReplayClipIO {
   // Positions further than this from the origin on any axis are refused: a
   // clip poses scene bodies where it says.
   static constexpr float MaxPositionMeters = 1000000.0f;
+  // Bounds of a present vehicle record beyond its position: the clip drives
+  // live cars with these values.
+  static constexpr double MaxSpeed = 1000.0;                // m/s, length of the velocity
+  static constexpr double MaxAngularSpeed = 200.0;          // rad/s, length of the angular velocity
+  static constexpr float MaxInput = 1.0f;                   // |asked input| (throttleP ... nosP)
+  static constexpr double MinRotationLengthSqr = 0.000001;  // squared length of a usable rotation
+
+  // A clip rotation scaled to unit length, computed in double so that no
+  // component of float range overflows; the identity for a rotation that is
+  // not finite or shorter than MinRotationLengthSqr allows.
+  static platform::Quaternion UnitRotation(const platform::Quaternion& rotation);
 
   // The persistent data folder joined with FOLDER_NAME.
   static std::filesystem::path Folder();
@@ -75,7 +87,9 @@ class VEXA_ReplayClipIO {
   // null when nothing recorded is present in it.
   static std::unique_ptr<VEXA_ReplayClip> FromBuffer(VEXA_ReplayBuffer* buffer, const VEXA_ReplayCapture* capture,
                                                      std::int64_t start, std::int64_t end, std::string_view name);
-  // A ring buffer holding the (validated) clip, frame i numbered i.
+  // A ring buffer holding the (validated) clip, frame i numbered i; the
+  // rotations of present records are scaled to unit length on the way, so
+  // everything that plays the buffer poses with unit rotations.
   static std::unique_ptr<VEXA_ReplayBuffer> ToBuffer(const VEXA_ReplayClip& clip);
 
   // The name a vehicle is matched by: trimmed, every trailing "(Clone)" removed.

@@ -144,7 +144,7 @@ bool VEXA_ReplayDirector::MatchClipVehicles(const VEXA_ReplayClip& clip, std::ve
         const VEXA_ReplayVehicleFrame& at =
             clip.vehicleFrames[static_cast<std::size_t>(std::int64_t{clip.vehicleFirstFrame[i]} * V +
                                                         static_cast<std::int64_t>(i))];
-        found = VEXA::SpawnVEXO(source, at.position, at.rotation, false, false, true);
+        found = VEXA::SpawnVEXO(source, at.position, VEXA_ReplayClipIO::UnitRotation(at.rotation), false, false, true);
         if (found != nullptr) spawnedForClip_.push_back(found);
         break;
       }

@@ -222,6 +222,13 @@ TEST(ReplayClipFormat, WritesTheSeedCorpusWhenAsked) {
   VEXA_ReplayClip far = replay_test::MakeClip(4, 1, 1);
   far.propFrames[1].position.x = 1e38f;
   write("bad_prop_far_away.vexareplay", VEXA_ReplayClipIO::ToBytes(far));
+  VEXA_ReplayClip noRpm = replay_test::MakeClip(4, 1, 1);
+  noRpm.vehicleFrames[2].engineRPM = std::numeric_limits<float>::quiet_NaN();
+  write("bad_nan_engine_rpm.vexareplay", VEXA_ReplayClipIO::ToBytes(noRpm));
+  VEXA_ReplayClip longRotation = replay_test::MakeClip(4, 1, 1);
+  longRotation.vehicleFrames[2].rotation = {1e30f, 0.0f, 0.0f, 1.0f};
+  longRotation.propFrames[3].rotation = {0.0f, 3e38f, 0.0f, 3e38f};
+  write("valid_long_rotations.vexareplay", VEXA_ReplayClipIO::ToBytes(longRotation));
 }
 
 TEST(ReplayClipFormat, AClipRoundTripsThroughBytesWithImpactFlagsKept) {
@@ -279,6 +286,22 @@ TEST(ReplayClipValidate, EachInconsistencyIsNamed) {
        "prop frame 2 carries a NaN or Infinity pose"},
       {[](VEXA_ReplayClip& c) { c.propFrames[3].position.y = 1e38f; },
        "prop frame 3 has a position beyond 1000000 m"},
+      {[](VEXA_ReplayClip& c) { c.vehicleFrames[2].engineRPM = std::numeric_limits<float>::quiet_NaN(); },
+       "frame 1 of vehicle 0 has a non-finite engineRPM (NaN)"},
+      {[](VEXA_ReplayClip& c) { c.vehicleFrames[7].fuelV = -std::numeric_limits<float>::infinity(); },
+       "frame 3 of vehicle 1 has a non-finite fuelV (-Infinity)"},
+      {[](VEXA_ReplayClip& c) { c.wheelFrames[3 * 8 + 6].sidewaysSlip = std::numeric_limits<float>::infinity(); },
+       "frame 1 of vehicle 1 has a non-finite sidewaysSlip on wheel 6 (Infinity)"},
+      {[](VEXA_ReplayClip& c) { c.vehicleFrames[4].rotation = {0.0f, 0.0f, 0.0f, 0.0009765625f}; },
+       "frame 2 of vehicle 0 has a rotation of squared length 9.536743E-07 (at least 1E-06)"},
+      {[](VEXA_ReplayClip& c) { c.vehicleFrames[6].velocity = {0.0f, 0.0f, -1500.0f}; },
+       "frame 3 of vehicle 0 has a velocity of length 1500 m/s (at most 1000 m/s)"},
+      {[](VEXA_ReplayClip& c) { c.vehicleFrames[1].angularVelocity = {0.0f, 250.0f, 0.0f}; },
+       "frame 0 of vehicle 1 has an angularVelocity of length 250 rad/s (at most 200 rad/s)"},
+      {[](VEXA_ReplayClip& c) { c.vehicleFrames[3].steerP = -1.5f; },
+       "frame 1 of vehicle 1 has an input steerP of -1.5 (within -1 – 1)"},
+      {[](VEXA_ReplayClip& c) { c.propFrames[2].rotation = {0.0f, 0.0f, 0.0f, 0.0f}; },
+       "frame 2 of prop 0 has a rotation of squared length 0 (at least 1E-06)"},
   };
   std::string error;
   EXPECT_FALSE(VEXA_ReplayClipIO::Validate(nullptr, error));
@@ -294,6 +317,11 @@ TEST(ReplayClipValidate, EachInconsistencyIsNamed) {
   VEXA_ReplayClip clip = replay_test::MakeClip(4, 1, 1);
   clip.propFrames[1].present = 0;
   clip.propFrames[1].position.x = std::numeric_limits<float>::quiet_NaN();
+  EXPECT_TRUE(VEXA_ReplayClipIO::Validate(&clip, error)) << error;
+  // Applied values have no bound (a brake multiplier above 1 gives brakeV
+  // above 1), and a rotation only needs a direction.
+  clip.vehicleFrames[2].brakeV = 1.5f;
+  clip.vehicleFrames[2].rotation = {1e30f, 1e30f, 0.0f, 0.0f};
   EXPECT_TRUE(VEXA_ReplayClipIO::Validate(&clip, error)) << error;
 }
 
