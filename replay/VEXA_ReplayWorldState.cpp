@@ -19,6 +19,7 @@
 #include "platform/physics/physics.h"
 #include "platform/physics/wheel_collider.h"
 #include "platform/runtime/runtime.h"
+#include "platform/scene/transform.h"
 #include "replay/VEXA_ReplayCapture.h"
 #include "replay/VEXA_ReplayDirector.h"
 #include "wheels/VEXA_WheelCollider.h"
@@ -48,6 +49,29 @@ void PutBodyBack(platform::Rigidbody& body, const Record& r) {
   if (!body.isKinematic()) {
     body.SetVelocity(r.velocity);
     body.SetAngularVelocity(r.angularVelocity);
+  }
+}
+
+// The local pose of every object below `t`, parents before children; an
+// object carrying a body is left out: its body record puts it back.
+void CaptureLocalPoses(platform::Transform& t, std::vector<VEXA_ReplayWorldState::LocalPose>& out) {
+  for (int i = 0; i < t.childCount(); ++i) {
+    platform::Transform* child = t.GetChild(i);
+    if (child == nullptr) continue;
+    if (child->gameObject().GetComponent<platform::Rigidbody>() == nullptr)
+      out.push_back({platform::Ref<platform::Transform>(child), platform::Ref<platform::Transform>(&t),
+                     child->localPosition(), child->localScale(), child->localRotation()});
+    CaptureLocalPoses(*child, out);
+  }
+}
+
+// Puts back the local poses of the objects still below the parent they had.
+void RestoreLocalPoses(const std::vector<VEXA_ReplayWorldState::LocalPose>& poses) {
+  for (const VEXA_ReplayWorldState::LocalPose& pose : poses) {
+    platform::Transform* t = pose.transform.get();
+    if (t == nullptr || t->parent() == nullptr || t->parent() != pose.parent.get()) continue;
+    t->SetLocalPositionAndRotation(pose.position, pose.rotation);
+    t->SetLocalScale(pose.scale);
   }
 }
 
@@ -169,6 +193,7 @@ void VEXA_ReplayWorldState::AddVehicle(VEXA_CarController* car, VEXA_ReplayCaptu
   r.lod = car->LOD();
   if (const VEXA_Lod* lod = r.lod.get()) r.lodForce = lod->forceToFirstLevel;
   r.inputs = car->Inputs();
+  CaptureLocalPoses(car->transform(), r.localPoses);
 }
 
 void VEXA_ReplayWorldState::Capture(VEXA_ReplayCapture* capture) {
@@ -493,17 +518,22 @@ void VEXA_ReplayWorldState::RestoreImpl(const std::vector<VEXA_CarController*>* 
     Park(body, b.interpolation);
     if (!Contains(keepBodies, body)) body->transform().SetPositionAndRotation(b.position, b.rotation);
   }
-  auto brokenPartBack = [&](const PartRecord& p) {
+  // A panel back in the state it had (attached or broken off) gets its body
+  // back as it was; the damage restore places one whose state changed.
+  auto partBack = [&](const PartRecord& p) {
     const VEXA_DetachablePart* part = p.part.get();
-    return part != nullptr && p.rigid.get() != nullptr && p.broken && part->Broken() &&
+    return part != nullptr && p.rigid.get() != nullptr && p.broken == part->Broken() &&
            !Contains(keepCars, static_cast<const VEXA_CarController*>(p.owner.get()));
   };
   for (PartRecord& p : parts_) {
-    if (!brokenPartBack(p)) continue;
+    if (!partBack(p)) continue;
     platform::Rigidbody* body = p.rigid.get();
     Park(body, p.interpolation);
     body->transform().SetPositionAndRotation(p.position, p.rotation);
   }
+  // The objects below each car get their local poses exactly.
+  for (const VehicleRecord& r : vehicles_)
+    if (r.car.get() != nullptr && !Contains(keepCars, r.car.get())) RestoreLocalPoses(r.localPoses);
   platform::Physics::SyncTransforms();
 
   for (VehicleRecord& r : vehicles_) {
@@ -539,7 +569,7 @@ void VEXA_ReplayWorldState::RestoreImpl(const std::vector<VEXA_CarController*>* 
     PutBodyBack(*body, b);
   }
   for (PartRecord& p : parts_) {
-    if (!brokenPartBack(p)) continue;
+    if (!partBack(p)) continue;
     PutBodyBack(*p.rigid.get(), p);
   }
 

@@ -25,6 +25,7 @@
 
 namespace platform {
 class Collider;
+class Transform;
 }
 
 namespace QuorvaneGames {
@@ -46,6 +47,14 @@ class VEXA_WheelCollider;
 class VEXA_ReplayWorldState {
  public:
   using GearState = VEXA_Gearbox::GearState;
+
+  // The local pose of one object below a vehicle's root, and the parent it
+  // had then.
+  struct LocalPose {
+    platform::Ref<platform::Transform> transform, parent;
+    platform::Vector3 position, scale;
+    platform::Quaternion rotation;
+  };
 
   // One vehicle as it was when the replay started.
   struct VehicleRecord {
@@ -90,6 +99,10 @@ class VEXA_ReplayWorldState {
     platform::Ref<VEXA_Lod> lod;
     bool lodForce = false;
     platform::Ref<VEXA_Input> inputs;
+    // Every object below the root that carries no body (wheel models,
+    // exhaust pipes, tilted bodies): put back with the root, so a stop
+    // leaves none of the poses the replay gave them.
+    std::vector<LocalPose> localPoses;
     bool locked = false;  // the freeze took the input stage's replay lock
     bool participant = false;
   };
