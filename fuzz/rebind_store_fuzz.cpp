@@ -4,7 +4,8 @@
 // key has the asset's import interrupted part-way. Nothing may crash, throw
 // or trap, and after each load the asset's overrides are exactly those before
 // it or, for a text that passed validation (and an import that was not
-// interrupted), exactly those the text itself gives.
+// interrupted), exactly those the text itself gives. A save over a stored
+// text that validation refuses keeps that text under the refused key.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -76,6 +77,21 @@ void LoadAndCheck(World& world, std::string_view input, bool legacy, bool interr
   if (interrupt && after != kNoOverrides) std::abort();
 }
 
+// A save over the stored text keeps it under the refused key unless it was
+// valid (or the very text saved).
+void SaveAndCheck(World& world, std::string_view input) {
+  (void)Prefs::DeleteKey(VEXA_RebindSaveLoad::RefusedRebindsKey);
+  if (!Prefs::SetString(VEXA_RebindSaveLoad::RebindsKey, input).ok()) return;
+  const std::string text = Prefs::GetString(VEXA_RebindSaveLoad::RebindsKey);
+  const bool refused = !VEXA_RebindSaveLoad::ValidOverrides(&world.asset, text, true) &&
+                       text != world.asset.SaveBindingOverridesAsJson();
+  const VEXA_RebindSaveLoad::SaveResult saved = VEXA_RebindSaveLoad::Save();
+  if (saved.keptRefused != refused) std::abort();
+  if (refused && Prefs::GetString(VEXA_RebindSaveLoad::RefusedRebindsKey) != text) std::abort();
+  if (saved.saved && Prefs::GetString(VEXA_RebindSaveLoad::RebindsKey) != world.asset.SaveBindingOverridesAsJson())
+    std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -84,5 +100,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   LoadAndCheck(world, text, false, false);
   LoadAndCheck(world, text, true, false);
   LoadAndCheck(world, text, false, true);
+  SaveAndCheck(world, text);
   return 0;
 }

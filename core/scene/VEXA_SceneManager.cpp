@@ -184,8 +184,11 @@ void VEXA_SceneManager::Update() {
 
 void VEXA_SceneManager::OnDisable() {
   const VEXA_Settings* settings = VEXASettings();
-  if (settings != nullptr && settings->autoSaveLoadInputRebind)
-    VEXA_RebindSaveLoad::Save();
+  if (settings != nullptr && settings->autoSaveLoadInputRebind && VEXA_RebindSaveLoad::Save().keptRefused)
+    platform::Debug::LogWarning("VEXA_SceneManager: the stored input rebindings could not be used and are kept under " +
+                                    std::string(VEXA_RebindSaveLoad::RefusedRebindsKey) +
+                                    "; the bindings in force are saved in their place.",
+                                this);
 }
 
 void VEXA_SceneManager::OnDestroy() { Subscribe(false); }

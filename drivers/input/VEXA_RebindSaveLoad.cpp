@@ -7,6 +7,7 @@
 
 #include "core/assets/VEXA_InputActions.h"
 #include "platform/app/guid.h"
+#include "platform/input/input_action.h"
 #include "platform/input/input_action_asset.h"
 #include "platform/storage/json_record.h"
 #include "platform/storage/key_value_store.h"
@@ -92,6 +93,7 @@ bool VEXA_RebindSaveLoad::ValidOverrides(const platform::InputActionAsset* asset
     int index = -1;
     if (asset == nullptr || asset->FindBinding(*id, index) == nullptr) return false;
     if (!entry.path && !entry.interactions && !entry.processors) return false;
+    if (entry.processors && !platform::ProcessorNumbersFinite(*entry.processors)) return false;
   }
   return true;
 }
@@ -113,10 +115,20 @@ void VEXA_RebindSaveLoad::Load() {
   if (!current) platform::Prefs::SetString(RebindsKey, text);
 }
 
-void VEXA_RebindSaveLoad::Save() {
+VEXA_RebindSaveLoad::SaveResult VEXA_RebindSaveLoad::Save() {
+  SaveResult result;
   const platform::InputActionAsset* asset = Asset();
-  if (asset == nullptr) return;
-  platform::Prefs::SetString(RebindsKey, asset->SaveBindingOverridesAsJson());
+  if (asset == nullptr) return result;
+  const std::string text = asset->SaveBindingOverridesAsJson();
+  if (platform::Prefs::HasKey(RebindsKey)) {
+    const std::string stored = platform::Prefs::GetString(RebindsKey);
+    if (stored != text && !ValidOverrides(asset, stored, true)) {
+      if (!platform::Prefs::SetString(RefusedRebindsKey, stored).ok()) return result;
+      result.keptRefused = true;
+    }
+  }
+  result.saved = platform::Prefs::SetString(RebindsKey, text).ok();
+  return result;
 }
 
 }  // namespace QuorvaneGames

@@ -10,11 +10,14 @@
 // damaged or foreign value never replaces working bindings: it must be an
 // object whose first member is the array "bindings", every entry an object
 // with a string "id" naming a binding of the asset (not the all-zero GUID) and
-// at least one of the strings "path", "interactions" and "processors". Any
+// at least one of the strings "path", "interactions" and "processors", and
+// processors whose numbers are finite ("scale(factor=NaN)" is not). Any
 // other shape, a value of the wrong type anywhere in those fields, or text
 // that is not JSON makes the whole value invalid, and nothing is applied. An
 // import that fails part-way is rolled back to the overrides in force before
-// the load. Nothing is logged and nothing is thrown.
+// the load. A refused stored text is never lost: the save that replaces it
+// copies it to "VEXA_Rebinds.refused" first. Nothing is logged and nothing is
+// thrown.
 
 #include <optional>
 #include <string>
@@ -31,6 +34,8 @@ class VEXA_RebindSaveLoad {
  public:
   static constexpr std::string_view RebindsKey = "VEXA_Rebinds";
   static constexpr std::string_view LegacyRebindsKey = "rebinds";
+  // Where Save keeps the refused text it replaces under RebindsKey.
+  static constexpr std::string_view RefusedRebindsKey = "VEXA_Rebinds.refused";
 
   // One entry of the stored text; a field is absent when the text has none
   // (or null) there.
@@ -44,10 +49,17 @@ class VEXA_RebindSaveLoad {
     std::vector<BindingOverride> bindings;
   };
 
+  struct SaveResult {
+    bool saved = false;         // the overrides are stored under RebindsKey
+    bool keptRefused = false;   // the refused text stored there was first copied to RefusedRebindsKey
+  };
+
   // Reads, validates and applies the stored value.
   static void Load();
-  // Stores the asset's current binding overrides under RebindsKey.
-  static void Save();
+  // Stores the asset's current binding overrides under RebindsKey. A text
+  // stored there that Load refuses is first copied to RefusedRebindsKey
+  // (the caller says so in the log); when that copy fails nothing is stored.
+  static SaveResult Save();
 
   // Whether `json` may be applied to `asset`. A missing or empty text is valid
   // exactly when `allowEmpty`, and so is an empty "bindings" array.

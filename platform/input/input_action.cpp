@@ -79,6 +79,21 @@ std::vector<NamedItem> ParseItems(std::string_view text) {
   return items;
 }
 
+}  // namespace
+
+bool ProcessorNumbersFinite(std::string_view processors) {
+  for (const NamedItem& item : ParseItems(processors))
+    for (const auto& [key, text] : item.parameters) {
+      float value = 0.0f;
+      const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+      if (text.empty() || end != text.data() + text.size()) continue;  // not a number at all
+      if (error != std::errc() || !std::isfinite(value)) return false;
+    }
+  return true;
+}
+
+namespace {
+
 // The value type an expected control type asks for; nothing for "" (any).
 std::optional<InputValueType> ExpectedValueType(std::string_view expected) {
   if (expected.empty()) return std::nullopt;

@@ -64,6 +64,13 @@ enum class InputActionPhase : std::uint8_t { Disabled, Waiting, Started, Perform
 std::string_view ActionTypeName(InputActionType type);  // "Value", "Button", "PassThrough"
 std::optional<InputActionType> ParseActionType(std::string_view name);
 
+// Whether every parameter of a processor text that reads as a number
+// ("scale(factor=2)") is one a processor takes: a finite float in float
+// range. A processor ignores NaN, an infinity or a number out of range
+// ("scale(factor=NaN)") and uses its default, so a text holding one does not
+// mean what it says.
+bool ProcessorNumbersFinite(std::string_view processors);
+
 struct InputBinding {
   Guid id;                    // stable across runs: overrides are stored by it
   std::string name;           // a composite's name ("WASD") or a part's name ("up")

@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include "core/assets/VEXA_InputActions.h"
+#include "core/scene/VEXA_SceneManager.h"
 #include "drivers/input/VEXA_RebindSaveLoad.h"
 #include "fuzz/rebind_store_asset.h"
 #include "platform/input/input_action_asset.h"
 #include "platform/runtime/runtime.h"
+#include "platform/scene/game_object.h"
 #include "platform/storage/key_value_store.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/runtime_fixture.h"
 #include "tests/support/temp_folder.h"
 
@@ -108,6 +111,10 @@ TEST_F(RebindStoreTest, AnInvalidStoredTextLeavesTheOverridesUntouched) {
        Bindings(R"({"id": ")" + kThrottleKey + R"(", "processors": {}})")},
       {"a valid path beside interactions that are a number",
        Bindings(R"({"id": ")" + kThrottleKey + R"(", "path": "<Keyboard>/t", "interactions": 5})")},
+      {"a scale factor that is NaN",
+       Bindings(R"({"id": ")" + kThrottleKey + R"x(", "path": "<Keyboard>/t", "processors": "scale(factor=NaN)"})x")},
+      {"a clamp bound beyond float range, after a valid entry",
+       Bindings(good + R"(,{"id": ")" + kBrakeKey + R"x(", "processors": "invert;clamp(min=0,max=1e39)"})x")},
       {"an entry that is null", Bindings(good + ",null")},
       {"an entry that is a string", Bindings(good + R"(,"x")")},
       {"text after the object", Bindings(good) + " trailing"},
@@ -124,6 +131,70 @@ TEST_F(RebindStoreTest, AnInvalidStoredTextLeavesTheOverridesUntouched) {
     EXPECT_EQ(Overrides(), before);
     EXPECT_EQ(Prefs::GetString(VEXA_RebindSaveLoad::RebindsKey), c.text);  // the stored value is kept as it was
   }
+}
+
+TEST_F(RebindStoreTest, ProcessorsWithFiniteNumbersAreValid) {
+  EXPECT_TRUE(VEXA_RebindSaveLoad::ValidOverrides(
+      &asset(),
+      Bindings(R"({"id": ")" + kThrottleKey + R"x(", "processors": "scale(factor=-2.5e3);clamp(min=-1,max=1);invert"})x"),
+      true));
+}
+
+// A refused stored text stays refused (the overrides in force stay), and the
+// next save keeps it under its own key before it stores the overrides in its
+// place; a later save has nothing more to keep.
+TEST_F(RebindStoreTest, ARefusedStoredTextIsKeptWhenTheNextSaveReplacesIt) {
+  struct Case {
+    const char* name;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"an entry of an unknown binding beside a valid one",
+       Bindings(Entry(kThrottleKey, "<Keyboard>/t") + "," + Entry(kUnknown, "<Keyboard>/u"))},
+      {"text that is not JSON", "rebinds: throttle = T"},
+      {"a scale factor that is NaN",
+       Bindings(R"({"id": ")" + kThrottleKey + R"x(", "path": "<Keyboard>/t", "processors": "scale(factor=nan)"})x")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    NewRuntime();
+    ASSERT_TRUE(Prefs::DeleteAll().ok());
+    StartWithOneOverride();
+    const std::string before = Overrides();
+    ASSERT_TRUE(Prefs::SetString(VEXA_RebindSaveLoad::RebindsKey, c.text).ok());
+    VEXA_RebindSaveLoad::Load();
+    EXPECT_EQ(Overrides(), before);
+
+    const VEXA_RebindSaveLoad::SaveResult saved = VEXA_RebindSaveLoad::Save();
+    EXPECT_TRUE(saved.saved);
+    EXPECT_TRUE(saved.keptRefused);
+    EXPECT_EQ(Prefs::GetString(VEXA_RebindSaveLoad::RebindsKey), before);
+    NewRuntime();
+    EXPECT_EQ(Prefs::GetString(VEXA_RebindSaveLoad::RefusedRebindsKey), c.text);
+
+    StartWithOneOverride();
+    const VEXA_RebindSaveLoad::SaveResult again = VEXA_RebindSaveLoad::Save();
+    EXPECT_TRUE(again.saved);
+    EXPECT_FALSE(again.keptRefused);
+    EXPECT_EQ(Prefs::GetString(VEXA_RebindSaveLoad::RefusedRebindsKey), c.text);
+  }
+}
+
+// The scene manager saves when it is disabled and says once that it kept the
+// refused text; the store itself logs nothing.
+TEST_F(RebindStoreTest, TheSceneManagerWarnsOnceWhenItsSaveKeepsARefusedText) {
+  const std::string refused = Bindings(Entry(kThrottleKey, "<Keyboard>/t") + "," + Entry(kUnknown, "<Keyboard>/u"));
+  ASSERT_TRUE(Prefs::SetString(VEXA_RebindSaveLoad::RebindsKey, refused).ok());
+  platform_test::LogCapture log;
+  platform::GameObject* holder = platform::GameObject::Create("Scene Manager");
+  holder->AddComponent<QuorvaneGames::VEXA_SceneManager>();
+  EXPECT_EQ(log.Count(platform::LogKind::Warning, "rebind"), 0u) << "the refusing load is silent";
+  holder->SetActive(false);
+  holder->SetActive(true);
+  holder->SetActive(false);
+  EXPECT_EQ(log.Count(platform::LogKind::Warning, "VEXA_Rebinds.refused"), 1u);
+  EXPECT_EQ(Prefs::GetString(VEXA_RebindSaveLoad::RefusedRebindsKey), refused);
+  EXPECT_EQ(Prefs::GetString(VEXA_RebindSaveLoad::RebindsKey), Overrides());
 }
 
 TEST_F(RebindStoreTest, EmptyValuesCountOnlyUnderTheCurrentKey) {

@@ -194,6 +194,26 @@ TEST_F(InputTest, ProcessorsApplyInOrder) {
   EXPECT_EQ(orbit.ReadValue<Vector2>(), Vector2(1.0f, -0.75f));
 }
 
+// A number a processor would ignore (and replace by its default) makes the
+// text's numbers not finite; words are no numbers at all.
+TEST(InputProcessorNumbers, NaNInfinitiesAndOutOfRangeNumbersAreNotFinite) {
+  struct Case {
+    const char* processors;
+    bool finite;
+  };
+  const Case cases[] = {
+      {"", true},
+      {"invert;scale(factor=-2.5e3);clamp(min=0,max=1)", true},
+      {"invertVector2(invertX=true,invertY=false)", true},
+      {"scale(factor=bad)", true},
+      {"scale(factor=NaN)", false},
+      {"invert;scale(factor=nan)", false},
+      {"clamp(min=-inf,max=1)", false},
+      {"scaleVector2(x=1,y=1e39)", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(platform::ProcessorNumbersFinite(c.processors), c.finite) << c.processors;
+}
+
 TEST_F(InputTest, MisfitBindingsAndReadsAreLoggedAndSafe) {
   Gamepad& pad = input().AddDevice<Gamepad>();
   LogCapture logs;
