@@ -3,11 +3,13 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <optional>
 #include <system_error>
 
 #include <fmt/format.h>
 
 #include "platform/app/debug.h"
+#include "platform/app/time_format.h"
 
 namespace platform {
 
@@ -91,8 +93,28 @@ struct Integrity {
   std::string problem;
 };
 
-// SQLite's quick integrity check of the file. It reads the file as
-// immutable: no lock, no journal, no write of any kind.
+bool Exists(const std::filesystem::path& file) {
+  std::error_code ec;
+  return std::filesystem::exists(std::filesystem::symlink_status(file, ec));
+}
+
+std::filesystem::path WithSuffix(const std::filesystem::path& file, const char* suffix) {
+  return std::filesystem::path(file.string() + suffix);
+}
+
+// The journal files SQLite keeps beside a store in WAL mode.
+constexpr const char* kJournalSuffixes[] = {"-wal", "-shm"};
+
+// How to open the file for reading only, so that nothing is ever written into
+// it: through its write-ahead journal when it has one (a writer that died
+// mid-checkpoint leaves the main file half-updated and the journal complete),
+// else as immutable, which needs no lock and creates nothing beside it.
+std::string ReadOnlyUri(const std::filesystem::path& file) {
+  return FileUri(file, Exists(WithSuffix(file, "-wal")) ? "?mode=ro" : "?immutable=1");
+}
+
+// SQLite's quick integrity check of the file, opened for reading only (see
+// ReadOnlyUri) and never checkpointed.
 Integrity CheckIntegrity(const std::filesystem::path& file) {
   sqlite3* db = nullptr;
   Integrity found;
@@ -100,11 +122,12 @@ Integrity CheckIntegrity(const std::filesystem::path& file) {
     found.problem = db != nullptr ? sqlite3_errmsg(db) : "out of memory";
     found.notADatabase = db != nullptr && (sqlite3_extended_errcode(db) & 0xFF) == SQLITE_NOTADB;
   };
-  if (sqlite3_open_v2(FileUri(file, "?immutable=1").c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) !=
+  if (sqlite3_open_v2(ReadOnlyUri(file).c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) !=
       SQLITE_OK) {
     failed();
   } else {
     sqlite3_extended_result_codes(db, 1);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     sqlite3_stmt* check = nullptr;
     if (sqlite3_prepare_v2(db, "PRAGMA quick_check(1)", -1, &check, nullptr) != SQLITE_OK ||
         sqlite3_step(check) != SQLITE_ROW) {
@@ -128,6 +151,45 @@ bool IsReadOnly(const std::filesystem::path& file, std::filesystem::file_status 
   return (status.permissions() & (perms::owner_write | perms::group_write | perms::others_write)) == perms::none;
 }
 
+// Renames a damaged store and its journal files to "<name>.damaged-<UTC
+// time>" (a free name; "-wal" and "-shm" added for the journal), so SQLite
+// never replays the old journal into the fresh file made in its place. The
+// path it went to, or nothing (with the reason) when the store stays where it
+// is: a journal that cannot follow puts the file back.
+std::optional<std::filesystem::path> MoveAside(const std::filesystem::path& file, std::string& error) {
+  const std::string stamp = file.string() + ".damaged-" + DateTime::UtcNow().ToString("yyyyMMddTHHmmssZ");
+  std::filesystem::path target;
+  for (int n = 1; n <= 100 && target.empty(); ++n) {
+    const std::filesystem::path candidate(n == 1 ? stamp : stamp + "-" + std::to_string(n));
+    if (!Exists(candidate) && !Exists(WithSuffix(candidate, "-wal")) && !Exists(WithSuffix(candidate, "-shm")))
+      target = candidate;
+  }
+  if (target.empty()) {
+    error = "no free name to move it to";
+    return std::nullopt;
+  }
+  std::error_code ec;
+  std::filesystem::rename(file, target, ec);
+  if (ec) {
+    error = ec.message();
+    return std::nullopt;
+  }
+  for (const char* suffix : kJournalSuffixes) {
+    if (!Exists(WithSuffix(file, suffix))) continue;
+    std::filesystem::rename(WithSuffix(file, suffix), WithSuffix(target, suffix), ec);
+    if (!ec) continue;
+    error = std::string("its journal file could not follow (") + ec.message() + ")";
+    std::error_code back;
+    for (const char* moved : kJournalSuffixes) {
+      if (moved == suffix) break;
+      std::filesystem::rename(WithSuffix(target, moved), WithSuffix(file, moved), back);
+    }
+    std::filesystem::rename(target, file, back);
+    return std::nullopt;
+  }
+  return target;
+}
+
 bool IsCorruption(int code) {
   const int primary = code & 0xFF;
   return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
@@ -147,9 +209,9 @@ struct KeyValueStore::Impl {
 
   void Close() {
     for (Statement* s : {&select, &upsert, &remove, &removeAll, &begin, &commit, &rollback}) s->Finalize();
-    // A damaged file gets nothing more: no checkpoint of the journal into it.
-    if (db != nullptr && status.error == StoreError::Damaged)
-      sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    // A damaged or read-only file gets nothing more: no checkpoint of the
+    // journal into it.
+    if (db != nullptr && !status.ok()) sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     if (db != nullptr) sqlite3_close(db);
     db = nullptr;
   }
@@ -166,8 +228,8 @@ struct KeyValueStore::Impl {
   void FoundDamage(std::string_view during) {
     if (status.error == StoreError::Damaged) return;
     status = StoreResult::Failure(
-        StoreError::Damaged, fmt::format("The key-value store {} is damaged ({} failed: {}); it is kept as it is and "
-                                         "nothing more is written into it.",
+        StoreError::Damaged, fmt::format("The key-value store {} is damaged ({} failed: {}); nothing more is written "
+                                         "into it, and the next open moves it aside.",
                                          LogQuoted(path.string()), during, Error()));
     Debug::LogError(status.message);
   }
@@ -249,20 +311,47 @@ StoreResult KeyValueStore::Open(const std::filesystem::path& file) {
   if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
   if (ec) return failed(StoreError::OpenFailed, ec.message());
   const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
-  if (exists && IsReadOnly(file, status))
-    return failed(StoreError::ReadOnly, "the file is read-only; it is kept as it is and nothing is stored");
-  if (::access(folder.c_str(), W_OK | X_OK) != 0)
+  const bool folderWritable = ::access(folder.c_str(), W_OK | X_OK) == 0;
+  if (!exists && !folderWritable)
     return failed(StoreError::ReadOnly, "its folder cannot be written (the journal lives beside the file); "
                                         "nothing is stored");
+  // A file that cannot be written, or one in a folder where its journal
+  // cannot be made, is read and never written.
+  const bool readOnly = exists && (IsReadOnly(file, status) || !folderWritable);
+  bool fresh = !exists;
   if (exists) {
     const Integrity integrity = CheckIntegrity(file);
-    if (integrity.notADatabase)
-      return failed(StoreError::OpenFailed, "it is not a store (" + integrity.problem + "); it is kept as it is");
-    if (!integrity.problem.empty())
-      return failed(StoreError::Damaged, "the file is damaged (" + LogQuoted(integrity.problem) +
-                                             "); it is kept as it is and nothing is written into it");
+    if (!integrity.problem.empty()) {
+      const std::string what = integrity.notADatabase ? "it is not a store (" + integrity.problem + ")"
+                                                      : "the file is damaged (" + LogQuoted(integrity.problem) + ")";
+      const StoreError error = integrity.notADatabase ? StoreError::OpenFailed : StoreError::Damaged;
+      if (readOnly) return failed(error, what + "; it is read-only, so it is kept as it is and nothing is stored");
+      std::string why;
+      const std::optional<std::filesystem::path> aside = MoveAside(file, why);
+      if (!aside)
+        return failed(error, what + "; it could not be moved aside (" + why + "), so it is kept as it is and "
+                                    "nothing is stored");
+      Debug::LogWarning(fmt::format("The key-value store {}: {}; it was moved aside to {} with its journal, and a "
+                                    "fresh store takes its place.",
+                                    LogQuoted(file.string()), what, LogQuoted(aside->string())));
+      fresh = true;
+    }
   }
   s.path = file;
+  if (readOnly && !fresh) {
+    if (sqlite3_open_v2(ReadOnlyUri(file).c_str(), &s.db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK)
+      return failed(StoreError::OpenFailed, s.Error());
+    sqlite3_extended_result_codes(s.db, 1);
+    if (!s.select.Prepare(s.db, "SELECT kind, value FROM entries WHERE key = ?1"))
+      return failed(StoreError::OpenFailed, s.Error());
+    s.status = StoreResult::Failure(
+        StoreError::ReadOnly, fmt::format("The key-value store {} is read-only: its values are read, and nothing is "
+                                          "written into it.",
+                                          LogQuoted(file.string())));
+    Debug::LogWarning(s.status.message);
+    return StoreResult::Success();
+  }
   if (sqlite3_open_v2(file.c_str(), &s.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                       nullptr) != SQLITE_OK)
     return failed(StoreError::OpenFailed, s.Error());

@@ -8,14 +8,20 @@
 // (the journal is synced on every commit), so a write that returned success
 // survives a crash or a power loss. Main thread only.
 //
-// Opening checks the file first and never writes into one it refuses: a link
-// is refused, a file that cannot be written (no write permission, or a folder
-// where the journal cannot be made) gives StoreError::ReadOnly, a file that
-// is no database gives StoreError::OpenFailed, and a database that fails the
-// integrity check gives StoreError::Damaged; each time the file is left
-// exactly as it was and the store stays closed. A read that finds
-// the file damaged later logs an error and turns the store damaged: reads give
-// their defaults and writes are refused from then on.
+// Opening checks the file first, reading it (through its journal, so a
+// writer that died mid-checkpoint loses nothing) without writing into it. A
+// link is refused. A file that is no database or fails the integrity check is
+// damaged: it is renamed aside with its journal files to
+// "<name>.damaged-<UTC time>" (logged with both paths, the bytes kept for
+// recovery) and a fresh store takes its place, so the game saves again. A
+// file that cannot be written (no write permission, or a folder where the
+// journal cannot be made) is opened for reading: its values are served, every
+// write gives StoreError::ReadOnly, and one warning says so; when it is
+// damaged too it cannot be moved, so the store stays closed (OpenFailed or
+// Damaged) and the file is left as it was. A read that finds the file
+// damaged later logs an error and turns the store damaged: reads give their
+// defaults and writes are refused for the rest of the run (the next open
+// moves the file aside).
 //
 // Prefs is the static facade game code calls; it forwards to the store the
 // runtime made current (one per runtime, "prefs.sqlite" in its data folder).
@@ -33,8 +39,8 @@ enum class StoreError {
   NotOpen,      // no store is open (or none is current)
   OpenFailed,   // the file could not be opened or is not a store
   WriteFailed,  // the write was refused; the old value stays
-  ReadOnly,     // the file cannot be written; it is kept as it is
-  Damaged,      // the file failed its integrity check; it is kept as it is and nothing is written
+  ReadOnly,     // the file cannot be written; its values are read, and it is kept as it is
+  Damaged,      // the file is damaged and could not be moved aside, or a read found damage; nothing is written
 };
 
 struct StoreResult {
@@ -55,13 +61,15 @@ class KeyValueStore {
   KeyValueStore& operator=(const KeyValueStore&) = delete;
 
   // Opens (creating it and its folder when missing) the store file; closes
-  // the one open before. See above for the files it refuses.
+  // the one open before. Success when the store is open, also read-only
+  // (status() tells); see above for the files it refuses or moves aside.
   StoreResult Open(const std::filesystem::path& file);
   void Close();
   bool isOpen() const;
   const std::filesystem::path& path() const;
   // Success, or why the store refuses writes: the result of a refused Open,
-  // or StoreError::Damaged once a read found the file damaged.
+  // StoreError::ReadOnly for a read-only store, or StoreError::Damaged once a
+  // read found the file damaged.
   StoreResult status() const;
 
   // The stored value, or the default when the key is missing or holds

@@ -1,9 +1,12 @@
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <functional>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -115,18 +118,6 @@ TEST_F(KeyValueStoreTest, DeleteAllEmptiesOnlyThisStore) {
   EXPECT_EQ(other.GetInt("a"), 1);
 }
 
-TEST_F(KeyValueStoreTest, CorruptFileFailsToOpenAndTheStoreRefusesWrites) {
-  const auto corrupt = folder_ / "corrupt.sqlite";
-  const std::string junk(4096, 'j');
-  ASSERT_TRUE(platform::Files::WriteAllText(corrupt, junk));
-  KeyValueStore bad;
-  const auto opened = bad.Open(corrupt);
-  EXPECT_EQ(opened.error, StoreError::OpenFailed);
-  EXPECT_FALSE(bad.isOpen());
-  EXPECT_EQ(bad.GetInt("a", 5), 5);
-  EXPECT_EQ(bad.SetInt("a", 1).error, StoreError::NotOpen);
-}
-
 // The file's bytes, or empty when it cannot be read.
 std::string Bytes(const std::filesystem::path& file) {
   auto read = platform::Files::ReadAllBytes(file);
@@ -162,28 +153,77 @@ std::filesystem::path WriteStore(const std::filesystem::path& file) {
   return file;
 }
 
-TEST_F(KeyValueStoreTest, DamagedFileGivesItsResultAndStaysByteForByte) {
-  const auto file = WriteStore(folder_ / "damaged" / "prefs.sqlite");
-  DamagePages(file);
-  const std::string before = Bytes(file);
-  KeyValueStore store;
-  const auto opened = store.Open(file);
-  EXPECT_EQ(opened.error, StoreError::Damaged) << opened.message;
-  EXPECT_NE(opened.message.find("damaged"), std::string::npos) << opened.message;
-  EXPECT_FALSE(store.isOpen());
-  EXPECT_EQ(store.status().error, StoreError::Damaged);
-  EXPECT_EQ(store.SetInt("key1", 5).error, StoreError::Damaged);
-  EXPECT_EQ(store.DeleteAll().error, StoreError::Damaged);
-  EXPECT_EQ(store.Save().error, StoreError::Damaged);
-  store.Close();
-  EXPECT_EQ(Bytes(file), before);
-  EXPECT_FALSE(HasJournalFiles(file));
+// The files of the folder whose names hold ".damaged-", by name.
+std::vector<std::filesystem::path> MovedAside(const std::filesystem::path& folder) {
+  std::vector<std::filesystem::path> found;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    if (entry.path().filename().string().find(".damaged-") != std::string::npos) found.push_back(entry.path());
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+// A damaged store (no database at all, or one that fails the integrity
+// check), with or without journal files beside it, is renamed aside with them
+// and its bytes kept; a fresh store takes its place, and the next run reads
+// what this one saved.
+TEST_F(KeyValueStoreTest, ADamagedStoreIsMovedAsideWithItsJournalAndTheNextRunSaves) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::filesystem::path&)> damage;
+    bool journal;  // junk -wal and -shm files beside it
+  };
+  const Case cases[] = {
+      {"no database at all", [](const std::filesystem::path& f) { platform::Files::WriteAllText(f, std::string(4096, 'j')); },
+       false},
+      {"no database, with journal files", [](const std::filesystem::path& f) {
+         platform::Files::WriteAllText(f, std::string(4096, 'j'));
+       }, true},
+      {"pages damaged", [](const std::filesystem::path& f) { WriteStore(f); DamagePages(f); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::filesystem::path folder = folder_ / "aside" / c.name;
+    const std::filesystem::path file = folder / "prefs.sqlite";
+    std::filesystem::create_directories(folder);
+    c.damage(file);
+    if (c.journal) {
+      ASSERT_TRUE(platform::Files::WriteAllText(file.string() + "-wal", "old journal"));
+      ASSERT_TRUE(platform::Files::WriteAllText(file.string() + "-shm", "old index"));
+    }
+    const std::string before = Bytes(file);
+
+    platform_test::LogCapture log;
+    KeyValueStore store;
+    const auto opened = store.Open(file);
+    ASSERT_TRUE(opened) << opened.message;
+    EXPECT_TRUE(store.status());
+    const std::vector<std::filesystem::path> aside = MovedAside(folder);
+    ASSERT_EQ(aside.size(), c.journal ? 3u : 1u);
+    EXPECT_EQ(Bytes(aside[0]), before);
+    if (c.journal) {
+      EXPECT_EQ(aside[1], std::filesystem::path(aside[0].string() + "-shm"));
+      EXPECT_EQ(aside[2], std::filesystem::path(aside[0].string() + "-wal"));
+      EXPECT_EQ(Bytes(aside[2]), "old journal");
+    }
+    ASSERT_EQ(log.Count(platform::LogKind::Warning, "moved aside"), 1u);
+    EXPECT_TRUE(log.Contains(platform::LogKind::Warning, file.string()));
+    EXPECT_TRUE(log.Contains(platform::LogKind::Warning, aside[0].string()));
+
+    EXPECT_EQ(store.GetInt("key1", -1), -1);
+    ASSERT_TRUE(store.SetInt("saved", 7));
+    store.Close();
+    EXPECT_FALSE(HasJournalFiles(file));
+    ASSERT_TRUE(store.Open(file));
+    EXPECT_EQ(store.GetInt("saved"), 7);
+    EXPECT_EQ(MovedAside(folder).size(), aside.size()) << "nothing more is moved";
+  }
 }
 
 // Damage the open check could not see (it came after the open): the read
-// that meets it is an error in the log and the store refuses writes from then
-// on, never reading as a missing key silently.
-TEST_F(KeyValueStoreTest, DamageFoundByAReadTurnsTheStoreDamaged) {
+// that meets it is an error in the log and the store refuses writes for the
+// rest of the run, never reading as a missing key silently; the next open
+// moves the file aside.
+TEST_F(KeyValueStoreTest, DamageFoundByAReadTurnsTheStoreDamagedUntilTheNextOpen) {
   const auto file = WriteStore(folder_ / "later" / "prefs.sqlite");
   KeyValueStore store;
   ASSERT_TRUE(store.Open(file));
@@ -197,20 +237,50 @@ TEST_F(KeyValueStoreTest, DamageFoundByAReadTurnsTheStoreDamaged) {
   EXPECT_EQ(store.SetInt("new", 1).error, StoreError::Damaged);
   store.Close();
   EXPECT_EQ(Bytes(file), before);
+
+  ASSERT_TRUE(store.Open(file));
+  const std::vector<std::filesystem::path> aside = MovedAside(file.parent_path());
+  ASSERT_EQ(aside.size(), 3u) << "the file and the journal the damaged store left";
+  EXPECT_EQ(Bytes(aside[0]), before);
+  EXPECT_TRUE(store.SetInt("new", 1));
 }
 
-TEST_F(KeyValueStoreTest, ReadOnlyFileGivesItsResultAndLeavesNoJournal) {
+// A store that cannot be written serves its values and refuses every write,
+// saying so once, and its file stays byte for byte; when it is damaged as
+// well it cannot be moved aside, so it stays closed and untouched.
+TEST_F(KeyValueStoreTest, AReadOnlyStoreServesItsValuesAndRefusesWritesWithOneWarning) {
+  using std::filesystem::perms;
   const auto file = WriteStore(folder_ / "locked" / "prefs.sqlite");
-  std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
-                                         std::filesystem::perms::others_read);
+  std::filesystem::permissions(file, perms::owner_read | perms::group_read | perms::others_read);
   const std::string before = Bytes(file);
+  platform_test::LogCapture log;
   KeyValueStore store;
-  const auto opened = store.Open(file);
-  EXPECT_EQ(opened.error, StoreError::ReadOnly) << opened.message;
-  EXPECT_FALSE(store.isOpen());
+  ASSERT_TRUE(store.Open(file));
+  EXPECT_TRUE(store.isOpen());
+  EXPECT_EQ(store.status().error, StoreError::ReadOnly);
+  EXPECT_EQ(store.GetInt("key5"), 5);
+  EXPECT_EQ(store.GetInt("key1199"), 1199);
   EXPECT_EQ(store.SetInt("key1", 5).error, StoreError::ReadOnly);
+  EXPECT_EQ(store.SetString("other", "x").error, StoreError::ReadOnly);
+  EXPECT_EQ(store.DeleteAll().error, StoreError::ReadOnly);
+  EXPECT_EQ(store.Save().error, StoreError::ReadOnly);
+  EXPECT_EQ(store.GetInt("key1"), 1);
+  EXPECT_EQ(log.Count(platform::LogKind::Warning), 1u);
+  EXPECT_TRUE(log.Contains(platform::LogKind::Warning, "read-only"));
+  store.Close();
   EXPECT_EQ(Bytes(file), before);
   EXPECT_FALSE(HasJournalFiles(file));
+
+  std::filesystem::permissions(file, perms::owner_read | perms::owner_write);
+  DamagePages(file);
+  std::filesystem::permissions(file, perms::owner_read | perms::group_read | perms::others_read);
+  const std::string damaged = Bytes(file);
+  const auto opened = store.Open(file);
+  EXPECT_EQ(opened.error, StoreError::Damaged) << opened.message;
+  EXPECT_FALSE(store.isOpen());
+  EXPECT_EQ(store.SetInt("key1", 5).error, StoreError::Damaged);
+  EXPECT_EQ(Bytes(file), damaged);
+  EXPECT_TRUE(MovedAside(file.parent_path()).empty());
 }
 
 // A store file that is a link is refused, wherever it points.
