@@ -3,8 +3,18 @@
 // speed readout), so the canvas's kept vertices are built again each frame.
 // No graphics context: this is the CPU side only. Budget: under 0.3 ms per
 // frame on one core. Counters: allocations and vertices per frame.
+//
+// BM_SettingsSheet: a settings-like sheet of 200 graphics: a masked scroll
+// view whose content (a vertical group with a fitter) holds 50 rows, each a
+// horizontal group of an image, a wrapping best-fit label, a rich-text value
+// and a tinted button. "steady" times a frame with nothing changed (the
+// layout check and the draw data; budget 0.3 ms, no layout pass, nothing
+// allocated); "layout" times only the layout pass that one label's text
+// change causes each frame (budget 0.25 ms, nothing allocated once
+// settled), its draw-data rebuild left out of the time.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -74,5 +84,102 @@ void BM_CanvasDrawData(benchmark::State& state) {
   state.counters["rebuilds"] = static_cast<double>(canvas->rebuildCount());
 }
 BENCHMARK(BM_CanvasDrawData)->Arg(1)->Arg(0)->ArgName("changing")->Unit(benchmark::kMicrosecond);
+
+void BM_SettingsSheet(benchmark::State& state) {
+  const bool layout = state.range(0) != 0;
+  platform::Runtime runtime;
+  platform::Screen::SetSize(1920, 1080);
+  GameObject* root = GameObject::Create("Canvas");
+  auto* canvas = root->AddComponent<platform::Canvas>();
+  GameObject* view = GameObject::Create("Sheet", &root->transform());
+  view->AddComponent<platform::RectTransform>()->SetLayout({0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {}, {900, 700});
+  view->AddComponent<platform::Image>()->color = platform::Color(0.1f, 0.1f, 0.12f, 0.9f);
+  view->AddComponent<platform::RectMask2D>();
+  GameObject* content = GameObject::Create("Content", &view->transform());
+  auto* contentRect = content->AddComponent<platform::RectTransform>();
+  contentRect->SetLayout({0, 1}, {1, 1}, {0.5f, 1}, {}, {0, 0});
+  auto* column = content->AddComponent<platform::VerticalLayoutGroup>();
+  column->padding = {10, 10, 10, 10};
+  column->spacing = 6.0f;
+  column->childForceExpandHeight = false;
+  content->AddComponent<platform::ContentSizeFitter>()->verticalFit =
+      platform::ContentSizeFitter::FitMode::PreferredSize;
+  auto* scroll = view->AddComponent<platform::ScrollRect>();
+  scroll->content = contentRect;
+  scroll->horizontal = false;
+  scroll->movementType = platform::ScrollRect::MovementType::Clamped;
+  std::vector<platform::Text*> labels;
+  for (int i = 0; i < 50; ++i) {
+    GameObject* row = GameObject::Create("Row", &content->transform());
+    row->AddComponent<platform::RectTransform>();
+    auto* group = row->AddComponent<platform::HorizontalLayoutGroup>();
+    group->spacing = 8.0f;
+    group->childForceExpandWidth = false;
+    group->childForceExpandHeight = false;
+    GameObject* icon = GameObject::Create("Icon", &row->transform());
+    icon->AddComponent<platform::RectTransform>();
+    icon->AddComponent<platform::Image>();
+    auto* iconSize = icon->AddComponent<platform::LayoutElement>();
+    iconSize->preferredWidth = iconSize->preferredHeight = 40.0f;
+    GameObject* name = GameObject::Create("Name", &row->transform());
+    name->AddComponent<platform::RectTransform>();
+    auto* label = name->AddComponent<platform::Text>();
+    label->text = "Setting " + std::to_string(i);
+    label->horizontalOverflow = platform::HorizontalWrapMode::Wrap;
+    label->resizeTextForBestFit = true;
+    label->resizeTextMinSize = 14;
+    label->resizeTextMaxSize = 24;
+    name->AddComponent<platform::LayoutElement>()->flexibleWidth = 1.0f;
+    labels.push_back(label);
+    GameObject* value = GameObject::Create("Value", &row->transform());
+    value->AddComponent<platform::RectTransform>();
+    auto* rich = value->AddComponent<platform::RichText>();
+    rich->text = "<b>On</b> <size=18>" + std::to_string(i % 10) + "</size>";
+    GameObject* knob = GameObject::Create("Button", &row->transform());
+    knob->AddComponent<platform::RectTransform>();
+    auto* knobImage = knob->AddComponent<platform::Image>();
+    auto* knobSize = knob->AddComponent<platform::LayoutElement>();
+    knobSize->preferredWidth = 120.0f;
+    knobSize->preferredHeight = 40.0f;
+    knob->AddComponent<platform::Button>()->targetGraphic = knobImage;
+  }
+  platform::ScreenDrawList list;
+  canvas->Draw(list);  // settles the layout and the draw data
+  list.Clear();
+  canvas->Draw(list);
+  const std::uint64_t passesBefore = canvas->layoutPassCount();
+  std::uint64_t allocations = 0;
+  int frame = 0;
+  for (auto _ : state) {
+    ++frame;
+    std::chrono::steady_clock::duration took{};
+    if (layout) {
+      // Short texts: they fit the string's own storage.
+      labels[static_cast<std::size_t>(frame % 50)]->text.assign(((frame / 50) & 1) != 0 ? "Volume" : "Mirror view");
+      const std::uint64_t before = platform::AllocationCounter::ThreadCount();
+      const auto start = std::chrono::steady_clock::now();
+      canvas->UpdateLayout();
+      took = std::chrono::steady_clock::now() - start;
+      allocations += platform::AllocationCounter::ThreadCount() - before;
+      list.Clear();
+      canvas->Draw(list);  // the rebuild the change causes, not timed
+    } else {
+      const std::uint64_t before = platform::AllocationCounter::ThreadCount();
+      const auto start = std::chrono::steady_clock::now();
+      list.Clear();
+      canvas->Draw(list);
+      took = std::chrono::steady_clock::now() - start;
+      allocations += platform::AllocationCounter::ThreadCount() - before;
+    }
+    benchmark::DoNotOptimize(list.vertices().data());
+    state.SetIterationTime(std::chrono::duration<double>(took).count());
+  }
+  state.counters["layoutPasses/frame"] = benchmark::Counter(
+      static_cast<double>(canvas->layoutPassCount() - passesBefore), benchmark::Counter::kAvgIterations);
+  state.counters["allocations/frame"] =
+      benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
+  state.counters["vertices"] = static_cast<double>(list.vertices().size());
+}
+BENCHMARK(BM_SettingsSheet)->Arg(0)->Arg(1)->ArgName("layout")->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -1,7 +1,12 @@
 #include "demo/VEXA_DemoHud.h"
 
+#include <algorithm>
+#include <cctype>
 #include <string>
+#include <vector>
 
+#include "core/assets/VEXA_InputActions.h"
+#include "platform/input/input_action_asset.h"
 #include "platform/math/color.h"
 #include "platform/math/quaternion.h"
 #include "platform/scene/game_object.h"
@@ -118,6 +123,105 @@ GameObject* SpawnPanel(GameObject& parent, const char* name, float y) {
   dropdown->captionText = Label(dropdown->gameObject(), "Caption", "", 24.0f, false);
   panel->SetActive(false);
   return panel;
+}
+
+std::string Lowered(std::string_view text) {
+  std::string out(text);
+  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return out;
+}
+
+// Keeps the rows of the key list whose text contains the filter's text,
+// ignoring case; the list's group closes the gaps of the hidden ones.
+class KeyListFilter : public platform::Behaviour {
+  PLATFORM_TYPE(KeyListFilter, platform::Behaviour, "Demo.KeyListFilter", 0)
+
+ public:
+  KeyListFilter() = default;
+  KeyListFilter(const KeyListFilter&) = default;
+
+  struct Row {
+    platform::Ref<GameObject> object;
+    std::string text;  // what the row shows, without tags, lowered
+  };
+  std::vector<Row> rows;
+
+  void Apply(const std::string& filter) {
+    const std::string wanted = Lowered(filter);
+    for (const Row& row : rows)
+      if (GameObject* object = row.object.get()) {
+        const bool keep = row.text.find(wanted) != std::string::npos;
+        if (object->activeSelf() != keep) object->SetActive(keep);
+      }
+  }
+};
+
+GameObject* ListRow(GameObject& parent, const char* name, float height) {
+  GameObject* row = GameObject::Create(name, &parent.transform());
+  row->AddComponent<platform::RectTransform>()->SetLayout({0, 1}, {0, 1}, {0, 1}, {}, {840, height});
+  row->AddComponent<platform::LayoutElement>()->preferredHeight = height;
+  return row;
+}
+
+// The text field above the key list that filters it.
+void KeyFilterField(GameObject& parent, KeyListFilter& filter) {
+  GameObject* object = ListRow(parent, "Key Filter", 44);
+  auto* field = object->AddComponent<platform::InputField>();
+  field->targetGraphic = Paint(*object, kButton, true);
+  GameObject* area = Fill(*object, "Text Area");
+  area->GetComponent<platform::RectTransform>()->SetLayout({0, 0}, {1, 1}, {0.5f, 0.5f}, {}, {-24, -8});
+  field->textViewport = area->GetComponent<platform::RectTransform>();
+  field->placeholder = Label(*area, "Placeholder", "Filter keys", 22.0f, false, platform::TextAnchor::MiddleLeft, kDim);
+  field->textComponent = Label(*area, "Text", "", 22.0f, false, platform::TextAnchor::MiddleLeft);
+  field->onValueChanged.Subscribe(&filter, &KeyListFilter::Apply);
+}
+
+// One rich-text row per action of the input asset with its first binding's
+// display string.
+void KeyList(GameObject& parent, KeyListFilter& filter) {
+  GameObject* keys = GameObject::Create("Keys", &parent.transform());
+  keys->AddComponent<platform::RectTransform>()->SetLayout({0, 1}, {0, 1}, {0, 1}, {}, {840, 0});
+  auto* group = keys->AddComponent<platform::VerticalLayoutGroup>();
+  group->spacing = 4.0f;
+  group->childForceExpandHeight = false;
+  const VEXA_InputActions* registry = VEXA_InputActions::Instance();
+  const platform::InputActionAsset* asset = registry != nullptr ? registry->inputActions : nullptr;
+  if (asset == nullptr) return;
+  for (const auto& map : asset->actionMaps())
+    for (const auto& action : map->actions()) {
+      const std::string binding = action->bindings().empty() ? std::string() : action->GetBindingDisplayString(0);
+      GameObject* row = GameObject::Create("Key " + action->name(), &keys->transform());
+      row->AddComponent<platform::RectTransform>();
+      auto* label = row->AddComponent<platform::RichText>();
+      label->text = "<b>" + action->name() + "</b>   " + binding;
+      label->fontSize = 22.0f;
+      label->alignment = platform::TextAnchor::MiddleLeft;
+      label->color = kText;
+      filter.rows.push_back({row, Lowered(action->name() + "   " + binding)});
+    }
+}
+
+// The page's masked list that scrolls: a vertical group with a fitter
+// holding the page's rows, the key filter and the key list.
+GameObject* SettingsList(GameObject& page) {
+  GameObject* list = GameObject::Create("Settings List", &page.transform());
+  list->AddComponent<platform::RectTransform>()->SetLayout({0, 0}, {1, 1}, {0.5f, 0.5f}, {0, -35}, {-40, -110});
+  Paint(*list, Color(0.05f, 0.05f, 0.07f, 0.6f), true);  // takes the wheel and drags between the rows
+  list->AddComponent<platform::RectMask2D>();
+  GameObject* content = GameObject::Create("Settings Content", &list->transform());
+  auto* contentRect = content->AddComponent<platform::RectTransform>();
+  contentRect->SetLayout({0, 1}, {1, 1}, {0.5f, 1}, {}, {0, 0});
+  auto* group = content->AddComponent<platform::VerticalLayoutGroup>();
+  group->padding = {10, 10, 10, 10};
+  group->spacing = 12.0f;
+  group->childForceExpandHeight = false;
+  content->AddComponent<platform::ContentSizeFitter>()->verticalFit = platform::ContentSizeFitter::FitMode::PreferredSize;
+  auto* scroll = list->AddComponent<platform::ScrollRect>();
+  scroll->content = contentRect;
+  scroll->horizontal = false;
+  scroll->movementType = platform::ScrollRect::MovementType::Clamped;
+  scroll->scrollSensitivity = 40.0f;
+  return content;
 }
 
 void BuildDamagePanel(GameObject& hud, VEXA_SportyDamageUI& widget) {
@@ -272,16 +376,22 @@ VEXA_UIManager* VEXA_DemoHud::Build(GameObject& uiCanvas, GameObject* mobileCont
 
   // Pages, opened over the dashboard.
   ui->settings = Page(*hud, "Settings", "Settings");
-  GameObject* settingsRow = Rect(*ui->settings, "Controls", {0.5f, 0}, {0.5f, 0}, {0, 40}, {840, 60});
+  GameObject* settingsContent = SettingsList(*ui->settings);
+  GameObject* settingsRow = ListRow(*settingsContent, "Controls", 60);
   auto pageButton = [&](const char* name, const char* caption, float left) {
     GameObject* object = At(*settingsRow, name, left, 0, 260, 60);
-    Paint(*object, kButton, true);
+    platform::Image* image = Paint(*object, kButton, true);
     Label(*object, "Label", caption, 22.0f, true);
-    return object->AddComponent<platform::Button>();
+    auto* button = object->AddComponent<platform::Button>();
+    button->targetGraphic = image;
+    return button;
   };
   ui->rebindInputsButton = pageButton("Rebind Inputs", "REBIND INPUTS", 0);
   ui->editControlsButton = pageButton("Edit Controls", "EDIT CONTROLS", 290);
   ui->resetControlsButton = pageButton("Reset Controls", "RESET CONTROLS", 580);
+  auto* keyFilter = settingsContent->AddComponent<KeyListFilter>();
+  KeyFilterField(*settingsContent, *keyFilter);
+  KeyList(*settingsContent, *keyFilter);
   ui->customization = Page(*hud, "Customization", "Customization");
   ui->rebindInputs = Page(*hud, "Rebind Inputs", "Input Rebinding");
 

@@ -5,7 +5,7 @@
 //
 //   vexa-demo [--headless] [--seconds N] [--screenshot PATH] [--scene NAME]
 //             [--hold KEY]... [--start road|wall|trailer|slide|scrape] [--touch KIND] [--disable TYPE]... [--input-debugger]
-//             [--click NAME@SECONDS]... [--camera chase|hood|wheel|roadside|cinematic]
+//             [--click NAME@SECONDS]... [--scroll NAME@SECONDS]... [--type TEXT@SECONDS]... [--camera chase|hood|wheel|roadside|cinematic]
 //             [--audio device|null|wav:PATH] [--data-dir DIR] [--resources-dir DIR] [--list-scenes] [--help]
 //
 // In a window the keyboard, the mouse and game controllers reach the scene
@@ -101,6 +101,9 @@ void PrintUsage() {
       "  --input-debugger     log what each button press did to the car (the settings' useInputDebugger)\n"
       "  --click NAME@SECONDS click at the centre of the active canvas object NAME (Options, Camera, ...)\n"
       "                       after SECONDS; whatever lies on top there takes it; may be repeated\n"
+      "  --scroll NAME@SECONDS turn the mouse wheel one notch toward the user at the centre of the active\n"
+      "                       canvas object NAME (Settings List, ...) after SECONDS; may be repeated\n"
+      "  --type TEXT@SECONDS  type TEXT on the keyboard after SECONDS (into the focused text field)\n"
       "  --replay-key SECONDS press the replay key (F10) after SECONDS; may be repeated\n"
       "  --replay-shot SHOT@SECONDS select a replay shot (TV, Chase, ...) after SECONDS; may be repeated\n"
       "  --replay-seek TIME@SECONDS move a playing replay to TIME s of its timeline after SECONDS; may be repeated\n"
@@ -228,12 +231,16 @@ bool Parse(int argc, char** argv, Options& o) {
       }
     } else if (arg == "--input-debugger") {
       o.inputDebugger = true;
-    } else if (arg == "--click") {
-      const char* v = value("--click");
+    } else if (arg == "--click" || arg == "--scroll" || arg == "--type") {
+      const std::string flag(arg);
+      const char* v = value(flag.c_str());
       if (v == nullptr) return false;
+      using Kind = demo_app::ScriptedClick::Kind;
+      const Kind kind = arg == "--click" ? Kind::Click : arg == "--scroll" ? Kind::Scroll : Kind::Type;
       demo_app::ScriptedClick click;
-      if (!demo_app::ParseClick(v, click)) {
-        std::fprintf(stderr, "vexa-demo: --click wants NAME@SECONDS (seconds 0 or more), not '%s'\n", v);
+      if (!demo_app::ParseClick(v, click, kind)) {
+        std::fprintf(stderr, "vexa-demo: %s wants %s@SECONDS (seconds 0 or more), not '%s'\n", flag.c_str(),
+                     kind == Kind::Type ? "TEXT" : "NAME", v);
         return false;
       }
       o.clicks.push_back(std::move(click));

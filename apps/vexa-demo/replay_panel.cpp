@@ -182,8 +182,7 @@ void BuildMobile(GameObject& root, VEXA_UI_ReplayPanel::Controls& set) {
   set.shotPopupRoot = popup;
 }
 
-// Closes the settings page before the Replay button's start, and cycles the
-// slow-motion dropdown's options on a click (the page opens no list).
+// Closes the settings page before the Replay button's start.
 class ReplaySettingsEntries : public platform::Behaviour {
   PLATFORM_TYPE(ReplaySettingsEntries, platform::Behaviour, "Demo.ReplaySettingsEntries", 0)
 
@@ -197,21 +196,31 @@ class ReplaySettingsEntries : public platform::Behaviour {
   }
 };
 
-class DropdownCycle : public platform::Behaviour, public platform::IPointerClickHandler {
-  PLATFORM_TYPE(DropdownCycle, platform::Behaviour, "Demo.DropdownCycle", 0)
-
- public:
-  DropdownCycle() = default;
-  DropdownCycle(const DropdownCycle&) = default;
-
-  void OnPointerClick(platform::PointerEventData& e) override {
-    auto* dropdown = GetComponent<platform::Dropdown>();
-    if (dropdown == nullptr || e.button != platform::PointerEventData::InputButton::Left || dropdown->options.empty())
-      return;
-    dropdown->SetValue((dropdown->value() + 1) % static_cast<int>(dropdown->options.size()));
-    dropdown->RefreshShownValue();
-  }
-};
+// The dropdown's list template below it: a scroll view over one item (a
+// toggle with its check mark and a label), kept inactive.
+void DropdownTemplate(platform::Dropdown& dropdown, float itemHeight, float font) {
+  GameObject* templ = GameObject::Create("Template", &dropdown.transform());
+  templ->AddComponent<platform::RectTransform>()->SetLayout({0, 0}, {1, 0}, {0.5f, 1}, {0, -2}, {0, itemHeight * 4.0f});
+  Fill(*templ, kBar, true);
+  GameObject* viewport = Stretch(*templ, "Viewport");
+  viewport->AddComponent<platform::RectMask2D>();
+  GameObject* content = GameObject::Create("Content", &viewport->transform());
+  content->AddComponent<platform::RectTransform>()->SetLayout({0, 1}, {1, 1}, {0.5f, 1}, {}, {0, itemHeight});
+  auto* scroll = templ->AddComponent<platform::ScrollRect>();
+  scroll->content = content->GetComponent<platform::RectTransform>();
+  scroll->viewport = viewport->GetComponent<platform::RectTransform>();
+  scroll->horizontal = false;
+  scroll->movementType = platform::ScrollRect::MovementType::Clamped;
+  GameObject* item = GameObject::Create("Item", &content->transform());
+  item->AddComponent<platform::RectTransform>()->SetLayout({0, 1}, {1, 1}, {0.5f, 1}, {}, {0, itemHeight});
+  auto* toggle = item->AddComponent<platform::Toggle>();
+  toggle->targetGraphic = Fill(*item, kKey, true);
+  GameObject* check = Box(*item, "Item Checkmark", 12, itemHeight * 0.5f - 5.0f, 10, 10);
+  toggle->graphic = Fill(*check, kAccent, false);
+  dropdown.itemText = Caption(*item, "", font);
+  dropdown.dropdownTemplate = templ->GetComponent<platform::RectTransform>();
+  templ->SetActive(false);
+}
 
 // One line when the panel shows or hides and at each pause and play of its replay.
 class ReplayPanelLog : public platform::Behaviour {
@@ -279,10 +288,14 @@ VEXA_UI_ReplayPanel* AddReplayPanel(GameObject& hudCanvas, QuorvaneGames::VEXA_U
   if (platform::Transform* damage = hudCanvas.transform().Find("Damage Panel"))
     panel->hideWhileReplaying.emplace_back(&damage->gameObject());
 
-  // The settings page's entries, above its row of control buttons.
+  // The settings page's entries: the first row of its list, above its row
+  // of control buttons.
   if (GameObject* page = ui.settings.get()) {
-    GameObject* row = GameObject::Create("Replay Entries", &page->transform());
-    row->AddComponent<platform::RectTransform>()->SetLayout({0.5f, 0}, {0.5f, 0}, {0.5f, 0}, {0, 130}, {840, 60});
+    platform::Transform* list = page->transform().Find("Settings List/Settings Content");
+    GameObject* row = GameObject::Create("Replay Entries", list != nullptr ? list : &page->transform());
+    row->AddComponent<platform::RectTransform>()->SetLayout({0, 1}, {0, 1}, {0, 1}, {}, {840, 60});
+    row->AddComponent<platform::LayoutElement>()->preferredHeight = 60.0f;
+    row->transform().SetAsFirstSibling();
     auto* entries = row->AddComponent<ReplaySettingsEntries>();
     entries->settingsPage = page;
     platform::Button* replay = Key(*row, "Replay", "REPLAY", 0, 0, 260, 60, 22.0f);
@@ -291,8 +304,9 @@ VEXA_UI_ReplayPanel* AddReplayPanel(GameObject& hudCanvas, QuorvaneGames::VEXA_U
     GameObject* slowMo = Box(*row, "Crash Slow-Mo", 290, 0, 550, 60);
     Fill(*slowMo, kKey, true);
     auto* dropdown = slowMo->AddComponent<platform::Dropdown>();
+    dropdown->targetGraphic = slowMo->GetComponent<platform::Image>();
     dropdown->captionText = Caption(*slowMo, "", 22.0f);
-    slowMo->AddComponent<DropdownCycle>();
+    DropdownTemplate(*dropdown, 44.0f, 22.0f);
     panel->settingsSlowMoDropdown = dropdown;
   }
   holder->AddComponent<ReplayPanelLog>()->panel = panel;

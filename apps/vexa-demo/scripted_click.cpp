@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "platform/app/debug.h"
+#include "platform/input/input.h"
 #include "platform/runtime/time.h"
 #include "platform/scene/game_object.h"
 #include "platform/ui/event_system.h"
@@ -13,7 +14,7 @@
 
 namespace demo_app {
 
-bool ParseClick(std::string_view text, ScriptedClick& click) {
+bool ParseClick(std::string_view text, ScriptedClick& click, ScriptedClick::Kind kind) {
   const std::size_t at = text.rfind('@');
   if (at == std::string_view::npos || at == 0 || at + 1 >= text.size()) return false;
   const std::string_view number = text.substr(at + 1);
@@ -24,6 +25,7 @@ bool ParseClick(std::string_view text, ScriptedClick& click) {
   click.name = std::string(text.substr(0, at));
   click.seconds = seconds;
   click.done = false;
+  click.kind = kind;
   return true;
 }
 
@@ -43,15 +45,33 @@ void ScriptedClicks::BeginFrame() {
   for (ScriptedClick& click : clicks_) {
     if (click.done || now < click.seconds) continue;
     click.done = true;
+    if (click.kind == ScriptedClick::Kind::Type) {
+      platform::InputSystem& input = platform::InputSystem::Current();
+      platform::Keyboard* keyboard = input.GetCurrent<platform::Keyboard>();
+      if (keyboard == nullptr) keyboard = &input.AddDevice<platform::Keyboard>();
+      input.QueueText(*keyboard, click.name);
+      platform::Debug::Log(fmt::format("Type: '{}' after {:.2f} s", click.name, now));
+      continue;
+    }
     platform::EventSystem* events = platform::EventSystem::current();
     platform::RectTransform* rect = FindRect(click.name);
     if (events == nullptr || rect == nullptr) {
-      platform::Debug::LogWarning(fmt::format("Click: no active canvas object '{}' to click at {:.2f} s", click.name, now));
+      platform::Debug::LogWarning(fmt::format("{}: no active canvas object '{}' to {} at {:.2f} s",
+                                              click.kind == ScriptedClick::Kind::Scroll ? "Scroll" : "Click",
+                                              click.name,
+                                              click.kind == ScriptedClick::Kind::Scroll ? "scroll" : "click", now));
       continue;
     }
     platform::Vector3 corners[4];
     rect->GetWorldCorners(corners);
     const platform::Vector2 centre((corners[0].x + corners[2].x) * 0.5f, (corners[0].y + corners[2].y) * 0.5f);
+    if (click.kind == ScriptedClick::Kind::Scroll) {
+      events->PointerMove(platform::EventSystem::kMousePointerId, centre);
+      events->Scroll(platform::EventSystem::kMousePointerId, platform::Vector2(0.0f, -120.0f));  // a notch toward the user
+      platform::Debug::Log(fmt::format("Scroll: '{}' at ({:.0f}, {:.0f}) after {:.2f} s", click.name,
+                                       static_cast<double>(centre.x), static_cast<double>(centre.y), now));
+      continue;
+    }
     events->PointerDown(platform::EventSystem::kMousePointerId, centre);
     const platform::PointerEventData* pointer = events->FindPointer(platform::EventSystem::kMousePointerId);
     const platform::GameObject* hit = pointer != nullptr ? pointer->pointerCurrentRaycast.gameObject.get() : nullptr;

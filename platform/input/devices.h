@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "platform/input/input_device.h"
@@ -37,10 +38,16 @@ class Keyboard : public InputDevice {
 
   InputControl& operator[](Key key) const { return *keys_[static_cast<std::size_t>(key)]; }
   InputControl& anyKey() const { return *anyKey_; }
+  // The text typed in the latest sampled frame (UTF-8), in the order typed;
+  // empty when none was. Posted with InputSystem::QueueText.
+  const std::string& text() const { return text_; }
 
  private:
+  friend class InputSystem;
   std::array<InputControl*, static_cast<std::size_t>(Key::Count)> keys_{};
   InputControl* anyKey_ = nullptr;
+  std::string text_;        // the latest sample's
+  std::string queuedText_;  // typed since then
 };
 
 // Positions are in screen pixels from the lower-left corner, y up; deltas

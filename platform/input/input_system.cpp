@@ -223,6 +223,11 @@ void InputSystem::QueueReset(InputDevice& device) {
   queue_.push_back(e);
 }
 
+void InputSystem::QueueText(Keyboard& keyboard, std::string_view utf8) {
+  if (!keyboard.added_ || keyboard.system_ != this) return;
+  keyboard.queuedText_.append(utf8);
+}
+
 // ---------------------------------------------------------------------------
 // Sampling
 
@@ -253,6 +258,15 @@ void InputSystem::Update() {
       }
       i = j;
     }
+  }
+
+  // Typed text lasts one frame; swapping keeps both buffers' room.
+  for (InputDevice* d : devices_) {
+    auto* keyboard = dynamic_cast<Keyboard*>(d);
+    if (keyboard == nullptr || (keyboard->text_.empty() && keyboard->queuedText_.empty())) continue;
+    keyboard->text_.swap(keyboard->queuedText_);
+    keyboard->queuedText_.clear();
+    if (!keyboard->enabled_) keyboard->text_.clear();
   }
 
   // Actions enabled since the last sample look at the state they find.

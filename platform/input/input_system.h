@@ -22,7 +22,7 @@
 //
 // Press/Release post 1 and 0; QueueDelta adds to a control that returns to 0
 // at every sample (pointer deltas, scroll); QueueTouch drives a touch screen's
-// fingers by finger id.
+// fingers by finger id; QueueText posts typed text.
 
 #include <cstdint>
 #include <memory>
@@ -125,6 +125,9 @@ class InputSystem final : public RuntimeService {
   void QueueTouch(Touchscreen& screen, int fingerId, bool down, Vector2 position);
   // Every control of the device back to zero (a window losing focus).
   void QueueReset(InputDevice& device);
+  // Text typed on the keyboard (UTF-8): the keyboard's text() at the next
+  // sample holds everything queued since the last one.
+  void QueueText(Keyboard& keyboard, std::string_view utf8);
   std::size_t queuedEvents() const { return queue_.size(); }
 
   // --- Sampling

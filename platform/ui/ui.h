@@ -17,6 +17,8 @@
 //   event_system.h     EventSystem (selection with select and deselect, text focus, ray
 //                      queries, pointer events with enter and exit, sending events to an object),
 //                      TextInputField, and the PointerInputModule fed by mouse and touch
+//   input_field.h      InputField (a single-line text field: placeholder, clipped label, caret,
+//                      typed text and Backspace, value-changed and end-edit events)
 //   slider.h           Slider (range, whole numbers, fill and handle, pointer setting)
 //   animator.h         Animator (a stand-in that records the state it was asked to play)
 
@@ -24,6 +26,7 @@
 #include "platform/ui/canvas.h"
 #include "platform/ui/event_system.h"
 #include "platform/ui/graphics.h"
+#include "platform/ui/input_field.h"
 #include "platform/ui/layout_element.h"
 #include "platform/ui/layout_group.h"
 #include "platform/ui/pointer_events.h"

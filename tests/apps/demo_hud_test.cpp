@@ -113,6 +113,52 @@ TEST(DemoHudGpu, ScriptedClicksReachTheOptionsAndCameraButtons) {
   EXPECT_LT(run.at(mid, run.height / 2 - 60, 2), 60);  // dark page, not the sky's blue
 }
 
+// Pixels of a screenshot rectangle (pixels, y down from the top) whose
+// channels all pass `level`: the white of the page's labels.
+int BrightPixels(const HudRun& run, int x0, int y0, int x1, int y1, int level = 200) {
+  int bright = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x)
+      bright += std::min({run.at(x, y, 0), run.at(x, y, 1), run.at(x, y, 2)}) > level ? 1 : 0;
+  return bright;
+}
+
+// The settings page at 1280 x 720: its list spans x 353..927, y 233..533
+// (the key rows start at x 360); the first key row, "Throttle", sits at
+// y 372..388 before any scrolling.
+TEST(DemoHudGpu, TwoWheelNotchesMoveTheSettingsListUpInsideItsMask) {
+  const HudRun run = RunHud("--scene Drive --seconds 3 --click Options@1 --scroll \"Settings List\"@2 "
+                            "--scroll \"Settings List\"@2.2");
+  if (run.skipped) GTEST_SKIP() << "no OpenGL context here";
+  EXPECT_NE(run.log.find("Scroll: 'Settings List' at (640, 337) after 2.20 s"), std::string::npos) << run.log;
+  ASSERT_FALSE(run.rgb.empty());
+  EXPECT_GT(BrightPixels(run, 360, 320, 420, 334), 20);  // "Throttle" moved up by 80 reference pixels
+  EXPECT_EQ(BrightPixels(run, 353, 535, 927, 547, 150), 0);  // no row below the list's bottom edge
+}
+
+TEST(DemoHudGpu, AClickOnTheSlowMotionDropdownOpensItsList) {
+  const HudRun run = RunHud("--scene Drive --seconds 3 --click Options@1 --click \"Crash Slow-Mo\"@2");
+  if (run.skipped) GTEST_SKIP() << "no OpenGL context here";
+  EXPECT_NE(run.log.find("on 'Crash Slow-Mo'"), std::string::npos) << run.log;
+  EXPECT_EQ(run.log.find("no template"), std::string::npos) << run.log;
+  ASSERT_FALSE(run.rgb.empty());
+  // The open list below the dropdown: four items, the chosen one's orange check mark.
+  int check = 0;
+  for (int y = 340; y < 368; ++y)
+    for (int x = 556; x < 574; ++x) check += run.at(x, y, 0) > 200 && run.at(x, y, 2) < 120 ? 1 : 0;
+  EXPECT_GT(check, 10);
+  EXPECT_GT(BrightPixels(run, 640, 376, 830, 392), 20);  // the last item's label, over the key rows
+}
+
+TEST(DemoHudGpu, TypingIntoTheKeyFilterKeepsOnlyTheThrottleRow) {
+  const HudRun run = RunHud("--scene Drive --seconds 3 --click Options@1 --click \"Key Filter\"@1.5 --type thr@2");
+  if (run.skipped) GTEST_SKIP() << "no OpenGL context here";
+  EXPECT_NE(run.log.find("on 'Key Filter'"), std::string::npos) << run.log;
+  ASSERT_FALSE(run.rgb.empty());
+  EXPECT_GT(BrightPixels(run, 360, 372, 420, 388), 20);     // Throttle
+  EXPECT_EQ(BrightPixels(run, 353, 392, 927, 533, 150), 0);  // no other row
+}
+
 TEST(DemoHudArguments, AClickNeedsANameAndATime) {
   for (const char* bad : {"Options", "@2", "Options@", "Options@-1", "Options@x"}) {
     const std::string command = std::string("\"") + VEXA_DEMO_PATH + "\" --headless --click \"" + bad + "\" > /dev/null 2>&1";

@@ -12,6 +12,7 @@
 #include "platform/scene/scene.h"
 #include "platform/storage/resources.h"
 #include "tests/drivers/input_manager_support.h"
+#include "tests/platform/ui_input_field_fixture.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/temp_folder.h"
 
@@ -317,6 +318,29 @@ TEST_F(InputManagerTest, DisablingDetachesTheCallbacksAndEnablingAttachesThemOnc
   manager.SetEnabled(true);
   Press(keys, "leftShift");
   EXPECT_EQ(log.Take(), (std::vector<std::string>{"GearShiftedUp"}));
+}
+
+}  // namespace
+
+namespace {
+
+using InputFieldDrivingTest = platform_test::InputFieldTest;
+
+TEST_F(InputFieldDrivingTest, TypingIntoAFocusedFieldNeverDrivesTheCar) {
+  VEXA_InputManager& manager = *VEXA_InputManager::Instance();
+  Gamepad& pad = InputSystem::Current().AddDevice<Gamepad>();
+  InputSystem::Current().QueueValue(pad.rightTrigger(), 0.8f);
+  Click(kFieldCentre);
+  Type("abc");
+  EXPECT_EQ(field->text(), "abc");
+  EXPECT_EQ(manager.GetInputs()->throttleInput, 0.0f);
+  Tap(Key::Backspace);
+  EXPECT_EQ(field->text(), "ab");
+  EXPECT_EQ(manager.GetInputs()->throttleInput, 0.0f);
+  Tap(Key::Enter);
+  EXPECT_EQ(Log(), (std::vector<std::string>{"changed abc", "changed ab", "end ab"}));
+  rt().Frame();
+  EXPECT_FLOAT_EQ(manager.GetInputs()->throttleInput, 0.8f);
 }
 
 }  // namespace

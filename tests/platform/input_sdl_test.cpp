@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <SDL.h>
 
 #include "platform/input/sdl/sdl_input.h"
@@ -99,6 +101,21 @@ TEST_F(SdlInputTest, KeysByScancode) {
   Feed(Key(SDL_KEYDOWN, SDL_SCANCODE_F24));  // no such key of ours: handled, ignored
   rt().Frame();
   EXPECT_FALSE(kb.anyKey().isPressed());
+}
+
+TEST_F(SdlInputTest, TypedTextIsTheKeyboardsTextForOneFrame) {
+  Keyboard& kb = sdl.keyboard();
+  for (const char* typed : {"th", "r\xC3\xA9"}) {
+    SDL_Event e{};
+    e.type = SDL_TEXTINPUT;
+    std::snprintf(e.text.text, sizeof e.text.text, "%s", typed);
+    Feed(e);
+  }
+  EXPECT_EQ(kb.text(), "");  // queued until the next sample
+  rt().Frame();
+  EXPECT_EQ(kb.text(), "thr\xC3\xA9");
+  rt().Frame();
+  EXPECT_EQ(kb.text(), "");
 }
 
 TEST_F(SdlInputTest, MouseFromTheLowerLeftWithYUp) {

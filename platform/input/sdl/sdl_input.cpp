@@ -375,6 +375,9 @@ bool SdlInput::HandleEvent(const SDL_Event& e) {
       if (key != Key::Count) input_.QueueValue((*keyboard_)[key], e.type == SDL_KEYDOWN ? 1.0f : 0.0f);
       return true;
     }
+    case SDL_TEXTINPUT:
+      input_.QueueText(*keyboard_, e.text.text);
+      return true;
     case SDL_MOUSEMOTION:
       if (e.motion.which == SDL_TOUCH_MOUSEID) return true;
       input_.QueueValue(mouse_->position(),

@@ -5,6 +5,7 @@
 //
 // Mapping:
 //   keys            by scancode (the key's place, whatever the keyboard layout); repeats ignored
+//   typed text      the keyboard's text of the frame (UTF-8), from text-input events
 //   mouse           position in pixels from the lower-left corner (needs the window size),
 //                   delta with y up, buttons, wheel at 120 per notch; mouse events SDL makes
 //                   up from touches are ignored (the touches arrive as fingers)
