@@ -1,14 +1,17 @@
-// Sound files into clips: a WAV reader of our own and OGG Vorbis through
-// stb_vorbis (the library is linked; no implementation is compiled here).
+// Sound files into clips: a WAV reader of our own and Ogg Vorbis through
+// libvorbisfile, reading from memory.
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 
 #include "platform/audio/audio_clip.h"
 #include "platform/audio/audio_engine.h"
 
-#define STB_VORBIS_HEADER_ONLY
-#include <stb_vorbis.h>
+// The header's stdio callback sets are not used.
+#define OV_EXCLUDE_STATIC_CALLBACKS
+#include <vorbis/vorbisfile.h>
 
 namespace platform {
 
@@ -134,50 +137,145 @@ bool DecodeWav(std::span<const std::uint8_t> bytes, DecodedSound& out, std::stri
   return false;
 }
 
+// The file's bytes as the source libvorbisfile reads through its callbacks:
+// a cursor over memory that can seek anywhere inside it and nowhere else.
+struct MemorySource {
+  const std::uint8_t* data = nullptr;
+  std::size_t size = 0;
+  std::size_t at = 0;
+};
+
+std::size_t ReadSource(void* into, std::size_t size, std::size_t count, void* source) {
+  auto& s = *static_cast<MemorySource*>(source);
+  if (size == 0 || count == 0) return 0;
+  const std::size_t items = std::min(count, (s.size - s.at) / size);
+  std::memcpy(into, s.data + s.at, items * size);
+  s.at += items * size;
+  return items;
+}
+
+int SeekSource(void* source, ogg_int64_t offset, int whence) {
+  auto& s = *static_cast<MemorySource*>(source);
+  const auto size = static_cast<ogg_int64_t>(s.size);
+  ogg_int64_t base = 0;
+  if (whence == SEEK_CUR)
+    base = static_cast<ogg_int64_t>(s.at);
+  else if (whence == SEEK_END)
+    base = size;
+  else if (whence != SEEK_SET)
+    return -1;
+  if (offset < -base || offset > size - base) return -1;
+  s.at = static_cast<std::size_t>(base + offset);
+  return 0;
+}
+
+long TellSource(void* source) { return static_cast<long>(static_cast<MemorySource*>(source)->at); }
+
+const char* VorbisError(int code) {
+  switch (code) {
+    case OV_EREAD: return "a read failed";
+    case OV_EFAULT: return "the decoder failed";
+    case OV_EIMPL: return "it uses a feature the decoder lacks";
+    case OV_EINVAL: return "its stream is not valid";
+    case OV_ENOTVORBIS: return "it holds no Vorbis stream";
+    case OV_EBADHEADER: return "a Vorbis header is damaged";
+    case OV_EVERSION: return "its Vorbis version is not supported";
+    case OV_ENOTAUDIO: return "it is not audio";
+    case OV_EBADPACKET: return "a packet is damaged";
+    case OV_EBADLINK: return "its stream is broken";
+    case OV_ENOSEEK: return "it cannot be read through";
+    default: return "the decoder refused it";
+  }
+}
+
+// The whole stream decoded through libvorbisfile. The shape (one or two
+// channels at a usable rate, the same in every chained stream) and the
+// announced length are checked before any sample is kept; the samples are then read in pieces and counted,
+// because the announced length is not trusted either.
 bool DecodeOgg(std::span<const std::uint8_t> bytes, DecodedSound& out, std::string& reason) {
   if (bytes.size() < 4 || std::memcmp(bytes.data(), "OggS", 4) != 0) {
     reason = "it is not an Ogg file";
     return false;
   }
-  if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
+  if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<long>::max())) {
     reason = "it is too large";
     return false;
   }
-  int error = 0;
-  stb_vorbis* vorbis = stb_vorbis_open_memory(bytes.data(), static_cast<int>(bytes.size()), &error, nullptr);
-  if (vorbis == nullptr) {
-    reason = "it is not a readable Ogg Vorbis stream (decoder error " + std::to_string(error) + ")";
+  MemorySource source{bytes.data(), bytes.size(), 0};
+  const ov_callbacks callbacks{&ReadSource, &SeekSource, nullptr, &TellSource};
+  OggVorbis_File file;
+  // A failed open has already released what it took.
+  if (const int opened = ov_open_callbacks(&source, &file, nullptr, 0, callbacks); opened != 0) {
+    reason = std::string("it is not a readable Ogg Vorbis stream (") + VorbisError(opened) + ")";
     return false;
   }
-  const stb_vorbis_info info = stb_vorbis_get_info(vorbis);
-  const int channels = info.channels;
-  bool ok = CheckShape(channels, static_cast<int>(std::min<unsigned>(info.sample_rate, 1u << 30)), reason);
-  if (ok) {
-    // Decoded in pieces: the length the stream announces is not trusted.
-    constexpr int kChunkFrames = 4096;
-    float chunk[kChunkFrames * 2];
-    while (true) {
-      const int got = stb_vorbis_get_samples_float_interleaved(vorbis, channels, chunk, kChunkFrames * channels);
-      if (got <= 0) break;
-      const std::size_t n = static_cast<std::size_t>(got) * static_cast<std::size_t>(channels);
-      if (out.samples.size() + n > kMaxSamples) {
-        reason = "it is longer than the longest clip read (" + std::to_string(kMaxSamples) + " samples)";
-        ok = false;
-        break;
+  struct Closer {
+    OggVorbis_File& file;
+    ~Closer() { ov_clear(&file); }
+  } closer{file};
+
+  const vorbis_info* info = ov_info(&file, 0);
+  if (info == nullptr) {
+    reason = "it has no stream header";
+    return false;
+  }
+  const int channels = info->channels;
+  const long rate = std::clamp<long>(info->rate, 0, 1L << 30);
+  if (!CheckShape(channels, static_cast<int>(rate), reason)) return false;
+  // Streams chained one after another play as one clip when they share its shape.
+  const long streams = ov_streams(&file);
+  for (long link = 1; link < streams; ++link) {
+    const vorbis_info* next = ov_info(&file, static_cast<int>(link));
+    if (next == nullptr || next->channels != channels || next->rate != info->rate) {
+      reason = "its chained stream " + std::to_string(link + 1) + " has another shape than the first";
+      return false;
+    }
+  }
+  const std::size_t maxFrames = kMaxSamples / static_cast<std::size_t>(channels);
+  if (const ogg_int64_t announced = ov_pcm_total(&file, -1);
+      announced > 0 && static_cast<std::uint64_t>(announced) > maxFrames) {
+    reason = "it announces " + std::to_string(announced) + " frames, more than the longest clip read (" +
+             std::to_string(maxFrames) + ")";
+    return false;
+  }
+
+  constexpr int kChunkFrames = 4096;
+  while (true) {
+    float** pcm = nullptr;
+    int link = 0;
+    const long got = ov_read_float(&file, &pcm, kChunkFrames, &link);
+    if (got == 0) break;
+    if (got == OV_HOLE) continue;  // a gap in the data: decoding goes on after it
+    if (got < 0) {
+      reason = std::string("its audio is damaged (") + VorbisError(static_cast<int>(got)) + ")";
+      return false;
+    }
+    const vorbis_info* now = ov_info(&file, link);
+    if (now == nullptr || now->channels != channels || now->rate != info->rate || got > kChunkFrames) {
+      reason = "its stream changes shape while it plays";
+      return false;
+    }
+    const auto frames = static_cast<std::size_t>(got);
+    if (out.samples.size() / static_cast<std::size_t>(channels) + frames > maxFrames) {
+      reason = "it is longer than the longest clip read (" + std::to_string(kMaxSamples) + " samples)";
+      return false;
+    }
+    const std::size_t first = out.samples.size();
+    out.samples.resize(first + frames * static_cast<std::size_t>(channels));
+    for (std::size_t f = 0; f < frames; ++f)
+      for (int c = 0; c < channels; ++c) {
+        const float v = pcm[c][f];
+        out.samples[first + f * static_cast<std::size_t>(channels) + static_cast<std::size_t>(c)] =
+            std::isfinite(v) ? v : 0.0f;
       }
-      out.samples.insert(out.samples.end(), chunk, chunk + n);
-    }
-    if (ok && out.samples.empty()) {
-      reason = "it holds no audio";
-      ok = false;
-    }
-    for (float& v : out.samples)
-      if (!std::isfinite(v)) v = 0.0f;
+  }
+  if (out.samples.empty()) {
+    reason = "it holds no audio";
+    return false;
   }
   out.channels = channels;
-  out.frequency = static_cast<int>(info.sample_rate);
-  stb_vorbis_close(vorbis);
-  return ok;
+  out.frequency = static_cast<int>(rate);
+  return true;
 }
 
 }  // namespace

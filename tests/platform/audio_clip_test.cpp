@@ -87,6 +87,9 @@ TEST_F(AudioClipFileTest, DamagedFilesAreRefusedWithAReason) {
       {"random.ogg", AudioFileKind::OggVorbis, "not an Ogg"},
       {"mono16.wav", AudioFileKind::OggVorbis, "not an Ogg"},  // not what its extension says
       {"sine_stereo.ogg", AudioFileKind::Wav, "not a RIFF"},
+      // An identification page, then a page of 0xff lacing values with the
+      // comment header cut short: it once crashed the decoder.
+      {"cut_comment_header.ogg", AudioFileKind::OggVorbis, "not a readable Ogg Vorbis stream"},
   };
   for (const Case& c : cases) {
     AudioClip clip;
