@@ -183,9 +183,10 @@ Asset* ResourceStore::ReadAsset(const std::string& name, const detail::AssetKind
   Asset* asset = Own(kind.make(), name, slot);  // before the fields: a reference back to it finds it
 
   const auto fields = document.find("fields");
-  if (fields == document.end()) return asset;
   JsonResult read;
-  if (fields->is_object()) {
+  if (fields == document.end()) {
+    // every field keeps its default
+  } else if (fields->is_object()) {
     LoadingScope loading(this);
     read = kind.read(*fields, *asset);
   } else {
@@ -195,6 +196,8 @@ Asset* ResourceStore::ReadAsset(const std::string& name, const detail::AssetKind
     Report(Severity::Warning,
            "Resources: " + LogQuoted(name) + " has unreadable fields, which keep their defaults:\n" + read.message,
            asset);
+  if (const std::string problem = asset->LoadProblem(); !problem.empty())
+    Report(Severity::Warning, "Resources: " + LogQuoted(name) + ": " + problem, asset);
   return asset;
 }
 
