@@ -100,7 +100,9 @@ TEST(DemoSettings, UnusableClockSettingsEndTheRunOnTimeWithAWarning) {
         << R"({"type": "QuorvaneGames.VEXA_Settings", "fields": {)" << row.fields << "}}";
     const DemoRun run = RunDemo(folder, "--seconds 1 --resources-dir \"" + resources.string() + "\"");
     EXPECT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_NE(run.output.find(row.warning), std::string::npos) << run.output;
+    const std::size_t first = run.output.find(row.warning);
+    EXPECT_NE(first, std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find(row.warning, first + 1), std::string::npos) << "logged twice: " << run.output;
     EXPECT_NE(run.output.find(row.frames), std::string::npos) << run.output;
   }
 }
