@@ -436,9 +436,12 @@ int main(int argc, char** argv) {
   std::filesystem::path screenshot;
   if (!options.screenshot.empty()) screenshot = std::filesystem::absolute(options.screenshot);
 
+  // Both folders are made absolute once, here: every later path built from
+  // them (photos, clips, stored settings) is absolute, whatever the working
+  // folder becomes.
   std::filesystem::path dataFolder;
   if (!options.dataDir.empty())
-    dataFolder = options.dataDir;
+    dataFolder = std::filesystem::absolute(options.dataDir);
   else {
     platform::Application::SetPersistentDataPath({});
     dataFolder = platform::Application::persistentDataPath();
@@ -449,7 +452,8 @@ int main(int argc, char** argv) {
   runtimeOptions.dataFolder = dataFolder;
   runtimeOptions.freshDataFolder = false;
   platform::Runtime runtime(runtimeOptions);
-  if (!options.resourcesDir.empty()) platform::ResourceStore::Current()->SetRoot(options.resourcesDir);
+  if (!options.resourcesDir.empty())
+    platform::ResourceStore::Current()->SetRoot(std::filesystem::absolute(options.resourcesDir));
   // After the runtime's start, which puts the job system back to its default.
   if (options.workers > 0) platform::Jobs::SetWorkerCount(options.workers);
   if (options.touch) demo_app::EnableTouchControls(options.touchKind);

@@ -77,6 +77,9 @@ Asset* LoadReferencedAsset(std::string_view name, const AssetKind& kind) {
 ResourceStore::ResourceStore() {
   const char* fromEnvironment = std::getenv("VEXA_RESOURCES_DIR");
   root_ = fromEnvironment != nullptr && *fromEnvironment != '\0' ? fromEnvironment : VEXA_DEFAULT_RESOURCES_DIR;
+  // Absolute from the start, whatever the working folder becomes.
+  std::error_code error;
+  if (std::filesystem::path absolute = std::filesystem::absolute(root_, error); !error) root_ = std::move(absolute);
 }
 
 ResourceStore::~ResourceStore() {

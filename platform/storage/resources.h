@@ -42,8 +42,9 @@ void LogNoStore(std::string_view operation, std::string_view name);
 
 class ResourceStore {
  public:
-  // The root is the environment variable VEXA_RESOURCES_DIR when set, else the
-  // project's resources folder.
+  // The root is the environment variable VEXA_RESOURCES_DIR when set (a
+  // relative one taken from the working folder), else the project's
+  // resources folder.
   ResourceStore();
   ~ResourceStore();
   ResourceStore(const ResourceStore&) = delete;
