@@ -138,7 +138,9 @@ bool DecodeWav(std::span<const std::uint8_t> bytes, DecodedSound& out, std::stri
 }
 
 // The file's bytes as the source libvorbisfile reads through its callbacks:
-// a cursor over memory that can seek anywhere inside it and nowhere else.
+// a cursor over memory, read straight through. It offers no seeking: a
+// seekable open walks every chained stream up front and keeps memory it
+// never frees when one of them is damaged (libvorbisfile 1.3.7).
 struct MemorySource {
   const std::uint8_t* data = nullptr;
   std::size_t size = 0;
@@ -153,23 +155,6 @@ std::size_t ReadSource(void* into, std::size_t size, std::size_t count, void* so
   s.at += items * size;
   return items;
 }
-
-int SeekSource(void* source, ogg_int64_t offset, int whence) {
-  auto& s = *static_cast<MemorySource*>(source);
-  const auto size = static_cast<ogg_int64_t>(s.size);
-  ogg_int64_t base = 0;
-  if (whence == SEEK_CUR)
-    base = static_cast<ogg_int64_t>(s.at);
-  else if (whence == SEEK_END)
-    base = size;
-  else if (whence != SEEK_SET)
-    return -1;
-  if (offset < -base || offset > size - base) return -1;
-  s.at = static_cast<std::size_t>(base + offset);
-  return 0;
-}
-
-long TellSource(void* source) { return static_cast<long>(static_cast<MemorySource*>(source)->at); }
 
 const char* VorbisError(int code) {
   switch (code) {
@@ -188,10 +173,76 @@ const char* VorbisError(int code) {
   }
 }
 
-// The whole stream decoded through libvorbisfile. The shape (one or two
-// channels at a usable rate, the same in every chained stream) and the
-// announced length are checked before any sample is kept; the samples are then read in pieces and counted,
-// because the announced length is not trusted either.
+// Why the stream's headers are not plainly whole (empty when they are). The
+// header reader of libvorbisfile (1.3.7) keeps memory it never frees when the
+// headers fail, so it is only asked to open a stream whose headers this check,
+// taking the same steps with the same libraries, has read: the stream's first
+// page at the very start of the file, each page after it following without a
+// gap and belonging to it until the identification, comment and setup headers
+// are read, each header accepted by libvorbis. It is stricter than the reader
+// (another stream interleaved among the headers is refused), never looser.
+std::string HeaderProblem(std::span<const std::uint8_t> bytes) {
+  ogg_sync_state sync;
+  ogg_stream_state stream;
+  vorbis_info info;
+  vorbis_comment comment;
+  ogg_sync_init(&sync);
+  ogg_stream_init(&stream, 0);
+  vorbis_info_init(&info);
+  vorbis_comment_init(&comment);
+  struct Clear {
+    ogg_sync_state& sync;
+    ogg_stream_state& stream;
+    vorbis_info& info;
+    vorbis_comment& comment;
+    ~Clear() {
+      vorbis_comment_clear(&comment);
+      vorbis_info_clear(&info);
+      ogg_stream_clear(&stream);
+      ogg_sync_clear(&sync);
+    }
+  } clear{sync, stream, info, comment};
+
+  char* buffer = ogg_sync_buffer(&sync, static_cast<long>(bytes.size()));
+  if (buffer == nullptr) return "it is too large";
+  std::memcpy(buffer, bytes.data(), bytes.size());
+  ogg_sync_wrote(&sync, static_cast<long>(bytes.size()));
+  // The next page, starting right where the last one ended.
+  ogg_page page;
+  auto nextPage = [&] { return ogg_sync_pageseek(&sync, &page) > 0; };
+
+  if (!nextPage() || !ogg_page_bos(&page)) return "it does not start with the first page of a stream";
+  ogg_stream_reset_serialno(&stream, ogg_page_serialno(&page));
+  ogg_stream_pagein(&stream, &page);
+  ogg_packet packet;
+  if (ogg_stream_packetout(&stream, &packet) != 1 || !vorbis_synthesis_idheader(&packet))
+    return "its first stream is not Vorbis";
+  if (vorbis_synthesis_headerin(&info, &comment, &packet) != 0) return "its identification header is damaged";
+  const auto ownPage = [&] {
+    return nextPage() && !ogg_page_bos(&page) && ogg_page_serialno(&page) == stream.serialno &&
+           ogg_stream_pagein(&stream, &page) == 0;
+  };
+  if (!ownPage()) return "its headers are cut short or interleaved with another stream";
+  for (int headers = 1; headers < 3;) {
+    const int got = ogg_stream_packetout(&stream, &packet);
+    if (got < 0) return "its headers have a gap";
+    if (got == 0) {
+      if (!ownPage()) return "its headers are cut short or interleaved with another stream";
+      continue;
+    }
+    if (vorbis_synthesis_headerin(&info, &comment, &packet) != 0)
+      return headers == 1 ? "its comment header is damaged" : "its setup header is damaged";
+    ++headers;
+  }
+  return {};
+}
+
+// The whole stream decoded through libvorbisfile, once its headers are
+// known whole. The shape (one or two channels at a usable rate, the same in
+// every chained stream) is checked before any sample is kept, and the length
+// as the samples are read in pieces: no piece that would make the clip longer
+// than the longest one read is kept (the length a stream announces lies in
+// its last page and is not trusted).
 bool DecodeOgg(std::span<const std::uint8_t> bytes, DecodedSound& out, std::string& reason) {
   if (bytes.size() < 4 || std::memcmp(bytes.data(), "OggS", 4) != 0) {
     reason = "it is not an Ogg file";
@@ -201,8 +252,12 @@ bool DecodeOgg(std::span<const std::uint8_t> bytes, DecodedSound& out, std::stri
     reason = "it is too large";
     return false;
   }
+  if (const std::string problem = HeaderProblem(bytes); !problem.empty()) {
+    reason = "it is not a readable Ogg Vorbis stream (" + problem + ")";
+    return false;
+  }
   MemorySource source{bytes.data(), bytes.size(), 0};
-  const ov_callbacks callbacks{&ReadSource, &SeekSource, nullptr, &TellSource};
+  const ov_callbacks callbacks{&ReadSource, nullptr, nullptr, nullptr};
   OggVorbis_File file;
   // A failed open has already released what it took.
   if (const int opened = ov_open_callbacks(&source, &file, nullptr, 0, callbacks); opened != 0) {
@@ -219,25 +274,12 @@ bool DecodeOgg(std::span<const std::uint8_t> bytes, DecodedSound& out, std::stri
     reason = "it has no stream header";
     return false;
   }
+  // The open stream's header is refilled when a chained stream begins: its values are kept here.
   const int channels = info->channels;
-  const long rate = std::clamp<long>(info->rate, 0, 1L << 30);
+  const long firstRate = info->rate;
+  const long rate = std::clamp<long>(firstRate, 0, 1L << 30);
   if (!CheckShape(channels, static_cast<int>(rate), reason)) return false;
-  // Streams chained one after another play as one clip when they share its shape.
-  const long streams = ov_streams(&file);
-  for (long link = 1; link < streams; ++link) {
-    const vorbis_info* next = ov_info(&file, static_cast<int>(link));
-    if (next == nullptr || next->channels != channels || next->rate != info->rate) {
-      reason = "its chained stream " + std::to_string(link + 1) + " has another shape than the first";
-      return false;
-    }
-  }
   const std::size_t maxFrames = kMaxSamples / static_cast<std::size_t>(channels);
-  if (const ogg_int64_t announced = ov_pcm_total(&file, -1);
-      announced > 0 && static_cast<std::uint64_t>(announced) > maxFrames) {
-    reason = "it announces " + std::to_string(announced) + " frames, more than the longest clip read (" +
-             std::to_string(maxFrames) + ")";
-    return false;
-  }
 
   constexpr int kChunkFrames = 4096;
   while (true) {
@@ -250,8 +292,9 @@ bool DecodeOgg(std::span<const std::uint8_t> bytes, DecodedSound& out, std::stri
       reason = std::string("its audio is damaged (") + VorbisError(static_cast<int>(got)) + ")";
       return false;
     }
-    const vorbis_info* now = ov_info(&file, link);
-    if (now == nullptr || now->channels != channels || now->rate != info->rate || got > kChunkFrames) {
+    // A chained stream plays on as part of the clip when it has the clip's shape.
+    const vorbis_info* now = ov_info(&file, -1);
+    if (now == nullptr || now->channels != channels || now->rate != firstRate || got > kChunkFrames) {
       reason = "its stream changes shape while it plays";
       return false;
     }
