@@ -81,8 +81,7 @@ VEXA_UI_DashboardButton* DashButton(GameObject& parent, const char* name, const 
     GameObject* on = Rect(*object, "On", {0.5f, 0}, {0.5f, 0}, {0, 4}, {w - 16.0f, 5});
     Paint(*on, kBadge);
     on->SetActive(false);
-    button->imageOn = on;
-    button->CheckImage();
+    button->imageOn = on;  // set when the button is enabled, once the scene's manager is awake
   }
   return button;
 }

@@ -5,11 +5,7 @@
 // crash, throw or trap, and every loaded asset must write itself back.
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
-#include <memory>
 #include <string>
-#include <string_view>
 
 #include "core/assets/VEXA_ChangableWheels.h"
 #include "core/assets/VEXA_CustomizationSetups.h"
@@ -21,24 +17,11 @@
 #include "core/assets/VEXA_InputActions.h"
 #include "core/assets/VEXA_PrototypeContent.h"
 #include "core/assets/VEXA_Settings.h"
-#include "fuzz/fuzz_temp_folder.h"
-#include "platform/runtime/runtime.h"
+#include "fuzz/resource_asset_fuzz.h"
 #include "platform/storage/resources.h"
 #include "replay/VEXA_Records.h"
 
 namespace {
-
-constexpr std::size_t kFiles = 8;
-
-struct Harness {
-  Harness() {
-    platform::RuntimeOptions options;
-    options.freshDataFolder = false;
-    runtime = std::make_unique<platform::Runtime>(options);
-  }
-  fuzzing::TempFolder root;
-  std::unique_ptr<platform::Runtime> runtime;
-};
 
 template <class T>
 void LoadAndWrite(platform::ResourceStore& store, const std::string& name) {
@@ -48,27 +31,16 @@ void LoadAndWrite(platform::ResourceStore& store, const std::string& name) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static Harness harness;
-  std::string_view rest(reinterpret_cast<const char*>(data), size);
-  for (std::size_t i = 0; i < kFiles; ++i) {
-    const std::filesystem::path file = harness.root.path() / ("a" + std::to_string(i) + ".json");
-    if (rest.empty() && i > 0) {
-      std::error_code ignored;
-      std::filesystem::remove(file, ignored);
-      continue;
-    }
-    const std::size_t end = rest.find('\0');
-    std::ofstream(file, std::ios::binary | std::ios::trunc) << rest.substr(0, end);
-    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
-  }
+  static fuzzing::ResourceFolder folder(8);
+  folder.Write(data, size);
 
   platform::ResourceStore store;
-  store.SetRoot(harness.root.path());
+  store.SetRoot(folder.root());
   platform::ResourceStore* previous = platform::ResourceStore::Current();
   platform::ResourceStore::SetCurrent(&store);
   using namespace QuorvaneGames;
-  for (std::size_t i = 0; i < kFiles; ++i) {
-    const std::string name = "a" + std::to_string(i);
+  for (std::size_t i = 0; i < folder.files(); ++i) {
+    const std::string name = fuzzing::ResourceFolder::Name(i);
     LoadAndWrite<VEXA_Settings>(store, name);
     LoadAndWrite<VEXA_GroundMaterials>(store, name);
     LoadAndWrite<VEXA_DemoVehicles>(store, name);

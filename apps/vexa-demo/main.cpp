@@ -6,7 +6,8 @@
 //   vexa-demo [--headless] [--seconds N] [--screenshot PATH] [--scene NAME]
 //             [--hold KEY]... [--start road|wall|trailer|slide|scrape] [--touch KIND] [--disable TYPE]... [--input-debugger]
 //             [--click NAME@SECONDS]... [--scroll NAME@SECONDS]... [--type TEXT@SECONDS]... [--camera chase|hood|wheel|roadside|cinematic]
-//             [--audio device|null|wav:PATH] [--data-dir DIR] [--resources-dir DIR] [--list-scenes] [--help]
+//             [--audio device|null|wav:PATH] [--data-dir DIR] [--resources-dir DIR] [--workers N]
+//             [--list-scenes] [--help]
 //
 // In a window the keyboard, the mouse and game controllers reach the scene
 // through the input actions.
@@ -44,6 +45,7 @@
 #include "platform/input/devices.h"
 #include "platform/input/input_system.h"
 #include "platform/input/sdl/sdl_input.h"
+#include "platform/jobs/jobs.h"
 #include "platform/render/camera.h"
 #include "platform/render/gl/gl_renderer.h"
 #include "platform/render/gl/window.h"
@@ -67,8 +69,9 @@ struct Options {
   std::vector<std::string> holdKeys;  // keyboard keys held for the whole run
   std::vector<std::string> disableTypes;  // component types kept disabled
   platform::AudioOutputOptions audio{platform::AudioOutputKind::Device, {}, {}};
-  std::string dataDir;
+  std::string dataDir;  // empty: not given (an empty value is refused)
   std::string resourcesDir;
+  int workers = 0;  // job system threads; 0: the processor count
   demo_app::DriveStart start = demo_app::DriveStart::Road;  // where the Drive scene's car starts
   bool touch = false;                                          // the touch controls shown and driving
   QuorvaneGames::VEXA_Settings::MobileController touchKind{};
@@ -81,6 +84,8 @@ struct Options {
   QuorvaneGames::VEXA_Camera::CameraMode cameraMode{};
   double repairSeconds = -1.0;  // when to repair every vehicle (below 0: never)
 };
+
+constexpr int kMaxWorkers = 256;
 
 void PrintUsage() {
   std::puts(
@@ -113,6 +118,8 @@ void PrintUsage() {
       "                       nothing) or wav:PATH (write the mix to a WAV file)\n"
       "  --data-dir DIR       the persistent data folder (else VEXA_DATA_DIR, else the user's data folder)\n"
       "  --resources-dir DIR  where named assets are read from (else VEXA_RESOURCES_DIR, else the built-in folder)\n"
+      "  --workers N          threads the job system runs on, 1 to 256 (default: one per processor), so a run\n"
+      "                       can be repeated on another count\n"
       "  --list-scenes        print the registered scenes and exit\n"
       "  --help               print this text");
 }
@@ -266,14 +273,25 @@ bool Parse(int argc, char** argv, Options& o) {
         std::fprintf(stderr, "vexa-demo: --audio wants device, null or wav:PATH, not '%s'\n", v);
         return false;
       }
-    } else if (arg == "--data-dir") {
-      const char* v = value("--data-dir");
+    } else if (arg == "--data-dir" || arg == "--resources-dir") {
+      const char* v = value(argv[i]);
       if (v == nullptr) return false;
-      o.dataDir = v;
-    } else if (arg == "--resources-dir") {
-      const char* v = value("--resources-dir");
+      if (*v == '\0') {
+        std::fprintf(stderr, "vexa-demo: %s needs a folder path\n", argv[i - 1]);
+        return false;
+      }
+      (arg == "--data-dir" ? o.dataDir : o.resourcesDir) = v;
+    } else if (arg == "--workers") {
+      const char* v = value("--workers");
       if (v == nullptr) return false;
-      o.resourcesDir = v;
+      const std::string_view text = v;
+      int workers = 0;
+      const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), workers);
+      if (ec != std::errc() || end != text.data() + text.size() || workers < 1 || workers > kMaxWorkers) {
+        std::fprintf(stderr, "vexa-demo: --workers wants a whole number from 1 to %d, not '%s'\n", kMaxWorkers, v);
+        return false;
+      }
+      o.workers = workers;
     } else if (arg == "--help" || arg == "-h") {
       PrintUsage();
       std::exit(0);
@@ -286,6 +304,19 @@ bool Parse(int argc, char** argv, Options& o) {
   return true;
 }
 
+// The nearest part of `path` that exists (the rest is created when the run
+// writes there).
+std::filesystem::path NearestExisting(std::filesystem::path path) {
+  std::error_code ec;
+  while (!std::filesystem::exists(path, ec) && path.has_relative_path()) path = path.parent_path();
+  return path;
+}
+
+bool IsWritableFolder(const std::filesystem::path& folder) {
+  std::error_code ec;
+  return std::filesystem::is_directory(folder, ec) && ::access(folder.c_str(), W_OK | X_OK) == 0;
+}
+
 // Returns false (after printing why) when the paths on the command line
 // cannot serve the run: checked before anything runs, so a run never ends in
 // an error it could have named at its start.
@@ -296,6 +327,18 @@ bool CheckPaths(const Options& o) {
     std::fprintf(stderr, "vexa-demo: --resources-dir: '%s' is not a folder\n", o.resourcesDir.c_str());
     return false;
   }
+  if (!o.dataDir.empty()) {
+    const fs::path data = fs::absolute(o.dataDir, ec);
+    if (fs::exists(data, ec) && !fs::is_directory(data, ec)) {
+      std::fprintf(stderr, "vexa-demo: --data-dir: '%s' is a file, not a folder\n", o.dataDir.c_str());
+      return false;
+    }
+    if (const fs::path folder = NearestExisting(data); !IsWritableFolder(folder)) {
+      std::fprintf(stderr, "vexa-demo: --data-dir: '%s' cannot be written (%s is no folder this run may write to)\n",
+                   o.dataDir.c_str(), folder.string().c_str());
+      return false;
+    }
+  }
   if (o.screenshot.empty()) return true;
   const fs::path shot = fs::absolute(o.screenshot, ec);
   if (ec || !shot.has_filename() || fs::is_directory(shot, ec)) {
@@ -303,13 +346,11 @@ bool CheckPaths(const Options& o) {
                  o.screenshot.c_str());
     return false;
   }
-  // The nearest folder that exists must be a folder this process may write
-  // (the rest is created when the picture is saved); a file there must be
-  // writable too.
-  fs::path folder = shot.parent_path();
-  while (!fs::exists(folder, ec) && folder.has_relative_path()) folder = folder.parent_path();
+  // The nearest folder that exists must be a folder this process may write;
+  // a file there must be writable too.
+  const fs::path folder = NearestExisting(shot.parent_path());
   const bool fileWritable = !fs::exists(shot, ec) || (fs::is_regular_file(shot, ec) && ::access(shot.c_str(), W_OK) == 0);
-  if (!fs::is_directory(folder, ec) || ::access(folder.c_str(), W_OK | X_OK) != 0 || !fileWritable) {
+  if (!IsWritableFolder(folder) || !fileWritable) {
     std::fprintf(stderr, "vexa-demo: --screenshot: '%s' cannot be written (%s is no folder this run may write to)\n",
                  o.screenshot.c_str(), folder.string().c_str());
     return false;
@@ -402,9 +443,12 @@ int main(int argc, char** argv) {
   std::filesystem::path screenshot;
   if (!options.screenshot.empty()) screenshot = std::filesystem::absolute(options.screenshot);
 
+  // Both folders are made absolute once, here: every later path built from
+  // them (photos, clips, stored settings) is absolute, whatever the working
+  // folder becomes.
   std::filesystem::path dataFolder;
   if (!options.dataDir.empty())
-    dataFolder = options.dataDir;
+    dataFolder = std::filesystem::absolute(options.dataDir);
   else {
     platform::Application::SetPersistentDataPath({});
     dataFolder = platform::Application::persistentDataPath();
@@ -415,7 +459,10 @@ int main(int argc, char** argv) {
   runtimeOptions.dataFolder = dataFolder;
   runtimeOptions.freshDataFolder = false;
   platform::Runtime runtime(runtimeOptions);
-  if (!options.resourcesDir.empty()) platform::ResourceStore::Current()->SetRoot(options.resourcesDir);
+  if (!options.resourcesDir.empty())
+    platform::ResourceStore::Current()->SetRoot(std::filesystem::absolute(options.resourcesDir));
+  // After the runtime's start, which puts the job system back to its default.
+  if (options.workers > 0) platform::Jobs::SetWorkerCount(options.workers);
   if (options.touch) demo_app::EnableTouchControls(options.touchKind);
   if (options.inputDebugger) demo_app::EnableInputDebugger();
 
@@ -465,11 +512,12 @@ int main(int argc, char** argv) {
   std::printf("vexa-demo: audio to %s\n", audio.outputDescription().c_str());
 
   if (options.seconds < 0.0)
-    std::printf("vexa-demo: scene '%s' in a window until it closes, data folder %s\n", options.scene.c_str(),
-                dataFolder.string().c_str());
+    std::printf("vexa-demo: scene '%s' in a window until it closes, %d job workers, data folder %s\n",
+                options.scene.c_str(), platform::Jobs::workerCount(), dataFolder.string().c_str());
   else
-    std::printf("vexa-demo: scene '%s', %.3f s, %s, data folder %s\n", options.scene.c_str(), options.seconds,
-                options.headless ? "headless" : "in a window", dataFolder.string().c_str());
+    std::printf("vexa-demo: scene '%s', %.3f s, %s, %d job workers, data folder %s\n", options.scene.c_str(),
+                options.seconds, options.headless ? "headless" : "in a window", platform::Jobs::workerCount(),
+                dataFolder.string().c_str());
   if (!HoldKeys(options.holdKeys)) return 2;
   demo_app::ComponentDisabler* disabler = nullptr;
   if (!options.disableTypes.empty()) disabler = &runtime.AddService<demo_app::ComponentDisabler>(options.disableTypes);

@@ -85,6 +85,13 @@ RuntimePlatform BuildPlatform() {
 #endif
 }
 
+// A relative path taken from the working folder of this moment.
+std::filesystem::path Absolute(const std::filesystem::path& path) {
+  std::error_code ec;
+  std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+  return ec ? path : absolute;
+}
+
 std::optional<std::filesystem::path> EnvironmentPath(const char* name) {
   const char* value = std::getenv(name);
   if (value == nullptr || *value == '\0') return std::nullopt;
@@ -135,7 +142,7 @@ std::filesystem::path Application::persistentDataPath() {
     std::lock_guard lock(s.mutex);
     if (!s.dataPath.empty()) return s.dataPath;
   }
-  if (auto dir = EnvironmentPath("VEXA_DATA_DIR")) return *dir;
+  if (auto dir = EnvironmentPath("VEXA_DATA_DIR")) return Absolute(*dir);
   if (auto xdg = EnvironmentPath("XDG_DATA_HOME"); xdg && xdg->is_absolute()) return *xdg / "vexa";
   if (auto home = EnvironmentPath("HOME")) return *home / ".local" / "share" / "vexa";
   std::error_code ec;
@@ -146,7 +153,7 @@ std::filesystem::path Application::persistentDataPath() {
 void Application::SetPersistentDataPath(std::filesystem::path path) {
   State& s = GetState();
   std::lock_guard lock(s.mutex);
-  s.dataPath = std::move(path);
+  s.dataPath = path.empty() ? path : Absolute(path);
 }
 
 bool Application::isPlaying() { return GetState().playing.load(); }

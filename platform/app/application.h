@@ -41,6 +41,8 @@ class Application {
   // The folder for state that outlives the process, from, in order: the
   // explicit setting, the environment variable VEXA_DATA_DIR, then
   // $XDG_DATA_HOME/vexa or ~/.local/share/vexa. The folder is not created here.
+  // A relative setting or VEXA_DATA_DIR is taken from the working folder when
+  // it is set or read, so every path made from this one is absolute.
   static std::filesystem::path persistentDataPath();
   // Empty clears the explicit setting.
   static void SetPersistentDataPath(std::filesystem::path path);

@@ -1,14 +1,17 @@
-// Sound files into clips: a WAV reader of our own and OGG Vorbis through
-// stb_vorbis (the library is linked; no implementation is compiled here).
+// Sound files into clips: a WAV reader of our own and Ogg Vorbis through
+// libvorbisfile, reading from memory.
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 
 #include "platform/audio/audio_clip.h"
 #include "platform/audio/audio_engine.h"
 
-#define STB_VORBIS_HEADER_ONLY
-#include <stb_vorbis.h>
+// The header's stdio callback sets are not used.
+#define OV_EXCLUDE_STATIC_CALLBACKS
+#include <vorbis/vorbisfile.h>
 
 namespace platform {
 
@@ -134,50 +137,188 @@ bool DecodeWav(std::span<const std::uint8_t> bytes, DecodedSound& out, std::stri
   return false;
 }
 
+// The file's bytes as the source libvorbisfile reads through its callbacks:
+// a cursor over memory, read straight through. It offers no seeking: a
+// seekable open walks every chained stream up front and keeps memory it
+// never frees when one of them is damaged (libvorbisfile 1.3.7).
+struct MemorySource {
+  const std::uint8_t* data = nullptr;
+  std::size_t size = 0;
+  std::size_t at = 0;
+};
+
+std::size_t ReadSource(void* into, std::size_t size, std::size_t count, void* source) {
+  auto& s = *static_cast<MemorySource*>(source);
+  if (size == 0 || count == 0) return 0;
+  const std::size_t items = std::min(count, (s.size - s.at) / size);
+  std::memcpy(into, s.data + s.at, items * size);
+  s.at += items * size;
+  return items;
+}
+
+const char* VorbisError(int code) {
+  switch (code) {
+    case OV_EREAD: return "a read failed";
+    case OV_EFAULT: return "the decoder failed";
+    case OV_EIMPL: return "it uses a feature the decoder lacks";
+    case OV_EINVAL: return "its stream is not valid";
+    case OV_ENOTVORBIS: return "it holds no Vorbis stream";
+    case OV_EBADHEADER: return "a Vorbis header is damaged";
+    case OV_EVERSION: return "its Vorbis version is not supported";
+    case OV_ENOTAUDIO: return "it is not audio";
+    case OV_EBADPACKET: return "a packet is damaged";
+    case OV_EBADLINK: return "its stream is broken";
+    case OV_ENOSEEK: return "it cannot be read through";
+    default: return "the decoder refused it";
+  }
+}
+
+// Why the stream's headers are not plainly whole (empty when they are). The
+// header reader of libvorbisfile (1.3.7) keeps memory it never frees when the
+// headers fail, so it is only asked to open a stream whose headers this check,
+// taking the same steps with the same libraries, has read: the stream's first
+// page at the very start of the file, each page after it following without a
+// gap and belonging to it until the identification, comment and setup headers
+// are read, each header accepted by libvorbis. It is stricter than the reader
+// (another stream interleaved among the headers is refused), never looser.
+std::string HeaderProblem(std::span<const std::uint8_t> bytes) {
+  ogg_sync_state sync;
+  ogg_stream_state stream;
+  vorbis_info info;
+  vorbis_comment comment;
+  ogg_sync_init(&sync);
+  ogg_stream_init(&stream, 0);
+  vorbis_info_init(&info);
+  vorbis_comment_init(&comment);
+  struct Clear {
+    ogg_sync_state& sync;
+    ogg_stream_state& stream;
+    vorbis_info& info;
+    vorbis_comment& comment;
+    ~Clear() {
+      vorbis_comment_clear(&comment);
+      vorbis_info_clear(&info);
+      ogg_stream_clear(&stream);
+      ogg_sync_clear(&sync);
+    }
+  } clear{sync, stream, info, comment};
+
+  char* buffer = ogg_sync_buffer(&sync, static_cast<long>(bytes.size()));
+  if (buffer == nullptr) return "it is too large";
+  std::memcpy(buffer, bytes.data(), bytes.size());
+  ogg_sync_wrote(&sync, static_cast<long>(bytes.size()));
+  // The next page, starting right where the last one ended.
+  ogg_page page;
+  auto nextPage = [&] { return ogg_sync_pageseek(&sync, &page) > 0; };
+
+  if (!nextPage() || !ogg_page_bos(&page)) return "it does not start with the first page of a stream";
+  ogg_stream_reset_serialno(&stream, ogg_page_serialno(&page));
+  ogg_stream_pagein(&stream, &page);
+  ogg_packet packet;
+  if (ogg_stream_packetout(&stream, &packet) != 1 || !vorbis_synthesis_idheader(&packet))
+    return "its first stream is not Vorbis";
+  if (vorbis_synthesis_headerin(&info, &comment, &packet) != 0) return "its identification header is damaged";
+  const auto ownPage = [&] {
+    return nextPage() && !ogg_page_bos(&page) && ogg_page_serialno(&page) == stream.serialno &&
+           ogg_stream_pagein(&stream, &page) == 0;
+  };
+  if (!ownPage()) return "its headers are cut short or interleaved with another stream";
+  for (int headers = 1; headers < 3;) {
+    const int got = ogg_stream_packetout(&stream, &packet);
+    if (got < 0) return "its headers have a gap";
+    if (got == 0) {
+      if (!ownPage()) return "its headers are cut short or interleaved with another stream";
+      continue;
+    }
+    if (vorbis_synthesis_headerin(&info, &comment, &packet) != 0)
+      return headers == 1 ? "its comment header is damaged" : "its setup header is damaged";
+    ++headers;
+  }
+  return {};
+}
+
+// The whole stream decoded through libvorbisfile, once its headers are
+// known whole. The shape (one or two channels at a usable rate, the same in
+// every chained stream) is checked before any sample is kept, and the length
+// as the samples are read in pieces: no piece that would make the clip longer
+// than the longest one read is kept (the length a stream announces lies in
+// its last page and is not trusted).
 bool DecodeOgg(std::span<const std::uint8_t> bytes, DecodedSound& out, std::string& reason) {
   if (bytes.size() < 4 || std::memcmp(bytes.data(), "OggS", 4) != 0) {
     reason = "it is not an Ogg file";
     return false;
   }
-  if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
+  if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<long>::max())) {
     reason = "it is too large";
     return false;
   }
-  int error = 0;
-  stb_vorbis* vorbis = stb_vorbis_open_memory(bytes.data(), static_cast<int>(bytes.size()), &error, nullptr);
-  if (vorbis == nullptr) {
-    reason = "it is not a readable Ogg Vorbis stream (decoder error " + std::to_string(error) + ")";
+  if (const std::string problem = HeaderProblem(bytes); !problem.empty()) {
+    reason = "it is not a readable Ogg Vorbis stream (" + problem + ")";
     return false;
   }
-  const stb_vorbis_info info = stb_vorbis_get_info(vorbis);
-  const int channels = info.channels;
-  bool ok = CheckShape(channels, static_cast<int>(std::min<unsigned>(info.sample_rate, 1u << 30)), reason);
-  if (ok) {
-    // Decoded in pieces: the length the stream announces is not trusted.
-    constexpr int kChunkFrames = 4096;
-    float chunk[kChunkFrames * 2];
-    while (true) {
-      const int got = stb_vorbis_get_samples_float_interleaved(vorbis, channels, chunk, kChunkFrames * channels);
-      if (got <= 0) break;
-      const std::size_t n = static_cast<std::size_t>(got) * static_cast<std::size_t>(channels);
-      if (out.samples.size() + n > kMaxSamples) {
-        reason = "it is longer than the longest clip read (" + std::to_string(kMaxSamples) + " samples)";
-        ok = false;
-        break;
+  MemorySource source{bytes.data(), bytes.size(), 0};
+  const ov_callbacks callbacks{&ReadSource, nullptr, nullptr, nullptr};
+  OggVorbis_File file;
+  // A failed open has already released what it took.
+  if (const int opened = ov_open_callbacks(&source, &file, nullptr, 0, callbacks); opened != 0) {
+    reason = std::string("it is not a readable Ogg Vorbis stream (") + VorbisError(opened) + ")";
+    return false;
+  }
+  struct Closer {
+    OggVorbis_File& file;
+    ~Closer() { ov_clear(&file); }
+  } closer{file};
+
+  const vorbis_info* info = ov_info(&file, 0);
+  if (info == nullptr) {
+    reason = "it has no stream header";
+    return false;
+  }
+  // The open stream's header is refilled when a chained stream begins: its values are kept here.
+  const int channels = info->channels;
+  const long firstRate = info->rate;
+  const long rate = std::clamp<long>(firstRate, 0, 1L << 30);
+  if (!CheckShape(channels, static_cast<int>(rate), reason)) return false;
+  const std::size_t maxFrames = kMaxSamples / static_cast<std::size_t>(channels);
+
+  constexpr int kChunkFrames = 4096;
+  while (true) {
+    float** pcm = nullptr;
+    int link = 0;
+    const long got = ov_read_float(&file, &pcm, kChunkFrames, &link);
+    if (got == 0) break;
+    if (got == OV_HOLE) continue;  // a gap in the data: decoding goes on after it
+    if (got < 0) {
+      reason = std::string("its audio is damaged (") + VorbisError(static_cast<int>(got)) + ")";
+      return false;
+    }
+    // A chained stream plays on as part of the clip when it has the clip's shape.
+    const vorbis_info* now = ov_info(&file, -1);
+    if (now == nullptr || now->channels != channels || now->rate != firstRate || got > kChunkFrames) {
+      reason = "its stream changes shape while it plays";
+      return false;
+    }
+    const auto frames = static_cast<std::size_t>(got);
+    if (out.samples.size() / static_cast<std::size_t>(channels) + frames > maxFrames) {
+      reason = "it is longer than the longest clip read (" + std::to_string(kMaxSamples) + " samples)";
+      return false;
+    }
+    const std::size_t first = out.samples.size();
+    out.samples.resize(first + frames * static_cast<std::size_t>(channels));
+    for (std::size_t f = 0; f < frames; ++f)
+      for (int c = 0; c < channels; ++c) {
+        const float v = pcm[c][f];
+        out.samples[first + f * static_cast<std::size_t>(channels) + static_cast<std::size_t>(c)] =
+            std::isfinite(v) ? v : 0.0f;
       }
-      out.samples.insert(out.samples.end(), chunk, chunk + n);
-    }
-    if (ok && out.samples.empty()) {
-      reason = "it holds no audio";
-      ok = false;
-    }
-    for (float& v : out.samples)
-      if (!std::isfinite(v)) v = 0.0f;
+  }
+  if (out.samples.empty()) {
+    reason = "it holds no audio";
+    return false;
   }
   out.channels = channels;
-  out.frequency = static_cast<int>(info.sample_rate);
-  stb_vorbis_close(vorbis);
-  return ok;
+  out.frequency = static_cast<int>(rate);
+  return true;
 }
 
 }  // namespace

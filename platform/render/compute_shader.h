@@ -93,6 +93,11 @@ class ComputeShader {
   // One of our own compute programs by name ("VEXA_TireDeformation"), read
   // from the resources folder on first use; nullptr for another name.
   static ComputeShader* Find(std::string_view name);
+  // The same program read from the resources folder (the current store's
+  // root, else the built-in one) each time, not kept: nullptr for another
+  // name or a missing file, and (logged) for a file that is refused: a link
+  // leading outside the folder, no text, or a kernel's section missing.
+  static std::unique_ptr<ComputeShader> Load(std::string_view name);
 
   ComputeShader(std::string name, std::vector<Kernel> kernels);
   ~ComputeShader();

@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstring>
 
+#include <string>
 #include <vector>
 
 #include <fmt/format.h>
@@ -17,6 +18,37 @@ void AppendBytes(void* context, void* data, int size) {
   auto* out = static_cast<std::vector<std::uint8_t>*>(context);
   const auto* bytes = static_cast<const std::uint8_t*>(data);
   out->insert(out->end(), bytes, bytes + size);
+}
+
+std::uint32_t ReadBigEndian32(const std::uint8_t* p) {
+  return (static_cast<std::uint32_t>(p[0]) << 24) | (static_cast<std::uint32_t>(p[1]) << 16) |
+         (static_cast<std::uint32_t>(p[2]) << 8) | static_cast<std::uint32_t>(p[3]);
+}
+
+// Why the chunks after the signature cannot be a whole PNG (empty when they
+// can): each chunk must fit in the bytes that follow it, the first must be the
+// header, image data must be there, and IEND must close them. The decoder
+// sizes its buffers by what the chunks announce, so a chunk announcing more
+// than the file holds is refused here, before anything is allocated for it.
+std::string ChunkProblem(std::span<const std::uint8_t> bytes, std::size_t start) {
+  std::size_t at = start;
+  std::uint64_t imageData = 0;
+  bool first = true;
+  while (true) {
+    if (bytes.size() - at < 12) return fmt::format("it ends inside a chunk header at byte {}", at);
+    const std::uint32_t length = ReadBigEndian32(&bytes[at]);
+    const std::string type(reinterpret_cast<const char*>(&bytes[at + 4]), 4);
+    const std::size_t after = bytes.size() - at - 12;
+    if (length > after)
+      return fmt::format("its {} chunk announces {} bytes, the file holds {} after it", type, length, after);
+    if (first && (type != "IHDR" || length != 13)) return "it does not start with an image header";
+    first = false;
+    if (type == "IDAT") imageData += length;
+    at += 12 + length;
+    if (type == "IEND") break;
+  }
+  if (imageData == 0) return "it holds no image data";
+  return {};
 }
 }  // namespace
 
@@ -49,6 +81,10 @@ DecodedImage DecodePng(std::span<const std::uint8_t> bytes) {
   }
   if (bytes.size() > static_cast<std::size_t>(INT_MAX)) {
     image.error = "the file is too large";
+    return image;
+  }
+  if (const std::string problem = ChunkProblem(bytes, sizeof kSignature); !problem.empty()) {
+    image.error = "the PNG is damaged: " + problem;
     return image;
   }
   const int length = static_cast<int>(bytes.size());

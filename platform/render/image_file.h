@@ -32,7 +32,8 @@ inline constexpr int kMaxImageSide = 8192;
 
 // Decodes a PNG held in memory into RGBA (grey, grey-alpha and RGB images get
 // full alpha). A damaged file, another format or a side above kMaxImageSide
-// gives an error naming the cause and no pixels.
+// gives an error naming the cause and no pixels; the header and the chunks'
+// announced sizes are checked against the file before anything is decoded.
 DecodedImage DecodePng(std::span<const std::uint8_t> bytes);
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/app/debug.h"
 #include "platform/render/shader.h"
 
 namespace platform {
@@ -61,6 +62,11 @@ const Shader* Material::shaderObject() const { return Shader::Find(shader); }
 
 void Material::SetShader(const Shader* s) {
   if (s != nullptr) shader = std::string(s->name());
+}
+
+std::string Material::LoadProblem() const {
+  if (shaderObject() != nullptr) return {};
+  return "no shader is named " + LogQuoted(shader) + "; the renderer draws it with its default shader";
 }
 
 int Material::GetRenderQueue() const {

@@ -102,6 +102,9 @@ class Material : public Asset {
   void EnableKeyword(std::string_view keyword);
   void DisableKeyword(std::string_view keyword);
   bool IsKeywordEnabled(std::string_view keyword) const;
+
+  // A shader name that no shader has.
+  std::string LoadProblem() const override;
 };
 
 }  // namespace platform

@@ -38,11 +38,13 @@ void ScreenCapture::TakeRequests(std::vector<ScreenshotRequest>& out) {
 
 void ScreenCapture::Reset() { Pending().clear(); }
 
-FileStatus ScreenCapture::CaptureNow(const std::filesystem::path& path, int superSize) {
-  if (!path.is_absolute())
-    return FileStatus::Failure(FileError::Io, "the screenshot path " + path.string() + " is not absolute");
+FileStatus ScreenCapture::CaptureNow(const std::filesystem::path& given, int superSize) {
+  if (given.empty() || !given.has_filename())
+    return FileStatus::Failure(FileError::Io, "the screenshot path '" + given.string() + "' names no file");
   if (!Immediate()) return FileStatus::Failure(FileError::Io, "no renderer is running, so nothing can be drawn");
   std::error_code ec;
+  const std::filesystem::path path = std::filesystem::absolute(given, ec);
+  if (ec) return FileStatus::Failure(FileError::Io, "the screenshot path " + given.string() + ": " + ec.message());
   std::filesystem::create_directories(path.parent_path(), ec);
   if (ec)
     return FileStatus::Failure(FileError::Io,

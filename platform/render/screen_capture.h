@@ -30,9 +30,10 @@ class ScreenCapture {
   static void Reset();
 
   // Draws the current view now at superSize times the screen size and writes
-  // it as a PNG to the absolute path (missing folders are created); the
-  // outcome says whether the file was written and, if not, why. Without a
-  // running renderer nothing is drawn and the outcome says so.
+  // it as a PNG to the path (missing folders are created; a relative path is
+  // taken from the working folder, as file operations take it); the outcome
+  // says whether the file was written and, if not, why. Without a running
+  // renderer nothing is drawn and the outcome says so.
   static FileStatus CaptureNow(const std::filesystem::path& path, int superSize = 1);
 
   // The running renderer installs what CaptureNow calls (and removes it).

@@ -110,7 +110,13 @@ std::unique_ptr<Texture2D> Texture2D::LoadResource(std::string_view name, bool m
     Debug::LogError(fmt::format("Texture2D: no resource store to load '{}' from", name));
     return nullptr;
   }
-  auto texture = LoadPng(store->root() / (std::string(name) + ".png"), mipChain);
+  const std::string file = std::string(name) + ".png";
+  FileResult<std::vector<std::uint8_t>> bytes = ReadResourceFile(store->root(), file);
+  if (!bytes) {
+    Debug::LogError(fmt::format("Texture2D: '{}' was not loaded: {}", name, bytes.message()));
+    return nullptr;
+  }
+  auto texture = FromPng(bytes.value, mipChain, (store->root() / file).string());
   if (texture != nullptr) texture->SetName(std::string(name));
   return texture;
 }

@@ -78,7 +78,8 @@ class Texture2D : public Object {
   static std::unique_ptr<Texture2D> FromPng(std::span<const std::uint8_t> png, bool mipChain, std::string_view what);
   static std::unique_ptr<Texture2D> LoadPng(const std::filesystem::path& path, bool mipChain = true);
   // resources/<name>.png below the resources root (a name with "." or ".."
-  // parts is refused); nullptr when missing.
+  // parts, or a link that leads outside the root, is refused); nullptr
+  // (logged) when missing.
   static std::unique_ptr<Texture2D> LoadResource(std::string_view name, bool mipChain = true);
 
  private:

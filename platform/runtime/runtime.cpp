@@ -140,7 +140,10 @@ Runtime::Runtime(RuntimeOptions options) : options_(std::move(options)) {
   Random::InitState(static_cast<int>(options_.randomSeed));
 
   if (!options_.dataFolder.empty()) {
-    dataFolder_ = options_.dataFolder;
+    // Absolute from the start, so every path made from it is.
+    std::error_code ec;
+    dataFolder_ = std::filesystem::absolute(options_.dataFolder, ec);
+    if (ec) dataFolder_ = options_.dataFolder;
   } else if (options_.freshDataFolder) {
     std::string pattern = (std::filesystem::temp_directory_path() / "vexa-run-XXXXXX").string();
     if (char* made = ::mkdtemp(pattern.data())) {

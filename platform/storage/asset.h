@@ -16,6 +16,7 @@
 
 #include <concepts>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <type_traits>
 
@@ -34,6 +35,12 @@ class Asset : public Object {
   Asset(const Asset&) = default;
   Asset& operator=(const Asset&) = default;
   ~Asset() override = default;
+
+  // What is wrong with the values just read that reading each field could
+  // not see (a name that refers to nothing): empty when nothing is. The
+  // resource store logs it as a warning once the fields are read; the asset
+  // loads all the same.
+  virtual std::string LoadProblem() const { return {}; }
 };
 
 template <class T>

@@ -137,19 +137,48 @@ std::span<const std::uint8_t> AsBytes(std::string_view text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
+// Where the open file descriptor leads, links resolved: the kernel's own
+// answer, else the path resolved again.
+fs::path OpenedPath(int fd, const fs::path& path) {
+  std::error_code ec;
+  fs::path opened = fs::read_symlink(fs::path("/proc/self/fd") / std::to_string(fd), ec);
+  if (ec || !opened.is_absolute()) opened = fs::canonical(path, ec);
+  return ec ? fs::path() : opened;
+}
+
+// The whole file. With `folder`, only a regular file whose opened path lies
+// inside the folder is read (a FIFO or device does not even block the open).
 template <class Container>
-FileResult<Container> ReadWhole(const fs::path& path) {
+FileResult<Container> ReadWhole(const fs::path& path, const fs::path* folder = nullptr) {
   FileResult<Container> result;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | (folder != nullptr ? O_NONBLOCK | O_NOCTTY : 0));
   if (fd < 0) {
-    result.status = FromErrno("read", path, errno);
+    const int error = errno;
+    // Below a folder, a path through a plain file or a name too long for
+    // the file system names nothing there.
+    const bool nothing = folder != nullptr && (error == ENOTDIR || error == ENAMETOOLONG);
+    result.status = nothing ? Failure(FileError::NotFound, "read", path, ErrnoMessage(error))
+                            : FromErrno("read", path, error);
     return result;
   }
   struct stat info {};
   if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
     ::close(fd);
-    result.status = Failure(FileError::Io, "read", path, "it is a folder");
+    result.status = Failure(folder != nullptr ? FileError::NotFound : FileError::Io, "read", path, "it is a folder");
     return result;
+  }
+  if (folder != nullptr) {
+    if (!S_ISREG(info.st_mode)) {
+      ::close(fd);
+      result.status = Failure(FileError::NotFound, "read", path, "it is not a plain file");
+      return result;
+    }
+    if (!Files::IsInFolder(OpenedPath(fd, path), *folder)) {
+      ::close(fd);
+      result.status = Failure(FileError::OutsideFolder, "read", path,
+                              "it is a link to a file outside " + folder->string());
+      return result;
+    }
   }
   Container data;
   if (info.st_size > 0) data.reserve(static_cast<std::size_t>(info.st_size));
@@ -310,6 +339,10 @@ FileResult<std::vector<std::uint8_t>> Files::ReadAllBytes(const fs::path& path) 
 }
 
 FileResult<std::string> Files::ReadAllText(const fs::path& path) { return ReadWhole<std::string>(path); }
+
+FileResult<std::vector<std::uint8_t>> Files::ReadAllBytesInFolder(const fs::path& path, const fs::path& folder) {
+  return ReadWhole<std::vector<std::uint8_t>>(path, &folder);
+}
 
 FileStatus Files::WriteAllBytes(const fs::path& path, std::span<const std::uint8_t> bytes) {
   return WriteWhole(path, bytes, Placement::Replace);

@@ -24,6 +24,7 @@ enum class FileError {
   AlreadyExists,  // an exclusive create found the name taken
   Io,             // the system refused or failed the operation
   Interrupted,    // a write stopped before it was renamed into place (test fault)
+  OutsideFolder,  // the file, its links followed, lies outside the folder it must stay in
 };
 
 struct FileStatus {
@@ -101,6 +102,12 @@ class Files {
 
   static FileResult<std::vector<std::uint8_t>> ReadAllBytes(const std::filesystem::path& path);
   static FileResult<std::string> ReadAllText(const std::filesystem::path& path);
+  // ReadAllBytes of a file that must lie inside `folder`. The file is opened
+  // once and the file that was opened is the one checked, so a link (the file
+  // or a folder on its way) that leads outside the folder gives OutsideFolder
+  // and nothing is read. Anything but a regular file gives NotFound.
+  static FileResult<std::vector<std::uint8_t>> ReadAllBytesInFolder(const std::filesystem::path& path,
+                                                                    const std::filesystem::path& folder);
 
   // Replaces the file as a whole (temporary file, flushed, renamed into place).
   // The folder must exist.

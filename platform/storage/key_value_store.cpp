@@ -308,6 +308,8 @@ StoreResult KeyValueStore::Open(const std::filesystem::path& file) {
     return failed(StoreError::OpenFailed, "it is a link; the store must be a plain file");
   if (exists && !std::filesystem::is_regular_file(status))
     return failed(StoreError::OpenFailed, "it is not a plain file");
+  // A file that does not exist yet leaves `ec` set; only the folder's creation counts here.
+  ec.clear();
   if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
   if (ec) return failed(StoreError::OpenFailed, ec.message());
   const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");

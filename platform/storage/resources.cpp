@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 #include "platform/app/debug.h"
@@ -79,6 +77,9 @@ Asset* LoadReferencedAsset(std::string_view name, const AssetKind& kind) {
 ResourceStore::ResourceStore() {
   const char* fromEnvironment = std::getenv("VEXA_RESOURCES_DIR");
   root_ = fromEnvironment != nullptr && *fromEnvironment != '\0' ? fromEnvironment : VEXA_DEFAULT_RESOURCES_DIR;
+  // Absolute from the start, whatever the working folder becomes.
+  std::error_code error;
+  if (std::filesystem::path absolute = std::filesystem::absolute(root_, error); !error) root_ = std::move(absolute);
 }
 
 ResourceStore::~ResourceStore() {
@@ -121,14 +122,14 @@ Asset* ResourceStore::LoadAsset(std::string_view name, const detail::AssetKind& 
   return asset;
 }
 
-bool ResourceStore::IsInsideRoot(const std::filesystem::path& path) const {
-  std::error_code error;
-  const std::filesystem::path root = std::filesystem::weakly_canonical(root_, error);
-  if (error) return false;
-  const std::filesystem::path resolved = std::filesystem::canonical(path, error);
-  if (error) return false;
-  const auto [rootEnd, unused] = std::mismatch(root.begin(), root.end(), resolved.begin(), resolved.end());
-  return rootEnd == root.end();
+FileResult<std::vector<std::uint8_t>> ReadResourceFile(const std::filesystem::path& root, std::string_view file) {
+  if (!IsSafeName(file)) {
+    FileResult<std::vector<std::uint8_t>> refused;
+    refused.status = FileStatus::Failure(FileError::OutsideFolder,
+                                         LogQuoted(file) + " is not a resource name below " + root.string());
+    return refused;
+  }
+  return Files::ReadAllBytesInFolder(root / std::string(file), root);
 }
 
 Asset* ResourceStore::ReadAsset(const std::string& name, const detail::AssetKind& kind, Asset*& slot) {
@@ -137,10 +138,13 @@ Asset* ResourceStore::ReadAsset(const std::string& name, const detail::AssetKind
     return nullptr;
   }
   const std::filesystem::path path = root_ / (name + ".json");
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(path, error)) {
-    if (kind.type == &AudioClip::StaticType())
-      if (Asset* sound = LoadSound(name, root_ / name)) return slot = sound;
+  FileResult<std::vector<std::uint8_t>> file = ReadResourceFile(root_, name + ".json");
+  if (file.status.error == FileError::NotFound) {
+    if (kind.type == &AudioClip::StaticType()) {
+      bool soundFile = false;
+      if (Asset* sound = LoadSound(name, soundFile)) return slot = sound;
+      if (soundFile) return nullptr;  // refused and logged: the clip stays missing
+    }
     for (const Builder& builder : builders_)
       if (builder.kind == &kind && builder.name == name) {
         Asset* asset = Own(kind.make(), name, slot);
@@ -151,22 +155,17 @@ Asset* ResourceStore::ReadAsset(const std::string& name, const detail::AssetKind
   }
   // A link (the file or a folder on its way) may point anywhere: only what
   // resolves inside the resources folder is read.
-  if (!IsInsideRoot(path)) {
+  if (file.status.error == FileError::OutsideFolder) {
     Report(Severity::Warning, "Resources: " + LogQuoted(name) +
                                   " is a link to a file outside the resources folder; the asset is missing.");
     return nullptr;
   }
-
-  std::string text;
-  {
-    std::ifstream file(path, std::ios::binary);
-    text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    if (file.bad() || !file.is_open()) {
-      Report(Severity::Error, "Resources: " + LogQuoted(name) + " (" + LogQuoted(path.string()) +
-                                  ") could not be read; the asset is missing.");
-      return nullptr;
-    }
+  if (!file) {
+    Report(Severity::Error,
+           "Resources: " + LogQuoted(name) + " could not be read (" + LogQuoted(file.message()) + "); the asset is missing.");
+    return nullptr;
   }
+  const std::string text(file.value.begin(), file.value.end());
   nlohmann::json document;
   const JsonResult parsed = ParseJson(text, document);
   const auto type = document.is_object() ? document.find("type") : document.end();
@@ -187,9 +186,10 @@ Asset* ResourceStore::ReadAsset(const std::string& name, const detail::AssetKind
   Asset* asset = Own(kind.make(), name, slot);  // before the fields: a reference back to it finds it
 
   const auto fields = document.find("fields");
-  if (fields == document.end()) return asset;
   JsonResult read;
-  if (fields->is_object()) {
+  if (fields == document.end()) {
+    // every field keeps its default
+  } else if (fields->is_object()) {
     LoadingScope loading(this);
     read = kind.read(*fields, *asset);
   } else {
@@ -199,6 +199,8 @@ Asset* ResourceStore::ReadAsset(const std::string& name, const detail::AssetKind
     Report(Severity::Warning,
            "Resources: " + LogQuoted(name) + " has unreadable fields, which keep their defaults:\n" + read.message,
            asset);
+  if (const std::string problem = asset->LoadProblem(); !problem.empty())
+    Report(Severity::Warning, "Resources: " + LogQuoted(name) + ": " + problem, asset);
   return asset;
 }
 
@@ -210,31 +212,31 @@ Asset* ResourceStore::Own(std::unique_ptr<Asset> made, const std::string& name, 
   return asset;
 }
 
-// <stem>.wav, else <stem>.ogg, decoded into a clip; a file that does not
-// decode is logged and gives no clip.
-Asset* ResourceStore::LoadSound(const std::string& name, const std::filesystem::path& stem) {
+// <name>.wav, else <name>.ogg, decoded into a clip. `fileFound` tells whether
+// one of them was there: a file that is refused is logged and gives no clip.
+Asset* ResourceStore::LoadSound(const std::string& name, bool& fileFound) {
   const std::pair<const char*, AudioFileKind> kinds[] = {{".wav", AudioFileKind::Wav}, {".ogg", AudioFileKind::OggVorbis}};
+  fileFound = false;
   for (const auto& [extension, fileKind] : kinds) {
-    std::filesystem::path path = stem;
-    path += extension;
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) continue;
-    if (!IsInsideRoot(path)) {
+    const std::string fileName = name + extension;
+    const FileResult<std::vector<std::uint8_t>> file = ReadResourceFile(root_, fileName);
+    if (file.status.error == FileError::NotFound) continue;
+    fileFound = true;
+    if (file.status.error == FileError::OutsideFolder) {
       Report(Severity::Warning, "Resources: " + LogQuoted(name) +
                                     " is a link to a file outside the resources folder; the clip is missing.");
       return nullptr;
     }
-    std::string bytes;
-    std::ifstream file(path, std::ios::binary);
-    bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    if (file.bad() || !file.is_open()) {
-      Report(Severity::Error, "Resources: " + LogQuoted(name) + " (" + LogQuoted(path.string()) + ") could not be read; the clip is missing.");
+    if (!file) {
+      Report(Severity::Error, "Resources: " + LogQuoted(name) + " could not be read (" + LogQuoted(file.message()) +
+                                  "); the clip is missing.");
       return nullptr;
     }
     auto clip = std::make_unique<AudioClip>();
     std::string reason;
-    if (!clip->Decode({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}, fileKind, reason)) {
-      Report(Severity::Error, "Resources: " + LogQuoted(name) + " (" + LogQuoted(path.string()) + ") is refused: " + reason +
+    if (!clip->Decode(file.value, fileKind, reason)) {
+      Report(Severity::Error, "Resources: " + LogQuoted(name) + " (" + LogQuoted((root_ / fileName).string()) +
+                                  ") is refused: " + reason +
                                   "; the clip is missing.");
       return nullptr;
     }

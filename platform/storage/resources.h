@@ -7,7 +7,8 @@
 //
 // Fields missing from the file keep their in-code defaults. A missing file, a
 // file of another type (logged as a warning) and a file that is not valid JSON
-// (logged as an error) all count as missing. Every result is cached by name and
+// (logged as an error) all count as missing, and so does a sound file that is
+// refused (logged with its name; no builder stands in for it). Every result is cached by name and
 // type, missing ones too, so every Load of a name returns the same object and
 // reads the file once (up to kMaxMissingNames missing names are remembered).
 // Names never reach outside the root: no "." or ".." parts, and a link that
@@ -28,6 +29,7 @@
 #include <vector>
 
 #include "platform/storage/asset.h"
+#include "platform/storage/files.h"
 
 namespace platform {
 
@@ -40,8 +42,9 @@ void LogNoStore(std::string_view operation, std::string_view name);
 
 class ResourceStore {
  public:
-  // The root is the environment variable VEXA_RESOURCES_DIR when set, else the
-  // project's resources folder.
+  // The root is the environment variable VEXA_RESOURCES_DIR when set (a
+  // relative one taken from the working folder), else the project's
+  // resources folder.
   ResourceStore();
   ~ResourceStore();
   ResourceStore(const ResourceStore&) = delete;
@@ -100,11 +103,10 @@ class ResourceStore {
 
  private:
   Asset* LoadAsset(std::string_view name, const detail::AssetKind& kind);
-  Asset* LoadSound(const std::string& name, const std::filesystem::path& stem);
+  Asset* LoadSound(const std::string& name, bool& fileFound);
   Asset* Own(std::unique_ptr<Asset> made, const std::string& name, Asset*& slot);
   void AddBuilder(std::string name, const detail::AssetKind& kind, std::function<void(Asset&)> build);
   Asset* ReadAsset(const std::string& name, const detail::AssetKind& kind, Asset*& slot);
-  bool IsInsideRoot(const std::filesystem::path& path) const;
   Asset* Adopt(std::unique_ptr<Object> copy, const Asset& original);
   friend class Resources;
   friend Asset* detail::LoadReferencedAsset(std::string_view name, const detail::AssetKind& kind);
@@ -128,6 +130,13 @@ class ResourceStore {
 // with no empty, "." or ".." part, no backslash and no NUL. Loaders of other
 // kinds of named resources (images) check their names with it.
 bool IsSafeResourceName(std::string_view name);
+
+// The one way a file is read from a resources folder (assets, sounds,
+// textures, programs): `file` is a safe resource name with its extension
+// ("Textures/VEXA_Ground.png"), read whole through Files::ReadAllBytesInFolder.
+// NotFound when there is no such plain file, OutsideFolder for a name that is
+// not safe or a link that leads outside `root`, Io when it cannot be read.
+FileResult<std::vector<std::uint8_t>> ReadResourceFile(const std::filesystem::path& root, std::string_view file);
 
 // The engine-style facade over the current store.
 class Resources {

@@ -65,6 +65,13 @@ TEST(DemoArguments, UnusablePathsAreRefusedBeforeTheRun) {
       {"screenshot naming a folder", "--screenshot \"" + folder.path().string() + "\"", "names a folder"},
       {"screenshot below a file", "--screenshot \"" + (file / "shot.png").string() + "\"", "cannot be written"},
       {"unknown touch controls", "--touch pedals", "--touch wants buttons, tilt, wheel or joystick"},
+      {"empty data folder", "--data-dir \"\"", "--data-dir needs a folder path"},
+      {"empty resources folder", "--resources-dir \"\"", "--resources-dir needs a folder path"},
+      {"data folder that is a file", "--data-dir \"" + file.string() + "\"", "is a file, not a folder"},
+      {"data folder below a file", "--data-dir \"" + (file / "data").string() + "\"", "cannot be written"},
+      {"no workers", "--workers 0", "--workers wants a whole number from 1 to 256"},
+      {"too many workers", "--workers 257", "--workers wants a whole number from 1 to 256"},
+      {"workers not a number", "--workers 2x", "--workers wants a whole number from 1 to 256"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -100,7 +107,9 @@ TEST(DemoSettings, UnusableClockSettingsEndTheRunOnTimeWithAWarning) {
         << R"({"type": "QuorvaneGames.VEXA_Settings", "fields": {)" << row.fields << "}}";
     const DemoRun run = RunDemo(folder, "--seconds 1 --resources-dir \"" + resources.string() + "\"");
     EXPECT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_NE(run.output.find(row.warning), std::string::npos) << run.output;
+    const std::size_t first = run.output.find(row.warning);
+    EXPECT_NE(first, std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find(row.warning, first + 1), std::string::npos) << "logged twice: " << run.output;
     EXPECT_NE(run.output.find(row.frames), std::string::npos) << run.output;
   }
 }
@@ -130,6 +139,27 @@ TEST(DemoScenes, EveryScenePlaysWithoutErrorsOrWarnings) {
       EXPECT_EQ(line.find("Warning"), std::string::npos) << line;
     }
   }
+}
+
+// A sound file that once crashed the demo (an identification page, then a
+// page of 0xff lacing values with the comment header cut short), put in the
+// resources in place of a generated sound: the run ends normally and one
+// line names the file. The run's job worker count is the one asked for.
+TEST(DemoResources, ADamagedSoundFileIsRefusedByNameAndTheRunGoesOn) {
+  platform_test::TempFolder folder;
+  const auto resources = folder.path() / "resources";
+  std::filesystem::copy(VEXA_DEFAULT_RESOURCES_DIR, resources, std::filesystem::copy_options::recursive);
+  std::filesystem::copy_file(std::filesystem::path(VEXA_FUZZ_CORPUS_DIR) / "audio_clip" / "cut_comment_header.ogg",
+                             resources / "VEXA_LimiterStutter.ogg");
+  const DemoRun run =
+      RunDemo(folder, "--seconds 1 --audio null --workers 3 --resources-dir \"" + resources.string() + "\"");
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  std::size_t lines = 0;
+  for (std::size_t at = run.output.find("VEXA_LimiterStutter.ogg"); at != std::string::npos;
+       at = run.output.find("VEXA_LimiterStutter.ogg", at + 1))
+    ++lines;
+  EXPECT_EQ(lines, 1u) << run.output;
+  EXPECT_NE(run.output.find("3 job workers"), std::string::npos) << run.output;
 }
 
 // Ten minutes with the throttle held: the banks at the edge keep the car on

@@ -114,6 +114,13 @@ TEST_F(DriveSceneTest, PhotoKeysTappedBetweenTwoFramesEachAct) {
   EXPECT_FALSE(photo->InPhotoMode());
 }
 
+// The scene's own manager is the only one: nothing built with the scene
+// makes a second one (whose start would apply the settings again, so every
+// clock warning came twice).
+TEST_F(DriveSceneTest, TheSceneHasOneSceneManager) {
+  EXPECT_EQ(platform::FindObjectsOfType<QuorvaneGames::VEXA_SceneManager>(true).size(), 1u);
+}
+
 class TouchDriveTest : public DriveSceneTest {
  protected:
   TouchDriveTest() : DriveSceneTest(true) {}

@@ -16,6 +16,7 @@
 #include "platform/audio/audio_source.h"
 #include "platform/render/gl/gl_renderer.h"
 #include "platform/render/gl/window.h"
+#include "platform/render/screen_capture.h"
 #include "platform/runtime/time.h"
 #include "tests/drivers/camera_test_support.h"
 #include "tests/support/log_capture.h"
@@ -162,6 +163,38 @@ TEST_F(PhotoModeTest, ACaptureWithoutARendererReportsWhyAndReturnsNothing) {
   EXPECT_TRUE(log.Contains(platform::LogKind::Warning, "no renderer is running"));
   EXPECT_TRUE(log.Contains(platform::LogKind::Warning, "VEXA_Photo_"));
   EXPECT_FALSE(log.Contains(platform::LogKind::Log, "capturing screenshot"));
+}
+
+// A data folder given as a relative path is taken from the working folder
+// when it is set, so a photo's path is absolute and the capture takes it.
+TEST_F(PhotoModeTest, APhotoIsTakenWhenTheDataFolderWasGivenAsARelativePath) {
+  const std::filesystem::path working = std::filesystem::current_path();
+  const std::filesystem::path data = platform::Application::persistentDataPath();
+  std::filesystem::current_path(data);
+  platform::Application::SetPersistentDataPath("data/win");
+  std::filesystem::current_path(working);
+  std::vector<std::filesystem::path> drawn;
+  platform::ScreenCapture::SetImmediateCapture([&](const std::filesystem::path& path, int) {
+    drawn.push_back(path);
+    return platform::FileStatus::Success();
+  });
+  photo_->EnterPhotoMode();
+  const std::string taken = photo_->CapturePhoto();
+  platform::ScreenCapture::SetImmediateCapture({});
+  ASSERT_EQ(drawn.size(), 1u);
+  EXPECT_EQ(taken, drawn[0].string());
+  EXPECT_EQ(drawn[0].parent_path(), data / "data" / "win" / "Photos");
+  // A relative path handed to the capture itself is taken from the working folder.
+  platform::ScreenCapture::SetImmediateCapture([&](const std::filesystem::path& path, int) {
+    drawn.push_back(path);
+    return platform::FileStatus::Success();
+  });
+  std::filesystem::current_path(data);
+  EXPECT_TRUE(platform::ScreenCapture::CaptureNow("shots/one.png"));
+  std::filesystem::current_path(working);
+  platform::ScreenCapture::SetImmediateCapture({});
+  ASSERT_EQ(drawn.size(), 2u);
+  EXPECT_EQ(drawn[1], data / "shots" / "one.png");
 }
 
 // The width and height in a PNG file's header, or zeros.

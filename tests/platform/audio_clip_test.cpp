@@ -73,6 +73,16 @@ TEST_F(AudioClipFileTest, AnOggVorbisClipMatchesTheSameSoundsWav) {
     signal += static_cast<double>(wav.samples[i]) * static_cast<double>(wav.samples[i]);
   }
   EXPECT_LT(10.0 * std::log10(error / signal), -30.0);  // the codec's error, 30 dB below the sound
+
+  // Two streams chained one after the other play as one clip (read straight
+  // through, the second stream's edges are trimmed to within one block).
+  std::vector<std::uint8_t> chained = Bytes("sine_stereo.ogg");
+  const std::vector<std::uint8_t> once = chained;
+  chained.insert(chained.end(), once.begin(), once.end());
+  AudioClip twice;
+  ASSERT_TRUE(twice.Decode(chained, AudioFileKind::OggVorbis, reason)) << reason;
+  EXPECT_GE(twice.sampleFrames(), 2 * ogg.sampleFrames());
+  EXPECT_LE(twice.sampleFrames(), 2 * ogg.sampleFrames() + 2048);
 }
 
 TEST_F(AudioClipFileTest, DamagedFilesAreRefusedWithAReason) {
@@ -87,6 +97,9 @@ TEST_F(AudioClipFileTest, DamagedFilesAreRefusedWithAReason) {
       {"random.ogg", AudioFileKind::OggVorbis, "not an Ogg"},
       {"mono16.wav", AudioFileKind::OggVorbis, "not an Ogg"},  // not what its extension says
       {"sine_stereo.ogg", AudioFileKind::Wav, "not a RIFF"},
+      // An identification page, then a page of 0xff lacing values with the
+      // comment header cut short: it once crashed the decoder.
+      {"cut_comment_header.ogg", AudioFileKind::OggVorbis, "not a readable Ogg Vorbis stream"},
   };
   for (const Case& c : cases) {
     AudioClip clip;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "platform/app/debug.h"
@@ -17,6 +19,7 @@
 #include "platform/render/texture.h"
 #include "platform/storage/files.h"
 #include "platform/storage/resources.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/runtime_fixture.h"
 #include "tests/support/temp_folder.h"
 
@@ -253,6 +256,30 @@ TEST_F(TextureFileTest, PngFilesLoadWithTheirTopRowLast) {
   header[16] = 0, header[17] = 1, header[18] = 0x86, header[19] = 0xa0;
   const platform::DecodedImage huge = platform::DecodePng(header);
   EXPECT_FALSE(huge.ok());
+}
+
+// A loaded material that names a shader no shader has still loads, with a
+// warning naming the material and the shader; a known shader loads quietly.
+TEST_F(TextureFileTest, AMaterialNamingAnUnknownShaderLoadsWithAWarning) {
+  platform::ResourceStore::Current()->SetRoot(folder_.path());
+  const struct {
+    const char* name;
+    const char* shader;
+    bool warned;
+  } rows[] = {{"Glass", "Glas", true}, {"Paint", "Standard", false}, {"Nameless", "", true}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::ofstream(folder_ / (std::string(row.name) + ".json"))
+        << R"({"type": "platform.Material", "fields": {"shader": ")" << row.shader << R"("}})";
+    platform_test::LogCapture log;
+    const Material* material = platform::Resources::Load<Material>(row.name);
+    ASSERT_NE(material, nullptr);
+    EXPECT_EQ(material->shader, row.shader);
+    EXPECT_EQ(log.Count(platform::LogKind::Warning), row.warned ? 1u : 0u);
+    if (row.warned) {
+      EXPECT_TRUE(log.Contains(std::string("'") + row.name + "': no shader is named '" + row.shader + "'"));
+    }
+  }
 }
 
 TEST(RenderPipelineTest, TheRendererOffersNoDecalsAndADepthTexture) {

@@ -4,10 +4,16 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <vector>
 #include <utility>
 #include <unistd.h>
 
+#include "platform/audio/audio_clip.h"
+#include "platform/render/compute_shader.h"
+#include "platform/render/image_file.h"
+#include "platform/render/texture.h"
 #include "platform/storage/resources.h"
 #include "tests/support/log_capture.h"
 
@@ -175,6 +181,73 @@ TEST_F(ResourcesTest, NamesNeverLeaveTheRoot) {
   }
   EXPECT_NE(store_.Load<TestGround>("Inside"), nullptr);
   EXPECT_NE(store_.Load<TestGround>("Alias"), nullptr);
+}
+
+// Every kind of file read from the resources folder (asset, sounds, texture,
+// compute program) goes through the one checked open: behind a link that
+// leads outside the folder it is refused with a line saying so, behind a
+// link that stays inside it loads.
+TEST_F(ResourcesTest, EveryKindOfFileRefusesALinkOutOfTheFolder) {
+  const fs::path outside = root_ / "outside";
+  const fs::path res = root_ / "res";
+  const fs::path corpus = VEXA_FUZZ_CORPUS_DIR "/audio_clip";
+  fs::create_directories(outside);
+  fs::create_directories(res / "Shaders");
+  fs::create_directories(res / "real");
+  std::ofstream(outside / "Ground.json") << R"({"type": "QuorvaneGames.TestGround"})";
+  fs::copy_file(corpus / "mono16.wav", outside / "Beep.wav");
+  fs::copy_file(corpus / "sine_stereo.ogg", outside / "Tone.ogg");
+  const std::vector<std::uint8_t> pixels(4 * 4 * 4, 200);
+  ASSERT_TRUE(platform::WritePng(outside / "Picture.png", pixels, 4, 4));
+  fs::copy_file(fs::path(VEXA_DEFAULT_RESOURCES_DIR) / "Shaders" / "VEXA_TireDeformation.compute",
+                outside / "Program.compute");
+  for (const auto& entry : fs::directory_iterator(outside)) fs::copy_file(entry.path(), res / "real" / entry.path().filename());
+  store_.SetRoot(res);
+
+  const struct {
+    const char* file;    // below the store's root
+    const char* target;  // the file it links to, outside and inside
+    std::function<bool()> loads;
+  } rows[] = {
+      {"Ground.json", "Ground.json", [&] { return store_.Load<TestGround>("Ground") != nullptr; }},
+      {"Beep.wav", "Beep.wav", [&] { return store_.Load<platform::AudioClip>("Beep") != nullptr; }},
+      {"Tone.ogg", "Tone.ogg", [&] { return store_.Load<platform::AudioClip>("Tone") != nullptr; }},
+      {"Picture.png", "Picture.png", [] { return platform::Texture2D::LoadResource("Picture") != nullptr; }},
+      {"Shaders/VEXA_TireDeformation.compute", "Program.compute",
+       [] { return platform::ComputeShader::Load("VEXA_TireDeformation") != nullptr; }},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.file);
+    const fs::path link = res / row.file;
+    fs::create_symlink(outside / row.target, link);
+    {
+      platform_test::LogCapture log;
+      EXPECT_FALSE(row.loads());
+      EXPECT_TRUE(log.Contains("outside")) << (log.lines().empty() ? "nothing logged" : log.lines()[0].text);
+    }
+    store_.Clear();
+    fs::remove(link);
+    fs::create_symlink(res / "real" / row.target, link);
+    EXPECT_TRUE(row.loads());
+    store_.Clear();
+    fs::remove(link);
+  }
+}
+
+// A sound file that is refused leaves the clip missing, logged with the
+// file's name: no builder's sound stands in for it.
+TEST_F(ResourcesTest, ARefusedSoundFileLeavesTheClipSilent) {
+  store_.RegisterBuilder<platform::AudioClip>("Stutter", [](platform::AudioClip& clip) {
+    clip.frequency = 48000;
+    clip.channels = 1;
+    clip.samples.assign(480, 0.5f);
+  });
+  fs::copy_file(fs::path(VEXA_FUZZ_CORPUS_DIR) / "audio_clip" / "cut_comment_header.ogg", root_ / "Stutter.ogg");
+  platform_test::LogCapture log;
+  EXPECT_EQ(store_.Load<platform::AudioClip>("Stutter"), nullptr);
+  EXPECT_EQ(store_.Load<platform::AudioClip>("Stutter"), nullptr);
+  ASSERT_EQ(log.lines().size(), 1u);
+  EXPECT_TRUE(log.Contains(platform::LogKind::Error, "Stutter.ogg"));
 }
 
 // A chain of assets each naming the next is followed to a bounded depth

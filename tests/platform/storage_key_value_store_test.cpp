@@ -51,6 +51,24 @@ TEST_F(KeyValueStoreTest, ValuesSurviveClosingAndReopening) {
   EXPECT_EQ(store_.GetString("empty", "default"), "");
 }
 
+// A bare file name opens (and makes) the store in the working folder, as the
+// same name after "./" does.
+TEST(KeyValueStoreFileTest, ABareFileNameOpensInTheWorkingFolder) {
+  platform_test::TempFolder folder;
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(folder.path());
+  for (const char* name : {"x.sqlite", "./y.sqlite"}) {
+    SCOPED_TRACE(name);
+    KeyValueStore store;
+    const platform::StoreResult opened = store.Open(name);
+    EXPECT_TRUE(opened) << opened.message;
+    EXPECT_TRUE(store.SetInt("kept", 7));
+  }
+  std::filesystem::current_path(previous);
+  EXPECT_TRUE(std::filesystem::is_regular_file(folder / "x.sqlite"));
+  EXPECT_TRUE(std::filesystem::is_regular_file(folder / "y.sqlite"));
+}
+
 TEST_F(KeyValueStoreTest, EmptyViewsWithNoDataAreStoredAsEmptyText) {
   // A default-made view has a null data pointer; it still means "".
   ASSERT_TRUE(store_.SetString("value", std::string_view()));

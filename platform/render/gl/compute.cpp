@@ -4,8 +4,6 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include <fmt/format.h>
 
@@ -183,29 +181,54 @@ const OwnProgram kOwnPrograms[] = {
      {"DeformVertices", "TriangleFrames", "VertexFrames", "RestoreVertices"}},
 };
 
+// Why the text cannot be the program (empty when it can): it must hold text
+// (a NUL byte would end the source early) and every kernel's section.
+std::string ProgramProblem(std::string_view text, const OwnProgram& own) {
+  if (text.empty()) return "it is empty";
+  if (const std::size_t nul = text.find('\0'); nul != std::string_view::npos)
+    return fmt::format("it holds a NUL byte at offset {}", nul);
+  for (const char* kernel : own.kernels)
+    if (text.find(fmt::format("KERNEL_{}", kernel)) == std::string_view::npos)
+      return fmt::format("it has no section for the kernel '{}' (KERNEL_{})", kernel, kernel);
+  return {};
+}
+
 }  // namespace
 
-ComputeShader* ComputeShader::Find(std::string_view name) {
-  static std::vector<std::unique_ptr<ComputeShader>> loaded;
-  for (const auto& shader : loaded)
-    if (shader->name() == name) return shader.get();
+std::unique_ptr<ComputeShader> ComputeShader::Load(std::string_view name) {
   for (const OwnProgram& own : kOwnPrograms) {
     if (name != own.name) continue;
     const ResourceStore* store = ResourceStore::Current();
     const std::filesystem::path root =
         store != nullptr ? store->root() : std::filesystem::path(VEXA_DEFAULT_RESOURCES_DIR);
-    std::ifstream in(root / own.file, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
+    const FileResult<std::vector<std::uint8_t>> file = ReadResourceFile(root, own.file);
     // A resources folder without the program: none (its user says what it misses).
-    if (!in || text.str().empty()) return nullptr;
+    if (file.status.error == FileError::NotFound) return nullptr;
+    if (!file) {
+      Debug::LogWarning(fmt::format("ComputeShader '{}': {}", own.name, file.message()));
+      return nullptr;
+    }
+    const std::string text(file.value.begin(), file.value.end());
+    if (const std::string problem = ProgramProblem(text, own); !problem.empty()) {
+      Debug::LogWarning(fmt::format("ComputeShader '{}': {} is refused: {}", own.name, (root / own.file).string(), problem));
+      return nullptr;
+    }
     std::vector<Kernel> kernels;
     for (const char* kernel : own.kernels)
-      kernels.push_back({kernel, fmt::format("#version 430\n#define KERNEL_{}\n#line 1\n{}", kernel, text.str())});
-    loaded.push_back(std::make_unique<ComputeShader>(own.name, std::move(kernels)));
-    return loaded.back().get();
+      kernels.push_back({kernel, fmt::format("#version 430\n#define KERNEL_{}\n#line 1\n{}", kernel, text)});
+    return std::make_unique<ComputeShader>(own.name, std::move(kernels));
   }
   return nullptr;
+}
+
+ComputeShader* ComputeShader::Find(std::string_view name) {
+  static std::vector<std::unique_ptr<ComputeShader>> loaded;
+  for (const auto& shader : loaded)
+    if (shader->name() == name) return shader.get();
+  std::unique_ptr<ComputeShader> shader = Load(name);
+  if (shader == nullptr) return nullptr;
+  loaded.push_back(std::move(shader));
+  return loaded.back().get();
 }
 
 ComputeShader::ComputeShader(std::string name, std::vector<Kernel> kernels)
