@@ -9,6 +9,7 @@
 #include "apps/vexa-demo/input_debugger.h"
 
 #include <array>
+#include <string>
 
 #include "apps/vexa-demo/car_effects.h"
 #include "apps/vexa-demo/audio_log.h"
@@ -93,8 +94,12 @@ class PhotoKeys : public platform::Behaviour {
   std::array<bool, 3> held_{};
 };
 
+bool g_runEnded = false;
+
 // Logs the crash camera's shots: the start with the car and the impact point,
-// the end with the reason the shot ended.
+// the end with the reason the shot ended; a shot still running when the run
+// ends (the camera is torn down with the scene) is said to be cut short by it,
+// one ended by another writer of the clock (a replay, photo mode) by that.
 class CrashShotLog : public platform::Behaviour {
   PLATFORM_TYPE(CrashShotLog, platform::Behaviour, "Demo.CrashShotLog", 0)
 
@@ -119,7 +124,12 @@ class CrashShotLog : public platform::Behaviour {
   }
   void Ended(QuorvaneGames::VEXA_CarController*) {
     const QuorvaneGames::VEXA_CrashCamera* crash = QuorvaneGames::VEXA_CrashCamera::Existing();
-    platform::Debug::Log("Crash camera: shot ended (" + (crash != nullptr ? crash->LastExitReason() : "") + ")");
+    std::string reason = crash != nullptr ? crash->LastExitReason() : "";
+    if (g_runEnded)
+      reason = "the run ended mid-shot";
+    else if (reason.empty())
+      reason = "the clock was taken over mid-shot";
+    platform::Debug::Log("Crash camera: shot ended (" + reason + ")");
   }
 };
 
@@ -300,6 +310,8 @@ void BuildDriveScene(DemoContent& content, DriveStart start) {
   AddInformerLog();
   platform::Debug::Log("Scene 'Drive': ground closed by banks, crates, a wall and two ramps; the demo car is the player vehicle, followed by the player camera.");
 }
+
+void NoteRunEnded() { g_runEnded = true; }
 
 bool PlayerVehiclePosition(platform::Vector3& position) {
   auto* manager = platform::FindObjectOfType<QuorvaneGames::VEXA_SceneManager>();

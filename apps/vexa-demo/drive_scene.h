@@ -16,6 +16,10 @@ enum class DriveStart { Road, Wall, Trailer, Slide, Scrape };
 
 void BuildDriveScene(DemoContent& content, DriveStart start = DriveStart::Road);
 
+// Tells the scene's logs that the run is over: what ends while the scene is
+// torn down ends with the run (the demo calls it after its last frame).
+void NoteRunEnded();
+
 // The player vehicle's position, when the loaded scene has one.
 bool PlayerVehiclePosition(platform::Vector3& position);
 

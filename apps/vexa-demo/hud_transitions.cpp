@@ -1,6 +1,7 @@
 #include "apps/vexa-demo/hud_transitions.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
@@ -17,7 +18,9 @@ using QuorvaneGames::VEXA_UI_ButtonTransition;
 using QuorvaneGames::VEXA_UI_ButtonTransitionHandler;
 
 // Logs each handler of the canvas that settles at a scale other than the one
-// it last settled at. Its list grows only when the canvas gains controls.
+// it last settled at, once per settle. The list is gathered again when the
+// owner's handler count changes; a handler already known keeps the scale it
+// last settled at, so gathering again logs nothing new.
 class HudTransitionLog : public platform::Behaviour {
   PLATFORM_TYPE(HudTransitionLog, platform::Behaviour, "Demo.HudTransitionLog", 100)
 
@@ -35,7 +38,7 @@ class HudTransitionLog : public platform::Behaviour {
   void LateUpdate() override {
     const VEXA_UI_ButtonTransition* o = owner.get();
     if (o == nullptr) return;
-    if (o->handlerCount() != handlers_.size()) Collect();
+    if (o->handlerCount() != collectedCount_) Collect();
     for (std::size_t i = 0; i < handlers_.size(); ++i) {
       const VEXA_UI_ButtonTransitionHandler* h = handlers_[i].get();
       if (h == nullptr || h->currentMultiplier != h->targetMultiplier || h->currentMultiplier == settled_[i]) continue;
@@ -47,13 +50,20 @@ class HudTransitionLog : public platform::Behaviour {
 
  private:
   void Collect() {
+    const VEXA_UI_ButtonTransition* o = owner.get();
+    collectedCount_ = o != nullptr ? o->handlerCount() : 0;
     std::vector<VEXA_UI_ButtonTransitionHandler*> found;
     GetComponentsInChildren(found, true);
+    std::vector<float> settled(found.size(), 1.0f);
+    for (std::size_t i = 0; i < found.size(); ++i)
+      for (std::size_t k = 0; k < handlers_.size(); ++k)
+        if (handlers_[k].get() == found[i]) settled[i] = settled_[k];
     handlers_.assign(found.begin(), found.end());
-    settled_.assign(handlers_.size(), 1.0f);
+    settled_ = std::move(settled);
   }
   std::vector<platform::Ref<VEXA_UI_ButtonTransitionHandler>> handlers_;  // run-time: refilled when the canvas changes
-  std::vector<float> settled_;
+  std::vector<float> settled_;  // the scale each handler last settled at
+  std::size_t collectedCount_ = 0;  // the owner's handler count when the list was gathered
 };
 
 }  // namespace

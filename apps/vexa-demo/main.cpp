@@ -32,6 +32,7 @@
 #include "apps/vexa-demo/drive_scene.h"
 #include "apps/vexa-demo/input_debugger.h"
 #include "apps/vexa-demo/night_scene.h"
+#include "apps/vexa-demo/option_names.h"
 #include "apps/vexa-demo/chassis_scene.h"
 #include "apps/vexa-demo/pileup_scene.h"
 #include "apps/vexa-demo/replay_log.h"
@@ -88,19 +89,20 @@ struct Options {
 constexpr int kMaxWorkers = 256;
 
 void PrintUsage() {
-  std::puts(
+  std::printf(
       "usage: vexa-demo [options]\n"
       "  --headless           run without a window (the default when there is no display)\n"
       "  --seconds N          how long to run the scene, in seconds of frame time (default: 5 headless,\n"
       "                       until the window closes otherwise)\n"
       "  --screenshot PATH    save a PNG of the last frame (drawn offscreen when headless)\n"
       "  --scene NAME         the scene to run (default Drive; --list-scenes shows them)\n"
-      "  --hold KEY           hold a keyboard key (w, space, ...) for the whole run; may be repeated\n"
+      "  --hold KEY           hold a keyboard key (w, space, up, ...) for the whole run; may be repeated\n"
       "  --start PLACE        where the Drive scene's car starts: road (default), wall (aimed at the wall)\n"
       "                       or trailer (just ahead of the parked trailer; hold s to back onto it)\n"
       "                       slide (thrown sideways on hot tires) or scrape (running along the wall)\n"
       "  --disable TYPE       keep every component of that type (VEXA_Light or QuorvaneGames.VEXA_Light)\n"
-      "                       disabled from the scene's start on; may be repeated\n"
+      "                       disabled from the scene's start on; may be repeated; a type the scene does\n"
+      "                       not hold when it starts is refused\n"
       "  --touch KIND         show the touch controls over the Drive scene and drive with them: buttons,\n"
       "                       tilt, wheel or joystick (the mouse acts as a finger in a window)\n"
       "  --input-debugger     log what each button press did to the car (the settings' useInputDebugger)\n"
@@ -121,7 +123,10 @@ void PrintUsage() {
       "  --workers N          threads the job system runs on, 1 to 256 (default: one per processor), so a run\n"
       "                       can be repeated on another count\n"
       "  --list-scenes        print the registered scenes and exit\n"
-      "  --help               print this text");
+      "  --help               print this text\n"
+      "\n"
+      "Keys for --hold (any case, short forms in brackets):\n  %s\n",
+      demo_app::HeldKeyNamesText().c_str());
 }
 
 // Returns false (after printing why) for a command line that cannot run.
@@ -193,7 +198,12 @@ bool Parse(int argc, char** argv, Options& o) {
     } else if (arg == "--hold") {
       const char* v = value("--hold");
       if (v == nullptr) return false;
-      o.holdKeys.emplace_back(v);
+      std::string key = demo_app::HeldKeyName(v);
+      if (key.empty()) {
+        std::fprintf(stderr, "vexa-demo: --hold: the keyboard has no key '%s' (--help lists the key names)\n", v);
+        return false;
+      }
+      o.holdKeys.push_back(std::move(key));
     } else if (arg == "--disable") {
       const char* v = value("--disable");
       if (v == nullptr) return false;
@@ -432,16 +442,81 @@ void RepressHeldKeys(const std::vector<std::string>& keys) {
     }
 }
 
+// The command line's settings of a new runtime, and the demo's scenes on `content`.
+void PrepareRuntime(const Options& o, demo_app::DemoContent& content) {
+  if (!o.resourcesDir.empty()) platform::ResourceStore::Current()->SetRoot(std::filesystem::absolute(o.resourcesDir));
+  if (o.touch) demo_app::EnableTouchControls(o.touchKind);
+  if (o.inputDebugger) demo_app::EnableInputDebugger();
+  RegisterScenes(content, o.start);
+}
+
+// The component types (full and short names, each with its bases) of the
+// scene as its first frame leaves it, built in a throwaway runtime with a
+// fresh data folder and its log silenced, so that --disable names can be
+// checked before the run starts.
+std::vector<std::string> SceneTypeNames(const Options& o) {
+  std::vector<std::string> names;
+  const bool echo = platform::Debug::echo();
+  platform::Debug::SetEcho(false);
+  {
+    platform::RuntimeOptions runtimeOptions;
+    runtimeOptions.headless = true;
+    platform::Runtime runtime(runtimeOptions);
+    demo_app::DemoContent content;
+    PrepareRuntime(o, content);
+    if (platform::SceneManager::HasScene(o.scene)) {
+      platform::SceneManager::LoadScene(o.scene);
+      runtime.Frame();
+      runtime.ForEachSceneObject([&names](platform::GameObject& object) {
+        for (std::size_t i = 0; i < object.componentCount(); ++i) {
+          const platform::Component* component = object.GetComponentAtIndex(i);
+          if (component == nullptr) continue;
+          for (const platform::TypeInfo* t = &component->GetType(); t != nullptr; t = t->base) {
+            names.emplace_back(t->fullName);
+            names.emplace_back(t->name);
+          }
+        }
+      });
+    }
+  }
+  platform::Debug::SetEcho(echo);
+  std::sort(names.begin(), names.end());
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  return names;
+}
+
+// Returns false (after printing why, with the close matches) when a --disable
+// type names no component type of the scene.
+bool CheckDisabledTypes(const Options& o) {
+  if (o.disableTypes.empty() || o.listScenes) return true;
+  const std::vector<std::string> known = SceneTypeNames(o);
+  if (known.empty()) return true;  // no such scene: said once the run's runtime knows its scenes
+  for (const std::string& type : o.disableTypes) {
+    if (std::binary_search(known.begin(), known.end(), type)) continue;
+    std::string matches;
+    for (const std::string& match : demo_app::CloseMatches(type, known)) matches += (matches.empty() ? "" : ", ") + match;
+    std::fprintf(stderr, "vexa-demo: --disable: the scene '%s' holds no component of type '%s'%s%s\n",
+                 o.scene.c_str(), type.c_str(), matches.empty() ? "" : "; close matches: ", matches.c_str());
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   Options options;
-  if (!Parse(argc, argv, options) || !CheckPaths(options)) return 2;
+  if (!Parse(argc, argv, options) || !CheckPaths(options) || !CheckDisabledTypes(options)) return 2;
   if (!options.headless && !HasDisplay()) options.headless = true;
   if (options.seconds < 0.0 && options.headless) options.seconds = 5.0;
   const bool draws = !options.headless || !options.screenshot.empty();
   std::filesystem::path screenshot;
-  if (!options.screenshot.empty()) screenshot = std::filesystem::absolute(options.screenshot);
+  bool screenshotFolderExisted = true;  // else saving the picture creates it, and the log says so
+  if (!options.screenshot.empty()) {
+    screenshot = std::filesystem::absolute(options.screenshot);
+    std::error_code ec;
+    screenshotFolderExisted = std::filesystem::is_directory(screenshot.parent_path(), ec);
+  }
 
   // Both folders are made absolute once, here: every later path built from
   // them (photos, clips, stored settings) is absolute, whatever the working
@@ -459,15 +534,11 @@ int main(int argc, char** argv) {
   runtimeOptions.dataFolder = dataFolder;
   runtimeOptions.freshDataFolder = false;
   platform::Runtime runtime(runtimeOptions);
-  if (!options.resourcesDir.empty())
-    platform::ResourceStore::Current()->SetRoot(std::filesystem::absolute(options.resourcesDir));
   // After the runtime's start, which puts the job system back to its default.
   if (options.workers > 0) platform::Jobs::SetWorkerCount(options.workers);
-  if (options.touch) demo_app::EnableTouchControls(options.touchKind);
-  if (options.inputDebugger) demo_app::EnableInputDebugger();
 
   demo_app::DemoContent content;
-  RegisterScenes(content, options.start);
+  PrepareRuntime(options, content);
   if (options.listScenes) {
     for (const auto& entry : runtime.sceneEntries())
       std::printf("%d %s (%s)\n", entry.buildIndex, entry.name.c_str(), entry.path.c_str());
@@ -534,6 +605,7 @@ int main(int argc, char** argv) {
   runtime.Frame();
   RepressHeldKeys(options.holdKeys);
   while (t.unscaledTimeTicks < end && !platform::Application::quitRequested()) runtime.Frame();
+  demo_app::NoteRunEnded();
   std::printf("vexa-demo: %llu frames, %llu fixed steps, %.3f s of game time\n",
               static_cast<unsigned long long>(t.frameCount), static_cast<unsigned long long>(t.fixedStepCount),
               platform::TicksToSeconds(t.timeTicks));
@@ -551,7 +623,11 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "vexa-demo: no screenshot was saved\n");
       return 1;
     }
-    std::printf("vexa-demo: screenshot saved to %s\n", screenshot.string().c_str());
+    if (screenshotFolderExisted)
+      std::printf("vexa-demo: screenshot saved to %s\n", screenshot.string().c_str());
+    else
+      std::printf("vexa-demo: screenshot saved to %s (its folder %s was created)\n", screenshot.string().c_str(),
+                  screenshot.parent_path().string().c_str());
   }
   // A scene or probe that asked to quit decides the exit code.
   return platform::Application::quitRequested() ? platform::Application::exitCode() : 0;

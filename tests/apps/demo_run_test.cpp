@@ -83,6 +83,59 @@ TEST(DemoArguments, UnusablePathsAreRefusedBeforeTheRun) {
   EXPECT_FALSE(std::filesystem::exists(newFolder));
 }
 
+// Names the demo does not know are refused as it reads its command line:
+// exit 2 before any startup line (the sound and the scene lines among them),
+// with close matches where there are some.
+TEST(DemoArguments, UnknownNamesAreRefusedBeforeAnyStartupLine) {
+  platform_test::TempFolder folder;
+  const struct {
+    const char* arguments;
+    const char* reason;
+  } rows[] = {
+      {"--disable NoSuchType", "holds no component of type 'NoSuchType'"},
+      {"--disable VEXA_Lite", "close matches: VEXA_Light, VEXA_Lights"},
+      {"--disable VEXA_Light --disable vexa_light", "holds no component of type 'vexa_light'; close matches: VEXA_Light"},
+      {"--hold nosuchkey", "the keyboard has no key 'nosuchkey' (--help lists the key names)"},
+      {"--hold w --hold upp", "the keyboard has no key 'upp'"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.arguments);
+    const DemoRun run = RunDemo(folder, std::string("--seconds 1 ") + row.arguments);
+    EXPECT_EQ(run.exitCode, 2) << run.output;
+    EXPECT_NE(run.output.find(row.reason), std::string::npos) << run.output;
+    for (const char* startup : {"audio to", "vexa-demo: scene '", "ALSA", "Scene 'Drive'"})
+      EXPECT_EQ(run.output.find(startup), std::string::npos) << "a startup line: " << run.output;
+  }
+}
+
+// The short key names people type hold the keys they stand for: up is the
+// up arrow, the throttle, so the car drives off.
+TEST(DemoArguments, HoldUpHoldsTheUpArrowAndTheCarDrivesOff) {
+  platform_test::TempFolder folder;
+  const DemoRun run = RunDemo(folder, "--seconds 2 --audio null --hold up");
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  float x = 0.0f, y = 0.0f, z = 0.0f;
+  const std::size_t at = run.output.find("player vehicle at (");
+  ASSERT_NE(at, std::string::npos) << run.output;
+  ASSERT_EQ(std::sscanf(run.output.c_str() + at, "player vehicle at (%f, %f, %f)", &x, &y, &z), 3) << run.output;
+  EXPECT_GT(std::hypot(x, z), 3.0f) << run.output;
+}
+
+// A screenshot into folders that do not exist yet: they are made, and the
+// line that names the picture says so.
+TEST(DemoScreenshotGpu, AMissingFolderIsCreatedAndTheLogLineSaysSo) {
+  platform_test::TempFolder folder;
+  const auto shot = folder.path() / "new" / "deeper" / "shot.png";
+  const DemoRun run = RunDemo(folder, "--seconds 0.1 --audio null --screenshot \"" + shot.string() + "\"");
+  if (run.output.find("no OpenGL 3.3 context could be made") != std::string::npos) GTEST_SKIP() << run.output;
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_TRUE(std::filesystem::is_regular_file(shot));
+  EXPECT_NE(run.output.find("screenshot saved to " + shot.string() + " (its folder " + shot.parent_path().string() +
+                            " was created)"),
+            std::string::npos)
+      << run.output;
+}
+
 // Settings that once hung the demo (a frame time of 0 us, a fixed step that
 // never ran or ran backwards): each run ends on time with a warning.
 TEST(DemoSettings, UnusableClockSettingsEndTheRunOnTimeWithAWarning) {

@@ -5,3 +5,4 @@ set_tests_properties("DemoDrive.FullThrottleForTenMinutesStaysInsideTheDriveArea
 set_tests_properties("DemoSettings.UnusableClockSettingsEndTheRunOnTimeWithAWarning" PROPERTIES COST 120)
 set_tests_properties("SolverTest.TwentyCarsDriveBitIdenticallyOnOneWorkerAndOnAll" PROPERTIES COST 110)
 set_tests_properties("DemoScenes.EveryScenePlaysWithoutErrorsOrWarnings" PROPERTIES COST 60)
+set_tests_properties("DemoReadmeGpu.EveryQuotedCommandEndsWellWithAReadableLog" PROPERTIES COST 150)

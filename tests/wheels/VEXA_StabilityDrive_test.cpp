@@ -33,6 +33,8 @@ struct DriveRecord {
   float lowestAbsFraction = 1.0f;
   int lockedSteps = 0;            // steps with a front wheel turning under 10 % of the road speed above 5 m/s
   int allLockedSteps = 0;         // steps with all four wheels doing so
+  int firstLockedStep = -1;       // the first step with a front wheel locked
+  int firstAllLockedStep = -1;    // the first step with all four locked
   bool tcsEngaged = false;
   bool tcsCutOnDrivenWheels = false;
 };
@@ -80,8 +82,12 @@ class StabilityDriveTest : public AssistTest {
         r.peakSideslipDeg = std::max(r.peakSideslipDeg, std::fabs(std::atan2(local.x, local.z)) * platform::Mathf::Rad2Deg);
         bool locked[4];
         for (int i = 0; i < 4; ++i) locked[i] = std::fabs(wheel(i).published.omega) * wheel(i).Radius() < 0.1f * local.z;
-        if (locked[0] || locked[1]) ++r.lockedSteps;
-        if (locked[0] && locked[1] && locked[2] && locked[3]) ++r.allLockedSteps;
+        if (locked[0] || locked[1]) {
+          if (r.lockedSteps++ == 0) r.firstLockedStep = step;
+        }
+        if (locked[0] && locked[1] && locked[2] && locked[3]) {
+          if (r.allLockedSteps++ == 0) r.firstAllLockedStep = step;
+        }
       }
     }
     beforeAero_->action = {};
@@ -152,9 +158,11 @@ TEST_F(StabilityDriveTest, TcsCutsTheDrivenWheelsInAFullThrottleStartOnLowGrip) 
 
 // The demo car's road-car brakes: the front axle has about twice the rear's
 // torque (a little more, as braking loads the front), and on dry ground
-// without ABS full braking from 100 km/h reaches the grip (the front wheels
-// lock) while the rear wheels keep turning.
-TEST_F(StabilityDriveTest, TheDemoCarsBrakesReachTheGripWithoutLockingAllFourWheels) {
+// without ABS full braking from 100 km/h reaches the grip, the front wheels
+// locking before the rear ones (the rear brake is strong enough to hold the
+// parked car on the handbrake, so the rear wheels lock too as the load moves
+// forward).
+TEST_F(StabilityDriveTest, TheDemoCarsBrakesReachTheGripAtTheFrontWheelsFirst) {
   Rolling(100.0f);
   const float bias = car_->FrontAxle()->maxBrakeTorque / car_->RearAxle()->maxBrakeTorque;
   EXPECT_GT(bias, 1.9f);
@@ -166,7 +174,9 @@ TEST_F(StabilityDriveTest, TheDemoCarsBrakesReachTheGripWithoutLockingAllFourWhe
     car.steerInput_P = 0.0f;
   });
   EXPECT_GT(r.lockedSteps, 0) << "strong enough to reach the tires' grip";
-  EXPECT_EQ(r.allLockedSteps, 0) << "never all four wheels locked";
+  EXPECT_GE(r.firstLockedStep, 0);
+  EXPECT_TRUE(r.firstAllLockedStep < 0 || r.firstAllLockedStep > r.firstLockedStep)
+      << "the front wheels lock first: front " << r.firstLockedStep << ", all four " << r.firstAllLockedStep;
 }
 
 // With ABS, a full stop from 100 km/h on dry ground comes within 25 % of

@@ -56,11 +56,13 @@ class DriveTest : public platform_test::RuntimeTest {
     g->transform().SetPositionAndRotation(tilt * Vector3{0.0f, -0.5f, 0.0f}, tilt);
     g->AddComponent<platform::BoxCollider>()->SetSize({400.0f, 1.0f, 2000.0f});
   }
-  // The demo car at rest height on the ground of Ground(slopeDeg), facing +z.
-  VEXA_CarController* Car(float slopeDeg = 0.0f) {
+  // The demo car at rest height on the ground of Ground(slopeDeg), facing +z
+  // (turned by `yawDeg` about the ground's normal).
+  VEXA_CarController* Car(float slopeDeg = 0.0f, float yawDeg = 0.0f) {
     VEXA_DemoCar::Register();
     const platform::Quaternion tilt = platform::Quaternion::Euler(-slopeDeg, 0.0f, 0.0f);
-    car_ = VEXA_DemoCar::Spawn(VEXA_DemoCar::TemplateName, tilt * Vector3{0.0f, RestHeight(), 0.0f}, tilt);
+    car_ = VEXA_DemoCar::Spawn(VEXA_DemoCar::TemplateName, tilt * Vector3{0.0f, RestHeight(), 0.0f},
+                               tilt * platform::Quaternion::Euler(0.0f, yawDeg, 0.0f));
     return car_;
   }
   platform::Rigidbody& Body() { return *car_->Rigid().get(); }
@@ -135,6 +137,25 @@ TEST_F(DriveTest, BrakeHoldsOnATenDegreeSlopeAndTheCarDrivesOffWhenReleased) {
   Hold("w", true);
   Steps(250);
   EXPECT_GT(Vector3::Dot(Body().position() - parked, car_->transform().forward()), 2.0f) << "drives off uphill";
+}
+
+// The handbrake alone (it brakes the rear axle) keeps the parked car on a
+// 20° slope, facing uphill and facing downhill.
+TEST_F(DriveTest, HandbrakeAloneHoldsTheCarOnATwentyDegreeSlopeFacingUpAndDown) {
+  constexpr float kSlope = 20.0f;
+  Ground(kSlope);
+  for (const float yaw : {0.0f, 180.0f}) {
+    SCOPED_TRACE(yaw == 0.0f ? "facing uphill" : "facing downhill");
+    Car(kSlope, yaw);
+    Hold("space", true);
+    Steps(100);  // settle on the handbrake
+    const Vector3 parked = Body().position();
+    Steps(500);  // 10 s
+    EXPECT_LT((Body().position() - parked).magnitude(), 0.1f);
+    Hold("space", false);
+    platform::DestroyImmediate(&car_->gameObject());
+    Steps(1);
+  }
 }
 
 // 0 to 100 km/h takes at least the time the engine's peak power needs to

@@ -1,6 +1,7 @@
 #include "platform/audio/detail/audio_output.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <bit>
 #include <cerrno>
@@ -10,6 +11,32 @@
 #include "platform/audio/detail/mixer_core.h"
 
 namespace platform::detail {
+
+namespace {
+
+// The sound library SDL's ALSA driver loads writes each failed step of its
+// device search to the terminal (eight lines on a machine without a sound
+// card). Its error handler is replaced by one that drops them: whether a
+// device opened, and which, is said by the output's description; why none
+// did, by SDL's error text.
+extern "C" void DropAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+void QuietAlsaErrors() {
+  static const bool quiet = [] {
+    // The same shared object SDL loads, so the handler is the one SDL's driver meets.
+    void* library = dlopen("libasound.so.2", RTLD_LAZY | RTLD_LOCAL);
+    if (library == nullptr) return false;
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using SetHandler = int (*)(Handler);
+    auto set = reinterpret_cast<SetHandler>(dlsym(library, "snd_lib_error_set_handler"));
+    if (set == nullptr) return false;
+    set(&DropAlsaError);
+    return true;  // the library stays loaded: its handler lives as long as the process
+  }();
+  (void)quiet;
+}
+
+}  // namespace
 
 AudioDevice::AudioDevice(MixerCore& core) : core_(core) {}
 
@@ -47,6 +74,7 @@ bool AudioDevice::Open(const std::string& driver, std::string& description, std:
     return false;
   };
 
+  QuietAlsaErrors();
   bool opened = false;
   if (driver.empty()) {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
