@@ -86,10 +86,16 @@ std::string FileUri(const std::filesystem::path& file, const char* query) {
   return uri;
 }
 
-// What an integrity check found: nothing (an empty problem), a file that is
-// no database at all, or a database that is damaged.
+// How long a connection waits for another one's lock before giving up.
+constexpr int kBusyTimeoutMs = 2000;
+
+// What an integrity check found: nothing wrong, a file that is no database
+// at all, a database that is damaged, or no verdict because the check itself
+// failed (a lock held elsewhere, a file that cannot be opened, an I/O error,
+// no memory): that says nothing about the bytes, so the file is left alone.
 struct Integrity {
-  bool notADatabase = false;
+  enum class Verdict { Ok, NotADatabase, Damaged, Unchecked };
+  Verdict verdict = Verdict::Ok;
   std::string problem;
 };
 
@@ -113,20 +119,40 @@ std::string ReadOnlyUri(const std::filesystem::path& file) {
   return FileUri(file, Exists(WithSuffix(file, "-wal")) ? "?mode=ro" : "?immutable=1");
 }
 
-// SQLite's quick integrity check of the file, opened for reading only (see
-// ReadOnlyUri) and never checkpointed.
+// Opens the file for reading only (see ReadOnlyUri), waiting for other
+// connections' locks as the writing connection does. SQLITE_OK or the error;
+// `db` may be set either way and is the caller's to close.
+int OpenForReading(const std::filesystem::path& file, sqlite3** db) {
+  const int opened =
+      sqlite3_open_v2(ReadOnlyUri(file).c_str(), db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
+                      nullptr);
+  if (*db == nullptr) return opened;
+  sqlite3_extended_result_codes(*db, 1);
+  sqlite3_busy_timeout(*db, kBusyTimeoutMs);
+  return opened;
+}
+
+// SQLite's quick integrity check of the file, opened for reading only and
+// never checkpointed. Only what the check reports, or a result that says the
+// file is corrupt or no database, counts against the file.
 Integrity CheckIntegrity(const std::filesystem::path& file) {
+  using Verdict = Integrity::Verdict;
   sqlite3* db = nullptr;
   Integrity found;
   auto failed = [&] {
-    found.problem = db != nullptr ? sqlite3_errmsg(db) : "out of memory";
-    found.notADatabase = db != nullptr && (sqlite3_extended_errcode(db) & 0xFF) == SQLITE_NOTADB;
+    if (db == nullptr) {
+      found = {Verdict::Unchecked, "out of memory"};
+      return;
+    }
+    const int primary = sqlite3_extended_errcode(db) & 0xFF;
+    found.problem = sqlite3_errmsg(db);
+    found.verdict = primary == SQLITE_NOTADB   ? Verdict::NotADatabase
+                    : primary == SQLITE_CORRUPT ? Verdict::Damaged
+                                                : Verdict::Unchecked;
   };
-  if (sqlite3_open_v2(ReadOnlyUri(file).c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) !=
-      SQLITE_OK) {
+  if (OpenForReading(file, &db) != SQLITE_OK) {
     failed();
   } else {
-    sqlite3_extended_result_codes(db, 1);
     sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     sqlite3_stmt* check = nullptr;
     if (sqlite3_prepare_v2(db, "PRAGMA quick_check(1)", -1, &check, nullptr) != SQLITE_OK ||
@@ -134,7 +160,8 @@ Integrity CheckIntegrity(const std::filesystem::path& file) {
       failed();
     } else {
       const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(check, 0));
-      if (text == nullptr || std::string_view(text) != "ok") found.problem = text != nullptr ? text : "no check result";
+      if (text == nullptr || std::string_view(text) != "ok")
+        found = {Verdict::Damaged, text != nullptr ? text : "no check result"};
     }
     sqlite3_finalize(check);
   }
@@ -323,10 +350,14 @@ StoreResult KeyValueStore::Open(const std::filesystem::path& file) {
   bool fresh = !exists;
   if (exists) {
     const Integrity integrity = CheckIntegrity(file);
-    if (!integrity.problem.empty()) {
-      const std::string what = integrity.notADatabase ? "it is not a store (" + integrity.problem + ")"
-                                                      : "the file is damaged (" + LogQuoted(integrity.problem) + ")";
-      const StoreError error = integrity.notADatabase ? StoreError::OpenFailed : StoreError::Damaged;
+    if (integrity.verdict == Integrity::Verdict::Unchecked)
+      return failed(StoreError::OpenFailed, "it could not be checked (" + integrity.problem +
+                                                "); it is kept as it is and nothing is stored");
+    if (integrity.verdict != Integrity::Verdict::Ok) {
+      const bool notADatabase = integrity.verdict == Integrity::Verdict::NotADatabase;
+      const std::string what = notADatabase ? "it is not a store (" + integrity.problem + ")"
+                                            : "the file is damaged (" + LogQuoted(integrity.problem) + ")";
+      const StoreError error = notADatabase ? StoreError::OpenFailed : StoreError::Damaged;
       if (readOnly) return failed(error, what + "; it is read-only, so it is kept as it is and nothing is stored");
       std::string why;
       const std::optional<std::filesystem::path> aside = MoveAside(file, why);
@@ -341,10 +372,7 @@ StoreResult KeyValueStore::Open(const std::filesystem::path& file) {
   }
   s.path = file;
   if (readOnly && !fresh) {
-    if (sqlite3_open_v2(ReadOnlyUri(file).c_str(), &s.db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
-                        nullptr) != SQLITE_OK)
-      return failed(StoreError::OpenFailed, s.Error());
-    sqlite3_extended_result_codes(s.db, 1);
+    if (OpenForReading(file, &s.db) != SQLITE_OK) return failed(StoreError::OpenFailed, s.Error());
     if (!s.select.Prepare(s.db, "SELECT kind, value FROM entries WHERE key = ?1"))
       return failed(StoreError::OpenFailed, s.Error());
     s.status = StoreResult::Failure(
@@ -358,7 +386,7 @@ StoreResult KeyValueStore::Open(const std::filesystem::path& file) {
                       nullptr) != SQLITE_OK)
     return failed(StoreError::OpenFailed, s.Error());
   sqlite3_extended_result_codes(s.db, 1);
-  sqlite3_busy_timeout(s.db, 2000);
+  sqlite3_busy_timeout(s.db, kBusyTimeoutMs);
   // FULL syncs the journal on every commit: a write that returned success
   // survives a power loss (NORMAL could lose the last commits).
   if (sqlite3_exec(s.db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr) != SQLITE_OK ||

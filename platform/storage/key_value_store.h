@@ -14,6 +14,9 @@
 // damaged: it is renamed aside with its journal files to
 // "<name>.damaged-<UTC time>" (logged with both paths, the bytes kept for
 // recovery) and a fresh store takes its place, so the game saves again. A
+// check that cannot run (a lock another connection holds past the busy
+// timeout, a file that cannot be opened, an I/O error) says nothing about the
+// bytes: the open fails with OpenFailed and the file stays where it is. A
 // file that cannot be written (no write permission, or a folder where the
 // journal cannot be made) is opened for reading: its values are served, every
 // write gives StoreError::ReadOnly, and one warning says so; when it is

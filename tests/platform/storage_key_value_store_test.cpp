@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include "platform/storage/files.h"
 #include "platform/storage/key_value_store.h"
@@ -261,6 +262,35 @@ TEST_F(KeyValueStoreTest, DamageFoundByAReadTurnsTheStoreDamagedUntilTheNextOpen
   ASSERT_EQ(aside.size(), 3u) << "the file and the journal the damaged store left";
   EXPECT_EQ(Bytes(aside[0]), before);
   EXPECT_TRUE(store.SetInt("new", 1));
+}
+
+// A check that cannot run says nothing about the bytes: a store another
+// connection holds locked (here through its journal, so the check has to wait
+// for the lock) is refused as not opened, and stays where it is with all its
+// values, which the next open serves.
+TEST_F(KeyValueStoreTest, AStoreLockedByAnotherConnectionIsLeftInPlace) {
+  const auto file = WriteStore(folder_ / "busy" / "prefs.sqlite");
+  sqlite3* holder = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &holder), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(holder,
+                         "PRAGMA locking_mode=EXCLUSIVE; BEGIN IMMEDIATE; "
+                         "UPDATE entries SET value = value WHERE key = 'key1'; COMMIT",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK)
+      << sqlite3_errmsg(holder);
+  ASSERT_TRUE(std::filesystem::exists(file.string() + "-wal"));
+
+  KeyValueStore store;
+  const auto opened = store.Open(file);
+  EXPECT_EQ(opened.error, StoreError::OpenFailed) << opened.message;
+  EXPECT_NE(opened.message.find("could not be checked"), std::string::npos) << opened.message;
+  EXPECT_FALSE(store.isOpen());
+  EXPECT_TRUE(MovedAside(file.parent_path()).empty());
+  EXPECT_TRUE(std::filesystem::exists(file));
+  sqlite3_close(holder);
+
+  ASSERT_TRUE(store.Open(file));
+  EXPECT_EQ(store.GetInt("key1199", -1), 1199);
 }
 
 // A store that cannot be written serves its values and refuses every write,
