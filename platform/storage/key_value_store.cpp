@@ -115,16 +115,22 @@ constexpr const char* kJournalSuffixes[] = {"-wal", "-shm"};
 // it: through its write-ahead journal when it has one (a writer that died
 // mid-checkpoint leaves the main file half-updated and the journal complete),
 // else as immutable, which needs no lock and creates nothing beside it.
-std::string ReadOnlyUri(const std::filesystem::path& file) {
-  return FileUri(file, Exists(WithSuffix(file, "-wal")) ? "?mode=ro" : "?immutable=1");
+// Reading the journal needs its index file (-shm) to exist or be made; in a
+// folder that cannot be written and without one, no writer can be at work, so
+// the main file is read as immutable (what the journal holds beyond it is
+// not seen; the journal stays for a run that can write).
+std::string ReadOnlyUri(const std::filesystem::path& file, bool folderWritable) {
+  const bool journal =
+      Exists(WithSuffix(file, "-wal")) && (folderWritable || Exists(WithSuffix(file, "-shm")));
+  return FileUri(file, journal ? "?mode=ro" : "?immutable=1");
 }
 
 // Opens the file for reading only (see ReadOnlyUri), waiting for other
 // connections' locks as the writing connection does. SQLITE_OK or the error;
 // `db` may be set either way and is the caller's to close.
-int OpenForReading(const std::filesystem::path& file, sqlite3** db) {
+int OpenForReading(const std::filesystem::path& file, bool folderWritable, sqlite3** db) {
   const int opened =
-      sqlite3_open_v2(ReadOnlyUri(file).c_str(), db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
+      sqlite3_open_v2(ReadOnlyUri(file, folderWritable).c_str(), db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
                       nullptr);
   if (*db == nullptr) return opened;
   sqlite3_extended_result_codes(*db, 1);
@@ -135,7 +141,7 @@ int OpenForReading(const std::filesystem::path& file, sqlite3** db) {
 // SQLite's quick integrity check of the file, opened for reading only and
 // never checkpointed. Only what the check reports, or a result that says the
 // file is corrupt or no database, counts against the file.
-Integrity CheckIntegrity(const std::filesystem::path& file) {
+Integrity CheckIntegrity(const std::filesystem::path& file, bool folderWritable) {
   using Verdict = Integrity::Verdict;
   sqlite3* db = nullptr;
   Integrity found;
@@ -150,7 +156,7 @@ Integrity CheckIntegrity(const std::filesystem::path& file) {
                     : primary == SQLITE_CORRUPT ? Verdict::Damaged
                                                 : Verdict::Unchecked;
   };
-  if (OpenForReading(file, &db) != SQLITE_OK) {
+  if (OpenForReading(file, folderWritable, &db) != SQLITE_OK) {
     failed();
   } else {
     sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
@@ -169,12 +175,15 @@ Integrity CheckIntegrity(const std::filesystem::path& file) {
   return found;
 }
 
-// A file that refuses writes: one the process may not write, or one whose
-// permissions say nobody may (the owner marked it read-only; a process with
-// the rights to write anyway honours that too).
-bool IsReadOnly(const std::filesystem::path& file, std::filesystem::file_status status) {
+// A file or folder that refuses writes: one the process may not write (for a
+// folder, or enter), or one whose permissions say nobody may (the owner
+// marked it read-only; a process with the rights to write anyway honours
+// that too).
+bool IsReadOnly(const std::filesystem::path& path, int mode) {
   using std::filesystem::perms;
-  if (::access(file.c_str(), W_OK) != 0) return true;
+  if (::access(path.c_str(), mode) != 0) return true;
+  std::error_code ec;
+  const std::filesystem::file_status status = std::filesystem::status(path, ec);
   return (status.permissions() & (perms::owner_write | perms::group_write | perms::others_write)) == perms::none;
 }
 
@@ -340,16 +349,16 @@ StoreResult KeyValueStore::Open(const std::filesystem::path& file) {
   if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
   if (ec) return failed(StoreError::OpenFailed, ec.message());
   const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
-  const bool folderWritable = ::access(folder.c_str(), W_OK | X_OK) == 0;
+  const bool folderWritable = !IsReadOnly(folder, W_OK | X_OK);
   if (!exists && !folderWritable)
     return failed(StoreError::ReadOnly, "its folder cannot be written (the journal lives beside the file); "
                                         "nothing is stored");
   // A file that cannot be written, or one in a folder where its journal
   // cannot be made, is read and never written.
-  const bool readOnly = exists && (IsReadOnly(file, status) || !folderWritable);
+  const bool readOnly = exists && (IsReadOnly(file, W_OK) || !folderWritable);
   bool fresh = !exists;
   if (exists) {
-    const Integrity integrity = CheckIntegrity(file);
+    const Integrity integrity = CheckIntegrity(file, folderWritable);
     if (integrity.verdict == Integrity::Verdict::Unchecked)
       return failed(StoreError::OpenFailed, "it could not be checked (" + integrity.problem +
                                                 "); it is kept as it is and nothing is stored");
@@ -372,7 +381,7 @@ StoreResult KeyValueStore::Open(const std::filesystem::path& file) {
   }
   s.path = file;
   if (readOnly && !fresh) {
-    if (OpenForReading(file, &s.db) != SQLITE_OK) return failed(StoreError::OpenFailed, s.Error());
+    if (OpenForReading(file, folderWritable, &s.db) != SQLITE_OK) return failed(StoreError::OpenFailed, s.Error());
     if (!s.select.Prepare(s.db, "SELECT kind, value FROM entries WHERE key = ?1"))
       return failed(StoreError::OpenFailed, s.Error());
     s.status = StoreResult::Failure(

@@ -18,8 +18,11 @@
 // timeout, a file that cannot be opened, an I/O error) says nothing about the
 // bytes: the open fails with OpenFailed and the file stays where it is. A
 // file that cannot be written (no write permission, or a folder where the
-// journal cannot be made) is opened for reading: its values are served, every
-// write gives StoreError::ReadOnly, and one warning says so; when it is
+// journal cannot be made; the permission bits count, as for the file) is
+// opened for reading: its values are served, every
+// write gives StoreError::ReadOnly, and one warning says so (in such a
+// folder a journal left without its index file cannot be read, so the main
+// file's values are served without it); when it is
 // damaged too it cannot be moved, so the store stays closed (OpenFailed or
 // Damaged) and the file is left as it was. A read that finds the file
 // damaged later logs an error and turns the store damaged: reads give their

@@ -331,6 +331,49 @@ TEST_F(KeyValueStoreTest, AReadOnlyStoreServesItsValuesAndRefusesWritesWithOneWa
   EXPECT_TRUE(MovedAside(file.parent_path()).empty());
 }
 
+// A store left in a folder that cannot be written, with the journal of a
+// writer that stopped and no journal index beside it (none can be made
+// there): it serves the values of its main file, and nothing is created,
+// changed or moved in the folder.
+TEST_F(KeyValueStoreTest, AStoreInAReadOnlyFolderWithALeftoverJournalServesItsValues) {
+  using std::filesystem::perms;
+  const auto source = WriteStore(folder_ / "source" / "prefs.sqlite");
+  const auto folder = folder_ / "locked-folder";
+  const auto file = folder / "prefs.sqlite";
+  std::filesystem::create_directories(folder);
+  {
+    KeyValueStore writer;
+    ASSERT_TRUE(writer.Open(source));
+    ASSERT_TRUE(writer.SetInt("late", 1));
+    ASSERT_TRUE(std::filesystem::exists(source.string() + "-wal"));
+    std::filesystem::copy_file(source, file);
+    std::filesystem::copy_file(source.string() + "-wal", file.string() + "-wal");
+  }
+  const std::string before = Bytes(file);
+  const std::string journal = Bytes(file.string() + "-wal");
+  std::filesystem::permissions(folder, perms::owner_read | perms::owner_exec | perms::group_read |
+                                           perms::group_exec | perms::others_read | perms::others_exec);
+  struct Writable {  // so the temporary folder can be removed whatever fails
+    std::filesystem::path folder;
+    ~Writable() { std::filesystem::permissions(folder, perms::owner_all); }
+  } restore{folder};
+
+  platform_test::LogCapture log;
+  KeyValueStore store;
+  const auto opened = store.Open(file);
+  ASSERT_TRUE(opened) << opened.message;
+  EXPECT_EQ(store.status().error, StoreError::ReadOnly);
+  EXPECT_EQ(store.GetInt("key5", -1), 5);
+  EXPECT_EQ(store.GetInt("key1199", -1), 1199);
+  EXPECT_EQ(store.SetInt("key5", 6).error, StoreError::ReadOnly);
+  store.Close();
+  EXPECT_EQ(log.Count(platform::LogKind::Error), 0u);
+  EXPECT_TRUE(Bytes(file) == before) << "the file is unchanged";
+  EXPECT_TRUE(Bytes(file.string() + "-wal") == journal) << "the journal is unchanged";
+  EXPECT_FALSE(std::filesystem::exists(file.string() + "-shm"));
+  EXPECT_TRUE(MovedAside(folder).empty());
+}
+
 // A store file that is a link is refused, wherever it points.
 TEST_F(KeyValueStoreTest, AStoreFileThatIsALinkIsRefused) {
   const auto outside = WriteStore(folder_ / "outside.sqlite");
