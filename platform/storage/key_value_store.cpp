@@ -260,13 +260,16 @@ struct KeyValueStore::Impl {
   }
 
   // Marks the store damaged after SQLite reported the file corrupt; says so
-  // in the log once.
+  // in the log once. A read-only file cannot be moved aside by a later open
+  // either: it stays as it is.
   void FoundDamage(std::string_view during) {
     if (status.error == StoreError::Damaged) return;
-    status = StoreResult::Failure(
-        StoreError::Damaged, fmt::format("The key-value store {} is damaged ({} failed: {}); nothing more is written "
-                                         "into it, and the next open moves it aside.",
-                                         LogQuoted(path.string()), during, Error()));
+    const char* next = status.error == StoreError::ReadOnly
+                           ? "it is read-only, so it is kept as it is and no later open moves it aside"
+                           : "nothing more is written into it, and the next open moves it aside";
+    status = StoreResult::Failure(StoreError::Damaged,
+                                  fmt::format("The key-value store {} is damaged ({} failed: {}); {}.",
+                                              LogQuoted(path.string()), during, Error(), next));
     Debug::LogError(status.message);
   }
 

@@ -27,7 +27,7 @@
 // Damaged) and the file is left as it was. A read that finds the file
 // damaged later logs an error and turns the store damaged: reads give their
 // defaults and writes are refused for the rest of the run (the next open
-// moves the file aside).
+// moves the file aside, unless it is read-only: then it stays as it is).
 //
 // Prefs is the static facade game code calls; it forwards to the store the
 // runtime made current (one per runtime, "prefs.sqlite" in its data folder).

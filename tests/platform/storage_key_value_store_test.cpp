@@ -240,28 +240,46 @@ TEST_F(KeyValueStoreTest, ADamagedStoreIsMovedAsideWithItsJournalAndTheNextRunSa
 
 // Damage the open check could not see (it came after the open): the read
 // that meets it is an error in the log and the store refuses writes for the
-// rest of the run, never reading as a missing key silently; the next open
-// moves the file aside.
+// rest of the run, never reading as a missing key silently. The next open
+// moves a writable file aside; a read-only one stays as it is, and the log
+// says which.
 TEST_F(KeyValueStoreTest, DamageFoundByAReadTurnsTheStoreDamagedUntilTheNextOpen) {
-  const auto file = WriteStore(folder_ / "later" / "prefs.sqlite");
-  KeyValueStore store;
-  ASSERT_TRUE(store.Open(file));
-  DamagePages(file);
-  const std::string before = Bytes(file);
+  using std::filesystem::perms;
+  const perms readOnly = perms::owner_read | perms::group_read | perms::others_read;
+  for (const bool locked : {false, true}) {
+    SCOPED_TRACE(locked ? "read-only" : "writable");
+    const auto file = WriteStore(folder_ / (locked ? "later-locked" : "later") / "prefs.sqlite");
+    if (locked) std::filesystem::permissions(file, readOnly);
+    KeyValueStore store;
+    ASSERT_TRUE(store.Open(file));
+    std::filesystem::permissions(file, perms::owner_read | perms::owner_write);
+    DamagePages(file);
+    if (locked) std::filesystem::permissions(file, readOnly);
+    const std::string before = Bytes(file);
 
-  platform_test::LogCapture log;
-  for (int i = 0; i < 1200; ++i) store.GetInt("key" + std::to_string(i), -1);
-  EXPECT_EQ(store.status().error, StoreError::Damaged);
-  EXPECT_EQ(log.Count(platform::LogKind::Error, "is damaged"), 1u);
-  EXPECT_EQ(store.SetInt("new", 1).error, StoreError::Damaged);
-  store.Close();
-  EXPECT_EQ(Bytes(file), before);
+    platform_test::LogCapture log;
+    for (int i = 0; i < 1200; ++i) store.GetInt("key" + std::to_string(i), -1);
+    EXPECT_EQ(store.status().error, StoreError::Damaged);
+    EXPECT_EQ(log.Count(platform::LogKind::Error, "is damaged"), 1u);
+    EXPECT_EQ(log.Count(platform::LogKind::Error, "the next open moves it aside"), locked ? 0u : 1u);
+    EXPECT_EQ(log.Count(platform::LogKind::Error, "no later open moves it aside"), locked ? 1u : 0u);
+    EXPECT_EQ(store.SetInt("new", 1).error, StoreError::Damaged);
+    store.Close();
+    EXPECT_TRUE(Bytes(file) == before) << "the file is unchanged";
 
-  ASSERT_TRUE(store.Open(file));
-  const std::vector<std::filesystem::path> aside = MovedAside(file.parent_path());
-  ASSERT_EQ(aside.size(), 3u) << "the file and the journal the damaged store left";
-  EXPECT_EQ(Bytes(aside[0]), before);
-  EXPECT_TRUE(store.SetInt("new", 1));
+    const auto reopened = store.Open(file);
+    const std::vector<std::filesystem::path> aside = MovedAside(file.parent_path());
+    if (locked) {
+      EXPECT_EQ(reopened.error, StoreError::Damaged) << reopened.message;
+      EXPECT_TRUE(aside.empty());
+      EXPECT_TRUE(Bytes(file) == before) << "the file is unchanged";
+      continue;
+    }
+    ASSERT_TRUE(reopened) << reopened.message;
+    ASSERT_EQ(aside.size(), 3u) << "the file and the journal the damaged store left";
+    EXPECT_TRUE(Bytes(aside[0]) == before);
+    EXPECT_TRUE(store.SetInt("new", 1));
+  }
 }
 
 // A check that cannot run says nothing about the bytes: a store another
