@@ -23,6 +23,7 @@
 #include "platform/physics/rigidbody.h"
 #include "platform/physics/wheel_collider.h"
 #include "replay/VEXA_ReplayBuffer.h"
+#include "replay/VEXA_ReplayClipIO.h"
 #include "replay/VEXA_ReplayDirector.h"
 #include "wheels/VEXA_WheelCollider.h"
 
@@ -405,12 +406,16 @@ void VEXA_ReplayCapture::SampleLate(std::int64_t frame) {
     if (car == nullptr) continue;
     VEXA_ReplayVehicleFrame& r = buffer_->Vehicle(frame, s);
     if (!r.Present()) continue;
-    r.throttleP = car->throttleInput_P;
-    r.brakeP = car->brakeInput_P;
-    r.steerP = car->steerInput_P;
-    r.handbrakeP = car->handbrakeInput_P;
-    r.clutchP = car->clutchInput_P;
-    r.nosP = car->nosInput_P;
+    // The asked inputs as the car can act on them: a binding that scales
+    // past full travel or a script writing 1.2 is recorded at full travel,
+    // so every recorded clip passes the clip reader's bounds.
+    constexpr float kTravel = VEXA_ReplayClipIO::MaxInput;
+    r.throttleP = std::clamp(car->throttleInput_P, -kTravel, kTravel);
+    r.brakeP = std::clamp(car->brakeInput_P, -kTravel, kTravel);
+    r.steerP = std::clamp(car->steerInput_P, -kTravel, kTravel);
+    r.handbrakeP = std::clamp(car->handbrakeInput_P, -kTravel, kTravel);
+    r.clutchP = std::clamp(car->clutchInput_P, -kTravel, kTravel);
+    r.nosP = std::clamp(car->nosInput_P, -kTravel, kTravel);
     r.throttleV = car->throttleInput_V;
     r.brakeV = car->brakeInput_V;
     r.steerV = car->steerInput_V;

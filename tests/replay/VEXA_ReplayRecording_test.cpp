@@ -12,6 +12,7 @@
 #include "drivers/input/VEXA_Inputs.h"
 #include "platform/app/allocation.h"
 #include "platform/physics/collision.h"
+#include "replay/VEXA_ReplayClipIO.h"
 #include "tests/replay/replay_test_support.h"
 
 namespace {
@@ -116,6 +117,38 @@ TEST_F(ReplayTest, AHeadlessDriveRecordsEveryStepOfTheCar) {
   EXPECT_GT(b.Wheel(b.NewestFrame(), slot, 2).rpm, 0.0f);
   EXPECT_TRUE(b.IsCut(0));
   EXPECT_FALSE(b.IsCut(1));
+}
+
+// Asked inputs past full travel (a binding that scales them, a script that
+// writes 1.2) are recorded at full travel while the car keeps what it was
+// asked; the clip of the drive saves and loads.
+TEST_F(ReplayTest, AskedInputsPastFullTravelAreRecordedAtFullTravelAndTheClipSaves) {
+  Ground();
+  VEXA_CarController* car = vehicle_test::SpawnTestVehicle("TestVehicle", {0.0f, 0.8f, 0.0f});
+  Steps(50);
+  auto driver = std::make_shared<VEXA_Inputs>();
+  driver->throttleInput = 1.2f;
+  driver->steerInput = -1.5f;
+  car->Inputs()->OverrideInputs(driver);
+  Steps(2);
+
+  VEXA_ReplayDirector* d = Director();
+  Steps(20);
+  EXPECT_GT(car->throttleInput_P, 1.0f) << "the live car keeps what it was asked";
+  VEXA_ReplayBuffer& b = *d->Buffer();
+  const int slot = d->Capture()->SlotOf(car);
+  ASSERT_GE(slot, 0);
+  for (std::int64_t f = b.OldestFrame(); f <= b.NewestFrame(); ++f) {
+    EXPECT_FLOAT_EQ(b.Vehicle(f, slot).throttleP, 1.0f) << "frame " << f;
+    EXPECT_FLOAT_EQ(b.Vehicle(f, slot).steerP, -1.0f) << "frame " << f;
+  }
+  const auto clip = VEXA_ReplayClipIO::FromBuffer(&b, d->Capture(), b.OldestFrame(), b.NewestFrame(), "Past travel");
+  ASSERT_NE(clip, nullptr);
+  std::string path, error;
+  ASSERT_TRUE(VEXA_ReplayClipIO::Save(clip.get(), path, error)) << error;
+  std::unique_ptr<VEXA_ReplayClip> read;
+  ASSERT_TRUE(VEXA_ReplayClipIO::Load(path, read, error)) << error;
+  EXPECT_FLOAT_EQ(read->vehicleFrames.back().throttleP, 1.0f);
 }
 
 TEST_F(ReplayTest, NothingIsRecordedWithoutAPlayerAndTheFirstFrameAfterwardsIsACut) {
