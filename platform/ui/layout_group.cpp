@@ -299,8 +299,18 @@ void GridLayoutGroup::AddSettings(UiHasher& h) const {
   h.Add(constraintCount);
 }
 
+namespace {
+
+// The most columns a grid lays out, whether fixed or fitted to its width.
+constexpr int kMaxGridColumns = 1000000;
+
+// The rows `count` cells fill at `columns` per row, without overflowing.
+int GridRows(int count, int columns) { return count / columns + (count % columns != 0 ? 1 : 0); }
+
+}  // namespace
+
 int GridLayoutGroup::ColumnCount() const {
-  if (constraint == Constraint::FixedColumnCount) return std::max(1, constraintCount);
+  if (constraint == Constraint::FixedColumnCount) return std::clamp(constraintCount, 1, kMaxGridColumns);
   const float step = cellSize.x + spacing.x;
   // A cell and its spacing of no width would fit any number of times: one column.
   if (!(step > 0.0f)) return 1;
@@ -308,7 +318,7 @@ int GridLayoutGroup::ColumnCount() const {
   const float width = rect != nullptr ? rect->rect().width() : 0.0f;
   // The tolerance lets cells sized to fill the width exactly fit.
   const float fit = std::floor((width - padding.horizontal() + spacing.x + 0.001f) / step);
-  return fit >= 1.0f ? static_cast<int>(std::min(fit, 1.0e6f)) : 1;
+  return fit >= 1.0f ? static_cast<int>(std::min(fit, static_cast<float>(kMaxGridColumns))) : 1;
 }
 
 void GridLayoutGroup::CalculateLayoutInput(int axis) {
@@ -317,7 +327,7 @@ void GridLayoutGroup::CalculateLayoutInput(int axis) {
   if (axis == 0) {
     int minColumns = 1, preferredColumns = 1;
     if (constraint == Constraint::FixedColumnCount) {
-      minColumns = preferredColumns = std::max(1, constraintCount);
+      minColumns = preferredColumns = ColumnCount();
     } else {
       preferredColumns = std::max(1, static_cast<int>(std::ceil(std::sqrt(static_cast<float>(count)))));
     }
@@ -326,7 +336,7 @@ void GridLayoutGroup::CalculateLayoutInput(int axis) {
     return;
   }
   const int columns = ColumnCount();
-  const int rows = (count + columns - 1) / columns;
+  const int rows = GridRows(count, columns);
   const float height = padding.vertical() + (cellSize.y + spacing.y) * static_cast<float>(rows) - (rows > 0 ? spacing.y : 0.0f);
   SetTotals(1, height, height, 0.0f);
 }
@@ -337,7 +347,7 @@ void GridLayoutGroup::SetLayout(int axis) {
   if (count == 0) return;
   const int columns = ColumnCount();
   const int usedColumns = std::clamp(columns, 1, count);
-  const int usedRows = std::clamp((count + columns - 1) / columns, 1, count);
+  const int usedRows = std::clamp(GridRows(count, columns), 1, count);
   const float required = axis == 0 ? static_cast<float>(usedColumns) * cellSize.x + static_cast<float>(usedColumns - 1) * spacing.x
                                    : static_cast<float>(usedRows) * cellSize.y + static_cast<float>(usedRows - 1) * spacing.y;
   const float start = StartOffset(axis, required);

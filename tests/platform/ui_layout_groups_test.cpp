@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -122,6 +123,18 @@ TEST_F(LayoutGroupsTest, GroupsPlaceTheirChildren) {
          return g;
        },
        {{0, 0, 0, 40}, {0, 40, 0, 40}}},
+      {"a grid of the largest fixed column count puts its cells in one row",
+       [&] {
+         GameObject* g = Node("Grid", nullptr, {310, 300});
+         auto* grid = g->AddComponent<GridLayoutGroup>();
+         grid->cellSize = {50, 20};
+         grid->spacing = {10, 4};
+         grid->constraint = GridLayoutGroup::Constraint::FixedColumnCount;
+         grid->constraintCount = std::numeric_limits<int>::max();
+         for (int i = 0; i < 3; ++i) Node("Cell", g, {10, 10});
+         return g;
+       },
+       {{0, 0, 50, 20}, {60, 0, 50, 20}, {120, 0, 50, 20}}},
   };
   for (const Case& c : cases) {
     GameObject* group = c.build();
