@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "core/assets/VEXA_InputActions.h"
+#include "core/assets/VEXA_RuntimeSettings.h"
+#include "core/assets/VEXA_Settings.h"
 #include "platform/input/input_action_asset.h"
 #include "platform/math/color.h"
 #include "platform/math/quaternion.h"
@@ -70,15 +72,15 @@ platform::Text* Label(GameObject& parent, const char* name, const std::string& t
 
 VEXA_UI_DashboardButton* DashButton(GameObject& parent, const char* name, const char* caption,
                                     VEXA_UI_DashboardButton::ButtonType type, float x, float y, float w, float h,
-                                    bool badge) {
+                                    bool badge, float fontSize) {
   GameObject* object = At(parent, name, x, y, w, h);
   Paint(*object, kButton, true);
   object->AddComponent<platform::Button>();
-  Label(*object, "Label", caption, 22.0f, true);
+  Label(*object, "Label", caption, fontSize, true);
   auto* button = object->AddComponent<VEXA_UI_DashboardButton>();
   button->buttonType = type;
   if (badge) {
-    GameObject* on = Rect(*object, "On", {0.5f, 0}, {0.5f, 0}, {0, 4}, {w - 16.0f, 5});
+    GameObject* on = Rect(*object, "On", {0.5f, 0}, {0.5f, 0}, {0, 3}, {w - 16.0f, 4});
     Paint(*on, kBadge);
     on->SetActive(false);
     button->imageOn = on;  // set when the button is enabled, once the scene's manager is awake
@@ -268,6 +270,51 @@ void BuildDamagePanel(GameObject& hud, VEXA_SportyDamageUI& widget) {
   intensity->SetActive(false);
 }
 
+// Places a rectangle at a corner of its parent by the same corner.
+void PlaceAtCorner(platform::RectTransform& rect, Vector2 corner, Vector2 position, Vector2 size) {
+  rect.SetLayout(corner, corner, corner, position, size);
+}
+
+// Moves the gauge panel and the gear controls between the lower right
+// corner and, while the touch controls take the lower corners, the top
+// right one.
+class DemoHudCorners : public platform::Behaviour {
+  PLATFORM_TYPE(DemoHudCorners, platform::Behaviour, "QuorvaneGames.DemoHudCorners", 0)
+
+ public:
+  DemoHudCorners() = default;
+  DemoHudCorners(const DemoHudCorners&) = default;
+
+  platform::Ref<platform::RectTransform> gaugePanel;
+  platform::Ref<platform::RectTransform> gearControls;
+
+  void Place(bool touch) {
+    touch_ = touch;
+    const platform::Rect box = VEXA_DemoHud::kGaugePanelRect;
+    const platform::Rect gears = VEXA_DemoHud::kGearControlsRect;
+    const float margin = box.y();
+    const float gap = box.x() - gears.xMax();
+    if (platform::RectTransform* panel = gaugePanel.get())
+      PlaceAtCorner(*panel, {1, touch ? 1.0f : 0.0f}, {-margin, touch ? -margin : margin}, box.size());
+    if (platform::RectTransform* controls = gearControls.get()) {
+      if (touch)
+        PlaceAtCorner(*controls, {1, 1}, {-margin, -(margin + box.height() + gap)}, gears.size());
+      else
+        PlaceAtCorner(*controls, {1, 0}, {-(margin + box.width() + gap), gears.y()}, gears.size());
+    }
+  }
+
+ protected:
+  void LateUpdate() override {
+    const VEXA_Settings* settings = VEXA_RuntimeSettings::VEXASettingsInstance();
+    const bool touch = settings != nullptr && settings->mobileControllerEnabled;
+    if (touch != touch_) Place(touch);
+  }
+
+ private:
+  bool touch_ = false;
+};
+
 }  // namespace
 
 VEXA_UIManager* VEXA_DemoHud::Build(GameObject& uiCanvas, GameObject* mobileControllers) {
@@ -284,14 +331,12 @@ VEXA_UIManager* VEXA_DemoHud::Build(GameObject& uiCanvas, GameObject* mobileCont
   auto* ui = uiCanvas.AddComponent<VEXA_UIManager>();
   ui->mobileControllers = mobileControllers;
 
-  // Dashboard: the gauge panel at the bottom centre, the button row at the top.
+  // Dashboard: the gauge panel and the gear controls in a corner, the
+  // button row along the top edge.
   GameObject* dashboard = Fill(*hud, "Dashboard");
   ui->dashboard = dashboard;
-  // The top band of the screen, 1920 x 400, laid out from its lower left.
-  GameObject* top = Rect(*dashboard, "Top", {0.5f, 1}, {0.5f, 1}, {}, {kReferenceWidth, 400});
   const platform::Rect box = kGaugePanelRect;
-  const float bandBottom = kReferenceHeight - 400.0f;
-  GameObject* panel = At(*top, "Gauge Panel", box.x(), box.y() - bandBottom, box.width(), box.height());
+  GameObject* panel = Fill(*dashboard, "Gauge Panel");
   Paint(*panel, kPanel);
   GameObject* dial = At(*panel, "Dial", 25, 20, 210, 210);
   Paint(*dial, Color(0.20f, 0.19f, 0.24f, 1.0f));
@@ -332,11 +377,11 @@ VEXA_UIManager* VEXA_DemoHud::Build(GameObject& uiCanvas, GameObject* mobileCont
   replaying->SetActive(false);
   ui->replaying = replaying;
 
-  // Gear controls right of the panel: shift buttons (manual) or the selector (D/N/R/P).
-  const float gearsY = box.y() - bandBottom;
-  ui->gearUp = &DashButton(*top, "Gear Up", "+", Type::GearUp, 1380, gearsY + 140, 90, 60, false)->gameObject();
-  ui->gearDown = &DashButton(*top, "Gear Down", "-", Type::GearDown, 1380, gearsY + 60, 90, 60, false)->gameObject();
-  GameObject* dnrp = At(*top, "DNRP", 1380, gearsY + 10, 90, 230);
+  // Gear controls beside the panel: shift buttons (manual) or the selector (D/N/R/P).
+  GameObject* gears = Fill(*dashboard, "Gear Controls");
+  ui->gearUp = &DashButton(*gears, "Gear Up", "+", Type::GearUp, 0, 130, 90, 60, false, 22.0f)->gameObject();
+  ui->gearDown = &DashButton(*gears, "Gear Down", "-", Type::GearDown, 0, 50, 90, 60, false, 22.0f)->gameObject();
+  GameObject* dnrp = At(*gears, "DNRP", 0, 0, 90, 230);
   Paint(*dnrp, kPanel, true);
   auto* slider = dnrp->AddComponent<platform::Slider>();
   slider->direction = platform::Slider::Direction::TopToBottom;
@@ -353,7 +398,14 @@ VEXA_UIManager* VEXA_DemoHud::Build(GameObject& uiCanvas, GameObject* mobileCont
   dnrp->AddComponent<VEXA_UI_DashboardSlider>()->slider = slider;
   ui->dnrp = dnrp;
 
-  GameObject* row = Rect(*dashboard, "Buttons", {0.5f, 1}, {0.5f, 1}, {0, -30}, {1080, 56});
+  auto* corners = dashboard->AddComponent<DemoHudCorners>();
+  corners->gaugePanel = panel->GetComponent<platform::RectTransform>();
+  corners->gearControls = gears->GetComponent<platform::RectTransform>();
+  corners->Place(false);
+
+  // The button row: small buttons along the top edge from the left corner.
+  constexpr float kButtonWidth = 80.0f, kButtonHeight = 40.0f, kButtonStep = 86.0f;
+  GameObject* row = Rect(*dashboard, "Buttons", {0, 1}, {0, 1}, {30, -20}, {9 * kButtonStep, kButtonHeight});
   struct Entry {
     const char* name;
     const char* caption;
@@ -369,8 +421,8 @@ VEXA_UIManager* VEXA_DemoHud::Build(GameObject& uiCanvas, GameObject* mobileCont
   };
   float x = 0.0f;
   for (const Entry& e : entries) {
-    DashButton(*row, e.name, e.caption, e.type, x, 0, 112, 56, e.badge);
-    x += 121.0f;
+    DashButton(*row, e.name, e.caption, e.type, x, 0, kButtonWidth, kButtonHeight, e.badge, 16.0f);
+    x += kButtonStep;
   }
 
   // Pages, opened over the dashboard.

@@ -24,13 +24,18 @@ struct VEXA_DemoHud {
   static constexpr const char* CanvasName = "VEXA HUD Canvas";
   static constexpr float kReferenceWidth = 1920.0f;
   static constexpr float kReferenceHeight = 1080.0f;
-  // The gauge panel hangs below the button row at the top centre, clear of
-  // the car in the middle of the view, its shadow and the touch controls in
-  // the lower corners. Rectangles in reference pixels from the lower left of
-  // a 1920 x 1080 screen.
-  static constexpr platform::Rect kGaugePanelRect{560.0f, 720.0f, 800.0f, 250.0f};
-  static constexpr platform::Rect kSpeedRect{820.0f, 810.0f, 240.0f, 100.0f};
-  static constexpr platform::Rect kGearRect{1090.0f, 830.0f, 110.0f, 100.0f};
+  // The driving HUD keeps the middle of the view clear for the road: the
+  // gauge panel (dial, speed, gear, status icons and bars) sits low in the
+  // right corner with the gear controls beside it, the button row small
+  // along the top left edge, the damage panel at the left edge. While the
+  // touch controls are shown they take the lower corners, so the gauge
+  // panel and the gear controls move up to the top right corner. Rectangles
+  // in reference pixels from the lower left of a 1920 x 1080 screen, for the
+  // layout without touch controls.
+  static constexpr platform::Rect kGaugePanelRect{1090.0f, 30.0f, 800.0f, 250.0f};
+  static constexpr platform::Rect kSpeedRect{1350.0f, 120.0f, 240.0f, 100.0f};
+  static constexpr platform::Rect kGearRect{1620.0f, 140.0f, 110.0f, 100.0f};
+  static constexpr platform::Rect kGearControlsRect{980.0f, 40.0f, 90.0f, 230.0f};
 
   // Builds the HUD; `uiCanvas` carries the manager and the damage panel,
   // `mobileControllers` (may be null) is the touch-control page.

@@ -94,22 +94,57 @@ void ToneLoop(platform::AudioClip& clip, const std::vector<std::pair<int, float>
   VEXA_DefaultSounds::Fill(clip, std::move(samples));
 }
 
+// One second of shaped noise crossfaded into itself: `shape` turns each
+// noise value (and its frame) into a sample.
+template <class Shape>
+std::vector<float> NoiseLoop(std::uint32_t seed, Shape shape) {
+  const int fade = kRate / 8;
+  std::vector<float> raw(static_cast<std::size_t>(kRate + fade));
+  Noise noise(seed);
+  for (std::size_t i = 0; i < raw.size(); ++i) raw[i] = shape(noise.Next(), i);
+  return LoopCrossfade(raw, fade);
+}
+
 // Rushing air: low-passed noise with a slow swell, one second, crossfaded
 // into itself.
 void WindLoop(platform::AudioClip& clip) {
-  const int fade = kRate / 8;
-  std::vector<float> raw(static_cast<std::size_t>(kRate + fade));
-  Noise noise(0x57u);
-  float a = 0.0f;
-  float b = 0.0f;
-  for (std::size_t i = 0; i < raw.size(); ++i) {
-    a += (noise.Next() - a) * 0.08f;
+  std::vector<float> samples = NoiseLoop(0x57u, [a = 0.0f, b = 0.0f](float n, std::size_t i) mutable {
+    a += (n - a) * 0.08f;
     b += (a - b) * 0.08f;
     const float t = static_cast<float>(i) / static_cast<float>(kRate);
-    raw[i] = b * (0.8f + 0.2f * std::sin(kTwoPi * t));
-  }
-  std::vector<float> samples = LoopCrossfade(raw, fade);
+    return b * (0.8f + 0.2f * std::sin(kTwoPi * t));
+  });
   VEXA_DefaultSounds::Normalize(samples, 0.6f);
+  VEXA_DefaultSounds::Fill(clip, std::move(samples));
+}
+
+// A tyre skidding on tarmac, one second: a squeal whose pitch wanders a
+// little (whole-hertz partials and vibrato, so the tones repeat each second)
+// over the hiss of scrubbing rubber (band-passed noise, crossfaded into
+// itself). Most of its energy lies between 1 and 4 kHz, where the ear is
+// keenest, so a slide stands out over the engine's low rumble.
+void SkidLoop(platform::AudioClip& clip) {
+  std::vector<float> samples = NoiseLoop(0x5Cu, [low = 0.0f, band = 0.0f](float n, std::size_t) mutable {
+    low += (n - low) * 0.15f;
+    band += ((n - low) - band) * 0.5f;
+    return band;
+  });
+  struct Partial {
+    float hertz;
+    float amplitude;
+    float vibrato;  // Hz of deviation at 5 Hz
+  };
+  constexpr Partial kPartials[] = {{1250.0f, 1.0f, 30.0f}, {2500.0f, 0.35f, 60.0f}, {1610.0f, 0.45f, 40.0f}};
+  for (int i = 0; i < kRate; ++i) {
+    const float t = static_cast<float>(i) / static_cast<float>(kRate);
+    const float wobble = std::sin(kTwoPi * 5.0f * t);
+    float s = 0.0f;
+    for (const Partial& p : kPartials)
+      s += p.amplitude * std::sin(kTwoPi * p.hertz * t - p.vibrato / 5.0f * std::cos(kTwoPi * 5.0f * t));
+    const float swell = 0.8f + 0.2f * wobble;
+    samples[static_cast<std::size_t>(i)] = 0.9f * samples[static_cast<std::size_t>(i)] + 0.5f * swell * s;
+  }
+  VEXA_DefaultSounds::Normalize(samples, 0.4f);
   VEXA_DefaultSounds::Fill(clip, std::move(samples));
 }
 
@@ -179,6 +214,7 @@ void VEXA_DefaultSounds::RegisterBuilders(platform::ResourceStore& store) {
   store.RegisterBuilder<AudioClip>(std::string(TurboWhine), [](AudioClip& clip) {
     ToneLoop(clip, {{2600, 1.0f}, {5200, 0.2f}, {3900, 0.08f}}, 3, 0.15f, 0.5f);
   });
+  store.RegisterBuilder<AudioClip>(std::string(TyreSkid), SkidLoop);
   // The event one-shots and their loops.
   VEXA_EventSounds::RegisterBuilders(store);
 }

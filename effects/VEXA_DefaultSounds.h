@@ -6,7 +6,8 @@
 // revolution), each a whole number of firing periods long so it loops without
 // a seam; the on-load loops carry more harmonics and more combustion noise
 // than the off-load ones. Beside them: the starter, and loops of wind, brake
-// squeal, reverse whine and turbo whine.
+// squeal, reverse whine, turbo whine and the tyre skid the road surface plays
+// while a wheel slides.
 
 #include <cstdint>
 #include <string_view>
@@ -56,6 +57,7 @@ class VEXA_DefaultSounds {
   static constexpr std::string_view BrakeSqueal = "VEXA_BrakeSqueal";
   static constexpr std::string_view ReverseWhine = "VEXA_ReverseWhine";
   static constexpr std::string_view TurboWhine = "VEXA_TurboWhine";
+  static constexpr std::string_view TyreSkid = "VEXA_TyreSkid";
 
   // Registers every builder with `store` (a later registration replaces an
   // earlier one of the same name).

@@ -45,7 +45,9 @@ class LayoutEditKey : public platform::Behaviour {
 
 void AddLayoutEditor(platform::GameObject& canvas) {
   platform::GameObject* overlay = platform::GameObject::Create("Layout Editor Overlay", &canvas.transform());
-  overlay->AddComponent<platform::RectTransform>()->SetLayout({0, 1}, {1, 1}, {0.5f, 1.0f}, {0, -20}, {0, 60});
+  // A fifth of the way down: below the HUD's button row along the top edge
+  // at any screen size, above the middle of the view.
+  overlay->AddComponent<platform::RectTransform>()->SetLayout({0, 0.8f}, {1, 0.8f}, {0.5f, 0.5f}, {}, {0, 60});
   auto* hint = overlay->AddComponent<platform::Text>();
   hint->text = "Drag the controls where you want them. Press U when done.";
   hint->fontSize = 28;

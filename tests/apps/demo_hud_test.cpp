@@ -104,7 +104,7 @@ TEST(DemoHudGpu, TheSpeedAndGearReadoutsShowOverTheDrivingCar) {
 TEST(DemoHudGpu, ScriptedClicksReachTheOptionsAndCameraButtons) {
   const HudRun run = RunHud("--seconds 1.5 --click Options@0.5 --click Camera@1 --click Nowhere@1.2");
   if (run.skipped) GTEST_SKIP() << "no OpenGL context here";
-  EXPECT_NE(run.log.find("Click: 'Options' at (963, 681) after 0.50 s, on 'Options'"), std::string::npos) << run.log;
+  EXPECT_NE(run.log.find("Click: 'Options' at (505, 693) after 0.50 s, on 'Options'"), std::string::npos) << run.log;
   EXPECT_NE(run.log.find("on 'Camera'"), std::string::npos) << run.log;
   EXPECT_NE(run.log.find("no active canvas object 'Nowhere'"), std::string::npos) << run.log;
   // The settings page is open over the scene: its title's panel covers the middle.

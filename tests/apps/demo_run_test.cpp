@@ -23,6 +23,7 @@
 #include "platform/render/image_file.h"
 #include "tests/support/png_file.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/wav_file.h"
 
 namespace apps_test {
 namespace {
@@ -278,16 +279,11 @@ TEST(DemoAudio, HeldThrottleWritesTheEngineSoundToAWavFile) {
   const std::string wav = (folder.path() / "engine.wav").string();
   const DemoRun run = RunDemo(folder, "--seconds 3 --hold w --audio \"wav:" + wav + "\"");
   ASSERT_EQ(run.exitCode, 0) << run.output;
-  std::ifstream file(wav, std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  const std::size_t data = bytes.find("data");
-  ASSERT_NE(data, std::string::npos);
-  std::uint32_t size = 0;
-  std::memcpy(&size, bytes.data() + data + 4, sizeof size);
-  ASSERT_LE(data + 8 + size, bytes.size());
-  std::vector<float> samples(size / sizeof(float));  // 32-bit float stereo at 48 kHz
-  std::memcpy(samples.data(), bytes.data() + data + 8, samples.size() * sizeof(float));
+  const platform_test::WavSamples sound = platform_test::LoadWav(wav);
+  ASSERT_EQ(sound.sampleRate, 48000);
+  ASSERT_EQ(sound.channels, 2);
   const std::size_t second = 48000 * 2;
+  const std::vector<float>& samples = sound.samples;
   ASSERT_GE(samples.size(), 3 * second);
   for (std::size_t s = 0; s + second <= samples.size(); s += second) {
     double energy = 0.0;
@@ -295,6 +291,34 @@ TEST(DemoAudio, HeldThrottleWritesTheEngineSoundToAWavFile) {
       energy += static_cast<double>(samples[i]) * static_cast<double>(samples[i]);
     EXPECT_GT(std::sqrt(energy / static_cast<double>(second)), 0.02) << "second " << s / second;
   }
+}
+
+// A car thrown sideways with the handbrake held is clearly heard over the
+// same car standing with the handbrake held: its tyres skid on the road. The
+// level is A-weighted, as the ear hears it, over the slide's first seconds;
+// the skid must not clip the mix either.
+TEST(DemoAudio, AHandbrakeSlideSoundsWellAboveTheStandingCar) {
+  struct Run {
+    const char* start;
+    double levelDb = 0.0;
+    float peak = 0.0f;
+  };
+  Run runs[] = {{"slide"}, {"road"}};
+  for (Run& r : runs) {
+    platform_test::TempFolder folder;
+    const std::string wav = (folder.path() / "skid.wav").string();
+    const DemoRun run =
+        RunDemo(folder, std::string("--seconds 3 --hold space --start ") + r.start + " --audio \"wav:" + wav + "\"");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const platform_test::WavSamples sound = platform_test::LoadWav(wav);
+    ASSERT_EQ(sound.sampleRate, 48000);
+    ASSERT_GE(sound.Frames(), 2u * 48000u);
+    r.levelDb = platform_test::AWeightedLevelDb(sound, 48000 / 4, 2 * 48000);
+    for (float v : sound.samples) r.peak = std::max(r.peak, std::fabs(v));
+  }
+  EXPECT_GE(runs[0].levelDb, runs[1].levelDb + 6.0) << "slide " << runs[0].levelDb << " dB(A), standing "
+                                                    << runs[1].levelDb << " dB(A)";
+  EXPECT_LT(runs[0].peak, 1.0f);
 }
 
 // ---------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include "core/assets/VEXA_InputActions.h"
 #include "core/assets/VEXA_RuntimeSettings.h"
 #include "effects/VEXA_DefaultParticles.h"
+#include "effects/VEXA_DefaultSounds.h"
 #include "effects/VEXA_Skidmarks.h"
 #include "platform/app/application.h"
 #include "platform/input/input_action_asset.h"
@@ -110,7 +111,8 @@ TEST(ShippedResourcesTest, TheInputActionsRegistryNamesTheActionAsset) {
 }
 
 // A program on the shipped resources finds the road surface: default grip,
-// tire smoke and the default skid marks, both templates the toolkit builds.
+// tire smoke, the generated tyre skid and the default skid marks, all built
+// by the toolkit.
 TEST(ShippedResourcesTest, TheGroundMaterialsHoldTheRoadSurface) {
   platform::Runtime rt;
   platform_test::LogCapture log;
@@ -124,7 +126,9 @@ TEST(ShippedResourcesTest, TheGroundMaterialsHoldTheRoadSurface) {
   EXPECT_EQ(road.forwardStiffness, 1.0f);
   EXPECT_EQ(road.sidewaysStiffness, 1.0f);
   EXPECT_EQ(road.slip, 0.25f);
-  EXPECT_EQ(road.groundSound, nullptr);
+  ASSERT_NE(road.groundSound, nullptr);
+  EXPECT_EQ(road.groundSound->name(), QuorvaneGames::VEXA_DefaultSounds::TyreSkid);
+  EXPECT_GT(road.groundSound->samples.size(), 0u);
   EXPECT_EQ(road.groundParticles.name(), QuorvaneGames::VEXA_DefaultParticles::TireSmoke);
   EXPECT_EQ(road.skidmark.name(), QuorvaneGames::VEXA_Skidmarks::DefaultTemplateName);
   QuorvaneGames::VEXA_DefaultParticles::EnsureRegistered();

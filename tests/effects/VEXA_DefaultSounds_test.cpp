@@ -35,6 +35,15 @@ float Brightness(const platform::AudioClip& clip) {
   return static_cast<float>((steps / n) / std::sqrt(energy / n));
 }
 
+// The step from the last sample back to the first is no larger than the
+// steps inside the loop.
+void ExpectSeamlessLoop(const platform::AudioClip& clip) {
+  float largest = 0.0f;
+  for (std::size_t i = 1; i < clip.samples.size(); ++i)
+    largest = std::max(largest, std::fabs(clip.samples[i] - clip.samples[i - 1]));
+  EXPECT_LE(std::fabs(clip.samples.front() - clip.samples.back()), largest);
+}
+
 TEST_F(DefaultSoundsTest, TheSettingsNameTheMixerAndTheGeneratedClips) {
   const VEXA_Settings* settings = VEXA_Settings::Instance();
   ASSERT_NE(settings, nullptr);
@@ -99,15 +108,21 @@ TEST_F(DefaultSoundsTest, EngineLoopsRunOnWithoutASeamAndPullBrighterOnLoad) {
     const auto* off = platform::Resources::Load<platform::AudioClip>(p.off);
     ASSERT_TRUE(on != nullptr && off != nullptr);
     EXPECT_GT(Brightness(*on), Brightness(*off) * 1.2f);
-    for (const platform::AudioClip* clip : {on, off}) {
-      // The step from the last sample back to the first is no larger than
-      // the steps inside the loop.
-      float largest = 0.0f;
-      for (std::size_t i = 1; i < clip->samples.size(); ++i)
-        largest = std::max(largest, std::fabs(clip->samples[i] - clip->samples[i - 1]));
-      EXPECT_LE(std::fabs(clip->samples.front() - clip->samples.back()), largest);
-    }
+    for (const platform::AudioClip* clip : {on, off}) ExpectSeamlessLoop(*clip);
   }
+}
+
+// The road's tyre skid loops without a seam and is brighter than the
+// engine's loudest loop, so a slide is heard over the engine.
+TEST_F(DefaultSoundsTest, TheTyreSkidLoopsWithoutASeamAndSoundsAboveTheEngine) {
+  VEXA_DefaultSounds::EnsureRegistered();
+  const auto* skid = platform::Resources::Load<platform::AudioClip>(VEXA_DefaultSounds::TyreSkid);
+  const auto* engine = platform::Resources::Load<platform::AudioClip>(VEXA_DefaultSounds::EngineHighOn);
+  ASSERT_TRUE(skid != nullptr && engine != nullptr);
+  EXPECT_EQ(skid->frequency, VEXA_DefaultSounds::SampleRate);
+  EXPECT_GE(skid->length(), 0.5f);
+  ExpectSeamlessLoop(*skid);
+  EXPECT_GT(Brightness(*skid), Brightness(*engine));
 }
 
 }  // namespace
