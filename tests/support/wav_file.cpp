@@ -4,28 +4,17 @@
 #include <cmath>
 #include <complex>
 #include <cstdint>
-#include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
+
+#include "platform/audio/audio_clip.h"
+#include "platform/storage/files.h"
 
 namespace platform_test {
 
 namespace {
-
-std::uint32_t Read32(const std::string& bytes, std::size_t at) {
-  std::uint32_t v = 0;
-  std::memcpy(&v, bytes.data() + at, sizeof v);
-  return v;
-}
-
-std::uint16_t Read16(const std::string& bytes, std::size_t at) {
-  std::uint16_t v = 0;
-  std::memcpy(&v, bytes.data() + at, sizeof v);
-  return v;
-}
 
 // One first-order section from the bilinear transform (pole frequency
 // pre-warped) of s/(s+w) (high pass) or w/(s+w) (low pass).
@@ -54,35 +43,22 @@ struct Section {
 }  // namespace
 
 WavSamples LoadWav(const std::filesystem::path& wav) {
+  const platform::FileResult<std::vector<std::uint8_t>> bytes = platform::Files::ReadAllBytes(wav);
+  if (!bytes) {
+    ADD_FAILURE() << "cannot read " << wav << ": " << bytes.message();
+    return {};
+  }
+  platform::AudioClip clip;
+  std::string reason;
+  if (!clip.Decode(bytes.value, platform::AudioFileKind::Wav, reason)) {
+    ADD_FAILURE() << "not a WAV file: " << wav << " (" << reason << ")";
+    return {};
+  }
   WavSamples out;
-  std::ifstream file(wav, std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  if (bytes.size() < 12 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 4, "WAVE") != 0) {
-    ADD_FAILURE() << "not a WAV file: " << wav;
-    return out;
-  }
-  int format = 0;
-  int bits = 0;
-  for (std::size_t at = 12; at + 8 <= bytes.size();) {
-    const std::string id = bytes.substr(at, 4);
-    const std::size_t size = Read32(bytes, at + 4);
-    const std::size_t body = at + 8;
-    if (body + size > bytes.size()) break;
-    if (id == "fmt " && size >= 16) {
-      format = Read16(bytes, body);
-      out.channels = Read16(bytes, body + 2);
-      out.sampleRate = static_cast<int>(Read32(bytes, body + 4));
-      bits = Read16(bytes, body + 14);
-    } else if (id == "data") {
-      if (format != 3 || bits != 32 || out.channels <= 0) break;
-      out.samples.resize(size / sizeof(float));
-      std::memcpy(out.samples.data(), bytes.data() + body, out.samples.size() * sizeof(float));
-      return out;
-    }
-    at = body + size + (size & 1u);
-  }
-  ADD_FAILURE() << "no 32-bit float samples in " << wav;
-  return WavSamples{};
+  out.sampleRate = clip.frequency;
+  out.channels = clip.channels;
+  out.samples = std::move(clip.samples);
+  return out;
 }
 
 double AWeightedLevelDb(const WavSamples& wav, std::size_t first, std::size_t last) {

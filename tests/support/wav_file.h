@@ -15,8 +15,8 @@ struct WavSamples {
   std::size_t Frames() const { return channels > 0 ? samples.size() / static_cast<std::size_t>(channels) : 0; }
 };
 
-// Reads a 32-bit float PCM WAV file; a test failure (naming the file) and no
-// samples when it cannot be read or is of another format.
+// Reads a WAV file through the host's own sound decoder; a test failure
+// (naming the file and why) and no samples when it cannot be read.
 WavSamples LoadWav(const std::filesystem::path& wav);
 
 // The A-weighted RMS level in dB (0 dB = a full-scale RMS of 1) of frames
