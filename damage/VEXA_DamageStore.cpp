@@ -50,13 +50,12 @@ namespace {
 
 const char* const kKeySuffix = "_DamageData";
 
-bool Finite(platform::Vector3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 bool FiniteMeshes(const std::shared_ptr<std::vector<VEXA_Damage::OriginalMeshVerts>>& meshes) {
   if (meshes == nullptr) return true;
   for (const VEXA_Damage::OriginalMeshVerts& mesh : *meshes)
     for (const platform::Vector3& v : mesh.meshVerts)
-      if (!Finite(v)) return false;
+      if (!platform::IsFinite(v)) return false;
   return true;
 }
 
@@ -64,7 +63,7 @@ bool FiniteWheels(const std::shared_ptr<std::vector<VEXA_Damage::OriginalWheelPo
   if (wheels == nullptr) return true;
   for (const VEXA_Damage::OriginalWheelPos& pose : *wheels) {
     const platform::Quaternion q = pose.wheelRotation;
-    if (!Finite(pose.wheelPosition) || !std::isfinite(q.x) || !std::isfinite(q.y) || !std::isfinite(q.z) ||
+    if (!platform::IsFinite(pose.wheelPosition) || !std::isfinite(q.x) || !std::isfinite(q.y) || !std::isfinite(q.z) ||
         !std::isfinite(q.w))
       return false;
   }

@@ -79,10 +79,7 @@ BudgetState& State() {
   return state;
 }
 
-const bool g_registered = [] {
-  platform::StaticResets::Register(&VEXA_DeformationBudget::ResetStatics);
-  return true;
-}();
+const bool g_deformationBudgetResets = platform::StaticResets::Register(&VEXA_DeformationBudget::ResetStatics);
 
 std::size_t NextPowerOfTwo(std::size_t n) {
   std::size_t p = 1;
@@ -130,7 +127,7 @@ float Clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
 // Reset and configuration
 
 void VEXA_DeformationBudget::ResetStatics() {
-  (void)g_registered;
+  (void)g_deformationBudgetResets;
   BudgetState& s = State();
   s.registered.clear();
   s.tiers.clear();

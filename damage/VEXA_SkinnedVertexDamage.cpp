@@ -20,7 +20,6 @@ using platform::Vector3;
 
 namespace {
 
-bool Finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 // Normalised, or the zero vector for a length of 0.00001 or less.
 Vector3 NormalizedOrZero(const Vector3& v) {
@@ -82,7 +81,7 @@ bool VEXA_SkinnedVertexDamage::Dent(Vector3 point, Vector3 normal, float amount,
   if (!StillShowing()) return false;
   platform::SkinnedMeshRenderer& target = *renderer_.get();
   if (!target.enabled() || !target.gameObject().activeInHierarchy()) return false;
-  if (!Finite(point) || !Finite(normal) || !std::isfinite(amount) || !std::isfinite(radius) || !std::isfinite(limit))
+  if (!platform::IsFinite(point) || !platform::IsFinite(normal) || !std::isfinite(amount) || !std::isfinite(radius) || !std::isfinite(limit))
     return false;
   if (radius <= 0.0f || amount <= 0.0f || normal.sqrMagnitude() < 0.000001f) return false;
 

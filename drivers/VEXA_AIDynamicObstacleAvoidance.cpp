@@ -28,7 +28,7 @@ using platform::Vector3;
 
 namespace {
 
-constexpr int kInitialCorners = 16;  // path corners held at first
+constexpr int kInitialAvoidanceCorners = 16;  // path corners held at first
 constexpr int kInitialHits = 32;
 constexpr int kInitialThreatPoints = 64;
 constexpr float kPoolAheadDot = 0.2f;     // pool: objects this far ahead of the side
@@ -99,7 +99,7 @@ Window AxisWindow(float center, float extent, float spacing, float p, float reac
 }  // namespace
 
 VEXA_AIDynamicObstacleAvoidance::VEXA_AIDynamicObstacleAvoidance()
-    : cornersBuffer(kInitialCorners), obstacleHitsBuffer(kInitialHits, nullptr) {}
+    : cornersBuffer(kInitialAvoidanceCorners), obstacleHitsBuffer(kInitialHits, nullptr) {}
 
 // ---------------------------------------------------------------------------
 // Lifecycle

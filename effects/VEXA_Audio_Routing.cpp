@@ -31,10 +31,7 @@ RoutingState g_routing;
 
 void ResetRouting() { g_routing = RoutingState{}; }
 
-const bool g_registered = [] {
-  platform::StaticResets::Register(&ResetRouting);
-  return true;
-}();
+const bool g_audioRoutingResets = platform::StaticResets::Register(&ResetRouting);
 
 int CategoryIndex(VEXA_AudioCategory category) {
   const int i = static_cast<int>(category);
@@ -69,7 +66,7 @@ platform::AudioMixerGroup* VEXA_Audio::OutputBus() {
 }
 
 bool VEXA_Audio::SetOutputBus(platform::AudioMixerGroup* hostGroup) {
-  (void)g_registered;
+  (void)g_audioRoutingResets;
   platform::AudioMixer* mixer = ResolveOutputMixer();
   if (mixer == nullptr) {
     platform::Debug::LogWarning(

@@ -14,20 +14,17 @@ namespace QuorvaneGames {
 
 namespace {
 
-constexpr float kTwoPi = VEXA_DefaultSounds::TwoPi;
-constexpr int kRate = VEXA_DefaultSounds::SampleRate;
-
 // One sound: `seconds` long, each sample from the shape at time t (s) with a
 // one-pole low-passed noise value (cutoff share 0..1), scaled to `peak`.
 template <class Shape>
 void Build(platform::AudioClip& clip, float seconds, std::uint32_t seed, float lowPass, float peak, Shape shape) {
-  const int n = static_cast<int>(seconds * static_cast<float>(kRate));
+  const int n = static_cast<int>(seconds * static_cast<float>(VEXA_DefaultSounds::SampleRate));
   std::vector<float> samples(static_cast<std::size_t>(n));
   VEXA_DefaultSounds::Noise noise(seed);
   float filtered = 0.0f;
   for (int i = 0; i < n; ++i) {
     filtered += (noise.Next() - filtered) * lowPass;
-    const float t = static_cast<float>(i) / static_cast<float>(kRate);
+    const float t = static_cast<float>(i) / static_cast<float>(VEXA_DefaultSounds::SampleRate);
     const float s = shape(t, filtered);
     samples[static_cast<std::size_t>(i)] = s;
   }
@@ -39,7 +36,7 @@ void Build(platform::AudioClip& clip, float seconds, std::uint32_t seed, float l
 void Bang(platform::AudioClip& clip, float seconds, std::uint32_t seed, float thumpHz, float decay, float peak) {
   Build(clip, seconds, seed, 0.35f, peak, [=](float t, float n) {
     const float attack = std::min(1.0f, t * 800.0f);
-    return attack * std::exp(-t * decay) * (n + 0.8f * std::sin(kTwoPi * thumpHz * t) * std::exp(-t * decay * 0.5f));
+    return attack * std::exp(-t * decay) * (n + 0.8f * std::sin(VEXA_DefaultSounds::TwoPi * thumpHz * t) * std::exp(-t * decay * 0.5f));
   });
 }
 
@@ -51,18 +48,18 @@ void VEXA_EventSounds::RegisterBuilders(platform::ResourceStore& store) {
     // A mechanical clunk: two short knocks.
     Build(clip, 0.18f, 11u, 0.5f, 0.5f, [](float t, float n) {
       const float knock = std::exp(-t * 90.0f) + 0.6f * (t > 0.07f ? std::exp(-(t - 0.07f) * 110.0f) : 0.0f);
-      return knock * (0.6f * n + std::sin(kTwoPi * 180.0f * t));
+      return knock * (0.6f * n + std::sin(VEXA_DefaultSounds::TwoPi * 180.0f * t));
     });
   });
   store.RegisterBuilder<AudioClip>(std::string(LimiterStutter), [](AudioClip& clip) {
     Build(clip, 0.07f, 13u, 0.6f, 0.6f, [](float t, float n) {
-      return std::exp(-t * 70.0f) * (n + 0.7f * std::sin(kTwoPi * 120.0f * t));
+      return std::exp(-t * 70.0f) * (n + 0.7f * std::sin(VEXA_DefaultSounds::TwoPi * 120.0f * t));
     });
   });
   store.RegisterBuilder<AudioClip>(std::string(BlowOff), [](AudioClip& clip) {
     // A falling whoosh of bright noise.
     Build(clip, 0.7f, 17u, 0.8f, 0.5f, [](float t, float n) {
-      return std::min(1.0f, t * 60.0f) * std::exp(-t * 5.0f) * n * (1.0f + 0.3f * std::sin(kTwoPi * (900.0f - 600.0f * t) * t));
+      return std::min(1.0f, t * 60.0f) * std::exp(-t * 5.0f) * n * (1.0f + 0.3f * std::sin(VEXA_DefaultSounds::TwoPi * (900.0f - 600.0f * t) * t));
     });
   });
   store.RegisterBuilder<AudioClip>(std::string(Crash0), [](AudioClip& clip) { Bang(clip, 0.9f, 19u, 55.0f, 6.0f, 0.9f); });
@@ -77,7 +74,7 @@ void VEXA_EventSounds::RegisterBuilders(platform::ResourceStore& store) {
     // Eight slaps of rubber per loop; the loop holds a whole number of them.
     Build(clip, 0.5f, 37u, 0.3f, 0.5f, [](float t, float n) {
       const float phase = std::fmod(t * 16.0f, 1.0f);
-      return std::exp(-phase * 12.0f) * (n + 0.5f * std::sin(kTwoPi * 60.0f * t));
+      return std::exp(-phase * 12.0f) * (n + 0.5f * std::sin(VEXA_DefaultSounds::TwoPi * 60.0f * t));
     });
   });
   store.RegisterBuilder<AudioClip>(std::string(Nitrous), [](AudioClip& clip) {

@@ -32,23 +32,20 @@ using platform::Vector3;
 
 namespace {
 
-struct Shared {
+struct ShadowShared {
   platform::Ref<platform::Mesh> spotMesh;
   platform::Ref<platform::Transform> visualsContainer;
   VEXA_SharedCameraLookup camera;
 };
 
-Shared& S() {
-  static Shared shared;
+ShadowShared& Shadows() {
+  static ShadowShared shared;
   return shared;
 }
 
-const bool g_registered = [] {
-  platform::StaticResets::Register(&VEXA_FakeShadow::ResetStatics);
-  return true;
-}();
+const bool g_fakeShadowResets = platform::StaticResets::Register(&VEXA_FakeShadow::ResetStatics);
 
-int IntensityId() {
+int ShadowIntensityId() {
   static const int id = platform::Shader::PropertyToID("_Intensity");
   return id;
 }
@@ -93,19 +90,19 @@ const platform::Mesh* MeshOf(const platform::Renderer& renderer) {
 VEXA_FakeShadow::~VEXA_FakeShadow() = default;
 
 void VEXA_FakeShadow::ResetStatics() {
-  (void)g_registered;
-  Shared& s = S();
+  (void)g_fakeShadowResets;
+  ShadowShared& s = Shadows();
   s.spotMesh = {};
   s.visualsContainer = {};
   s.camera.Reset();
 }
 
 platform::Transform* VEXA_FakeShadow::VisualsContainer() {
-  return SharedContainer(S().visualsContainer, "VEXA_FakeShadowVisuals");
+  return SharedContainer(Shadows().visualsContainer, "VEXA_FakeShadowVisuals");
 }
 
 platform::Mesh* VEXA_FakeShadow::SpotMesh() {
-  Shared& s = S();
+  ShadowShared& s = Shadows();
   if (platform::Mesh* existing = s.spotMesh.get()) return existing;
   VEXA_MeshGeometry geometry;
   VEXA_FakeShadowMath::BuildSpot(SpotSegments, geometry);
@@ -116,7 +113,7 @@ platform::Mesh* VEXA_FakeShadow::SpotMesh() {
 
 platform::Camera* VEXA_FakeShadow::ResolveCamera() {
   bool refreshed = false;
-  return S().camera.Resolve(CameraRefreshSeconds, refreshed);
+  return Shadows().camera.Resolve(CameraRefreshSeconds, refreshed);
 }
 
 VEXA_CarController* VEXA_FakeShadow::Car() {
@@ -382,7 +379,7 @@ void VEXA_FakeShadow::DriveBody(float distanceFade) {
   PlaceIfMoved(*s.bodyTf, OnPlane(bottom, g, n, BodyHoverMeters), Quaternion::LookRotation(heading, n));
   if (!renderer->enabled()) renderer->SetEnabled(true);
   renderer->GetPropertyBlock(s.mpb);
-  s.mpb.SetFloat(IntensityId(), strengthNow);
+  s.mpb.SetFloat(ShadowIntensityId(), strengthNow);
   renderer->SetPropertyBlock(s.mpb);
 }
 
@@ -423,7 +420,7 @@ void VEXA_FakeShadow::DriveSpots(float distanceFade) {
     if (spot.tf->localScale() != scale) spot.tf->SetLocalScale(scale);
     if (!renderer->enabled()) renderer->SetEnabled(true);
     renderer->GetPropertyBlock(s.mpb);
-    s.mpb.SetFloat(IntensityId(), spotStrength);
+    s.mpb.SetFloat(ShadowIntensityId(), spotStrength);
     renderer->SetPropertyBlock(s.mpb);
     ++visible;
   }

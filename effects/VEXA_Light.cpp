@@ -26,11 +26,11 @@ using platform::Renderer;
 
 namespace {
 
-using State = VEXA_Light::EmissiveMaterialState;
+using EmissiveState = VEXA_Light::EmissiveMaterialState;
 
 // The live shared states; a state is here exactly while some lamp uses it.
-std::vector<std::unique_ptr<State>>& States() {
-  static std::vector<std::unique_ptr<State>> states;
+std::vector<std::unique_ptr<EmissiveState>>& States() {
+  static std::vector<std::unique_ptr<EmissiveState>> states;
   return states;
 }
 
@@ -99,14 +99,14 @@ void VEXA_Light::FindMainCamera() { *mainCam_ = platform::Ref<platform::Camera>(
 
 void VEXA_Light::InitEmissiveMaterials() {
   if (*emissiveState_ == nullptr) {
-    if (State* state = AcquireEmissiveMaterial(emissiveRenderer.get(), emissiveMaterialIndex, emissiveMaterial)) {
+    if (EmissiveState* state = AcquireEmissiveMaterial(emissiveRenderer.get(), emissiveMaterialIndex, emissiveMaterial)) {
       *emissiveState_ = state;
       emissiveMaterial = state->material;
     }
   }
   for (VEXA_EmissiveRenderer& entry : additionalEmissiveRenderers) {
     if (*entry.state != nullptr) continue;
-    if (State* state = AcquireEmissiveMaterial(entry.emissiveRenderer.get(), entry.emissiveMaterialIndex,
+    if (EmissiveState* state = AcquireEmissiveMaterial(entry.emissiveRenderer.get(), entry.emissiveMaterialIndex,
                                                entry.emissiveMaterial)) {
       *entry.state = state;
       entry.emissiveMaterial = state->material;
@@ -124,9 +124,9 @@ VEXA_Light::EmissiveMaterialState* VEXA_Light::AcquireEmissiveMaterial(Renderer*
   }
   if (source == nullptr) return nullptr;
 
-  std::vector<std::unique_ptr<State>>& states = States();
-  State* state = nullptr;
-  for (const std::unique_ptr<State>& s : states) {
+  std::vector<std::unique_ptr<EmissiveState>>& states = States();
+  EmissiveState* state = nullptr;
+  for (const std::unique_ptr<EmissiveState>& s : states) {
     if (s->material != source) continue;
     if (supplied != nullptr || (s->owned && s->renderer.get() == renderer && s->index == index)) {
       state = s.get();
@@ -134,7 +134,7 @@ VEXA_Light::EmissiveMaterialState* VEXA_Light::AcquireEmissiveMaterial(Renderer*
     }
   }
   if (state == nullptr) {
-    auto made = std::make_unique<State>();
+    auto made = std::make_unique<EmissiveState>();
     made->material = source;
     if (supplied == nullptr) {
       // The renderer's slot gets its own copy, which every lamp glowing
@@ -156,7 +156,7 @@ VEXA_Light::EmissiveMaterialState* VEXA_Light::AcquireEmissiveMaterial(Renderer*
   return state;
 }
 
-void VEXA_Light::ApplyEmission(Material* material, State* state, Color color, const std::string& keyword,
+void VEXA_Light::ApplyEmission(Material* material, EmissiveState* state, Color color, const std::string& keyword,
                                const std::string& property) {
   if (state == nullptr || material == nullptr) return;
   const bool changed = material != state->lastAppliedMaterial || !state->initialized;
@@ -179,12 +179,12 @@ void VEXA_Light::ApplyEmission(Material* material, State* state, Color color, co
 }
 
 void VEXA_Light::ReleaseEmissiveMaterials() {
-  std::vector<std::unique_ptr<State>>& states = States();
-  for (State* state : *ownedEmissiveStates_) {
+  std::vector<std::unique_ptr<EmissiveState>>& states = States();
+  for (EmissiveState* state : *ownedEmissiveStates_) {
     if (--state->users > 0) continue;
     auto found = std::find_if(states.begin(), states.end(), [state](const auto& s) { return s.get() == state; });
     if (found == states.end()) continue;
-    std::unique_ptr<State> doomed = std::move(*found);
+    std::unique_ptr<EmissiveState> doomed = std::move(*found);
     states.erase(found);
     if (!doomed->owned) continue;  // a supplied material is never replaced or freed
     Renderer* renderer = doomed->renderer.get();

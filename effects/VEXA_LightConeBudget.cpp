@@ -18,21 +18,18 @@ struct BudgetState {
   float cutoff = std::numeric_limits<float>::infinity();
 };
 
-BudgetState& State() {
+BudgetState& Budget() {
   static BudgetState state;
   return state;
 }
 
-const bool g_registered = [] {
-  platform::StaticResets::Register(&VEXA_LightConeBudget::ResetStatics);
-  return true;
-}();
+const bool g_lightConeBudgetResets = platform::StaticResets::Register(&VEXA_LightConeBudget::ResetStatics);
 
 }  // namespace
 
 void VEXA_LightConeBudget::Report(float distance) {
-  (void)g_registered;
-  BudgetState& s = State();
+  (void)g_lightConeBudgetResets;
+  BudgetState& s = Budget();
   const auto frame = static_cast<std::int64_t>(platform::Time::frameCount());
   if (frame != s.frame) {
     s.cutoff = VEXA_LightConeMath::CutoffDistance(s.distances.data(), Capacity, s.count, s.maxVehicles);
@@ -44,13 +41,13 @@ void VEXA_LightConeBudget::Report(float distance) {
   ++s.count;
 }
 
-float VEXA_LightConeBudget::CutoffDistance() { return State().cutoff; }
-int VEXA_LightConeBudget::MaxVehicles() { return State().maxVehicles; }
-void VEXA_LightConeBudget::SetMaxVehicles(int value) { State().maxVehicles = value > 0 ? value : 0; }
-int VEXA_LightConeBudget::CandidateCount() { return State().count; }
+float VEXA_LightConeBudget::CutoffDistance() { return Budget().cutoff; }
+int VEXA_LightConeBudget::MaxVehicles() { return Budget().maxVehicles; }
+void VEXA_LightConeBudget::SetMaxVehicles(int value) { Budget().maxVehicles = value > 0 ? value : 0; }
+int VEXA_LightConeBudget::CandidateCount() { return Budget().count; }
 
 void VEXA_LightConeBudget::Reset() {
-  BudgetState& s = State();
+  BudgetState& s = Budget();
   s.count = 0;
   s.frame = -1;
   s.cutoff = std::numeric_limits<float>::infinity();
@@ -58,7 +55,7 @@ void VEXA_LightConeBudget::Reset() {
 
 void VEXA_LightConeBudget::ResetStatics() {
   Reset();
-  State().maxVehicles = DefaultMaxVehicles;
+  Budget().maxVehicles = DefaultMaxVehicles;
 }
 
 }  // namespace QuorvaneGames

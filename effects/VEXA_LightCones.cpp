@@ -51,10 +51,7 @@ Shared& S() {
   return shared;
 }
 
-const bool g_registered = [] {
-  platform::StaticResets::Register(&VEXA_LightCones::ResetStatics);
-  return true;
-}();
+const bool g_lightConesResets = platform::StaticResets::Register(&VEXA_LightCones::ResetStatics);
 
 
 template <class T>
@@ -97,7 +94,7 @@ VEXA_LightCones::~VEXA_LightCones() = default;
 // Statics
 
 void VEXA_LightCones::ResetStatics() {
-  (void)g_registered;
+  (void)g_lightConesResets;
   Shared& s = S();
   s.camera.Reset();
   s.visualsContainer = {};

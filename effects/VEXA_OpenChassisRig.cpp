@@ -31,14 +31,12 @@ namespace {
 
 constexpr const char* kLogLead = "Mechanical chassis rig: ";
 
-bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
-
 // Roles whose objects the pose moves; each needs an object of its own.
 bool IsDrivenRole(std::string_view role) {
   if (role == "Rack" || role == "RearAxle" || role == "PropShaft" || role == "PropSlip") return true;
   for (std::string_view prefix : {"Knuckle_", "LowerArm_", "UpperArm_", "TieRod_", "SpringRoot_", "DamperBodyRoot_",
                                   "DamperRodRoot_", "Shackle_", "BrakePad_", "ColumnSpin_"}) {
-    if (StartsWith(role, prefix)) return true;
+    if (role.starts_with(prefix)) return true;
   }
   return false;
 }
@@ -211,7 +209,7 @@ bool VEXA_OpenChassisRig::ResolveParts(PartMap& out, std::string& error) const {
   } else {
     ForEachInHierarchy(transform(), [&](Transform& object) {
       const std::string cleaned = CleanName(object.gameObject().name());
-      if (!StartsWith(cleaned, Prefix) || !isRequired(std::string_view(cleaned).substr(3))) return;
+      if (!std::string_view(cleaned).starts_with(Prefix) || !isRequired(std::string_view(cleaned).substr(3))) return;
       if (Find(out, cleaned) == nullptr) out.push_back({cleaned, platform::Ref<Transform>(&object)});
     });
   }
@@ -232,7 +230,7 @@ bool VEXA_OpenChassisRig::ResolveParts(PartMap& out, std::string& error) const {
   }
 
   for (const PartEntry& entry : out) {
-    if (!StartsWith(entry.key, "OC_LowerArm_") && !StartsWith(entry.key, "OC_UpperArm_")) continue;
+    if (!std::string_view(entry.key).starts_with("OC_LowerArm_") && !std::string_view(entry.key).starts_with("OC_UpperArm_")) continue;
     for (const Transform* t = entry.object->parent(); t != nullptr && t != &transform(); t = t->parent()) {
       for (const Transform* other : driven) {
         if (other == t) return fail("Arm hinges must stay fixed to the chassis, outside driven groups: " + entry.key);

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "effects/VEXA_OpenChassisRig.h"
+#include "platform/math/mathf.h"
 
 namespace QuorvaneGames {
 
@@ -16,8 +17,6 @@ using platform::Vector3;
 namespace {
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float kDegToRad = 0.017453292f;
-constexpr float kRadToDeg = 57.29578f;
 
 // Degrees into (-180, 180]: x - floor(x / 360) * 360, clamped to [0, 360], minus 360 above 180.
 float WrapDegrees(float degrees) {
@@ -83,11 +82,11 @@ float VEXA_OpenChassisRig::SolveSteer(const Geometry& g, int side, float height,
   if (!std::isfinite(cosine) || std::abs(cosine) > 1.000002f) return kNaN;
   const float phi = std::atan2(sinTerm, cosTerm);
   const float beta = std::acos(std::clamp(cosine, -1.0f, 1.0f));
-  const float plus = WrapDegrees((phi + beta) * kRadToDeg);
-  const float minus = WrapDegrees((phi - beta) * kRadToDeg);
+  const float plus = WrapDegrees((phi + beta) * platform::Mathf::Rad2Deg);
+  const float minus = WrapDegrees((phi - beta) * platform::Mathf::Rad2Deg);
   // The branch nearest zero yaw; on a tie the φ − β candidate.
   const float chosen = std::abs(plus) < std::abs(minus) ? plus : minus;
-  return chosen * kDegToRad;
+  return chosen * platform::Mathf::Deg2Rad;
 }
 
 float VEXA_OpenChassisRig::MeanSteer(const Geometry& g, float rackPosition) {
@@ -97,7 +96,7 @@ float VEXA_OpenChassisRig::MeanSteer(const Geometry& g, float rackPosition) {
 float VEXA_OpenChassisRig::SolveRack(const Geometry& g, float centerDegrees) {
   // A negative limit has no interval to clamp into: unreachable, like a non-finite one.
   if (!std::isfinite(centerDegrees) || !std::isfinite(g.steeringLimit) || g.steeringLimit < 0.0f) return kNaN;
-  const float delta = std::clamp(centerDegrees, -g.steeringLimit, g.steeringLimit) * kDegToRad;
+  const float delta = std::clamp(centerDegrees, -g.steeringLimit, g.steeringLimit) * platform::Mathf::Deg2Rad;
   if (std::abs(delta) < 1e-6f) return 0.0f;
   const float radius = g.wheelbase / std::tan(std::abs(delta));
   const float halfTrack = g.frontTrack / 2.0f;

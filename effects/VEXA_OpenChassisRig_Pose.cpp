@@ -12,6 +12,7 @@
 #include "core/drivetrain/VEXA_Axle.h"
 #include "core/vehicle/VEXA_CarController.h"
 #include "effects/VEXA_OpenChassisRig.h"
+#include "platform/math/mathf.h"
 #include "platform/render/renderer.h"
 #include "platform/runtime/time.h"
 #include "platform/scene/transform.h"
@@ -26,7 +27,6 @@ using platform::Vector3;
 
 namespace {
 
-constexpr float kRadToDeg = 57.29578f;
 constexpr float kInfinity = std::numeric_limits<float>::infinity();
 
 const std::string kLength = "Length";
@@ -148,10 +148,10 @@ void VEXA_OpenChassisRig::Pose(float deltaTime) {
     const float hingeX = c.x + sf * g.suspensionPivot.x;
     const float hingeY = c.y + g.suspensionPivot.y;
     const Vector3 neutral = FrontKnuckle(g, side, 0.0f);
-    const float now = std::atan2(s.frontPositions[k].y - hingeY, s.frontPositions[k].x - hingeX) * kRadToDeg;
-    const float rest = std::atan2(neutral.y - hingeY, neutral.x - hingeX) * kRadToDeg;
+    const float now = std::atan2(s.frontPositions[k].y - hingeY, s.frontPositions[k].x - hingeX) * platform::Mathf::Rad2Deg;
+    const float rest = std::atan2(neutral.y - hingeY, neutral.x - hingeX) * platform::Mathf::Rad2Deg;
     s.armAngles[k] = WrapHalfTurn(now - rest);
-    s.frontCenters[k] = s.frontPositions[k] + Quaternion::AngleAxis(s.frontAngles[k] * kRadToDeg, Vector3::up()) *
+    s.frontCenters[k] = s.frontPositions[k] + Quaternion::AngleAxis(s.frontAngles[k] * platform::Mathf::Rad2Deg, Vector3::up()) *
                                                   Vector3(sf * g.hubOffset.x, g.hubOffset.y, g.hubOffset.z);
   }
 
@@ -176,7 +176,7 @@ void VEXA_OpenChassisRig::Pose(float deltaTime) {
 
   Place(*s.rack, c + g.rackOrigin + Vector3(r, 0.0f, 0.0f));
   for (std::size_t k = 0; k < 2; ++k) {
-    const float yaw = s.frontAngles[k] * kRadToDeg;
+    const float yaw = s.frontAngles[k] * platform::Mathf::Rad2Deg;
     const Quaternion steer = Quaternion::AngleAxis(yaw, Vector3::up());
     Place(*s.knuckles[k], s.frontPositions[k]);
     Rotate(*s.knuckles[k], steer);
@@ -189,7 +189,7 @@ void VEXA_OpenChassisRig::Pose(float deltaTime) {
     headingError = std::max(headingError, std::abs(yaw - wheel[k]->solverSteerDeg));
   }
 
-  const Quaternion axleRoll = Quaternion::AngleAxis(rho * kRadToDeg, Vector3::forward());
+  const Quaternion axleRoll = Quaternion::AngleAxis(rho * platform::Mathf::Rad2Deg, Vector3::forward());
   Place(*s.rearAxle, Vector3(c.x, axleHeight, c.z - g.wheelbase));
   Rotate(*s.rearAxle, axleRoll);
   for (std::size_t j = 2; j < 4; ++j) {
@@ -202,7 +202,7 @@ void VEXA_OpenChassisRig::Pose(float deltaTime) {
     const float seat = g.leafHalfSpacing * sf;
     const float lift = axleHeight - g.rearHubHeight + std::sin(rho) * seat;
     const float gamma = std::atan(g.shackleResponse * lift);
-    Rotate(*s.shackles[j - 2], Quaternion::AngleAxis(-gamma * kRadToDeg, Vector3::right()));
+    Rotate(*s.shackles[j - 2], Quaternion::AngleAxis(-gamma * platform::Mathf::Rad2Deg, Vector3::right()));
     const float d = g.leafShapeDistance;
     for (const platform::Ref<SkinnedMeshRenderer>& leaf : s.leaves[j - 2]) {
       Shape(leaf, kDz, lift / d);
@@ -236,7 +236,7 @@ void VEXA_OpenChassisRig::Pose(float deltaTime) {
   }
 
   if (!s.columns.empty()) {
-    const Quaternion turn = Quaternion::AngleAxis(r / g.pinionRadius * kRadToDeg, UnitOrZero(g.columnAxis));
+    const Quaternion turn = Quaternion::AngleAxis(r / g.pinionRadius * platform::Mathf::Rad2Deg, UnitOrZero(g.columnAxis));
     for (std::size_t i = 0; i < s.columns.size(); ++i) s.columns[i]->SetLocalRotation(s.columnRest[i] * turn);
   }
 

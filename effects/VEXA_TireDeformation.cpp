@@ -41,8 +41,6 @@ float WheelRadius(const VEXA_WheelCollider& wheel) {
   return wheel.WheelSettings().radius * std::fabs(wheel.transform().lossyScale().y);
 }
 
-bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
-
 // The holder still shows our copy.
 bool ShowsCopy(const VEXA_TireDeformation::TireMesh& mesh) {
   const platform::MeshFilter* filter = mesh.filter.get();
@@ -138,8 +136,8 @@ void VEXA_TireDeformation::BuildWheelMeshes() {
       if (renderer == nullptr || !filter->gameObject().activeInHierarchy()) continue;
       if (!levelZero.contains(renderer)) {
         const std::string& name = filter->gameObject().name();
-        if (allLevels.contains(renderer) || StartsWith(name, "__VEXA_LOD") || StartsWith(name, "LOD1") ||
-            StartsWith(name, "LOD2"))
+        if (allLevels.contains(renderer) || name.starts_with("__VEXA_LOD") || name.starts_with("LOD1") ||
+            name.starts_with("LOD2"))
           continue;
       }
       kept.push_back(filter);

@@ -15,15 +15,12 @@ platform::Ref<VEXA_Records> g_instance;
 
 void ResetMerged() { VEXA_Records::diskRecordsMerged = false; }
 
-const bool g_registered = [] {
-  platform::StaticResets::Register(&ResetMerged);
-  return true;
-}();
+const bool g_recordsResets = platform::StaticResets::Register(&ResetMerged);
 
 }  // namespace
 
 VEXA_Records* VEXA_Records::Instance() {
-  (void)g_registered;
+  (void)g_recordsResets;
   VEXA_Records* records = detail::LoadCachedAsset(g_instance, "VEXA_Records");
   if (records != nullptr && !diskRecordsMerged) {
     diskRecordsMerged = true;

@@ -29,16 +29,16 @@ using platform::Vector3;
 
 namespace {
 
-float Finite(float v) { return std::isfinite(v) ? v : 0.0f; }
+float FiniteOrZero(float v) { return std::isfinite(v) ? v : 0.0f; }
 
 // Longer than 1: normalised; non-finite components count as 0.
 Vector2 Limited(Vector2 v) {
-  v = Vector2(Finite(v.x), Finite(v.y));
+  v = Vector2(FiniteOrZero(v.x), FiniteOrZero(v.y));
   return v.sqrMagnitude() > 1.0f ? v.normalized() : v;
 }
 
 Vector3 Limited(Vector3 v) {
-  v = Vector3(Finite(v.x), Finite(v.y), Finite(v.z));
+  v = Vector3(FiniteOrZero(v.x), FiniteOrZero(v.y), FiniteOrZero(v.z));
   return v.sqrMagnitude() > 1.0f ? v.normalized() : v;
 }
 
@@ -62,10 +62,10 @@ const platform::Transform& ViewTransform(const VEXA_Camera& camera) {
 // ---- Orbit ----
 
 void VEXA_ReplayCameraDirector::OrbitInput(Vector2 deltaPixels, float zoomDelta) {
-  orbitYaw += Finite(deltaPixels.x) * ORBIT_DEGREES_PER_PIXEL;
-  orbitPitch = std::clamp(orbitPitch - Finite(deltaPixels.y) * ORBIT_DEGREES_PER_PIXEL, ORBIT_MIN_PITCH,
+  orbitYaw += FiniteOrZero(deltaPixels.x) * ORBIT_DEGREES_PER_PIXEL;
+  orbitPitch = std::clamp(orbitPitch - FiniteOrZero(deltaPixels.y) * ORBIT_DEGREES_PER_PIXEL, ORBIT_MIN_PITCH,
                           ORBIT_MAX_PITCH);
-  orbitDistance = std::clamp(orbitDistance + Finite(zoomDelta), ORBIT_MIN_DISTANCE, ORBIT_MAX_DISTANCE);
+  orbitDistance = std::clamp(orbitDistance + FiniteOrZero(zoomDelta), ORBIT_MIN_DISTANCE, ORBIT_MAX_DISTANCE);
 }
 
 void VEXA_ReplayCameraDirector::SeedOrbit() {
@@ -156,8 +156,8 @@ void VEXA_ReplayCameraDirector::UpdateFree(platform::Transform& rig, float dt) {
   // the zero-time placements made when the shot is entered.
   if (dt > 0.0f && mouse != nullptr && mouse->rightButton().isPressed()) {
     const Vector2 delta = mouse->delta().ReadVector2();
-    freeYaw += Finite(delta.x) * FREE_MOUSE_DEGREES_PER_PIXEL;
-    freePitch -= Finite(delta.y) * FREE_MOUSE_DEGREES_PER_PIXEL;
+    freeYaw += FiniteOrZero(delta.x) * FREE_MOUSE_DEGREES_PER_PIXEL;
+    freePitch -= FiniteOrZero(delta.y) * FREE_MOUSE_DEGREES_PER_PIXEL;
   }
   freePitch = std::clamp(freePitch, -89.0f, 89.0f);
 

@@ -25,15 +25,17 @@
 #include "replay/VEXA_ReplayBuffer.h"
 #include "replay/VEXA_ReplayClipIO.h"
 #include "replay/VEXA_ReplayDirector.h"
+#include "replay/VEXA_Replay_Internal.h"
 #include "wheels/VEXA_WheelCollider.h"
 
 namespace QuorvaneGames {
 
+using replay_detail::At;
+using replay_detail::OneDecimal;
+
 namespace {
 
 constexpr double kBytesPerMB = 1048576.0;
-
-std::size_t At(int i) { return static_cast<std::size_t>(i); }
 
 bool LayerIn(std::int32_t mask, int layer) {
   return layer >= 0 && layer < 32 && (static_cast<std::uint32_t>(mask) & (1u << static_cast<unsigned>(layer))) != 0;
@@ -44,11 +46,6 @@ float DistanceSqr(const platform::Vector3& a, const platform::Vector3& b) {
   return dx * dx + dy * dy + dz * dz;
 }
 
-std::string OneDecimal(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f", value);
-  return text;
-}
 
 }  // namespace
 

@@ -38,10 +38,7 @@ namespace {
 
 platform::Ref<VEXA_ReplayDirector> g_current;
 
-const bool g_registered = [] {
-  platform::StaticResets::Register(&VEXA_ReplayDirector::ResetStatics);
-  return true;
-}();
+const bool g_replayDirectorResets = platform::StaticResets::Register(&VEXA_ReplayDirector::ResetStatics);
 
 // A setting read outside its allowed range (or NaN) is brought into it.
 float Within(float value, float low, float high) {
@@ -85,7 +82,7 @@ platform::Event<VEXA_ReplayDirector*>& VEXA_ReplayDirector::OnStateChanged() {
 }
 
 void VEXA_ReplayDirector::ResetStatics() {
-  (void)g_registered;
+  (void)g_replayDirectorResets;
   isActive_ = false;
   g_current.Reset();
   OnStateChanged().Clear();

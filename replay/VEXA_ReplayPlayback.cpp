@@ -19,19 +19,16 @@
 #include "replay/VEXA_ReplayCapture.h"
 #include "replay/VEXA_ReplayDirector.h"
 #include "replay/VEXA_ReplayWorldState.h"
+#include "replay/VEXA_Replay_Internal.h"
 #include "wheels/VEXA_WheelCollider.h"
 
 namespace QuorvaneGames {
 
+using replay_detail::At;
+using replay_detail::OneDecimal;
+
 namespace {
 
-std::size_t At(int i) { return static_cast<std::size_t>(i); }
-
-std::string OneDecimal(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f", value);
-  return text;
-}
 
 constexpr const char* kNothingPlayable =
     "Nothing playable: the damage snapshot of the most recent impact was evicted, so the replay would have to start "

@@ -18,15 +18,14 @@
 #include "platform/ui/slider.h"
 #include "replay/VEXA_ReplayDirector.h"
 #include "ui/VEXA_UIManager.h"
+#include "ui/VEXA_UI_Internal.h"
 #include "wheels/VEXA_WheelCollider.h"
 
 namespace QuorvaneGames {
 
-namespace {
+using ui_detail::SetActive;
 
-void SetActive(platform::GameObject* object, bool active) {
-  if (object != nullptr && object->activeSelf() != active) object->SetActive(active);
-}
+namespace {
 
 // A triangle wave 0 → 1 → 0 over two units of time × rate.
 float Wave(float time, float rate) {

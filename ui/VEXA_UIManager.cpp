@@ -22,22 +22,20 @@
 #include "replay/VEXA_Recorder.h"
 #include "replay/VEXA_ReplayDirector.h"
 #include "ui/VEXA_UIFormat.h"
+#include "ui/VEXA_UI_Internal.h"
 
 namespace QuorvaneGames {
 
+using ui_detail::SetActive;
+
 namespace {
 
-platform::Ref<VEXA_UIManager>& CachedInstance() {
+platform::Ref<VEXA_UIManager>& CachedManager() {
   static platform::Ref<VEXA_UIManager> instance;
   return instance;
 }
 
-void ResetInstance() { CachedInstance() = nullptr; }
-
-// Sets an object's own active flag, written only when it differs.
-void SetActive(platform::GameObject* object, bool active) {
-  if (object != nullptr && object->activeSelf() != active) object->SetActive(active);
-}
+void ResetManager() { CachedManager() = nullptr; }
 
 void ShowFlag(platform::Image* icon, bool on) {
   if (icon == nullptr) return;
@@ -51,8 +49,8 @@ void SetText(platform::Text* label, std::string text) {
 }  // namespace
 
 VEXA_UIManager* VEXA_UIManager::Instance() {
-  platform::StaticResets::Register(&ResetInstance);
-  platform::Ref<VEXA_UIManager>& cached = CachedInstance();
+  platform::StaticResets::Register(&ResetManager);
+  platform::Ref<VEXA_UIManager>& cached = CachedManager();
   if (VEXA_UIManager* manager = cached.get()) return manager;
   cached = platform::Ref<VEXA_UIManager>(platform::FindObjectOfType<VEXA_UIManager>());
   return cached.get();
@@ -115,7 +113,7 @@ void VEXA_UIManager::LoadSpawnLists() {
 }
 
 void VEXA_UIManager::OnEnable() {
-  platform::StaticResets::Register(&ResetInstance);
+  platform::StaticResets::Register(&ResetManager);
   VEXA_Events::Event_OnVEXAUISpawned(this);
   VEXA_InputManager::OnOptions.Subscribe(this, &VEXA_UIManager::OptionsRelay);
 }

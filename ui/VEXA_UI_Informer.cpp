@@ -14,25 +14,25 @@ namespace QuorvaneGames {
 
 namespace {
 
-platform::Ref<VEXA_UI_Informer>& CachedInstance() {
+platform::Ref<VEXA_UI_Informer>& CachedInformer() {
   static platform::Ref<VEXA_UI_Informer> instance;
   return instance;
 }
 
-void ResetInstance() { CachedInstance() = nullptr; }
+void ResetInformer() { CachedInformer() = nullptr; }
 
 }  // namespace
 
 VEXA_UI_Informer* VEXA_UI_Informer::Instance() {
-  platform::StaticResets::Register(&ResetInstance);
-  platform::Ref<VEXA_UI_Informer>& cached = CachedInstance();
+  platform::StaticResets::Register(&ResetInformer);
+  platform::Ref<VEXA_UI_Informer>& cached = CachedInformer();
   if (VEXA_UI_Informer* informer = cached.get()) return informer;
   cached = platform::Ref<VEXA_UI_Informer>(platform::FindObjectOfType<VEXA_UI_Informer>());
   return cached.get();
 }
 
 void VEXA_UI_Informer::OnEnable() {
-  platform::StaticResets::Register(&ResetInstance);
+  platform::StaticResets::Register(&ResetInformer);
   VEXA_Events::OnVEXAUIInformer.Subscribe(this, &VEXA_UI_Informer::VEXA_Events_OnVEXAUIInformer);
 }
 

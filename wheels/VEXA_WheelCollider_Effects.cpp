@@ -32,7 +32,6 @@ namespace QuorvaneGames {
 
 namespace {
 
-constexpr float kDegToRad = platform::Mathf::Deg2Rad;
 constexpr float kPi = platform::Mathf::PI;
 
 // A T on the object, else on its first direct child carrying one, or nullptr.
@@ -322,7 +321,7 @@ platform::Quaternion VEXA_WheelCollider::GetAlignmentRotation() const {
   const VEXA_WheelSettings s = WheelSettings();
   const float c = VEXA_WheelAlignment::CamberAtCompression(camber, camberGain, 0.0f,
                                                            s.suspensionDistance * s.targetPosition);
-  const float steer = VEXA_WheelAlignment::ToeSteer(solverSteerDeg * kDegToRad, toe, input.side);
+  const float steer = VEXA_WheelAlignment::ToeSteer(solverSteerDeg * platform::Mathf::Deg2Rad, toe, input.side);
   platform::Vector3 f;
   platform::Vector3 r;
   VEXA_WheelAlignment::Axes(f, r, platform::Vector3::up(), platform::Vector3::forward(), steer, input.side * c,

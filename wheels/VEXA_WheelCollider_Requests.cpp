@@ -22,10 +22,6 @@ namespace QuorvaneGames {
 
 namespace {
 
-constexpr float kDegToRad = platform::Mathf::Deg2Rad;
-constexpr float kRadToDeg = 57.29578f;
-constexpr float kTwoPi = 6.2831853f;
-
 // Share of the distance a filtered readout moves in a time step dt (s).
 float FilterShare(float dt) { return platform::Mathf::Clamp01(1.0f - std::pow(0.85f, dt / 0.02f)); }
 
@@ -72,14 +68,14 @@ void VEXA_WheelCollider::ApplySteering(float steeringAngle) {
   if (steeringAngle != 0.0f) {
     const float L = std::fmax(wheelbase, 0.01f);
     const float W = std::fmax(trackWidth, 0.01f);
-    const float R = L / std::tan(std::fabs(steeringAngle) * kDegToRad);
+    const float R = L / std::tan(std::fabs(steeringAngle) * platform::Mathf::Deg2Rad);
     const bool left = IsLeftSide();
     // Each wheel points square to the line from it to the turning centre; the
     // inner wheel turns on the tighter circle. atan2 keeps a centre that lies
     // at or inside the inner wheel's track (very large angles on a short,
     // wide axle) finite.
-    const float inner = std::atan2(L, R - W * 0.5f) * kRadToDeg;
-    const float outer = std::atan2(L, R + W * 0.5f) * kRadToDeg;
+    const float inner = std::atan2(L, R - W * 0.5f) * platform::Mathf::Rad2Deg;
+    const float outer = std::atan2(L, R + W * 0.5f) * platform::Mathf::Rad2Deg;
     if (steeringAngle > 0.0f)
       angle = left ? outer : inner;
     else
@@ -112,7 +108,7 @@ bool VEXA_WheelCollider::GetGroundHit(platform::WheelHit& hit) const {
 }
 
 float VEXA_WheelCollider::WheelRPM() {
-  float target = published.omega * 60.0f / kTwoPi;
+  float target = published.omega * 60.0f / (2.0f * platform::Mathf::PI);
   if (!std::isfinite(target)) target = _filteredRpm;
   if (!published.grounded) return _filteredRpm;
   _filteredRpm += (target - _filteredRpm) * FilterShare(platform::Time::deltaTime());
@@ -179,7 +175,7 @@ void VEXA_WheelCollider::FixedUpdate() {
   const float r = WheelSettings().radius;
   // The filtered rpm is read once for the test and once for the value.
   if (std::fabs(WheelRPM()) > SPEED_THRESHOLD_CHECK)
-    wheelRPM2Speed = r * kTwoPi * WheelRPM() * CIRCUMFERENCE_MULTIPLIER;
+    wheelRPM2Speed = r * (2.0f * platform::Mathf::PI) * WheelRPM() * CIRCUMFERENCE_MULTIPLIER;
   else
     wheelRPM2Speed = 0.0f;
 

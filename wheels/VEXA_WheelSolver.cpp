@@ -27,7 +27,6 @@ namespace {
 
 constexpr float kDeg2Rad = platform::Mathf::Deg2Rad;
 constexpr float kRad2Deg = 57.29578f;
-constexpr int kSamples = VEXA_WheelSolverWorld::SamplesPerWheel;
 
 // Exact comparisons: the host's own == on vectors and rotations is approximate.
 bool Same(const Vector3& a, const Vector3& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
@@ -225,7 +224,7 @@ void VEXA_WheelSolver::ConvertWheel(int w, std::span<VEXA_WheelSolverConstants> 
   const float antiRoll = AntiRoll(w, converted.contact.travel);
   converted.suspension.angularMass = angularMass;
   converted.suspension.rollStiffnessExtra = 2.0f * antiRoll;
-  converted.contact.samples = kSamples;
+  converted.contact.samples = VEXA_WheelSolverWorld::SamplesPerWheel;
   const platform::Transform& t = wheel->transform();
   constants[b] = VEXA_WheelSolverMath::ComputeConstants(converted, rb->position(), rb->rotation(), t.position(),
                                                         t.rotation(), wheel->EngineCenter(), t.lossyScale().y,
@@ -438,7 +437,7 @@ void VEXA_WheelSolver::Publish(const VEXA_WheelSolverSlot& slot, const VEXA_Whee
     if (contact.grounded) {
       const platform::RaycastHit& hit =
           contact.winningSample >= 0
-              ? buffers.results[static_cast<std::size_t>(slot.firstSample + kSamples * w + contact.winningSample)]
+              ? buffers.results[static_cast<std::size_t>(slot.firstSample + VEXA_WheelSolverWorld::SamplesPerWheel * w + contact.winningSample)]
               : buffers.fallbackResults[b];
       p.contactCollider = hit.collider();
     }

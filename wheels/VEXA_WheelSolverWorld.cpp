@@ -38,10 +38,7 @@ namespace {
 
 VEXA_WheelSolverWorld::Buffers g_buffers;
 
-const bool g_registered = [] {
-  platform::StaticResets::Register(&VEXA_WheelSolverWorld::ResetStatics);
-  return true;
-}();
+const bool g_wheelSolverWorldResets = platform::StaticResets::Register(&VEXA_WheelSolverWorld::ResetStatics);
 
 constexpr int kSamples = VEXA_WheelSolverWorld::SamplesPerWheel;
 constexpr float kCosMin = VEXA_WheelContactConstants::CosMin;

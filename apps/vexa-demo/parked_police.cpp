@@ -12,17 +12,17 @@ namespace {
 // Left of the road, clear of the crates, the ramps, the wall run and the
 // slide; facing the start, so the chase camera there sees its light bar
 // across the view.
-const platform::Vector3 kParked{-8.0f, 0.5f, 12.0f};
+const platform::Vector3 kPoliceParked{-8.0f, 0.5f, 12.0f};
 
 }  // namespace
 
 void ParkPoliceCar() {
   QuorvaneGames::VEXA_DemoPoliceCar::Register();
   QuorvaneGames::VEXA_CarController* car =
-      QuorvaneGames::VEXA_DemoPoliceCar::Spawn(kParked, platform::Quaternion::Euler(0.0f, 180.0f, 0.0f));
+      QuorvaneGames::VEXA_DemoPoliceCar::Spawn(kPoliceParked, platform::Quaternion::Euler(0.0f, 180.0f, 0.0f));
   if (car != nullptr)
     platform::Debug::Log("Demo: the police car '" + car->gameObject().name() + "' is parked at " +
-                             platform::FormatVector(kParked) + " with its light bar on.",
+                             platform::FormatVector(kPoliceParked) + " with its light bar on.",
                          car);
 }
 

@@ -47,7 +47,7 @@ using platform::Vector3;
 using Trailer = QuorvaneGames::VEXA_DemoTrailer;
 
 // On flat ground clear of the crates and ramps, its drawbar toward +z.
-const Vector3 kParked{14.0f, Trailer::RestHeight, -22.0f};
+const Vector3 kTrailerParked{14.0f, Trailer::RestHeight, -22.0f};
 constexpr float kCarHitchReach = 2.15f;  // m from the demo car's root back to its hitch trigger
 constexpr float kGap = 1.5f;             // m between the two hitches at the trailer start
 
@@ -83,12 +83,12 @@ void DressTrailer(DemoContent& content, GameObject& root) {
 
 void ParkTrailer(DemoContent& content) {
   Trailer::Register(Trailer::TemplateName, [&content](GameObject& root) { DressTrailer(content, root); });
-  Trailer::Spawn(Trailer::TemplateName, kParked);
+  Trailer::Spawn(Trailer::TemplateName, kTrailerParked);
   GameObject::Create("Demo_HitchLog")->AddComponent<HitchLog>();
 }
 
 void TrailerStart(Vector3& position, platform::Quaternion& heading) {
-  position = {kParked.x, 0.5f, kParked.z + Trailer::HitchReach + kCarHitchReach + kGap};
+  position = {kTrailerParked.x, 0.5f, kTrailerParked.z + Trailer::HitchReach + kCarHitchReach + kGap};
   heading = platform::Quaternion::identity();
 }
 

@@ -4,10 +4,9 @@
 
 namespace QuorvaneGames {
 
-namespace {
-platform::Ref<VEXA_ChangableWheels> g_instance;
-}  // namespace
-
-VEXA_ChangableWheels* VEXA_ChangableWheels::Instance() { return detail::LoadCachedAsset(g_instance, "VEXA_ChangableWheels"); }
+VEXA_ChangableWheels* VEXA_ChangableWheels::Instance() {
+  static platform::Ref<VEXA_ChangableWheels> instance;
+  return detail::LoadCachedAsset(instance, "VEXA_ChangableWheels");
+}
 
 }  // namespace QuorvaneGames

@@ -4,10 +4,9 @@
 
 namespace QuorvaneGames {
 
-namespace {
-platform::Ref<VEXA_CustomizationSetups> g_instance;
-}  // namespace
-
-VEXA_CustomizationSetups* VEXA_CustomizationSetups::Instance() { return detail::LoadCachedAsset(g_instance, "VEXA_CustomizationSetups"); }
+VEXA_CustomizationSetups* VEXA_CustomizationSetups::Instance() {
+  static platform::Ref<VEXA_CustomizationSetups> instance;
+  return detail::LoadCachedAsset(instance, "VEXA_CustomizationSetups");
+}
 
 }  // namespace QuorvaneGames

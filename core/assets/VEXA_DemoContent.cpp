@@ -4,10 +4,9 @@
 
 namespace QuorvaneGames {
 
-namespace {
-platform::Ref<VEXA_DemoContent> g_instance;
-}  // namespace
-
-VEXA_DemoContent* VEXA_DemoContent::Instance() { return detail::LoadCachedAsset(g_instance, "VEXA_DemoContent"); }
+VEXA_DemoContent* VEXA_DemoContent::Instance() {
+  static platform::Ref<VEXA_DemoContent> instance;
+  return detail::LoadCachedAsset(instance, "VEXA_DemoContent");
+}
 
 }  // namespace QuorvaneGames

@@ -5,11 +5,10 @@
 
 namespace QuorvaneGames {
 
-namespace {
-platform::Ref<VEXA_DemoScenes> g_instance;
-}  // namespace
-
-VEXA_DemoScenes* VEXA_DemoScenes::Instance() { return detail::LoadCachedAsset(g_instance, "VEXA_DemoScenes"); }
+VEXA_DemoScenes* VEXA_DemoScenes::Instance() {
+  static platform::Ref<VEXA_DemoScenes> instance;
+  return detail::LoadCachedAsset(instance, "VEXA_DemoScenes");
+}
 
 void VEXA_DemoScenes::GetPaths() {
   // Outside the authoring tools every asset path is empty.

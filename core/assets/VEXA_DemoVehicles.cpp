@@ -8,11 +8,10 @@
 
 namespace QuorvaneGames {
 
-namespace {
-platform::Ref<VEXA_DemoVehicles> g_instance;
-}  // namespace
-
-VEXA_DemoVehicles* VEXA_DemoVehicles::Instance() { return detail::LoadCachedAsset(g_instance, "VEXA_DemoVehicles"); }
+VEXA_DemoVehicles* VEXA_DemoVehicles::Instance() {
+  static platform::Ref<VEXA_DemoVehicles> instance;
+  return detail::LoadCachedAsset(instance, "VEXA_DemoVehicles");
+}
 
 namespace {
 

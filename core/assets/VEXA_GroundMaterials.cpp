@@ -5,16 +5,13 @@
 
 namespace QuorvaneGames {
 
-namespace {
-platform::Ref<VEXA_GroundMaterials> g_instance;
-}  // namespace
-
 VEXA_GroundMaterials* VEXA_GroundMaterials::Instance() {
-  if (VEXA_GroundMaterials* cached = g_instance.get()) return cached;
+  static platform::Ref<VEXA_GroundMaterials> instance;
+  if (VEXA_GroundMaterials* cached = instance.get()) return cached;
   // The surfaces' skid sounds are generated: their builders must be known
   // before the table is read.
   VEXA_DefaultSounds::EnsureRegistered();
-  return detail::LoadCachedAsset(g_instance, "VEXA_GroundMaterials");
+  return detail::LoadCachedAsset(instance, "VEXA_GroundMaterials");
 }
 
 }  // namespace QuorvaneGames

@@ -4,10 +4,9 @@
 
 namespace QuorvaneGames {
 
-namespace {
-platform::Ref<VEXA_InputActions> g_instance;
-}  // namespace
-
-VEXA_InputActions* VEXA_InputActions::Instance() { return detail::LoadCachedAsset(g_instance, "VEXA_InputActions"); }
+VEXA_InputActions* VEXA_InputActions::Instance() {
+  static platform::Ref<VEXA_InputActions> instance;
+  return detail::LoadCachedAsset(instance, "VEXA_InputActions");
+}
 
 }  // namespace QuorvaneGames

@@ -4,10 +4,9 @@
 
 namespace QuorvaneGames {
 
-namespace {
-platform::Ref<VEXA_PrototypeContent> g_instance;
-}  // namespace
-
-VEXA_PrototypeContent* VEXA_PrototypeContent::Instance() { return detail::LoadCachedAsset(g_instance, "VEXA_PrototypeContent"); }
+VEXA_PrototypeContent* VEXA_PrototypeContent::Instance() {
+  static platform::Ref<VEXA_PrototypeContent> instance;
+  return detail::LoadCachedAsset(instance, "VEXA_PrototypeContent");
+}
 
 }  // namespace QuorvaneGames

@@ -19,10 +19,7 @@ platform::Ref<VEXA_ChangableWheels> g_changableWheels;
 // Whether the missing stored asset was reported, per asset, since the last reset.
 bool g_reportedMissing[3] = {false, false, false};
 
-const bool g_registered = [] {
-  platform::StaticResets::Register(&VEXA_RuntimeSettings::ResetClones);
-  return true;
-}();
+const bool g_runtimeSettingsResets = platform::StaticResets::Register(&VEXA_RuntimeSettings::ResetClones);
 
 // The copy while present; else a copy of the stored asset, owned by the
 // resource store. Without a stored asset there is nothing to copy: that is
@@ -70,7 +67,7 @@ VEXA_ChangableWheels* VEXA_RuntimeSettings::VEXAChangableWheelsInstance() {
 }
 
 void VEXA_RuntimeSettings::Clear() {
-  (void)g_registered;
+  (void)g_runtimeSettingsResets;
   Drop(g_settings);
   Drop(g_groundMaterials);
   Drop(g_changableWheels);

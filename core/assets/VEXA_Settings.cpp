@@ -5,10 +5,6 @@
 
 namespace QuorvaneGames {
 
-namespace {
-platform::Ref<VEXA_Settings> g_instance;
-}  // namespace
-
 platform::AnimationCurve VEXA_Settings::BehaviorType::DefaultSteeringCurve() {
   return platform::AnimationCurve{{0.0f, 1.0f, 0.0f, 0.0f},
                                   {50.0f, 0.5f, 0.0f, 0.0f},
@@ -18,11 +14,12 @@ platform::AnimationCurve VEXA_Settings::BehaviorType::DefaultSteeringCurve() {
 }
 
 VEXA_Settings* VEXA_Settings::Instance() {
-  if (VEXA_Settings* cached = g_instance.get()) return cached;
+  static platform::Ref<VEXA_Settings> instance;
+  if (VEXA_Settings* cached = instance.get()) return cached;
   // The default sounds the asset names are generated: their builders must be
   // known before it is read.
   VEXA_DefaultSounds::EnsureRegistered();
-  return detail::LoadCachedAsset(g_instance, "VEXA_Settings");
+  return detail::LoadCachedAsset(instance, "VEXA_Settings");
 }
 
 const VEXA_Settings::BehaviorType* VEXA_Settings::SelectedBehaviorType() const {

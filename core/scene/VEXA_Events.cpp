@@ -7,10 +7,7 @@
 namespace QuorvaneGames {
 
 namespace {
-const bool g_registered = [] {
-  platform::StaticResets::Register(&VEXA_Events::ResetEvents);
-  return true;
-}();
+const bool g_eventsResets = platform::StaticResets::Register(&VEXA_Events::ResetEvents);
 }  // namespace
 
 void VEXA_Events::Event_OnVEXASpawned(VEXA_CarController* vehicle) { OnVEXASpawned.Invoke(vehicle); }
@@ -72,7 +69,7 @@ void VEXA_Events::Event_OnVEXACrashCamEnded(VEXA_CarController* vehicle) { OnVEX
 void VEXA_Events::ReleaseSceneTimeOverride() { BeforeSceneTimeOverride.Invoke(); }
 
 void VEXA_Events::ResetEvents() {
-  (void)g_registered;
+  (void)g_eventsResets;
   BeforeSceneTimeOverride.Clear();
   OnVEXASpawned.Clear();
   OnVEXADestroyed.Clear();

@@ -33,10 +33,7 @@ namespace QuorvaneGames {
 
 namespace {
 
-const bool g_registered = [] {
-  platform::StaticResets::Register(&VEXA_SceneManager::ResetMultithreading);
-  return true;
-}();
+const bool g_sceneManagerResets = platform::StaticResets::Register(&VEXA_SceneManager::ResetMultithreading);
 
 // The first active component of the type in the loaded scenes.
 template <class T>
@@ -99,7 +96,7 @@ bool VEXA_SceneManager::CanUseMultithreading() {
 }
 
 void VEXA_SceneManager::ResetMultithreading() {
-  (void)g_registered;
+  (void)g_sceneManagerResets;
   multithreadingSupported = false;
 }
 

@@ -42,10 +42,7 @@ namespace QuorvaneGames {
 
 namespace {
 
-const bool g_registered = [] {
-  platform::StaticResets::Register(&VEXA_CarController::ResetPendingNeverAutoRegister);
-  return true;
-}();
+const bool g_carControllerResets = platform::StaticResets::Register(&VEXA_CarController::ResetPendingNeverAutoRegister);
 
 // The smallest positive float: a divisor must exceed it to count.
 constexpr float kFloatEpsilon = std::numeric_limits<float>::denorm_min();
@@ -83,7 +80,7 @@ void VEXA_CarController::SetWheelSolver(platform::Ref<VEXA_WheelSolver> value) {
 void VEXA_CarController::SetPendingNeverAutoRegister(bool value) { pendingNeverAutoRegister = value; }
 
 void VEXA_CarController::ResetPendingNeverAutoRegister() {
-  (void)g_registered;
+  (void)g_carControllerResets;
   pendingNeverAutoRegister = false;
 }
 

@@ -29,10 +29,7 @@ using platform::Mathf;
 using platform::Time;
 using platform::Vector3;
 
-const bool g_registered = [] {
-  platform::StaticResets::Register(&VEXA_CrashCamera::ResetStatics);
-  return true;
-}();
+const bool g_crashCameraResets = platform::StaticResets::Register(&VEXA_CrashCamera::ResetStatics);
 
 // The mixer of the stored settings' main group, or nullptr.
 platform::AudioMixer* SettingsMixer() {
@@ -48,7 +45,7 @@ VEXA_Camera* PlayerCamera(VEXA_SceneManager* manager) {
 }  // namespace
 
 void VEXA_CrashCamera::ResetStatics() {
-  (void)g_registered;
+  (void)g_crashCameraResets;
   IsActive = false;
   OwnsTimeNow = false;
 }

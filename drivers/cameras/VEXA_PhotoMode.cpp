@@ -35,10 +35,7 @@ using platform::Quaternion;
 using platform::Time;
 using platform::Vector3;
 
-const bool g_registered = [] {
-  platform::StaticResets::Register(&VEXA_PhotoMode::ResetStatics);
-  return true;
-}();
+const bool g_photoModeResets = platform::StaticResets::Register(&VEXA_PhotoMode::ResetStatics);
 
 bool Held(platform::Keyboard* keys, platform::Key key) { return keys != nullptr && (*keys)[key].isPressed(); }
 
@@ -57,7 +54,7 @@ std::filesystem::path FreeName(const std::filesystem::path& path) {
 }  // namespace
 
 void VEXA_PhotoMode::ResetStatics() {
-  (void)g_registered;
+  (void)g_photoModeResets;
   IsActive = false;
 }
 

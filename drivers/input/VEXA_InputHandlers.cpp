@@ -21,7 +21,7 @@ namespace QuorvaneGames {
 
 namespace {
 
-using M = VEXA_InputManager;
+using Manager = VEXA_InputManager;
 
 const char* Word(bool value) { return value ? "True" : "False"; }
 
@@ -48,28 +48,28 @@ const char* SelectorName(VEXA_Gearbox::SemiAutomaticDNRPGear gear) {
 // same order.
 template <class Op>
 void ForEachHandler(VEXA_Input* stage, Op op) {
-  op(M::OnStartEngine, stage, &VEXA_Input::VEXA_InputManager_OnStartEngine);
-  op(M::OnStopEngine, stage, &VEXA_Input::VEXA_InputManager_OnStopEngine);
-  op(M::OnSteeringHelper, stage, &VEXA_Input::VEXA_InputManager_OnSteeringHelper);
-  op(M::OnTractionHelper, stage, &VEXA_Input::VEXA_InputManager_OnTractionHelper);
-  op(M::OnAngularDragHelper, stage, &VEXA_Input::VEXA_InputManager_OnAngularDragHelper);
-  op(M::OnABS, stage, &VEXA_Input::VEXA_InputManager_OnABS);
-  op(M::OnESP, stage, &VEXA_Input::VEXA_InputManager_OnESP);
-  op(M::OnTCS, stage, &VEXA_Input::VEXA_InputManager_OnTCS);
-  op(M::OnGearShiftedUp, stage, &VEXA_Input::VEXA_InputManager_OnGearShiftedUp);
-  op(M::OnGearShiftedDown, stage, &VEXA_Input::VEXA_InputManager_OnGearShiftedDown);
-  op(M::OnGearShiftedTo, stage, &VEXA_Input::VEXA_InputManager_OnGearShiftedTo);
-  op(M::OnGearShiftedToN, stage, &VEXA_Input::VEXA_InputManager_OnGearShiftedToN);
-  op(M::OnGearToggle, stage, &VEXA_Input::VEXA_InputManager_OnGearToggle);
-  op(M::OnAutomaticGear, stage, &VEXA_Input::VEXA_InputManager_OnAutomaticGearChanged);
-  op(M::OnPressedLowBeamLights, stage, &VEXA_Input::VEXA_InputManager_OnPressedLowBeamLights);
-  op(M::OnPressedHighBeamLights, stage, &VEXA_Input::VEXA_InputManager_OnPressedHighBeamLights);
-  op(M::OnPressedLeftIndicatorLights, stage, &VEXA_Input::VEXA_InputManager_OnPressedLeftIndicatorLights);
-  op(M::OnPressedRightIndicatorLights, stage, &VEXA_Input::VEXA_InputManager_OnPressedRightIndicatorLights);
-  op(M::OnPressedIndicatorLights, stage, &VEXA_Input::VEXA_InputManager_OnPressedIndicatorLights);
-  op(M::OnTrailerDetach, stage, &VEXA_Input::VEXA_InputManager_OnTrailerDetach);
-  op(M::OnRecord, stage, &VEXA_Input::VEXO_InputManager_OnRecord);
-  op(M::OnReplay, stage, &VEXA_Input::VEXO_InputManager_OnReplay);
+  op(Manager::OnStartEngine, stage, &VEXA_Input::VEXA_InputManager_OnStartEngine);
+  op(Manager::OnStopEngine, stage, &VEXA_Input::VEXA_InputManager_OnStopEngine);
+  op(Manager::OnSteeringHelper, stage, &VEXA_Input::VEXA_InputManager_OnSteeringHelper);
+  op(Manager::OnTractionHelper, stage, &VEXA_Input::VEXA_InputManager_OnTractionHelper);
+  op(Manager::OnAngularDragHelper, stage, &VEXA_Input::VEXA_InputManager_OnAngularDragHelper);
+  op(Manager::OnABS, stage, &VEXA_Input::VEXA_InputManager_OnABS);
+  op(Manager::OnESP, stage, &VEXA_Input::VEXA_InputManager_OnESP);
+  op(Manager::OnTCS, stage, &VEXA_Input::VEXA_InputManager_OnTCS);
+  op(Manager::OnGearShiftedUp, stage, &VEXA_Input::VEXA_InputManager_OnGearShiftedUp);
+  op(Manager::OnGearShiftedDown, stage, &VEXA_Input::VEXA_InputManager_OnGearShiftedDown);
+  op(Manager::OnGearShiftedTo, stage, &VEXA_Input::VEXA_InputManager_OnGearShiftedTo);
+  op(Manager::OnGearShiftedToN, stage, &VEXA_Input::VEXA_InputManager_OnGearShiftedToN);
+  op(Manager::OnGearToggle, stage, &VEXA_Input::VEXA_InputManager_OnGearToggle);
+  op(Manager::OnAutomaticGear, stage, &VEXA_Input::VEXA_InputManager_OnAutomaticGearChanged);
+  op(Manager::OnPressedLowBeamLights, stage, &VEXA_Input::VEXA_InputManager_OnPressedLowBeamLights);
+  op(Manager::OnPressedHighBeamLights, stage, &VEXA_Input::VEXA_InputManager_OnPressedHighBeamLights);
+  op(Manager::OnPressedLeftIndicatorLights, stage, &VEXA_Input::VEXA_InputManager_OnPressedLeftIndicatorLights);
+  op(Manager::OnPressedRightIndicatorLights, stage, &VEXA_Input::VEXA_InputManager_OnPressedRightIndicatorLights);
+  op(Manager::OnPressedIndicatorLights, stage, &VEXA_Input::VEXA_InputManager_OnPressedIndicatorLights);
+  op(Manager::OnTrailerDetach, stage, &VEXA_Input::VEXA_InputManager_OnTrailerDetach);
+  op(Manager::OnRecord, stage, &VEXA_Input::VEXO_InputManager_OnRecord);
+  op(Manager::OnReplay, stage, &VEXA_Input::VEXO_InputManager_OnReplay);
 }
 
 struct Attach {

@@ -49,10 +49,7 @@ platform::Event<> VEXA_InputManager::OnFeatureLab;
 namespace {
 
 // The events live in this file, so whoever uses one links the reset too.
-const bool g_registered = [] {
-  platform::StaticResets::Register(&VEXA_InputManager::ResetEvents);
-  return true;
-}();
+const bool g_inputManagerResets = platform::StaticResets::Register(&VEXA_InputManager::ResetEvents);
 
 // Runs `work`; a failure is logged as an error: `lead` plus its message.
 template <class Work>

@@ -49,7 +49,7 @@ class HandlerList {
   std::vector<std::shared_ptr<Entry>> entries_;
 };
 
-struct State {
+struct AppState {
   std::mutex mutex;  // guards dataPath
   std::filesystem::path dataPath;
   std::atomic<bool> hasPlatformOverride{false};
@@ -66,8 +66,8 @@ struct State {
   HandlerList<bool> focus;
 };
 
-State& GetState() {
-  static State* state = new State;
+AppState& GetAppState() {
+  static AppState* state = new AppState;
   return *state;
 }
 
@@ -101,7 +101,7 @@ std::optional<std::filesystem::path> EnvironmentPath(const char* name) {
 }  // namespace
 
 RuntimePlatform Application::platform() {
-  const State& s = GetState();
+  const AppState& s = GetAppState();
   return s.hasPlatformOverride.load() ? s.platformOverride.load() : BuildPlatform();
 }
 
@@ -116,28 +116,28 @@ bool Application::isEditor() {
 }
 
 int Application::processorCount() {
-  const int forced = GetState().processorOverride.load();
+  const int forced = GetAppState().processorOverride.load();
   if (forced > 0) return forced;
   const unsigned hardware = std::thread::hardware_concurrency();
   return hardware > 0 ? static_cast<int>(hardware) : 1;
 }
 
 void Application::SetPlatformOverride(RuntimePlatform platform) {
-  State& s = GetState();
+  AppState& s = GetAppState();
   s.platformOverride.store(platform);
   s.hasPlatformOverride.store(true);
 }
 
-void Application::SetProcessorCountOverride(int count) { GetState().processorOverride.store(std::max(count, 1)); }
+void Application::SetProcessorCountOverride(int count) { GetAppState().processorOverride.store(std::max(count, 1)); }
 
 void Application::ResetOverrides() {
-  State& s = GetState();
+  AppState& s = GetAppState();
   s.hasPlatformOverride.store(false);
   s.processorOverride.store(0);
 }
 
 std::filesystem::path Application::persistentDataPath() {
-  State& s = GetState();
+  AppState& s = GetAppState();
   {
     std::lock_guard lock(s.mutex);
     if (!s.dataPath.empty()) return s.dataPath;
@@ -151,54 +151,54 @@ std::filesystem::path Application::persistentDataPath() {
 }
 
 void Application::SetPersistentDataPath(std::filesystem::path path) {
-  State& s = GetState();
+  AppState& s = GetAppState();
   std::lock_guard lock(s.mutex);
   s.dataPath = path.empty() ? path : Absolute(path);
 }
 
-bool Application::isPlaying() { return GetState().playing.load(); }
-void Application::SetPlaying(bool playing) { GetState().playing.store(playing); }
+bool Application::isPlaying() { return GetAppState().playing.load(); }
+void Application::SetPlaying(bool playing) { GetAppState().playing.store(playing); }
 
 void Application::Quit(int exitCode) {
-  State& s = GetState();
+  AppState& s = GetAppState();
   s.exitCode.store(exitCode);
   s.quitRequested.store(true);
 }
-bool Application::quitRequested() { return GetState().quitRequested.load(); }
-int Application::exitCode() { return GetState().exitCode.load(); }
+bool Application::quitRequested() { return GetAppState().quitRequested.load(); }
+int Application::exitCode() { return GetAppState().exitCode.load(); }
 void Application::ClearQuitRequest() {
-  State& s = GetState();
+  AppState& s = GetAppState();
   s.quitRequested.store(false);
   s.exitCode.store(0);
 }
 
 void Application::AddQuittingHandler(const void* key, QuitHandler handler) {
-  GetState().quitting.Add(key, std::move(handler));
+  GetAppState().quitting.Add(key, std::move(handler));
 }
-void Application::RemoveQuittingHandler(const void* key) { GetState().quitting.Remove(key); }
+void Application::RemoveQuittingHandler(const void* key) { GetAppState().quitting.Remove(key); }
 void Application::AddPauseHandler(const void* key, StateHandler handler) {
-  GetState().pause.Add(key, std::move(handler));
+  GetAppState().pause.Add(key, std::move(handler));
 }
-void Application::RemovePauseHandler(const void* key) { GetState().pause.Remove(key); }
+void Application::RemovePauseHandler(const void* key) { GetAppState().pause.Remove(key); }
 void Application::AddFocusHandler(const void* key, StateHandler handler) {
-  GetState().focus.Add(key, std::move(handler));
+  GetAppState().focus.Add(key, std::move(handler));
 }
-void Application::RemoveFocusHandler(const void* key) { GetState().focus.Remove(key); }
+void Application::RemoveFocusHandler(const void* key) { GetAppState().focus.Remove(key); }
 
-void Application::RaiseQuitting() { GetState().quitting.Raise(); }
+void Application::RaiseQuitting() { GetAppState().quitting.Raise(); }
 void Application::RaisePause(bool paused) {
-  GetState().paused.store(paused);
-  GetState().pause.Raise(paused);
+  GetAppState().paused.store(paused);
+  GetAppState().pause.Raise(paused);
 }
 void Application::RaiseFocus(bool focused) {
-  GetState().focused.store(focused);
-  GetState().focus.Raise(focused);
+  GetAppState().focused.store(focused);
+  GetAppState().focus.Raise(focused);
 }
-bool Application::isPaused() { return GetState().paused.load(); }
-bool Application::isFocused() { return GetState().focused.load(); }
+bool Application::isPaused() { return GetAppState().paused.load(); }
+bool Application::isFocused() { return GetAppState().focused.load(); }
 
 void Application::Reset() {
-  State& s = GetState();
+  AppState& s = GetAppState();
   ResetOverrides();
   SetPersistentDataPath({});
   s.playing.store(false);

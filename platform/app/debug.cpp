@@ -65,7 +65,7 @@ struct Subscriber {
 };
 using SubscriberList = std::vector<std::shared_ptr<Subscriber>>;
 
-struct State {
+struct LogState {
   std::mutex mutex;  // guards subscribers, assertionHandler and pending
   std::shared_ptr<const SubscriberList> subscribers = std::make_shared<const SubscriberList>();
   std::shared_ptr<const Debug::Callback> assertionHandler;
@@ -81,8 +81,8 @@ struct State {
 };
 
 // Never destroyed: objects logging from their destructors at exit still find it.
-State& GetState() {
-  static State* state = new State;
+LogState& GetLogState() {
+  static LogState* state = new LogState;
   return *state;
 }
 
@@ -119,17 +119,17 @@ void Echo(LogKind kind, std::string_view text) {
   }
 }
 
-bool HasReceiver(const State& s, LogKind kind) {
+bool HasReceiver(const LogState& s, LogKind kind) {
   return s.subscriberCount.load(std::memory_order_acquire) > 0 ||
          (kind == LogKind::Assert && s.hasAssertionHandler.load(std::memory_order_acquire));
 }
 
 bool WouldEmit(LogKind kind) {
-  const State& s = GetState();
+  const LogState& s = GetLogState();
   return s.echo.load(std::memory_order_relaxed) || HasReceiver(s, kind);
 }
 
-void Dispatch(State& s, const LogLine& line) {
+void Dispatch(LogState& s, const LogLine& line) {
   std::shared_ptr<const SubscriberList> list;
   std::shared_ptr<const Debug::Callback> handler;
   {
@@ -152,7 +152,7 @@ void Dispatch(State& s, const LogLine& line) {
 
 // Main thread: delivers at once, or after the line being delivered when a
 // subscriber logs, so every subscriber sees the lines in the same order.
-void DeliverNow(State& s, LogLine&& line) {
+void DeliverNow(LogState& s, LogLine&& line) {
   if (s.depth > 0) {
     s.nested.push_back(std::move(line));
     return;
@@ -168,7 +168,7 @@ void DeliverNow(State& s, LogLine&& line) {
 }
 
 void Emit(LogKind kind, std::string_view text, Ref<const Object>&& context) {
-  State& s = GetState();
+  LogState& s = GetLogState();
   const bool echo = s.echo.load(std::memory_order_relaxed);
   const bool deliver = HasReceiver(s, kind);
   if (!echo && !deliver) return;
@@ -239,7 +239,7 @@ void Debug::AssertFailed(const char* condition, std::string_view message, const 
 namespace {
 // Swaps in a list without the key's entry, plus the new entry when given.
 void ReplaceSubscriber(const void* key, std::shared_ptr<Subscriber> entry) {
-  State& s = GetState();
+  LogState& s = GetLogState();
   std::lock_guard lock(s.mutex);
   auto list = std::make_shared<SubscriberList>();
   list->reserve(s.subscribers->size() + 1);
@@ -261,10 +261,10 @@ void Debug::Subscribe(const void* receiverKey, Callback callback) {
 
 void Debug::Unsubscribe(const void* receiverKey) { ReplaceSubscriber(receiverKey, nullptr); }
 
-std::size_t Debug::subscriberCount() { return GetState().subscriberCount.load(std::memory_order_acquire); }
+std::size_t Debug::subscriberCount() { return GetLogState().subscriberCount.load(std::memory_order_acquire); }
 
 void Debug::SetAssertionHandler(Callback handler) {
-  State& s = GetState();
+  LogState& s = GetLogState();
   std::shared_ptr<const Callback> stored;
   if (handler) stored = std::make_shared<const Callback>(std::move(handler));
   std::lock_guard lock(s.mutex);
@@ -274,7 +274,7 @@ void Debug::SetAssertionHandler(Callback handler) {
 
 void Debug::DeliverPending() {
   if (!IsMainThread()) return;
-  State& s = GetState();
+  LogState& s = GetLogState();
   if (s.depth > 0) return;  // a subscriber asked; the outer delivery goes on
   {
     std::lock_guard lock(s.mutex);
@@ -289,8 +289,8 @@ void Debug::SetMainThread() { g_mainThread.store(std::this_thread::get_id(), std
 
 bool Debug::IsMainThread() { return g_mainThread.load(std::memory_order_acquire) == std::this_thread::get_id(); }
 
-void Debug::SetEcho(bool echo) { GetState().echo.store(echo, std::memory_order_relaxed); }
+void Debug::SetEcho(bool echo) { GetLogState().echo.store(echo, std::memory_order_relaxed); }
 
-bool Debug::echo() { return GetState().echo.load(std::memory_order_relaxed); }
+bool Debug::echo() { return GetLogState().echo.load(std::memory_order_relaxed); }
 
 }  // namespace platform

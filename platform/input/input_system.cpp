@@ -27,7 +27,7 @@ std::unique_ptr<InputDevice> MakeDevice(const InputDeviceLayout& layout) {
   return nullptr;
 }
 
-float Finite(float v) { return std::isfinite(v) ? v : 0.0f; }
+float FiniteOrZero(float v) { return std::isfinite(v) ? v : 0.0f; }
 
 template <class F>
 void Guarded(F&& call) {
@@ -148,7 +148,7 @@ void InputSystem::Queue(InputControl& control, int count, const float* values, b
   e.slot = control.a_;
   e.count = count;
   e.add = add;
-  for (int i = 0; i < count; ++i) e.values[i] = Finite(values[i]);
+  for (int i = 0; i < count; ++i) e.values[i] = FiniteOrZero(values[i]);
   queue_.push_back(e);
 }
 

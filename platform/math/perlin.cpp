@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "platform/math/mathf.h"
+
 namespace platform {
 namespace {
 
@@ -32,10 +34,9 @@ constexpr std::array<std::uint8_t, 512> MakeTable() {
 constexpr std::array<std::uint8_t, 512> kTable = MakeTable();
 
 float Fade(float t) { return t * t * t * (t * (t * 6.0f - 15.0f) + 10.0f); }
-float Mix(float a, float b, float t) { return a + t * (b - a); }
 
 // Dot product of the offset with one of eight lattice gradients.
-float Gradient(int hash, float x, float y) {
+float LatticeDot(int hash, float x, float y) {
   switch (hash & 7) {
     case 0: return x + y;
     case 1: return -x + y;
@@ -69,11 +70,11 @@ float Perlin::Noise2D(float x, float y) {
   auto at = [](int i) { return static_cast<int>(kTable[static_cast<std::size_t>(i)]); };
   const int a = at(xi) + yi;
   const int b = at(xi + 1) + yi;
-  const float n00 = Gradient(at(a), dx, dy);
-  const float n10 = Gradient(at(b), dx - 1.0f, dy);
-  const float n01 = Gradient(at(a + 1), dx, dy - 1.0f);
-  const float n11 = Gradient(at(b + 1), dx - 1.0f, dy - 1.0f);
-  const float n = Mix(Mix(n00, n10, u), Mix(n01, n11, u), v);
+  const float n00 = LatticeDot(at(a), dx, dy);
+  const float n10 = LatticeDot(at(b), dx - 1.0f, dy);
+  const float n01 = LatticeDot(at(a + 1), dx, dy - 1.0f);
+  const float n11 = LatticeDot(at(b + 1), dx - 1.0f, dy - 1.0f);
+  const float n = Mathf::LerpUnclamped(Mathf::LerpUnclamped(n00, n10, u), Mathf::LerpUnclamped(n01, n11, u), v);
   const float result = 0.5f + 0.5f * n;
   return result < 0.0f ? 0.0f : (result > 1.0f ? 1.0f : result);
 }

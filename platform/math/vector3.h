@@ -131,4 +131,7 @@ struct Vector3 {
                             float maxSpeed, float deltaTime);
 };
 
+// Every component finite (no NaN, no infinity).
+inline bool IsFinite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
 }  // namespace platform

@@ -72,9 +72,10 @@ std::vector<void (*)()>& ResetList() {
 // ---------------------------------------------------------------------------
 // Static resets
 
-void StaticResets::Register(void (*reset)()) {
+bool StaticResets::Register(void (*reset)()) {
   auto& list = ResetList();
   if (std::find(list.begin(), list.end(), reset) == list.end()) list.push_back(reset);
+  return true;
 }
 
 void StaticResets::RunAll() {

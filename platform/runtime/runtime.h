@@ -319,10 +319,12 @@ class Runtime {
 // Static resets: functions that clear process-wide state so nothing leaks
 // between runs. They run once when a runtime starts (before its first scene
 // loads) and once when it is torn down, never on a later scene load.
-// Registration is explicit (by each module's set-up call) and idempotent.
+// Registration is explicit (by each module's set-up call) and idempotent. It
+// returns true, so a source file registers at static initialisation with
+// `const bool g_<file>Resets = StaticResets::Register(&...);`.
 class StaticResets {
  public:
-  static void Register(void (*reset)());
+  static bool Register(void (*reset)());
   static void RunAll();
   static std::size_t count();
 };

@@ -499,39 +499,39 @@ StoreResult KeyValueStore::Save() {
 void KeyValueStore::SetWriteFailureForTesting(bool fail) { impl_->failWrites = fail; }
 
 namespace {
-KeyValueStore* g_current = nullptr;
+KeyValueStore* g_prefsStore = nullptr;
 
 StoreResult NoCurrentStore() {
   return StoreResult::Failure(StoreError::NotOpen, "No key-value store is open.");
 }
 }  // namespace
 
-void Prefs::SetCurrent(KeyValueStore* store) { g_current = store; }
-KeyValueStore* Prefs::current() { return g_current; }
+void Prefs::SetCurrent(KeyValueStore* store) { g_prefsStore = store; }
+KeyValueStore* Prefs::current() { return g_prefsStore; }
 
 int Prefs::GetInt(std::string_view key, int defaultValue) {
-  return g_current != nullptr ? g_current->GetInt(key, defaultValue) : defaultValue;
+  return g_prefsStore != nullptr ? g_prefsStore->GetInt(key, defaultValue) : defaultValue;
 }
 float Prefs::GetFloat(std::string_view key, float defaultValue) {
-  return g_current != nullptr ? g_current->GetFloat(key, defaultValue) : defaultValue;
+  return g_prefsStore != nullptr ? g_prefsStore->GetFloat(key, defaultValue) : defaultValue;
 }
 std::string Prefs::GetString(std::string_view key, std::string_view defaultValue) {
-  return g_current != nullptr ? g_current->GetString(key, defaultValue) : std::string(defaultValue);
+  return g_prefsStore != nullptr ? g_prefsStore->GetString(key, defaultValue) : std::string(defaultValue);
 }
-bool Prefs::HasKey(std::string_view key) { return g_current != nullptr && g_current->HasKey(key); }
+bool Prefs::HasKey(std::string_view key) { return g_prefsStore != nullptr && g_prefsStore->HasKey(key); }
 StoreResult Prefs::SetInt(std::string_view key, int value) {
-  return g_current != nullptr ? g_current->SetInt(key, value) : NoCurrentStore();
+  return g_prefsStore != nullptr ? g_prefsStore->SetInt(key, value) : NoCurrentStore();
 }
 StoreResult Prefs::SetFloat(std::string_view key, float value) {
-  return g_current != nullptr ? g_current->SetFloat(key, value) : NoCurrentStore();
+  return g_prefsStore != nullptr ? g_prefsStore->SetFloat(key, value) : NoCurrentStore();
 }
 StoreResult Prefs::SetString(std::string_view key, std::string_view value) {
-  return g_current != nullptr ? g_current->SetString(key, value) : NoCurrentStore();
+  return g_prefsStore != nullptr ? g_prefsStore->SetString(key, value) : NoCurrentStore();
 }
 StoreResult Prefs::DeleteKey(std::string_view key) {
-  return g_current != nullptr ? g_current->DeleteKey(key) : NoCurrentStore();
+  return g_prefsStore != nullptr ? g_prefsStore->DeleteKey(key) : NoCurrentStore();
 }
-StoreResult Prefs::DeleteAll() { return g_current != nullptr ? g_current->DeleteAll() : NoCurrentStore(); }
-StoreResult Prefs::Save() { return g_current != nullptr ? g_current->Save() : NoCurrentStore(); }
+StoreResult Prefs::DeleteAll() { return g_prefsStore != nullptr ? g_prefsStore->DeleteAll() : NoCurrentStore(); }
+StoreResult Prefs::Save() { return g_prefsStore != nullptr ? g_prefsStore->Save() : NoCurrentStore(); }
 
 }  // namespace platform

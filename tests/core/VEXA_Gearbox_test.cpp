@@ -14,12 +14,10 @@ using namespace QuorvaneGames;
 using Gearbox = VEXA_Gearbox;
 using GearState = VEXA_Gearbox::GearState;
 
+using drivetrain_test::AllocationTally;
+
 // Brackets the engine, clutch and gearbox steps: the first runs before the
 // engine, the second after the gearbox (same priority, added later).
-struct AllocationTally {
-  platform::AllocationScope scope;
-  std::uint64_t count = 0;
-};
 class ChainBegin : public platform::Behaviour {
   PLATFORM_TYPE(ChainBegin, platform::Behaviour, "Tests.ChainBegin", -8)
  public:

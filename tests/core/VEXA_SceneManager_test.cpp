@@ -25,13 +25,7 @@
 #include "replay/VEXA_ReplayDirector.h"
 #include "tests/core/vehicle_test_support.h"
 #include "tests/support/log_capture.h"
-
-namespace QuorvaneGames {
-// Stands in for a playing replay.
-struct ReplayDirectorTestAccess {
-  static void SetActive(bool active) { VEXA_ReplayDirector::isActive_ = active; }
-};
-}  // namespace QuorvaneGames
+#include "tests/support/replay_director_access.h"
 
 namespace {
 

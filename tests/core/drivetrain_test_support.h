@@ -4,6 +4,7 @@
 // copied its inputs and before the limiter and the engine, so a test can set
 // what the stages read in that step.
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -12,6 +13,7 @@
 #include "core/drivetrain/VEXA_Engine.h"
 #include "core/drivetrain/VEXA_Gearbox.h"
 #include "core/vehicle/VEXA_CarController.h"
+#include "platform/app/allocation.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/scene/transform.h"
 #include "tests/core/vehicle_test_support.h"
@@ -65,6 +67,12 @@ class DrivetrainTest : public core_test::VehicleTest {
 
   QuorvaneGames::VEXA_CarController* car_ = nullptr;
   StepHook* hook_ = nullptr;
+};
+
+// Allocations counted between two behaviours that bracket the steps under test.
+struct AllocationTally {
+  platform::AllocationScope scope;
+  std::uint64_t count = 0;
 };
 
 }  // namespace drivetrain_test

@@ -20,12 +20,10 @@ using namespace QuorvaneGames;
 using core_test::RecordingWheel;
 using platform::GameObject;
 
+using drivetrain_test::AllocationTally;
+
 // Brackets the differential and axle steps: the first runs after the
 // gearbox, the second after the axles (same priorities, added later).
-struct AllocationTally {
-  platform::AllocationScope scope;
-  std::uint64_t count = 0;
-};
 class AfterGearbox : public platform::Behaviour {
   PLATFORM_TYPE(AfterGearbox, platform::Behaviour, "Tests.AfterGearbox", -5)
  public:

@@ -32,7 +32,7 @@ namespace {
 using namespace QuorvaneGames;
 using platform::GameObject;
 using platform::Vector3;
-using Snapshot = VEXA_DamageData::VEXA_DamageSnapshot;
+using DamageSnapshot = VEXA_DamageData::VEXA_DamageSnapshot;
 
 // A wheel whose liveness check fails on request: a restore that throws half way.
 class FailingWheel : public VEXA_WheelCollider {
@@ -46,7 +46,7 @@ class FailingWheel : public VEXA_WheelCollider {
 };
 
 int g_wheelDetachedEvents = 0;
-void CountDetached(VEXA_CarController*, VEXA_WheelCollider*) { ++g_wheelDetachedEvents; }
+void CountSnapshotWheelDetached(VEXA_CarController*, VEXA_WheelCollider*) { ++g_wheelDetachedEvents; }
 
 class DamageSnapshotTest : public damage_test::DamageTest {
  protected:
@@ -55,11 +55,11 @@ class DamageSnapshotTest : public damage_test::DamageTest {
       "verboseLog": false)");
     g_wheelDetachedEvents = 0;
     FailingWheel::fail = false;
-    VEXA_Events::OnVEXAWheelDetached.Subscribe(&CountDetached);
+    VEXA_Events::OnVEXAWheelDetached.Subscribe(&CountSnapshotWheelDetached);
   }
   ~DamageSnapshotTest() override {
     FailingWheel::fail = false;
-    VEXA_Events::OnVEXAWheelDetached.Unsubscribe(&CountDetached);
+    VEXA_Events::OnVEXAWheelDetached.Unsubscribe(&CountSnapshotWheelDetached);
   }
 
   // Two dentable boxes, two lamps and a panel; wheels that can be made to fail.
@@ -104,7 +104,7 @@ TEST_F(DamageSnapshotTest, QuietRestoreGivesBackTheCapturedDamageExactly) {
   ASSERT_EQ(damage->meshFilters.size(), 2u);
   ASSERT_EQ(damage->lights.size(), 2u);
   const std::vector<Vector3> before = damage->damagedMeshData[0].meshVerts;
-  const std::unique_ptr<Snapshot> snapshot = VEXA_DamageData::CaptureSnapshot(car);
+  const std::unique_ptr<DamageSnapshot> snapshot = VEXA_DamageData::CaptureSnapshot(car);
   ASSERT_NE(snapshot, nullptr);
   EXPECT_TRUE(snapshot->repaired);
   EXPECT_FALSE(damage->damagedMeshData.Same(snapshot->data.damagedMeshData));
@@ -134,7 +134,7 @@ TEST_F(DamageSnapshotTest, QuietRestoreGivesBackTheCapturedDamageExactly) {
 
 TEST_F(DamageSnapshotTest, TheEstimateCountsArrayLengths) {
   VEXA_CarController* car = Car();
-  const std::unique_ptr<Snapshot> snapshot = VEXA_DamageData::CaptureSnapshot(car);
+  const std::unique_ptr<DamageSnapshot> snapshot = VEXA_DamageData::CaptureSnapshot(car);
   const std::int64_t vertices = static_cast<std::int64_t>(DamageOf(car)->damagedMeshData[0].meshVerts.size() +
                                                           DamageOf(car)->damagedMeshData[1].meshVerts.size());
   EXPECT_EQ(snapshot->ApproximateBytes(), 12 * 2 * vertices + 28 * 8 + 2 + 16 + 8 + 4 + 4);
@@ -152,7 +152,7 @@ TEST_F(DamageSnapshotTest, MechanicalWheelsAndTiresReturnQuietly) {
   Wheel(car, 1).Deflate();
   Steps(1);
   particles->blowoutInstance->Stop(true, platform::ParticleSystemStopBehavior::StopEmittingAndClear);
-  const std::unique_ptr<Snapshot> snapshot = VEXA_DamageData::CaptureSnapshot(car);
+  const std::unique_ptr<DamageSnapshot> snapshot = VEXA_DamageData::CaptureSnapshot(car);
   // Afterwards: wheel 0 back, tire 1 pumped up, wheel 2 off.
   Wheel(car, 0).OnRepair();
   Wheel(car, 1).Inflate();
@@ -243,7 +243,7 @@ TEST_F(DamageSnapshotTest, TyreOneShotsStartOnlyForLiveChanges) {
 
 TEST_F(DamageSnapshotTest, TheCounterIsLoweredWhenTheRestoreFails) {
   VEXA_CarController* car = Car(VEXA_Damage::WheelDamageMode::Mechanical);
-  const std::unique_ptr<Snapshot> snapshot = VEXA_DamageData::CaptureSnapshot(car);
+  const std::unique_ptr<DamageSnapshot> snapshot = VEXA_DamageData::CaptureSnapshot(car);
   platform_test::LogCapture log;
   FailingWheel::fail = true;
   EXPECT_FALSE(VEXA_DamageData::RestoreSnapshot(car, snapshot.get(), true));
@@ -258,7 +258,7 @@ TEST_F(DamageSnapshotTest, TheCounterIsLoweredWhenTheRestoreFails) {
 TEST_F(DamageSnapshotTest, RecordsThatNoLongerFitAreRefusedAndChangeNothing) {
   VEXA_CarController* car = Car();
   VEXA_Damage* damage = DamageOf(car);
-  const std::unique_ptr<Snapshot> clean = VEXA_DamageData::CaptureSnapshot(car);
+  const std::unique_ptr<DamageSnapshot> clean = VEXA_DamageData::CaptureSnapshot(car);
   Crash(car);
   const std::vector<Vector3> dented = damage->damagedMeshData[0].meshVerts;
   const std::vector<float> zones = damage->zoneHealth;
@@ -274,7 +274,7 @@ TEST_F(DamageSnapshotTest, RecordsThatNoLongerFitAreRefusedAndChangeNothing) {
   };
   for (std::size_t i = 0; i < std::size(breaks); ++i) {
     SCOPED_TRACE(i);
-    Snapshot broken;
+    DamageSnapshot broken;
     broken.data = VEXA_DamageData::CopyData(clean->data);
     breaks[i](broken.data);
     platform_test::LogCapture log;
@@ -291,7 +291,7 @@ TEST_F(DamageSnapshotTest, AbsentInputsGiveNothing) {
   EXPECT_EQ(VEXA_DamageData::CaptureSnapshot(nullptr), nullptr);
   VEXA_CarController* car = Car();
   EXPECT_FALSE(VEXA_DamageData::RestoreSnapshot(car, nullptr, true));
-  const std::unique_ptr<Snapshot> snapshot = VEXA_DamageData::CaptureSnapshot(car);
+  const std::unique_ptr<DamageSnapshot> snapshot = VEXA_DamageData::CaptureSnapshot(car);
   EXPECT_FALSE(VEXA_DamageData::RestoreSnapshot(nullptr, snapshot.get(), true));
   VEXA_Damage::DamageData empty;
   EXPECT_EQ(VEXA_DamageData::CopyData(empty).originalMeshData, nullptr);

@@ -13,13 +13,7 @@
 #include "platform/scene/game_object.h"
 #include "replay/VEXA_ReplayDirector.h"
 #include "tests/core/core_test_support.h"
-
-namespace QuorvaneGames {
-// Stands in for a replay that plays backwards.
-struct ReplayDirectorTestAccess {
-  static void SetRewinding(VEXA_ReplayDirector& director, bool rewinding) { director.rewinding = rewinding; }
-};
-}  // namespace QuorvaneGames
+#include "tests/support/replay_director_access.h"
 
 namespace {
 

@@ -25,6 +25,7 @@
 #include "platform/runtime/runtime.h"
 #include "platform/runtime/time.h"
 #include "tests/core/core_test_support.h"
+#include "tests/effects/renderer_test_support.h"
 #include "tests/support/log_capture.h"
 #include "wheels/VEXA_WheelCollider.h"
 
@@ -34,9 +35,7 @@ using namespace QuorvaneGames;
 using platform::GameObject;
 using platform::Vector3;
 
-float IntensityOf(const platform::Renderer& renderer) {
-  return renderer.propertyBlock().GetFloat(platform::Shader::PropertyToID("_Intensity"));
-}
+using effects_test::IntensityOf;
 
 // Before the late pass of each frame: stands in for the wheel solver's
 // published contact of the wheels it is told are grounded.

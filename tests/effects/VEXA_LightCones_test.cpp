@@ -28,6 +28,7 @@
 #include "platform/runtime/runtime.h"
 #include "platform/runtime/time.h"
 #include "tests/core/core_test_support.h"
+#include "tests/effects/renderer_test_support.h"
 #include "tests/support/log_capture.h"
 
 namespace {
@@ -38,9 +39,7 @@ using platform::Quaternion;
 using platform::Vector3;
 using Type = VEXA_Light::LightType;
 
-float IntensityOf(const platform::Renderer& renderer) {
-  return renderer.propertyBlock().GetFloat(platform::Shader::PropertyToID("_Intensity"));
-}
+using effects_test::IntensityOf;
 
 // A pipeline that projects decals, drawing forward unless told otherwise.
 class DecalPipeline : public platform::RenderPipelineSettings {

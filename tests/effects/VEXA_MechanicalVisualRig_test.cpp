@@ -31,7 +31,7 @@ using platform::Vector3;
 using QuorvaneGames::VEXA_MechanicalVisualRig;
 using QuorvaneGames::VEXA_WheelCollider;
 
-constexpr const char* kLead = "Mechanical visual rig: ";
+constexpr const char* kVisualRigLead = "Mechanical visual rig: ";
 
 class MechanicalVisualRigTest : public platform_test::RuntimeTest {
  public:
@@ -113,7 +113,7 @@ TEST_F(MechanicalVisualRigTest, AuthoredRigSetsUpAndPoses) {
   EXPECT_TRUE(rig->PoseValid());
   EXPECT_EQ(rig->ValidationError(), "");
   EXPECT_EQ(rig->links[0].axis, 2);
-  EXPECT_FALSE(log.Contains(kLead));
+  EXPECT_FALSE(log.Contains(kVisualRigLead));
 }
 
 TEST_F(MechanicalVisualRigTest, SetUpChecks) {
@@ -171,12 +171,12 @@ TEST_F(MechanicalVisualRigTest, SetUpChecks) {
     Wake();
     if (c.message.empty()) {
       EXPECT_TRUE(rig->ready) << rig->ValidationError();
-      EXPECT_FALSE(log.Contains(kLead));
+      EXPECT_FALSE(log.Contains(kVisualRigLead));
     } else {
       EXPECT_FALSE(rig->ready);
       EXPECT_FALSE(rig->enabled());
       EXPECT_EQ(rig->ValidationError(), c.message);
-      EXPECT_TRUE(log.Contains(platform::LogKind::Error, kLead + c.message));
+      EXPECT_TRUE(log.Contains(platform::LogKind::Error, kVisualRigLead + c.message));
     }
   }
 }
@@ -251,7 +251,7 @@ TEST_F(MechanicalVisualRigTest, CoincidentMarkersDisableTheRigAfterUprightsAndLe
   EXPECT_FALSE(rig->enabled());
   EXPECT_FALSE(rig->ready);
   EXPECT_EQ(rig->ValidationError(), "A visual link has invalid or coincident endpoints.");
-  EXPECT_TRUE(log.Contains(platform::LogKind::Error, std::string(kLead) + "A visual link has invalid or coincident endpoints."));
+  EXPECT_TRUE(log.Contains(platform::LogKind::Error, std::string(kVisualRigLead) + "A visual link has invalid or coincident endpoints."));
   EXPECT_NEAR(rig->levers[0].CurrentAngle, 10.0f, 1e-3f);
   EXPECT_LT(Vector3::Distance(upright->position(), wheel->wheelModel->position()), 1e-5f);
 }

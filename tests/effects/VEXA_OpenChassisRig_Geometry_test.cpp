@@ -9,6 +9,7 @@
 
 #include "effects/VEXA_OpenChassisRig.h"
 #include "platform/app/allocation.h"
+#include "platform/math/mathf.h"
 
 namespace {
 
@@ -16,7 +17,6 @@ using QuorvaneGames::VEXA_OpenChassisRig;
 using Geometry = VEXA_OpenChassisRig::Geometry;
 using platform::Vector3;
 
-constexpr float kRadToDeg = 57.29578f;
 
 bool AllNaN(Vector3 v) { return std::isnan(v.x) && std::isnan(v.y) && std::isnan(v.z); }
 
@@ -66,8 +66,8 @@ TEST(VEXA_OpenChassisRigGeometry, SolveRackGivesAckermannYaws) {
     SCOPED_TRACE(c.center);
     const float rack = VEXA_OpenChassisRig::SolveRack(g, c.center);
     EXPECT_NEAR(rack, c.rack, 5e-4f);
-    EXPECT_NEAR(VEXA_OpenChassisRig::SolveSteer(g, 1, 0.0f, rack) * kRadToDeg, c.right, 0.01f);
-    EXPECT_NEAR(VEXA_OpenChassisRig::SolveSteer(g, -1, 0.0f, rack) * kRadToDeg, c.left, 0.01f);
+    EXPECT_NEAR(VEXA_OpenChassisRig::SolveSteer(g, 1, 0.0f, rack) * platform::Mathf::Rad2Deg, c.right, 0.01f);
+    EXPECT_NEAR(VEXA_OpenChassisRig::SolveSteer(g, -1, 0.0f, rack) * platform::Mathf::Rad2Deg, c.left, 0.01f);
   }
   EXPECT_EQ(VEXA_OpenChassisRig::SolveRack(20.0f), VEXA_OpenChassisRig::SolveRack(g, 20.0f));
 }

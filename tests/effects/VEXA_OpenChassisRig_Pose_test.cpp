@@ -14,6 +14,7 @@
 #include "demo/VEXA_DemoOpenChassis.h"
 #include "effects/VEXA_OpenChassisRig.h"
 #include "platform/app/allocation.h"
+#include "platform/math/mathf.h"
 #include "platform/render/renderer.h"
 #include "platform/runtime/runtime.h"
 #include "platform/scene/game_object.h"
@@ -32,7 +33,6 @@ using platform::Vector3;
 using QuorvaneGames::VEXA_OpenChassisRig;
 using QuorvaneGames::VEXA_WheelCollider;
 
-constexpr float kRadToDeg = 57.29578f;
 
 class OpenChassisPoseTest : public platform_test::RuntimeTest {
  protected:
@@ -76,7 +76,7 @@ class OpenChassisPoseTest : public platform_test::RuntimeTest {
   static float AngleAbout(Quaternion q, Vector3 axis) {
     // Signed angle of a rotation assumed to be about `axis`.
     const float s = q.x * axis.x + q.y * axis.y + q.z * axis.z;
-    return 2.0f * std::atan2(s, q.w) * kRadToDeg;
+    return 2.0f * std::atan2(s, q.w) * platform::Mathf::Rad2Deg;
   }
   GameObject* car = nullptr;
   VEXA_OpenChassisRig* rig = nullptr;
@@ -107,15 +107,15 @@ TEST_F(OpenChassisPoseTest, SteeringMovesTheRackAndYawsBothKnuckles) {
   ASSERT_TRUE(rig->PoseValid()) << rig->ValidationError();
   const VEXA_OpenChassisRig::Geometry& g = rig->geometry;
   EXPECT_NEAR(RootPoint(Part("OC_Rack")).x - (g.frontAxleCenter.x + g.rackOrigin.x), -0.0645f, 5e-4f);
-  EXPECT_NEAR(rig->state().frontAngles[1] * kRadToDeg, 21.45f, 0.05f);
-  EXPECT_NEAR(rig->state().frontAngles[0] * kRadToDeg, 18.90f, 0.05f);
+  EXPECT_NEAR(rig->state().frontAngles[1] * platform::Mathf::Rad2Deg, 21.45f, 0.05f);
+  EXPECT_NEAR(rig->state().frontAngles[0] * platform::Mathf::Rad2Deg, 18.90f, 0.05f);
   EXPECT_NEAR(AngleAbout(Delta(Part("OC_Knuckle_FR")), Vector3::up()), 21.45f, 0.05f);
   EXPECT_NEAR(AngleAbout(Delta(Part("OC_Knuckle_FL")), Vector3::up()), 18.90f, 0.05f);
   // The column turns by the rack travel over the pinion radius, in radians.
   const float rack = RootPoint(Part("OC_Rack")).x - (g.frontAxleCenter.x + g.rackOrigin.x);
   Transform& segment = Part("OC_ColumnSpin_0");
   const Quaternion turn = Quaternion::Inverse(rig->state().columnRest[0]) * segment.localRotation();
-  EXPECT_NEAR(AngleAbout(turn, g.columnAxis.normalized()), rack / g.pinionRadius * kRadToDeg, 0.05f);
+  EXPECT_NEAR(AngleAbout(turn, g.columnAxis.normalized()), rack / g.pinionRadius * platform::Mathf::Rad2Deg, 0.05f);
   // The simulated steering is 0, so the heading error is the larger knuckle yaw.
   EXPECT_NEAR(rig->MaximumHeadingError(), 21.45f, 0.05f);
 }
@@ -138,7 +138,7 @@ TEST_F(OpenChassisPoseTest, RearTravelsRollTheAxleAndEveryWheelKeepsItsSpin) {
   }
   rig->Pose(0.02f);
   ASSERT_TRUE(rig->PoseValid()) << rig->ValidationError();
-  const float roll = std::asin(0.08f / 1.65f) * kRadToDeg;
+  const float roll = std::asin(0.08f / 1.65f) * platform::Mathf::Rad2Deg;
   EXPECT_NEAR(roll, 2.78f, 0.005f);
   EXPECT_NEAR(AngleAbout(Delta(Part("OC_RearAxle")), Vector3::forward()), roll, 0.01f);
   EXPECT_NEAR(RootPoint(Part("OC_RearAxle")).y, 0.36f, 1e-5f);

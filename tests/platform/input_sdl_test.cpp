@@ -32,7 +32,7 @@ SDL_Event Motion(int x, int y, int dx, int dy, Uint32 which = 0) {
   return e;
 }
 
-SDL_Event Button(Uint32 type, Uint8 button, Uint32 which = 0) {
+SDL_Event MouseButton(Uint32 type, Uint8 button, Uint32 which = 0) {
   SDL_Event e{};
   e.type = type;
   e.button.button = button;
@@ -128,8 +128,8 @@ TEST_F(SdlInputTest, MouseFromTheLowerLeftWithYUp) {
   wheel.wheel.preciseY = 1.0f;
   wheel.wheel.direction = SDL_MOUSEWHEEL_FLIPPED;
   Feed(wheel);
-  Feed(Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT));
-  Feed(Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_X1));
+  Feed(MouseButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT));
+  Feed(MouseButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_X1));
   rt().Frame();
   EXPECT_EQ(mouse.position().ReadVector2(), Vector2(102.0f, 460.0f));
   EXPECT_EQ(mouse.delta().ReadVector2(), Vector2(6.0f, 5.0f));

@@ -61,19 +61,19 @@ TEST_F(JobsTest, OneWorkerRunsInlineAndTheProcessorCountSteersTheDefault) {
   EXPECT_EQ(Jobs::workerCount(), 3);
 }
 
-struct Counter {
+struct JobCounter {
   int completions = 0;
   static void Range(void*, int, int) {}
-  static void Done(void* self) { ++static_cast<Counter*>(self)->completions; }
+  static void Done(void* self) { ++static_cast<JobCounter*>(self)->completions; }
 };
 
 TEST_F(JobsTest, CompletionHookRunsOnceAndSchedulingAllocatesNothing) {
   Jobs::SetWorkerCount(4);
-  Counter counter;
+  JobCounter counter;
   for (int warm = 0; warm < 3; ++warm)
-    Jobs::ScheduleParallelFor(512, 16, &Counter::Range, &counter, &Counter::Done).Complete();
+    Jobs::ScheduleParallelFor(512, 16, &JobCounter::Range, &counter, &JobCounter::Done).Complete();
   AllocationScope scope;
-  JobHandle h = Jobs::ScheduleParallelFor(512, 16, &Counter::Range, &counter, &Counter::Done);
+  JobHandle h = Jobs::ScheduleParallelFor(512, 16, &JobCounter::Range, &counter, &JobCounter::Done);
   h.Complete();
   h.Complete();
   EXPECT_EQ(scope.count(), 0u);

@@ -2,33 +2,30 @@
 #include <gtest/gtest.h>
 
 #include "platform/math/math.h"
+#include "tests/platform/math_test_support.h"
 
 namespace {
 using namespace platform;
 
-void ExpectNear(Vector3 actual, Vector3 expected, float tolerance, const char* label = "") {
-  EXPECT_NEAR(actual.x, expected.x, tolerance) << label;
-  EXPECT_NEAR(actual.y, expected.y, tolerance) << label;
-  EXPECT_NEAR(actual.z, expected.z, tolerance) << label;
-}
+using math_test::ExpectNear;
 
 void ExpectNear(const Matrix4x4& actual, const Matrix4x4& expected, float tolerance) {
   for (int i = 0; i < 16; ++i) EXPECT_NEAR(actual[i], expected[i], tolerance) << "element " << i;
 }
 
-struct Pose {
+struct TrsPose {
   Vector3 position;
   Vector3 euler;
   Vector3 scale;
 };
-const Pose kPoses[] = {{{0, 0, 0}, {0, 0, 0}, {1, 1, 1}},
-                       {{1, 2, 3}, {10, 20, 30}, {2, 2, 2}},
-                       {{-5, 0.5f, 8}, {-80, 190, 45}, {0.5f, 3, 1.5f}},
-                       {{0, 10, 0}, {0, 90, 0}, {1, 0.25f, 4}}};
+const TrsPose kTrsPoses[] = {{{0, 0, 0}, {0, 0, 0}, {1, 1, 1}},
+                             {{1, 2, 3}, {10, 20, 30}, {2, 2, 2}},
+                             {{-5, 0.5f, 8}, {-80, 190, 45}, {0.5f, 3, 1.5f}},
+                             {{0, 10, 0}, {0, 90, 0}, {1, 0.25f, 4}}};
 
 TEST(Matrix4x4Test, TrsAppliesScaleThenRotationThenTranslation) {
   const Vector3 point(0.3f, -1.2f, 2.5f);
-  for (const Pose& p : kPoses) {
+  for (const TrsPose& p : kTrsPoses) {
     const Quaternion q = Quaternion::Euler(p.euler);
     const Matrix4x4 m = Matrix4x4::TRS(p.position, q, p.scale);
     const Vector3 expected = q * Vector3::Scale(point, p.scale) + p.position;

@@ -9,6 +9,7 @@
 #include "platform/math/vector2.h"
 #include "platform/math/vector3.h"
 #include "platform/math/vector4.h"
+#include "tests/platform/math_test_support.h"
 
 namespace {
 using platform::Mathf;
@@ -17,11 +18,7 @@ using platform::Vector2;
 using platform::Vector3;
 using platform::Vector4;
 
-void ExpectNear(Vector3 actual, Vector3 expected, float tolerance, const char* label = "") {
-  EXPECT_NEAR(actual.x, expected.x, tolerance) << label;
-  EXPECT_NEAR(actual.y, expected.y, tolerance) << label;
-  EXPECT_NEAR(actual.z, expected.z, tolerance) << label;
-}
+using math_test::ExpectNear;
 
 // The same rotation, allowing for q and -q.
 void ExpectSameRotation(Quaternion a, Quaternion b, float degrees, const char* label = "") {

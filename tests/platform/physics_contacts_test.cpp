@@ -17,7 +17,7 @@ namespace {
 using namespace platform;
 using platform_test::Kind;
 
-struct Event {
+struct ContactEvent {
   std::string who;
   std::string what;   // Enter, Stay, Exit, TriggerEnter...
   std::string other;  // the other collider's object
@@ -28,8 +28,8 @@ struct Event {
   std::uint64_t step = 0;
 };
 
-std::vector<Event>& Log() {
-  static std::vector<Event> log;
+std::vector<ContactEvent>& Log() {
+  static std::vector<ContactEvent> log;
   return log;
 }
 
@@ -58,7 +58,7 @@ class ContactProbe : public Behaviour {
  private:
   void Add(const char* what, const Collision& c) {
     if (!record) return;
-    Event e;
+    ContactEvent e;
     e.who = who;
     e.what = what;
     e.other = c.gameObject() != nullptr ? c.gameObject()->name() : "?";
@@ -71,7 +71,7 @@ class ContactProbe : public Behaviour {
   }
   void AddTrigger(const char* what, Collider& c) {
     if (!record) return;
-    Event e;
+    ContactEvent e;
     e.who = who;
     e.what = what;
     e.other = c.gameObject().name();
@@ -86,16 +86,16 @@ class PhysicsContacts : public platform_test::PhysicsTest {
 
   static std::vector<std::string> Kinds(const std::string& who) {
     std::vector<std::string> out;
-    for (const Event& e : Log())
+    for (const ContactEvent& e : Log())
       if (e.who == who && (out.empty() || out.back() != e.what)) out.push_back(e.what);
     return out;
   }
   static int Count(const std::string& who, const std::string& what) {
     int n = 0;
-    for (const Event& e : Log()) n += e.who == who && e.what == what;
+    for (const ContactEvent& e : Log()) n += e.who == who && e.what == what;
     return n;
   }
-  static const Event* Last(const std::string& who, const std::string& what) {
+  static const ContactEvent* Last(const std::string& who, const std::string& what) {
     for (auto it = Log().rbegin(); it != Log().rend(); ++it)
       if (it->who == who && it->what == what) return &*it;
     return nullptr;
@@ -122,10 +122,10 @@ TEST_F(PhysicsContacts, HeadOnImpulseIsMassTimesVelocityChange) {
   const float dvB = b->velocity().x;
   ASSERT_GT(dvA, 1.0f);
   Vector3 onA, onB;
-  for (const Event& e : Log()) (e.who == "A" ? onA : onB) += e.impulse;
+  for (const ContactEvent& e : Log()) (e.who == "A" ? onA : onB) += e.impulse;
   EXPECT_NEAR(-onA.x, 2.0f * dvA, 0.01f * 2.0f * dvA);
   EXPECT_NEAR(onB.x, 1.0f * dvB, 0.01f * dvB);
-  const Event* enter = Last("A", "Enter");
+  const ContactEvent* enter = Last("A", "Enter");
   ASSERT_NE(enter, nullptr);
   // Normals point from the other collider toward this one; the relative
   // velocity is the other's minus this one's.
@@ -148,7 +148,7 @@ TEST_F(PhysicsContacts, RestingBoxReportsItsWeightPerStep) {
     Log().clear();
     Steps(10);
     ASSERT_EQ(Count("Box", "Stay"), 10);
-    for (const Event& e : Log()) {
+    for (const ContactEvent& e : Log()) {
       EXPECT_NEAR(e.impulse.y, 10.0f * 9.81f * dt, 0.01f * 10.0f * 9.81f * dt);
       EXPECT_NEAR(e.normal.y, 1.0f, 1e-4f);
     }
@@ -180,7 +180,7 @@ TEST_F(PhysicsContacts, EnterStayExitReachBothSidesAndTheBodyObject) {
   EXPECT_EQ(Last("Ground", "Enter")->other, "Shell");
   EXPECT_EQ(Last("Shell", "Enter")->other, "Ground");
   // In one step: the lower-created collider's side first (the ground's).
-  const Event& first = Log().front();
+  const ContactEvent& first = Log().front();
   EXPECT_EQ(first.who, "Ground");
   EXPECT_EQ(Log()[1].who, "Shell");
   EXPECT_EQ(Log()[2].who, "CrateBody");
@@ -279,7 +279,7 @@ TEST_F(PhysicsContacts, WhenExitArrivesForEachWayAPairEnds) {
     Steps(3);
     EXPECT_EQ(Count("Ground", "Exit"), k.groundGetsExit ? 1 : 0);
     EXPECT_EQ(Count("Box", "Exit"), k.boxGetsExit ? 1 : 0);
-    if (const Event* exit = Last("Ground", "Exit")) {
+    if (const ContactEvent* exit = Last("Ground", "Exit")) {
       EXPECT_EQ(exit->step, before + 1);
     }
     EXPECT_EQ(Count("Ground", "Stay"), 0);

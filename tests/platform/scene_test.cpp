@@ -125,8 +125,8 @@ TEST_F(SceneTest, InstantiatePlacesTheCopy) {
   EXPECT_EQ(world->transform().position(), (Vector3{1, 2, 3}));
 }
 
-class Listener : public Behaviour {
-  PLATFORM_TYPE(Listener, Behaviour, "Tests.Listener", 0)
+class EventListener : public Behaviour {
+  PLATFORM_TYPE(EventListener, Behaviour, "Tests.Listener", 0)
  public:
   std::string label;
   std::vector<std::string>* out = nullptr;
@@ -136,15 +136,15 @@ class Listener : public Behaviour {
 TEST_F(SceneTest, EventSkipsADestroyedReceiverAndRemovesTheLastMatch) {
   Event<int> event;
   std::vector<std::string> calls;
-  auto* a = GameObject::Create("A")->AddComponent<Listener>();
-  auto* b = GameObject::Create("B")->AddComponent<Listener>();
+  auto* a = GameObject::Create("A")->AddComponent<EventListener>();
+  auto* b = GameObject::Create("B")->AddComponent<EventListener>();
   a->label = "a";
   b->label = "b";
   a->out = b->out = &calls;
-  event.Subscribe(a, &Listener::OnValue);
-  event.Subscribe(b, &Listener::OnValue);
-  event.Subscribe(a, &Listener::OnValue);
-  event.Unsubscribe(a, &Listener::OnValue);  // removes the last A: A, B remain
+  event.Subscribe(a, &EventListener::OnValue);
+  event.Subscribe(b, &EventListener::OnValue);
+  event.Subscribe(a, &EventListener::OnValue);
+  event.Unsubscribe(a, &EventListener::OnValue);  // removes the last A: A, B remain
   event.Invoke(1);
   EXPECT_EQ(calls, (std::vector<std::string>{"a1", "b1"}));
   calls.clear();

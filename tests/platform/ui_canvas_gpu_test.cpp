@@ -38,14 +38,14 @@ class CanvasGpuTest : public platform_test::GpuRenderTest {
 
 TEST_P(CanvasGpuTest, ImagesGroupsOrderRotationAndFillDrawAsLaidOut) {
   MakeCamera(Color(0, 0, 0));
-  struct Probe {
+  struct PixelProbe {
     int dx, dy;
     Pixel expected;
   };
   struct Row {
     const char* name;
     std::function<void(GameObject& root)> build;
-    std::vector<Probe> probes;
+    std::vector<PixelProbe> pixelProbes;
   };
   const Pixel red{255, 0, 0}, black{0, 0, 0}, white{255, 255, 255}, green{0, 255, 0}, blue{0, 0, 255};
   const std::vector<Row> rows = {
@@ -92,7 +92,7 @@ TEST_P(CanvasGpuTest, ImagesGroupsOrderRotationAndFillDrawAsLaidOut) {
     row.build(*root);
     rt().Frame();
     const auto frame = Frame();
-    for (const Probe& p : row.probes) {
+    for (const PixelProbe& p : row.pixelProbes) {
       const Pixel got = Near(frame, p.dx, p.dy);
       EXPECT_NEAR(got.r, p.expected.r, 2) << p.dx << ", " << p.dy;
       EXPECT_NEAR(got.g, p.expected.g, 2) << p.dx << ", " << p.dy;

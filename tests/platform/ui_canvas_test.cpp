@@ -258,11 +258,11 @@ TEST_F(CanvasTest, APressReachesTheNearestHandlerAboveAndDragsFollowPastTheThres
 }
 
 // A listener for the trigger's and the widgets' events.
-struct Listener : Behaviour {
-  PLATFORM_TYPE(Listener, Behaviour, "Tests.Listener", 0)
+struct CanvasListener : Behaviour {
+  PLATFORM_TYPE(CanvasListener, Behaviour, "Tests.Listener", 0)
  public:
-  Listener() = default;
-  Listener(const Listener&) = default;
+  CanvasListener() = default;
+  CanvasListener(const CanvasListener&) = default;
   std::vector<std::string> heard;
   void Down(PointerEventData&) { heard.push_back("down"); }
   void Drag(PointerEventData&) { heard.push_back("drag"); }
@@ -271,11 +271,11 @@ struct Listener : Behaviour {
 };
 
 TEST_F(CanvasTest, TriggersButtonsAndDropdownsRaiseTheirEvents) {
-  auto* listener = GameObject::Create("Listener")->AddComponent<Listener>();
+  auto* listener = GameObject::Create("Listener")->AddComponent<CanvasListener>();
   Image* pad = Box(Root(), "Pad", {-200.0f, 0.0f}, {100.0f, 100.0f});
   auto* trigger = pad->gameObject().AddComponent<EventTrigger>();
-  trigger->AddListener(EventTriggerType::PointerDown, listener, &Listener::Down);
-  trigger->AddListener(EventTriggerType::Drag, listener, &Listener::Drag);
+  trigger->AddListener(EventTriggerType::PointerDown, listener, &CanvasListener::Down);
+  trigger->AddListener(EventTriggerType::Drag, listener, &CanvasListener::Drag);
   EXPECT_EQ(trigger->triggers.size(), 2u);
   events->PointerDown(1, {440.0f, 360.0f});
   events->PointerMove(1, {460.0f, 360.0f});
@@ -283,7 +283,7 @@ TEST_F(CanvasTest, TriggersButtonsAndDropdownsRaiseTheirEvents) {
 
   Image* face = Box(Root(), "Button", {200.0f, 0.0f}, {100.0f, 100.0f});
   auto* button = face->gameObject().AddComponent<Button>();
-  button->onClick.Subscribe(listener, &Listener::Clicked);
+  button->onClick.Subscribe(listener, &CanvasListener::Clicked);
   events->PointerDown(2, {840.0f, 360.0f});
   events->PointerUp(2, {840.0f, 360.0f});
   button->interactable = false;
@@ -301,7 +301,7 @@ TEST_F(CanvasTest, TriggersButtonsAndDropdownsRaiseTheirEvents) {
   auto* dropdown = caption->gameObject().AddComponent<Dropdown>();
   dropdown->options = {{"Buttons", {}}, {"Tilt", {}}, {"Wheel", {}}};
   dropdown->captionText = caption;
-  dropdown->onValueChanged.Subscribe(listener, &Listener::Changed);
+  dropdown->onValueChanged.Subscribe(listener, &CanvasListener::Changed);
   dropdown->SetValueWithoutNotify(2);
   EXPECT_EQ(dropdown->value(), 2);
   EXPECT_EQ(caption->text, "Wheel");

@@ -82,19 +82,19 @@ class Dragger : public Behaviour, public IBeginDragHandler, public IDragHandler 
 };
 
 // Counts clicks and records toggle changes.
-class Counter : public Behaviour {
-  PLATFORM_TYPE(Counter, Behaviour, "Tests.Counter", 0)
+class ClickCounter : public Behaviour {
+  PLATFORM_TYPE(ClickCounter, Behaviour, "Tests.Counter", 0)
  public:
-  Counter() = default;
-  Counter(const Counter&) = default;
+  ClickCounter() = default;
+  ClickCounter(const ClickCounter&) = default;
   int* count = nullptr;
   void Clicked() { ++*count; }
 };
-class Listener : public Behaviour {
-  PLATFORM_TYPE(Listener, Behaviour, "Tests.ToggleListener", 0)
+class ToggleListener : public Behaviour {
+  PLATFORM_TYPE(ToggleListener, Behaviour, "Tests.ToggleListener", 0)
  public:
-  Listener() = default;
-  Listener(const Listener&) = default;
+  ToggleListener() = default;
+  ToggleListener(const ToggleListener&) = default;
   std::vector<bool>* heard = nullptr;
   void Changed(bool on) { heard->push_back(on); }
 };
@@ -173,9 +173,9 @@ TEST_F(PointerStatesTest, EachMouseButtonIsAPointerAndOnlyTheLeftClicksAndSelect
   auto* button = face->gameObject().AddComponent<Button>();
   auto* watcher = face->gameObject().AddComponent<Watcher>();
   int clicks = 0;
-  auto* counter = GameObject::Create("Counter")->AddComponent<Counter>();
+  auto* counter = GameObject::Create("Counter")->AddComponent<ClickCounter>();
   counter->count = &clicks;
-  button->onClick.Subscribe(counter, &Counter::Clicked);
+  button->onClick.Subscribe(counter, &ClickCounter::Clicked);
 
   EXPECT_EQ(EventSystem::ButtonOf(EventSystem::kMouseRightId), PointerEventData::InputButton::Right);
   EXPECT_EQ(EventSystem::ButtonOf(EventSystem::kMouseMiddleId), PointerEventData::InputButton::Middle);
@@ -342,9 +342,9 @@ TEST_F(PointerStatesTest, ButtonsTogglesSlidersAndDropdownsShareTheSelectableBas
   toggle->SetIsOnWithoutNotify(false);
   EXPECT_FALSE(check->enabled());
   std::vector<bool> heard;
-  auto* listener = GameObject::Create("Listener")->AddComponent<Listener>();
+  auto* listener = GameObject::Create("Listener")->AddComponent<ToggleListener>();
   listener->heard = &heard;
-  toggle->onValueChanged.Subscribe(listener, &Listener::Changed);
+  toggle->onValueChanged.Subscribe(listener, &ToggleListener::Changed);
   PointerEventData click;
   click.button = PointerEventData::InputButton::Right;
   toggle->OnPointerClick(click);

@@ -22,7 +22,7 @@ namespace {
 
 using namespace QuorvaneGames;
 namespace fs = std::filesystem;
-using Mode = VEXA_Recorder::RecorderMode;
+using RecorderMode = VEXA_Recorder::RecorderMode;
 using Clip = VEXA_Recorder::RecordedClip;
 
 std::string ReadText(const fs::path& path) {
@@ -58,10 +58,10 @@ TEST_F(RecorderTest, TwoRecordCallsStoreATakeInTheRegistryAndAsACompactFileThatL
   VEXA_Recorder* recorder = Car();
   car->Rigid()->SetVelocity({0.0f, 0.0f, 3.0f});
   recorder->Record();
-  EXPECT_EQ(recorder->mode, Mode::Record);
+  EXPECT_EQ(recorder->mode, RecorderMode::Record);
   Steps(50);
   recorder->Record();
-  EXPECT_EQ(recorder->mode, Mode::Neutral);
+  EXPECT_EQ(recorder->mode, RecorderMode::Neutral);
 
   VEXA_Records* registry = VEXA_Records::Instance();
   ASSERT_EQ(registry->records.size(), 1u);
@@ -96,12 +96,12 @@ TEST_F(RecorderTest, TwoRecordCallsStoreATakeInTheRegistryAndAsACompactFileThatL
 TEST_F(RecorderTest, AnEmptyTakeEndsAtOnceAndPlayWithoutATakeDoesNothing) {
   VEXA_Recorder* recorder = Car();
   recorder->Play();
-  EXPECT_EQ(recorder->mode, Mode::Neutral) << "no take";
+  EXPECT_EQ(recorder->mode, RecorderMode::Neutral) << "no take";
   recorder->Play(Clip{});
-  EXPECT_EQ(recorder->mode, Mode::Neutral) << "the first routine step ends an empty take";
+  EXPECT_EQ(recorder->mode, RecorderMode::Neutral) << "the first routine step ends an empty take";
   EXPECT_FALSE(Overridden());
   Steps(2);
-  EXPECT_EQ(recorder->mode, Mode::Neutral);
+  EXPECT_EQ(recorder->mode, RecorderMode::Neutral);
   EXPECT_FALSE(Overridden());
 }
 
@@ -113,21 +113,21 @@ TEST_F(RecorderTest, FewerVelocitiesThanInputsEndTheWholePlaybackAndStopReleases
   take.transforms.push_back({{4.0f, 5.0f, 1.0f}, platform::Quaternion::identity()});
   take.rigids.resize(5, {{0.0f, 0.0f, 2.0f}, {}});
   recorder->Play(take);
-  EXPECT_EQ(recorder->mode, Mode::Play);
+  EXPECT_EQ(recorder->mode, RecorderMode::Play);
   EXPECT_TRUE(Overridden());
   EXPECT_NEAR(car->transform().position().x, 4.0f, 1e-4f) << "placed at the first transform";
   Steps(3);
-  EXPECT_EQ(recorder->mode, Mode::Play);
+  EXPECT_EQ(recorder->mode, RecorderMode::Play);
   Steps(3);
-  EXPECT_EQ(recorder->mode, Mode::Neutral) << "the velocities ran out first";
+  EXPECT_EQ(recorder->mode, RecorderMode::Neutral) << "the velocities ran out first";
   EXPECT_FALSE(Overridden());
 
   take.rigids.resize(20);
   recorder->Play(take);
   Steps(2);
-  ASSERT_EQ(recorder->mode, Mode::Play);
+  ASSERT_EQ(recorder->mode, RecorderMode::Play);
   recorder->Stop();
-  EXPECT_EQ(recorder->mode, Mode::Neutral);
+  EXPECT_EQ(recorder->mode, RecorderMode::Neutral);
   EXPECT_FALSE(Overridden()) << "released at once";
   Steps(2);
   EXPECT_FALSE(Overridden());

@@ -9,17 +9,12 @@
 #include "platform/scene/game_object.h"
 #include "platform/ui/ui.h"
 #include "replay/VEXA_ReplayDirector.h"
+#include "tests/support/replay_director_access.h"
 #include "tests/support/runtime_fixture.h"
 #include "tests/support/vehicle/test_vehicle.h"
 #include "ui/VEXA_SportyDamageUI.h"
 #include "ui/VEXA_UIManager.h"
 #include "wheels/VEXA_WheelCollider.h"
-
-namespace QuorvaneGames {
-struct ReplayDirectorTestAccess {
-  static void SetActive(bool active) { VEXA_ReplayDirector::isActive_ = active; }
-};
-}  // namespace QuorvaneGames
 
 namespace {
 

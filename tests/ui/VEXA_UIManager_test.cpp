@@ -20,17 +20,11 @@
 #include "platform/ui/ui.h"
 #include "replay/VEXA_Recorder.h"
 #include "replay/VEXA_ReplayDirector.h"
+#include "tests/support/replay_director_access.h"
 #include "tests/support/runtime_fixture.h"
 #include "tests/support/vehicle/test_vehicle.h"
 #include "ui/VEXA_UIFormat.h"
 #include "ui/VEXA_UIManager.h"
-
-namespace QuorvaneGames {
-// Stands in for a playing replay.
-struct ReplayDirectorTestAccess {
-  static void SetActive(bool active) { VEXA_ReplayDirector::isActive_ = active; }
-};
-}  // namespace QuorvaneGames
 
 namespace {
 

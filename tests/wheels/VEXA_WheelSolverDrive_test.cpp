@@ -26,7 +26,6 @@ using platform::Vector3;
 using solvertest::RestHeight;
 using solvertest::SolverTest;
 
-constexpr float kGravity = 9.81f;
 constexpr float kKmh = 3.6f;  // km/h per m/s
 
 // The repository's resources (the input actions among them) and a keyboard.
@@ -120,8 +119,8 @@ TEST_F(DriveTest, BrakingFromHundredIsNoShorterThanThePeakGripAllows) {
   for (int i = 0; i < 1000 && Speed() > 0.05f; ++i) Steps(1);
   const float distance = Body().position().z - z0;
   const float mu = VEXA_TireAuthoring::RoadCar().peakGripLongitudinal;
-  EXPECT_GT(distance, 0.95f * v0 * v0 / (2.0f * mu * kGravity));
-  EXPECT_LT(distance, 3.0f * v0 * v0 / (2.0f * mu * kGravity));  // and it does brake
+  EXPECT_GT(distance, 0.95f * v0 * v0 / (2.0f * mu * solvertest::kGravity));
+  EXPECT_LT(distance, 3.0f * v0 * v0 / (2.0f * mu * solvertest::kGravity));  // and it does brake
 }
 
 TEST_F(DriveTest, BrakeHoldsOnATenDegreeSlopeAndTheCarDrivesOffWhenReleased) {

@@ -22,7 +22,6 @@ using platform::Vector3;
 using solvertest::RestHeight;
 using solvertest::SolverTest;
 
-constexpr float kGravity = 9.81f;
 
 float SummedSuspensionForce(VEXA_CarController* car) {
   float sum = 0.0f;
@@ -36,7 +35,7 @@ TEST_F(SolverTest, DroppedCarComesToRestOnItsPreloadedSuspension) {
   platform::Rigidbody* body = car->Rigid().get();
   Steps(150);  // 3 s
   EXPECT_LT(body->velocity().magnitude(), 0.05f);
-  EXPECT_NEAR(SummedSuspensionForce(car), body->mass() * kGravity, 0.02f * body->mass() * kGravity);
+  EXPECT_NEAR(SummedSuspensionForce(car), body->mass() * solvertest::kGravity, 0.02f * body->mass() * solvertest::kGravity);
   for (int i = 0; i < 4; ++i) {
     SCOPED_TRACE(VEXA_DemoCar::WheelNames[i]);
     VEXA_WheelCollider* wheel = Wheel(car, i);
@@ -292,7 +291,7 @@ TEST_F(SolverTest, ABodyMassChangeSharesTheNewWeightAmongTheWheels) {
     sprung += VEXA_WheelSolverWorld::GetConstants(i).sprungMass;
   }
   EXPECT_NEAR(sprung, body->mass(), 0.01f * body->mass());
-  EXPECT_NEAR(SummedSuspensionForce(car), body->mass() * kGravity, 0.02f * body->mass() * kGravity);
+  EXPECT_NEAR(SummedSuspensionForce(car), body->mass() * solvertest::kGravity, 0.02f * body->mass() * solvertest::kGravity);
 }
 
 // Any change of a wheel's local pose counts, however small; a world-scale

@@ -19,6 +19,8 @@
 
 namespace QuorvaneGames::solvertest {
 
+constexpr float kGravity = 9.81f;  // m/s², the physics default
+
 // The demo car's rest height of the root above flat ground: mount to hub at
 // the target compression plus the radius.
 inline float RestHeight(const VEXA_DemoCarOptions& car = {}) {

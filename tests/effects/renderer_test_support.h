@@ -1,0 +1,14 @@
+#pragma once
+// Shared by the lamp and shadow suites: what the effects wrote into a renderer.
+
+#include "platform/render/renderer.h"
+#include "platform/render/shader.h"
+
+namespace effects_test {
+
+// The "_Intensity" the renderer's property block holds.
+inline float IntensityOf(const platform::Renderer& renderer) {
+  return renderer.propertyBlock().GetFloat(platform::Shader::PropertyToID("_Intensity"));
+}
+
+}  // namespace effects_test
