@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <numeric>
 
+#include <fmt/format.h>
+
 #include "core/assets/VEXA_RuntimeSettings.h"
 #include "core/assets/VEXA_Settings.h"
 #include "core/drivetrain/VEXA_Axle.h"
@@ -120,7 +122,7 @@ void VEXA_Audio::CacheClipNames() {
   for (const platform::AudioClip* clip : crashSound.audioClips) crashSoundNames->push_back(ClipName(clip));
   if (oneShotPoolNames->size() != static_cast<std::size_t>(OneShotPoolSize)) {
     oneShotPoolNames->clear();
-    for (int i = 0; i < OneShotPoolSize; ++i) oneShotPoolNames->push_back("Engine One Shot " + std::to_string(i));
+    for (int i = 0; i < OneShotPoolSize; ++i) oneShotPoolNames->push_back(fmt::format("Engine One Shot {}", i));
   }
 }
 
