@@ -163,8 +163,8 @@ if(VEXA_CCACHE)
   endif()
 endif()
 
-# lld links the many test, fuzz and benchmark programs several times faster
-# than the default linker; without it the default one links.
+# lld links the many test, fuzz and benchmark programs, each holding the whole
+# static toolkit, faster than the default linker; without it that one links.
 include(CheckLinkerFlag)
 check_linker_flag(CXX -fuse-ld=lld VEXA_HAVE_LLD)
 set(VEXA_LINK_FLAGS "")
