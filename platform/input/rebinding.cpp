@@ -119,10 +119,10 @@ bool InputActionRebindingOperation::Fits(const InputControl& control) const {
   const std::string& e = expectedControlType_;
   if (e.empty()) return true;
   const InputControlType t = control.type();
-  using T = InputControlType;
-  if (EqualsIgnoreCase(e, "Button")) return t == T::Button || t == T::Key;
-  if (EqualsIgnoreCase(e, "Axis")) return control.valueType() == InputValueType::Float && t != T::Touch;
-  if (EqualsIgnoreCase(e, "Vector2")) return t == T::Stick || t == T::Dpad || t == T::Vector2;
+  using Kind = InputControlType;
+  if (EqualsIgnoreCase(e, "Button")) return t == Kind::Button || t == Kind::Key;
+  if (EqualsIgnoreCase(e, "Axis")) return control.valueType() == InputValueType::Float && t != Kind::Touch;
+  if (EqualsIgnoreCase(e, "Vector2")) return t == Kind::Stick || t == Kind::Dpad || t == Kind::Vector2;
   return EqualsIgnoreCase(e, control.layout());
 }
 
