@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <stb_image.h>
 
@@ -161,7 +162,7 @@ TEST(DemoHudGpu, TypingIntoTheKeyFilterKeepsOnlyTheThrottleRow) {
 
 TEST(DemoHudArguments, AClickNeedsANameAndATime) {
   for (const char* bad : {"Options", "@2", "Options@", "Options@-1", "Options@x"}) {
-    const std::string command = std::string("\"") + VEXA_DEMO_PATH + "\" --headless --click \"" + bad + "\" > /dev/null 2>&1";
+    const std::string command = fmt::format("\"{}\" --headless --click \"{}\" > /dev/null 2>&1", VEXA_DEMO_PATH, bad);
     EXPECT_NE(std::system(command.c_str()), 0) << bad;
   }
 }
