@@ -187,7 +187,7 @@ TEST_F(DamageSnapshotTest, TyreOneShotsStartOnlyForLiveChanges) {
   clip.frequency = 22050;
   clip.channels = 1;
   clip.samples.assign(22050, 0.1f);
-  using Act = std::function<void(VEXA_CarController*, const Snapshot&)>;
+  using Act = std::function<void(VEXA_CarController*, const DamageSnapshot&)>;
   const struct {
     const char* name;
     Act act;
@@ -195,25 +195,25 @@ TEST_F(DamageSnapshotTest, TyreOneShotsStartOnlyForLiveChanges) {
     bool inflates;  // the inflate one-shot starts
     bool deflates;  // the deflate one-shot starts
   } rows[] = {
-      {"quiet restore", [](VEXA_CarController* car, const Snapshot& clean) {
+      {"quiet restore", [](VEXA_CarController* car, const DamageSnapshot& clean) {
          VEXA_DamageData::RestoreSnapshot(car, &clean, true);
        }, true, false, false},
-      {"replay instant repair", [](VEXA_CarController* car, const Snapshot&) {
+      {"replay instant repair", [](VEXA_CarController* car, const DamageSnapshot&) {
          VEXA_ReplayWorldState::InstantRepair(car);
        }, true, false, false},
-      {"replay seek", [](VEXA_CarController* car, const Snapshot& clean) {
+      {"replay seek", [](VEXA_CarController* car, const DamageSnapshot& clean) {
          VEXA_ReplayWorldState::InstantRepair(car);
          VEXA_DamageData::RestoreSnapshot(car, &clean, true);
        }, true, false, false},
-      {"flat under suppression", [](VEXA_CarController* car, const Snapshot&) {
+      {"flat under suppression", [](VEXA_CarController* car, const DamageSnapshot&) {
          VEXA_Particles::SuppressionScope quiet;
          Wheel(car, 1).Deflate();
        }, false, false, false},
-      {"live repair", [this](VEXA_CarController* car, const Snapshot&) {
+      {"live repair", [this](VEXA_CarController* car, const DamageSnapshot&) {
          DamageOf(car)->repairNow = true;
          Steps(1);
        }, true, true, false},
-      {"live flat", [](VEXA_CarController* car, const Snapshot&) { Wheel(car, 1).Deflate(); }, false, false, true},
+      {"live flat", [](VEXA_CarController* car, const DamageSnapshot&) { Wheel(car, 1).Deflate(); }, false, false, true},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -222,7 +222,7 @@ TEST_F(DamageSnapshotTest, TyreOneShotsStartOnlyForLiveChanges) {
     ASSERT_NE(audio, nullptr);
     audio->wheelDeflateSound.audioClips = &clip;
     audio->wheelInflateSound.audioClips = &clip;
-    const std::unique_ptr<Snapshot> clean = VEXA_DamageData::CaptureSnapshot(car);
+    const std::unique_ptr<DamageSnapshot> clean = VEXA_DamageData::CaptureSnapshot(car);
     // Wheel 0 flat and torn off.
     Wheel(car, 0).Deflate();
     DamageOf(car)->DetachWheel(&Wheel(car, 0));

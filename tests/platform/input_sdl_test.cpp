@@ -13,7 +13,7 @@ namespace {
 using namespace platform;
 using platform_test::InputTest;
 
-SDL_Event Key(Uint32 type, SDL_Scancode code, Uint8 repeat = 0) {
+SDL_Event KeyEvent(Uint32 type, SDL_Scancode code, Uint8 repeat = 0) {
   SDL_Event e{};
   e.type = type;
   e.key.keysym.scancode = code;
@@ -90,15 +90,15 @@ TEST_F(SdlInputTest, KeysByScancode) {
   };
   Keyboard& kb = sdl.keyboard();
   for (const Case& c : cases) {
-    Feed(Key(SDL_KEYDOWN, c.code));
+    Feed(KeyEvent(SDL_KEYDOWN, c.code));
     rt().Frame();
     EXPECT_TRUE(kb[c.key].wasPressedThisFrame()) << KeyControlName(c.key);
-    Feed(Key(SDL_KEYDOWN, c.code, 1));  // a repeat changes nothing
-    Feed(Key(SDL_KEYUP, c.code));
+    Feed(KeyEvent(SDL_KEYDOWN, c.code, 1));  // a repeat changes nothing
+    Feed(KeyEvent(SDL_KEYUP, c.code));
     rt().Frame();
     EXPECT_TRUE(kb[c.key].wasReleasedThisFrame()) << KeyControlName(c.key);
   }
-  Feed(Key(SDL_KEYDOWN, SDL_SCANCODE_F24));  // no such key of ours: handled, ignored
+  Feed(KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_F24));  // no such key of ours: handled, ignored
   rt().Frame();
   EXPECT_FALSE(kb.anyKey().isPressed());
 }
@@ -139,7 +139,7 @@ TEST_F(SdlInputTest, MouseFromTheLowerLeftWithYUp) {
   EXPECT_FALSE(mouse.leftButton().isPressed());
 
   // Losing the focus releases keys and buttons.
-  Feed(Key(SDL_KEYDOWN, SDL_SCANCODE_W));
+  Feed(KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_W));
   rt().Frame();
   SDL_Event focus{};
   focus.type = SDL_WINDOWEVENT;

@@ -132,9 +132,9 @@ constexpr int kKeys = 20;
 constexpr int kRounds = 2;
 constexpr int kWritesPerSave = 4;
 
-std::string Key(int key) { return "setting " + std::to_string(key); }
+std::string SettingKey(int key) { return "setting " + std::to_string(key); }
 // About three pages per value, so each checkpoint writes a dozen pages or more.
-std::string Value(int key, int round) { return std::string(11000, static_cast<char>('a' + round)) + Key(key); }
+std::string Value(int key, int round) { return std::string(11000, static_cast<char>('a' + round)) + SettingKey(key); }
 
 // The child: every key written in each round, a checkpoint after every few
 // writes; each committed write reported through the pipe as (key, round).
@@ -145,7 +145,7 @@ std::string Value(int key, int round) { return std::string(11000, static_cast<ch
   int writes = 0;
   for (int round = 0; round < kRounds; ++round)
     for (int key = 0; key < kKeys; ++key) {
-      if (!store.SetString(Key(key), Value(key, round))) _exit(4);
+      if (!store.SetString(SettingKey(key), Value(key, round))) _exit(4);
       const std::int32_t done[2] = {key, round};
       if (::write(report, done, sizeof done) != static_cast<ssize_t>(sizeof done)) _exit(5);
       if (++writes % kWritesPerSave == 0 && !store.Save()) _exit(6);
@@ -188,7 +188,7 @@ TEST(KeyValueStoreCrash, AWriterKilledAtAnyMainFileWriteLosesNoCommittedValue) {
     const platform::StoreResult opened = store.Open(file);
     ASSERT_TRUE(opened) << opened.message;
     EXPECT_TRUE(store.status()) << store.status().message;
-    for (const auto& [key, round] : committed) EXPECT_EQ(store.GetString(Key(key)), Value(key, round)) << Key(key);
+    for (const auto& [key, round] : committed) EXPECT_EQ(store.GetString(SettingKey(key)), Value(key, round)) << SettingKey(key);
     EXPECT_TRUE(store.SetInt("after the restart", n));
     store.Close();
     for (const auto& entry : std::filesystem::directory_iterator(file.parent_path()))

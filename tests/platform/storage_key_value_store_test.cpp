@@ -138,7 +138,7 @@ TEST_F(KeyValueStoreTest, DeleteAllEmptiesOnlyThisStore) {
 }
 
 // The file's bytes, or empty when it cannot be read.
-std::string Bytes(const std::filesystem::path& file) {
+std::string StoredBytes(const std::filesystem::path& file) {
   auto read = platform::Files::ReadAllBytes(file);
   return std::string(read.value.begin(), read.value.end());
 }
@@ -209,7 +209,7 @@ TEST_F(KeyValueStoreTest, ADamagedStoreIsMovedAsideWithItsJournalAndTheNextRunSa
       ASSERT_TRUE(platform::Files::WriteAllText(file.string() + "-wal", "old journal"));
       ASSERT_TRUE(platform::Files::WriteAllText(file.string() + "-shm", "old index"));
     }
-    const std::string before = Bytes(file);
+    const std::string before = StoredBytes(file);
 
     platform_test::LogCapture log;
     KeyValueStore store;
@@ -218,11 +218,11 @@ TEST_F(KeyValueStoreTest, ADamagedStoreIsMovedAsideWithItsJournalAndTheNextRunSa
     EXPECT_TRUE(store.status());
     const std::vector<std::filesystem::path> aside = MovedAside(folder);
     ASSERT_EQ(aside.size(), c.journal ? 3u : 1u);
-    EXPECT_EQ(Bytes(aside[0]), before);
+    EXPECT_EQ(StoredBytes(aside[0]), before);
     if (c.journal) {
       EXPECT_EQ(aside[1], std::filesystem::path(aside[0].string() + "-shm"));
       EXPECT_EQ(aside[2], std::filesystem::path(aside[0].string() + "-wal"));
-      EXPECT_EQ(Bytes(aside[2]), "old journal");
+      EXPECT_EQ(StoredBytes(aside[2]), "old journal");
     }
     ASSERT_EQ(log.Count(platform::LogKind::Warning, "moved aside"), 1u);
     EXPECT_TRUE(log.Contains(platform::LogKind::Warning, file.string()));
@@ -255,7 +255,7 @@ TEST_F(KeyValueStoreTest, DamageFoundByAReadTurnsTheStoreDamagedUntilTheNextOpen
     std::filesystem::permissions(file, perms::owner_read | perms::owner_write);
     DamagePages(file);
     if (locked) std::filesystem::permissions(file, readOnly);
-    const std::string before = Bytes(file);
+    const std::string before = StoredBytes(file);
 
     platform_test::LogCapture log;
     for (int i = 0; i < 1200; ++i) store.GetInt("key" + std::to_string(i), -1);
@@ -265,19 +265,19 @@ TEST_F(KeyValueStoreTest, DamageFoundByAReadTurnsTheStoreDamagedUntilTheNextOpen
     EXPECT_EQ(log.Count(platform::LogKind::Error, "no later open moves it aside"), locked ? 1u : 0u);
     EXPECT_EQ(store.SetInt("new", 1).error, StoreError::Damaged);
     store.Close();
-    EXPECT_TRUE(Bytes(file) == before) << "the file is unchanged";
+    EXPECT_TRUE(StoredBytes(file) == before) << "the file is unchanged";
 
     const auto reopened = store.Open(file);
     const std::vector<std::filesystem::path> aside = MovedAside(file.parent_path());
     if (locked) {
       EXPECT_EQ(reopened.error, StoreError::Damaged) << reopened.message;
       EXPECT_TRUE(aside.empty());
-      EXPECT_TRUE(Bytes(file) == before) << "the file is unchanged";
+      EXPECT_TRUE(StoredBytes(file) == before) << "the file is unchanged";
       continue;
     }
     ASSERT_TRUE(reopened) << reopened.message;
     ASSERT_EQ(aside.size(), 3u) << "the file and the journal the damaged store left";
-    EXPECT_TRUE(Bytes(aside[0]) == before);
+    EXPECT_TRUE(StoredBytes(aside[0]) == before);
     EXPECT_TRUE(store.SetInt("new", 1));
   }
 }
@@ -318,7 +318,7 @@ TEST_F(KeyValueStoreTest, AReadOnlyStoreServesItsValuesAndRefusesWritesWithOneWa
   using std::filesystem::perms;
   const auto file = WriteStore(folder_ / "locked" / "prefs.sqlite");
   std::filesystem::permissions(file, perms::owner_read | perms::group_read | perms::others_read);
-  const std::string before = Bytes(file);
+  const std::string before = StoredBytes(file);
   platform_test::LogCapture log;
   KeyValueStore store;
   ASSERT_TRUE(store.Open(file));
@@ -334,18 +334,18 @@ TEST_F(KeyValueStoreTest, AReadOnlyStoreServesItsValuesAndRefusesWritesWithOneWa
   EXPECT_EQ(log.Count(platform::LogKind::Warning), 1u);
   EXPECT_TRUE(log.Contains(platform::LogKind::Warning, "read-only"));
   store.Close();
-  EXPECT_EQ(Bytes(file), before);
+  EXPECT_EQ(StoredBytes(file), before);
   EXPECT_FALSE(HasJournalFiles(file));
 
   std::filesystem::permissions(file, perms::owner_read | perms::owner_write);
   DamagePages(file);
   std::filesystem::permissions(file, perms::owner_read | perms::group_read | perms::others_read);
-  const std::string damaged = Bytes(file);
+  const std::string damaged = StoredBytes(file);
   const auto opened = store.Open(file);
   EXPECT_EQ(opened.error, StoreError::Damaged) << opened.message;
   EXPECT_FALSE(store.isOpen());
   EXPECT_EQ(store.SetInt("key1", 5).error, StoreError::Damaged);
-  EXPECT_EQ(Bytes(file), damaged);
+  EXPECT_EQ(StoredBytes(file), damaged);
   EXPECT_TRUE(MovedAside(file.parent_path()).empty());
 }
 
@@ -367,8 +367,8 @@ TEST_F(KeyValueStoreTest, AStoreInAReadOnlyFolderWithALeftoverJournalServesItsVa
     std::filesystem::copy_file(source, file);
     std::filesystem::copy_file(source.string() + "-wal", file.string() + "-wal");
   }
-  const std::string before = Bytes(file);
-  const std::string journal = Bytes(file.string() + "-wal");
+  const std::string before = StoredBytes(file);
+  const std::string journal = StoredBytes(file.string() + "-wal");
   std::filesystem::permissions(folder, perms::owner_read | perms::owner_exec | perms::group_read |
                                            perms::group_exec | perms::others_read | perms::others_exec);
   struct Writable {  // so the temporary folder can be removed whatever fails
@@ -386,8 +386,8 @@ TEST_F(KeyValueStoreTest, AStoreInAReadOnlyFolderWithALeftoverJournalServesItsVa
   EXPECT_EQ(store.SetInt("key5", 6).error, StoreError::ReadOnly);
   store.Close();
   EXPECT_EQ(log.Count(platform::LogKind::Error), 0u);
-  EXPECT_TRUE(Bytes(file) == before) << "the file is unchanged";
-  EXPECT_TRUE(Bytes(file.string() + "-wal") == journal) << "the journal is unchanged";
+  EXPECT_TRUE(StoredBytes(file) == before) << "the file is unchanged";
+  EXPECT_TRUE(StoredBytes(file.string() + "-wal") == journal) << "the journal is unchanged";
   EXPECT_FALSE(std::filesystem::exists(file.string() + "-shm"));
   EXPECT_TRUE(MovedAside(folder).empty());
 }
@@ -395,7 +395,7 @@ TEST_F(KeyValueStoreTest, AStoreInAReadOnlyFolderWithALeftoverJournalServesItsVa
 // A store file that is a link is refused, wherever it points.
 TEST_F(KeyValueStoreTest, AStoreFileThatIsALinkIsRefused) {
   const auto outside = WriteStore(folder_ / "outside.sqlite");
-  const std::string before = Bytes(outside);
+  const std::string before = StoredBytes(outside);
   const auto link = folder_ / "data2" / "prefs.sqlite";
   std::filesystem::create_directories(link.parent_path());
   std::filesystem::create_symlink(outside, link);
@@ -404,7 +404,7 @@ TEST_F(KeyValueStoreTest, AStoreFileThatIsALinkIsRefused) {
   EXPECT_EQ(opened.error, StoreError::OpenFailed);
   EXPECT_NE(opened.message.find("is a link"), std::string::npos) << opened.message;
   EXPECT_FALSE(store.isOpen());
-  EXPECT_EQ(Bytes(outside), before);
+  EXPECT_EQ(StoredBytes(outside), before);
   EXPECT_FALSE(HasJournalFiles(link));
 }
 

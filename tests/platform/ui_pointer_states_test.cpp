@@ -82,11 +82,11 @@ class Dragger : public Behaviour, public IBeginDragHandler, public IDragHandler 
 };
 
 // Counts clicks and records toggle changes.
-class ClickCounter : public Behaviour {
-  PLATFORM_TYPE(ClickCounter, Behaviour, "Tests.Counter", 0)
+class PointerClickCounter : public Behaviour {
+  PLATFORM_TYPE(PointerClickCounter, Behaviour, "Tests.Counter", 0)
  public:
-  ClickCounter() = default;
-  ClickCounter(const ClickCounter&) = default;
+  PointerClickCounter() = default;
+  PointerClickCounter(const PointerClickCounter&) = default;
   int* count = nullptr;
   void Clicked() { ++*count; }
 };
@@ -173,9 +173,9 @@ TEST_F(PointerStatesTest, EachMouseButtonIsAPointerAndOnlyTheLeftClicksAndSelect
   auto* button = face->gameObject().AddComponent<Button>();
   auto* watcher = face->gameObject().AddComponent<Watcher>();
   int clicks = 0;
-  auto* counter = GameObject::Create("Counter")->AddComponent<ClickCounter>();
+  auto* counter = GameObject::Create("Counter")->AddComponent<PointerClickCounter>();
   counter->count = &clicks;
-  button->onClick.Subscribe(counter, &ClickCounter::Clicked);
+  button->onClick.Subscribe(counter, &PointerClickCounter::Clicked);
 
   EXPECT_EQ(EventSystem::ButtonOf(EventSystem::kMouseRightId), PointerEventData::InputButton::Right);
   EXPECT_EQ(EventSystem::ButtonOf(EventSystem::kMouseMiddleId), PointerEventData::InputButton::Middle);
