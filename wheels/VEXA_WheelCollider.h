@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/vehicle/VEXA_Component.h"
+#include "platform/app/reflection.h"
 #include "platform/math/quaternion.h"
 #include "platform/math/vector3.h"
 #include "platform/physics/wheel_collider.h"
@@ -360,3 +361,6 @@ class VEXA_WheelCollider : public VEXA_Component {
 };
 
 }  // namespace QuorvaneGames
+
+// Named access for the test harnesses, which read the skid sound by name.
+PLATFORM_REFLECTED_FIELDS(QuorvaneGames::VEXA_WheelCollider, PLATFORM_REFLECT(skidAudioSource))

@@ -55,6 +55,10 @@ class Material : public Asset {
   explicit Material(const Shader* shader);
   Material(const Material&) = default;
 
+  // The material of objects made without one (GameObject::CreatePrimitive):
+  // "Standard", white. One per runtime, owned by it.
+  static Material* Default();
+
   std::string shader = "Standard";       // shader looked up by name
   Color color = Color::white();          // main colour ("_Color"), linear 0..1
   int renderQueue = -1;                  // draw order; -1 takes the shader's

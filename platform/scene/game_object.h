@@ -16,6 +16,9 @@ namespace platform {
 
 class Scene;
 
+// The shapes GameObject::CreatePrimitive makes.
+enum class PrimitiveType { Cube, Cylinder };
+
 class GameObject final : public Object {
  public:
   static const TypeInfo& StaticType();
@@ -24,6 +27,12 @@ class GameObject final : public Object {
   // Creates an object as a root of the scene that new objects go to (the active
   // scene, or the scene or template whose builder is running), or under `parent`.
   static GameObject* Create(std::string name = "New Game Object", Transform* parent = nullptr);
+  // A new root object named "Cube" or "Cylinder", drawn with the runtime's
+  // shared unit mesh and the default material (Material::Default()): a cube
+  // of 1 m with a box collider of size 1, or a cylinder of radius 0.5 m and
+  // height 2 m along y with a capsule collider of that radius and height.
+  // The meshes belong to the current runtime and live as long as it does.
+  static GameObject* CreatePrimitive(PrimitiveType type);
 
   explicit GameObject(std::string name);
   // Copies name, layer, tag and active flag; components and children are copied
