@@ -1,0 +1,110 @@
+#include "probes/VEXA_ProbeSupport.h"
+
+#include <typeinfo>
+#include <utility>
+
+#include "platform/app/application.h"
+#include "platform/app/debug.h"
+#include "platform/app/text_format.h"
+#include "platform/app/time_format.h"
+#include "platform/runtime/time.h"
+#include "platform/storage/files.h"
+
+namespace QuorvaneGames {
+
+namespace {
+bool g_probeSectionExceptionLogging = false;
+
+// Logs a section's exception with the flag up.
+template <class LogIt>
+void LogProbeSectionException(LogIt&& logIt) {
+  g_probeSectionExceptionLogging = true;
+  logIt();
+  g_probeSectionExceptionLogging = false;
+}
+}  // namespace
+
+bool LoggingSectionException() { return g_probeSectionExceptionLogging; }
+
+std::string ProbeCheckLine(std::string_view probeClass, bool pass, std::string_view name, std::string_view detail) {
+  std::string line(probeClass);
+  line += pass ? ": PASS " : ": FAIL ";
+  line += name;
+  line += " \u2014 ";
+  line += detail;
+  return line;
+}
+
+void LogProbeCheck(std::string_view probeClass, bool pass, std::string_view name, std::string_view detail,
+                   platform::Ref<const platform::Object> context) {
+  platform::Debug::Log(ProbeCheckLine(probeClass, pass, name, detail), context);
+}
+
+std::filesystem::path ProbeReportFolder(std::string_view probeClass) {
+  return platform::Application::persistentDataPath() / std::string(probeClass);
+}
+
+std::string ProbeTimeStamp() { return platform::DateTime::Now().ToString("yyyyMMdd_HHmmss"); }
+
+std::string ProbeReportFileName(std::string_view label) {
+  std::string name = "report_" + ProbeTimeStamp();
+  if (!label.empty()) {
+    name += '_';
+    name += label;
+  }
+  return name + ".json";
+}
+
+std::optional<std::filesystem::path> WriteProbeReportText(std::string_view probeClass, std::string_view fileName,
+                                                          std::string_view json,
+                                                          platform::Ref<const platform::Object> context) {
+  const std::filesystem::path folder = ProbeReportFolder(probeClass);
+  // The name is the harness's own; a label that carries a separator stays in the folder.
+  const std::filesystem::path path = platform::Files::PathInFolder(folder, fileName);
+  platform::FileStatus status = platform::Files::CreateDirectory(folder);
+  if (status) status = platform::Files::WriteAllText(path, json);
+  if (!status) {
+    platform::Debug::LogError(std::string(probeClass) + ": could not write the report " + path.string() + ": " +
+                                  status.message,
+                              context);
+    return std::nullopt;
+  }
+  return path;
+}
+
+std::string ProbeDoneLine(std::string_view probeClass, bool allPass, const std::filesystem::path& path) {
+  return std::string(probeClass) + ": DONE allPass=" + platform::FormatBool(allPass) + " -> " + path.string();
+}
+
+void LogProbeDone(std::string_view probeClass, bool allPass, const std::filesystem::path& path,
+                  platform::Ref<const platform::Object> context) {
+  platform::Debug::Log(ProbeDoneLine(probeClass, allPass, path), context);
+}
+
+platform::Coroutine WaitUnscaledSeconds(float seconds) {
+  const double start = platform::Time::realtimeSinceStartupAsDouble();
+  while (platform::Time::realtimeSinceStartupAsDouble() - start < static_cast<double>(seconds))
+    co_await platform::NextFrame{};
+}
+
+std::string SectionThrewDetail(std::string_view section, const std::exception& error) {
+  return std::string(section) + " threw " + platform::Demangled(typeid(error).name()) + ": " + error.what();
+}
+
+platform::Coroutine RunProbeSection(platform::Coroutine section, std::string sectionName,
+                                    platform::Ref<const platform::Object> probe,
+                                    std::function<void(const std::string& detail)> threw) {
+  std::string detail;
+  try {
+    co_await std::move(section);
+  } catch (const std::exception& error) {
+    LogProbeSectionException([&] { platform::Debug::LogException(error, probe); });
+    detail = SectionThrewDetail(sectionName, error);
+  } catch (...) {
+    LogProbeSectionException([&] { platform::Debug::LogUnknownException(probe); });
+    detail = sectionName + " threw an exception of unknown type";
+  }
+  if (!detail.empty() && threw) threw(detail);
+}
+
+}  // namespace QuorvaneGames
