@@ -7,7 +7,7 @@
 //             [--hold KEY]... [--start road|wall|trailer|slide|scrape] [--touch KIND] [--disable TYPE]... [--input-debugger]
 //             [--click NAME@SECONDS]... [--scroll NAME@SECONDS]... [--type TEXT@SECONDS]... [--camera chase|hood|wheel|roadside|cinematic]
 //             [--audio device|null|wav:PATH] [--data-dir DIR] [--resources-dir DIR] [--workers N]
-//             [--list-scenes] [--help]
+//             [--probe CLASS[.ENTRY[(ARG)]]] [--list-scenes] [--help]
 //
 // In a window the keyboard, the mouse and game controllers reach the scene
 // through the input actions.
@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +36,8 @@
 #include "apps/vexa-demo/option_names.h"
 #include "apps/vexa-demo/chassis_scene.h"
 #include "apps/vexa-demo/pileup_scene.h"
+#include "apps/vexa-demo/probe_runner.h"
+#include "apps/vexa-demo/probe_track_scene.h"
 #include "apps/vexa-demo/replay_log.h"
 #include "apps/vexa-demo/replay_shot_log.h"
 #include "apps/vexa-demo/scripted_click.h"
@@ -84,9 +87,12 @@ struct Options {
   bool camera = false;         // --camera given
   QuorvaneGames::VEXA_Camera::CameraMode cameraMode{};
   double repairSeconds = -1.0;  // when to repair every vehicle (below 0: never)
+  std::optional<demo_app::ProbeRequest> probe;  // --probe: run that harness and exit by its report
+  bool sceneGiven = false;                      // --scene given (a probe run defaults to ProbeTrack)
 };
 
 constexpr int kMaxWorkers = 256;
+constexpr double kProbeDefaultSeconds = 900.0;  // s of real time a probe run may take
 
 void PrintUsage() {
   std::printf(
@@ -122,6 +128,10 @@ void PrintUsage() {
       "  --resources-dir DIR  where named assets are read from (else VEXA_RESOURCES_DIR, else the built-in folder)\n"
       "  --workers N          threads the job system runs on, 1 to 256 (default: one per processor), so a run\n"
       "                       can be repeated on another count\n"
+      "  --probe CLASS[.ENTRY[(ARG)]]  run a test harness headless on the ProbeTrack scene (or --scene) until\n"
+      "                       it ends or --seconds (default 900) of real time have passed; prints \"probe report:\n"
+      "                       PATH\" and exits 0 when the report says allPass true, 1 when false, 2 without a\n"
+      "                       report (refused, threw or out of time); ENTRY defaults to RunAll\n"
       "  --list-scenes        print the registered scenes and exit\n"
       "  --help               print this text\n"
       "\n"
@@ -167,6 +177,17 @@ bool Parse(int argc, char** argv, Options& o) {
       const char* v = value("--scene");
       if (v == nullptr) return false;
       o.scene = v;
+      o.sceneGiven = true;
+    } else if (arg == "--probe") {
+      const char* v = value("--probe");
+      if (v == nullptr) return false;
+      demo_app::ProbeRequest request;
+      std::string error;
+      if (!demo_app::ParseProbeRequest(v, request, error)) {
+        std::fprintf(stderr, "vexa-demo: --probe wants CLASS[.ENTRY[(ARG)]], not '%s': %s\n", v, error.c_str());
+        return false;
+      }
+      o.probe = std::move(request);
     } else if (arg == "--replay-key") {
       const char* v = value("--replay-key");
       if (v == nullptr) return false;
@@ -411,6 +432,7 @@ void RegisterScenes(demo_app::DemoContent& content, demo_app::DriveStart start) 
       "Chassis", "Scenes/Chassis", [&content](platform::Scene&) { demo_app::BuildChassisScene(content); });
   platform::SceneManager::RegisterScene("Pileup", "Scenes/Pileup",
                                         [&content](platform::Scene&) { demo_app::BuildPileupScene(content); });
+  demo_app::RegisterProbeTrackScene(content);
 }
 
 // Holds the named keyboard keys ("w", "space") from the first frame on.
@@ -507,6 +529,13 @@ bool CheckDisabledTypes(const Options& o) {
 int main(int argc, char** argv) {
   Options options;
   if (!Parse(argc, argv, options) || !CheckPaths(options) || !CheckDisabledTypes(options)) return 2;
+  if (options.probe) {
+    // A probe run is headless, on the probe scene unless another is named,
+    // and ends with the run (at the latest after the time limit).
+    options.headless = true;
+    if (!options.sceneGiven) options.scene = demo_app::kProbeTrackScene;
+    if (options.seconds < 0.0) options.seconds = kProbeDefaultSeconds;
+  }
   if (!options.headless && !HasDisplay()) options.headless = true;
   if (options.seconds < 0.0 && options.headless) options.seconds = 5.0;
   const bool draws = !options.headless || !options.screenshot.empty();
@@ -603,6 +632,7 @@ int main(int argc, char** argv) {
   const std::int64_t end = options.seconds < 0.0 ? INT64_MAX : platform::SecondsToTicks(options.seconds);
   // At least one frame, so the scene loads (and a screenshot has a frame) even for --seconds 0.
   runtime.Frame();
+  if (options.probe) return demo_app::RunProbeCommand(runtime, *options.probe, options.seconds);
   RepressHeldKeys(options.holdKeys);
   while (t.unscaledTimeTicks < end && !platform::Application::quitRequested()) runtime.Frame();
   demo_app::NoteRunEnded();

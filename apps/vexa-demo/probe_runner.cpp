@@ -1,0 +1,218 @@
+#include "apps/vexa-demo/probe_runner.h"
+
+#include <cstdio>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/app/debug.h"
+#include "platform/runtime/runtime.h"
+#include "platform/runtime/time.h"
+#include "platform/scene/game_object.h"
+#include "platform/storage/files.h"
+#include "probes/VEXA_ProbeSupport.h"
+#include "probes/VEXA_TimeScaleProbe.h"
+
+namespace demo_app {
+namespace {
+
+constexpr std::string_view kProbeRunnerDoneMark = ": DONE ";
+constexpr std::string_view kProbeRunnerPathMark = " -> ";
+
+// The table's plain entries: a component type whose entry points take no argument.
+template <class Probe>
+platform::Behaviour* ProbeRunnerFind() {
+  return platform::FindObjectOfType<Probe>();
+}
+template <class Probe>
+platform::Behaviour* ProbeRunnerAdd(platform::GameObject& holder) {
+  return holder.AddComponent<Probe>();
+}
+
+bool ProbeRunnerCallTimeScale(platform::Behaviour& probe, std::string_view entryPoint,
+                              const std::optional<std::string>& argument) {
+  if (argument.has_value() || entryPoint != "RunAll") return false;
+  static_cast<QuorvaneGames::VEXA_TimeScaleProbe&>(probe).RunAll();
+  return true;
+}
+
+bool ProbeRunnerIsNameChar(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+bool ProbeRunnerIsName(std::string_view text) {
+  if (text.empty()) return false;
+  for (char c : text)
+    if (!ProbeRunnerIsNameChar(c)) return false;
+  return true;
+}
+
+}  // namespace
+
+bool ParseProbeRequest(std::string_view text, ProbeRequest& request, std::string& error) {
+  request = ProbeRequest{};
+  std::string_view rest = text;
+  if (const std::size_t open = rest.find('('); open != std::string_view::npos) {
+    if (rest.back() != ')') {
+      error = "the argument must end with ')'";
+      return false;
+    }
+    request.argument = std::string(rest.substr(open + 1, rest.size() - open - 2));
+    rest = rest.substr(0, open);
+  }
+  if (const std::size_t dot = rest.find('.'); dot != std::string_view::npos) {
+    request.entryPoint = std::string(rest.substr(dot + 1));
+    rest = rest.substr(0, dot);
+    if (!ProbeRunnerIsName(request.entryPoint)) {
+      error = "'" + request.entryPoint + "' is no entry point name";
+      return false;
+    }
+  } else if (request.argument.has_value()) {
+    error = "an argument needs an entry point: <Class>.<EntryPoint>(<argument>)";
+    return false;
+  }
+  if (!ProbeRunnerIsName(rest)) {
+    error = "'" + std::string(rest) + "' is no class name";
+    return false;
+  }
+  request.probeClass = std::string(rest);
+  return true;
+}
+
+const std::vector<ProbeKind>& ProbeKinds() {
+  static const std::vector<ProbeKind> kinds = {
+      {QuorvaneGames::VEXA_TimeScaleProbe::ClassName,
+       {"RunAll"},
+       &ProbeRunnerFind<QuorvaneGames::VEXA_TimeScaleProbe>,
+       &ProbeRunnerAdd<QuorvaneGames::VEXA_TimeScaleProbe>,
+       &ProbeRunnerCallTimeScale},
+  };
+  return kinds;
+}
+
+const ProbeKind* FindProbeKind(std::string_view probeClass) {
+  for (const ProbeKind& kind : ProbeKinds())
+    if (kind.probeClass == probeClass) return &kind;
+  return nullptr;
+}
+
+std::string ProbeTableText() {
+  std::string text;
+  for (const ProbeKind& kind : ProbeKinds()) {
+    if (!text.empty()) text += ", ";
+    text += std::string(kind.probeClass) + " (";
+    for (std::size_t i = 0; i < kind.entryPoints.size(); ++i)
+      text += (i > 0 ? ", " : "") + std::string(kind.entryPoints[i]);
+    text += ")";
+  }
+  return text;
+}
+
+ProbeRunner::ProbeRunner() = default;
+
+ProbeRunner::~ProbeRunner() { platform::Debug::Unsubscribe(this); }
+
+bool ProbeRunner::Start(const ProbeRequest& request, std::string& error) {
+  const ProbeKind* kind = FindProbeKind(request.probeClass);
+  if (kind == nullptr) {
+    error = "no probe named '" + request.probeClass + "'; the runner knows " + ProbeTableText();
+    return false;
+  }
+  bool known = false;
+  for (std::string_view entry : kind->entryPoints) known = known || entry == request.entryPoint;
+  if (!known) {
+    error = "the probe " + request.probeClass + " has no entry point '" + request.entryPoint + "'; the runner knows " +
+            ProbeTableText();
+    return false;
+  }
+  platform::Behaviour* probe = kind->find();
+  if (probe == nullptr) probe = kind->add(*platform::GameObject::Create(request.probeClass));
+  if (probe == nullptr) {
+    error = "the probe " + request.probeClass + " could not be added to the scene";
+    return false;
+  }
+  probeClass_ = request.probeClass;
+  probe_ = probe;
+  ended_ = false;
+  endLine_.clear();
+  report_.clear();
+  startReal_ = platform::Time::realtimeSinceStartupAsDouble();
+  platform::Debug::Subscribe(this, [this](const platform::LogLine& line) { OnLine(line); });
+  if (!kind->call(*probe, request.entryPoint, request.argument)) {
+    platform::Debug::Unsubscribe(this);
+    error = "the entry point " + request.probeClass + "." + request.entryPoint +
+            (request.argument.has_value() ? " takes no argument" : " needs an argument");
+    return false;
+  }
+  return true;
+}
+
+void ProbeRunner::OnLine(const platform::LogLine& line) {
+  if (ended_) return;
+  const std::string lead = probeClass_ + ": ";
+  bool end = false;
+  if (line.kind == platform::LogKind::Log && line.text.starts_with(lead) &&
+      line.text.compare(probeClass_.size(), kProbeRunnerDoneMark.size(), kProbeRunnerDoneMark) == 0) {
+    end = true;
+    if (const std::size_t at = line.text.find(kProbeRunnerPathMark); at != std::string::npos)
+      report_ = line.text.substr(at + kProbeRunnerPathMark.size());
+  } else if (line.kind == platform::LogKind::Error && line.text.starts_with(lead)) {
+    end = true;  // a refusal, or a report that could not be written
+  } else if ((line.kind == platform::LogKind::Exception || line.kind == platform::LogKind::Error) &&
+             probe_ && line.context.get() == probe_.get() && !QuorvaneGames::LoggingSectionException()) {
+    end = true;  // the run itself threw
+  }
+  if (!end) return;
+  ended_ = true;
+  endLine_ = line.text;
+  endReal_ = platform::Time::realtimeSinceStartupAsDouble();
+}
+
+ProbeRunResult ProbeRunner::Finish(bool timedOut) {
+  platform::Debug::Unsubscribe(this);
+  ProbeRunResult result;
+  result.endLine = endLine_;
+  result.report = report_;
+  result.timedOut = timedOut && !ended_;
+  result.realSeconds = (ended_ ? endReal_ : platform::Time::realtimeSinceStartupAsDouble()) - startReal_;
+  result.exit = report_.empty() ? ProbeExit::NoReport : ReportVerdict(report_);
+  return result;
+}
+
+ProbeRunResult RunProbe(platform::Runtime& runtime, const ProbeRequest& request, double limitSeconds,
+                        std::string& error) {
+  ProbeRunner runner;
+  if (!runner.Start(request, error)) return {};
+  const double start = platform::Time::realtimeSinceStartupAsDouble();
+  while (!runner.ended() && platform::Time::realtimeSinceStartupAsDouble() - start < limitSeconds) runtime.Frame();
+  return runner.Finish(!runner.ended());
+}
+
+int RunProbeCommand(platform::Runtime& runtime, const ProbeRequest& request, double limitSeconds) {
+  std::string error;
+  const ProbeRunResult result = RunProbe(runtime, request, limitSeconds, error);
+  if (!error.empty()) {
+    std::fprintf(stderr, "vexa-demo: --probe: %s\n", error.c_str());
+    return static_cast<int>(ProbeExit::NoReport);
+  }
+  if (!result.report.empty())
+    std::printf("probe report: %s\n", result.report.string().c_str());
+  else if (result.timedOut)
+    std::printf("vexa-demo: the probe run gave no end signal within %.3f s; no report\n", limitSeconds);
+  else
+    std::printf("vexa-demo: the probe run ended without a report: %s\n", result.endLine.c_str());
+  std::printf("vexa-demo: probe %s.%s ended after %.3f s of real time, exit %d\n", request.probeClass.c_str(),
+              request.entryPoint.c_str(), result.realSeconds, static_cast<int>(result.exit));
+  return static_cast<int>(result.exit);
+}
+
+ProbeExit ReportVerdict(const std::filesystem::path& report) {
+  const auto text = platform::Files::ReadAllText(report);
+  if (!text.ok()) return ProbeExit::NoReport;
+  const nlohmann::json json = nlohmann::json::parse(text.value, nullptr, false);
+  if (!json.is_object()) return ProbeExit::NoReport;
+  const auto allPass = json.find("allPass");
+  if (allPass == json.end() || !allPass->is_boolean()) return ProbeExit::NoReport;
+  return allPass->get<bool>() ? ProbeExit::Passed : ProbeExit::Failed;
+}
+
+}  // namespace demo_app

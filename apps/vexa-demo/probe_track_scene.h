@@ -1,0 +1,20 @@
+#pragma once
+// "ProbeTrack": the scene the test harnesses run on. Flat open ground of
+// 800 x 800 m (box colliders, nothing to hit), the spawn point
+// "VEXA_SpawnPoint", the demo car with its sound as the player vehicle, the
+// scene manager, the player camera on its pivot and the main camera. It
+// holds no harness itself: the probe runner adds the one it is asked for.
+
+#include "apps/vexa-demo/demo_content.h"
+
+namespace demo_app {
+
+inline constexpr const char* kProbeTrackScene = "ProbeTrack";
+inline constexpr float kProbeTrackSize = 800.0f;  // m, each side of the square ground
+
+void BuildProbeTrackScene(DemoContent& content);
+
+// Registers the scene with the current runtime.
+void RegisterProbeTrackScene(DemoContent& content);
+
+}  // namespace demo_app

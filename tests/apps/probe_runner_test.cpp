@@ -1,0 +1,274 @@
+// The probe runner on the ProbeTrack scene, in the test process: the
+// time-scale probe's full run (its report under the data folder, named and
+// laid out as the runner's driver reads it, within its span of virtual
+// time), the runs that end without a report (refused, a phase that throws),
+// requests it cannot start, and the verdict it reads from a report.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "apps/vexa-demo/demo_content.h"
+#include "apps/vexa-demo/probe_runner.h"
+#include "apps/vexa-demo/probe_track_scene.h"
+#include "core/scene/VEXA_SceneManager.h"
+#include "core/vehicle/VEXA_CarController.h"
+#include "core/drivetrain/VEXA_Gearbox.h"
+#include "drivers/cameras/VEXA_Camera.h"
+#include "drivers/input/VEXA_Input.h"
+#include "effects/VEXA_Audio.h"
+#include "platform/app/application.h"
+#include "platform/audio/audio_engine.h"
+#include "platform/physics/primitive_colliders.h"
+#include "platform/runtime/time.h"
+#include "platform/scene/game_object.h"
+#include "platform/scene/scene.h"
+#include "platform/storage/files.h"
+#include "probes/VEXA_TimeScaleProbe.h"
+#include "tests/support/log_capture.h"
+#include "tests/support/runtime_fixture.h"
+
+namespace apps_test {
+namespace {
+
+using demo_app::ProbeExit;
+using demo_app::ProbeRequest;
+using QuorvaneGames::VEXA_TimeScaleProbe;
+
+class ProbeRunnerTest : public platform_test::RuntimeTest {
+ protected:
+  void LoadProbeTrack() {
+    platform::AudioEngine::Current();  // the null output: sounds advance, played one-shots end
+    demo_app::RegisterProbeTrackScene(content_);
+    platform::SceneManager::LoadScene(demo_app::kProbeTrackScene);
+    rt().Frame();
+  }
+  QuorvaneGames::VEXA_CarController* Player() {
+    auto* manager = platform::FindObjectOfType<QuorvaneGames::VEXA_SceneManager>();
+    return manager != nullptr ? manager->activePlayerVehicle.get() : nullptr;
+  }
+  demo_app::ProbeRunResult Run(const char* spec, double limit, std::string& error) {
+    ProbeRequest request;
+    EXPECT_TRUE(demo_app::ParseProbeRequest(spec, request, error)) << error;
+    return demo_app::RunProbe(rt(), request, limit, error);
+  }
+  std::filesystem::path ReportFolder() {
+    return platform::Application::persistentDataPath() / VEXA_TimeScaleProbe::ClassName;
+  }
+  demo_app::DemoContent content_;
+};
+
+TEST(ProbeRequestParse, ReadsClassEntryPointAndArgument) {
+  struct Case {
+    const char* text;
+    bool ok;
+    const char* probeClass;
+    const char* entryPoint;
+    std::optional<std::string> argument;
+  };
+  const Case cases[] = {
+      {"VEXA_TimeScaleProbe", true, "VEXA_TimeScaleProbe", "RunAll", std::nullopt},
+      {"VEXA_ReplayProbe.RunFleet(VEXA_DemoCar,Other)", true, "VEXA_ReplayProbe", "RunFleet",
+       std::string("VEXA_DemoCar,Other")},
+      {"VEXA_ReplayProbe.RunSkidPacingExperiment(true)", true, "VEXA_ReplayProbe", "RunSkidPacingExperiment",
+       std::string("true")},
+      {"VEXA_ReplayProbe.RunAll()", true, "VEXA_ReplayProbe", "RunAll", std::string()},
+      {"", false, "", "", std::nullopt},
+      {"VEXA_ReplayProbe.", false, "", "", std::nullopt},
+      {"VEXA_ReplayProbe(x)", false, "", "", std::nullopt},
+      {"VEXA_ReplayProbe.RunFleet(x", false, "", "", std::nullopt},
+      {"../VEXA_ReplayProbe", false, "", "", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    ProbeRequest request;
+    std::string error;
+    ASSERT_EQ(demo_app::ParseProbeRequest(c.text, request, error), c.ok) << c.text << ": " << error;
+    if (!c.ok) {
+      EXPECT_FALSE(error.empty()) << c.text;
+      continue;
+    }
+    EXPECT_EQ(request.probeClass, c.probeClass) << c.text;
+    EXPECT_EQ(request.entryPoint, c.entryPoint) << c.text;
+    EXPECT_EQ(request.argument, c.argument) << c.text;
+  }
+}
+
+TEST_F(ProbeRunnerTest, TheProbeTrackHoldsGroundASpawnPointAndThePlayerCarWithItsSound) {
+  platform_test::LogCapture log;
+  LoadProbeTrack();
+  EXPECT_TRUE(log.Contains(platform::LogKind::Log, "Scene 'ProbeTrack': "));
+  ASSERT_NE(platform::GameObject::Find("VEXA_SpawnPoint"), nullptr);
+  QuorvaneGames::VEXA_CarController* car = Player();
+  ASSERT_NE(car, nullptr);
+  EXPECT_NE(car->Audio().get(), nullptr);
+  auto* manager = platform::FindObjectOfType<QuorvaneGames::VEXA_SceneManager>();
+  EXPECT_NE(manager->activePlayerCamera.get(), nullptr);
+  float area = 0.0f;
+  for (auto* box : platform::FindObjectsOfType<platform::BoxCollider>())
+    if (box->gameObject().name() == "Ground Collider") area += box->size().x * box->size().z;
+  EXPECT_GE(area, 600.0f * 600.0f);
+  EXPECT_EQ(platform::FindObjectOfType<VEXA_TimeScaleProbe>(), nullptr);  // the runner adds a probe, the scene none
+}
+
+TEST_F(ProbeRunnerTest, TheTimeScaleProbeRunsToItsReportAndTheExitFollowsItsVerdict) {
+  LoadProbeTrack();
+  QuorvaneGames::VEXA_CarController* car = Player();
+  ASSERT_NE(car, nullptr);
+  platform_test::LogCapture log;
+  std::string error;
+  const demo_app::ProbeRunResult result = Run("VEXA_TimeScaleProbe", 120.0, error);
+  ASSERT_TRUE(error.empty()) << error;
+  ASSERT_FALSE(result.timedOut);
+  EXPECT_GE(result.realSeconds, 49.0);
+  EXPECT_LE(result.realSeconds, 60.0);
+  ASSERT_FALSE(result.report.empty()) << result.endLine;
+
+  // "report_" + local time "yyyyMMdd_HHmmss" + ".json" under the class's folder.
+  EXPECT_EQ(result.report.parent_path(), ReportFolder());
+  const std::string name = result.report.filename().string();
+  ASSERT_EQ(name.size(), 7u + 15u + 5u) << name;
+  EXPECT_TRUE(name.starts_with("report_")) << name;
+  EXPECT_TRUE(name.ends_with(".json")) << name;
+  for (std::size_t i = 7; i < 22; ++i)
+    EXPECT_TRUE(i == 15 ? name[i] == '_' : (name[i] >= '0' && name[i] <= '9')) << name;
+
+  const auto text = platform::Files::ReadAllText(result.report);
+  ASSERT_TRUE(text.ok());
+  const nlohmann::ordered_json report = nlohmann::ordered_json::parse(text.value);
+  std::vector<std::string> members;
+  for (const auto& [key, value] : report.items()) members.push_back(key);
+  EXPECT_EQ(members, (std::vector<std::string>{"vehicleName", "phases", "allPass"}));
+  EXPECT_EQ(report["vehicleName"], car->gameObject().name());
+  ASSERT_EQ(report["phases"].size(), 5u);
+  const std::vector<std::string> fields = {"timescale",
+                                           "ticks",
+                                           "engineAudibleEligibleTicks",
+                                           "engineSilentTicks",
+                                           "silentRatio",
+                                           "oneShotMax",
+                                           "oneShotResidue",
+                                           "lightSlipTicks",
+                                           "skidMutedDuringLightSlipTicks",
+                                           "maxSkidVolume",
+                                           "recoverySeconds",
+                                           "pass",
+                                           "skidCheckSkipped",
+                                           "note"};
+  const float scales[] = {1.0f, 2.0f, 0.2f, 0.02f, 0.0f};
+  bool allPass = true;
+  for (std::size_t i = 0; i < 5; ++i) {
+    const auto& phase = report["phases"][i];
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : phase.items()) keys.push_back(key);
+    EXPECT_EQ(keys, fields) << i;
+    EXPECT_FLOAT_EQ(phase["timescale"].get<float>(), scales[i]) << i;
+    allPass = allPass && phase["pass"].get<bool>();
+  }
+  EXPECT_TRUE(report["phases"][3]["skidCheckSkipped"].get<bool>());
+  EXPECT_TRUE(report["phases"][3]["note"].get<std::string>().starts_with("skid check skipped (0.12 s"));
+  EXPECT_EQ(report["allPass"].get<bool>(), allPass);
+  EXPECT_EQ(result.exit, allPass ? ProbeExit::Passed : ProbeExit::Failed);
+
+  EXPECT_EQ(log.Count(platform::LogKind::Log, "VEXA_TimeScaleProbe: target vehicle '" + car->gameObject().name() +
+                                                  "', input=ok, damage disabled="),
+            1u);
+  EXPECT_EQ(result.endLine, "VEXA_TimeScaleProbe: DONE allPass=" + std::string(allPass ? "True" : "False") + " -> " +
+                                result.report.string());
+  EXPECT_EQ(platform::Time::timeScale(), 1.0f);
+}
+
+TEST_F(ProbeRunnerTest, ARunThatEndsWithoutAReportExitsTwo) {
+  struct Case {
+    const char* what;
+    const char* endLine;  // fragment
+  };
+  const Case cases[] = {
+      {"a control handle holds the stage", "release the existing input control owner before running the probe."},
+      {"a shift is under way", "wait for the current gear change before running the probe."},
+      {"a phase throws", "phase hook failed"},
+  };
+  for (const Case& c : cases) {
+    platform::Runtime caseRuntime;
+    demo_app::DemoContent content;
+    platform::AudioEngine::Current();
+    demo_app::RegisterProbeTrackScene(content);
+    platform::SceneManager::LoadScene(demo_app::kProbeTrackScene);
+    caseRuntime.Frame();
+    QuorvaneGames::VEXA_CarController* car = Player();
+    ASSERT_NE(car, nullptr) << c.what;
+    std::optional<QuorvaneGames::VEXA_Input::ControlHandle> handle;
+    if (std::string_view(c.what) == "a control handle holds the stage")
+      handle = car->Inputs()->AcquireControl(platform::GameObject::Create("Owner"));
+    if (std::string_view(c.what) == "a shift is under way") car->Gearbox()->shiftingNow = true;
+    if (std::string_view(c.what) == "a phase throws") {
+      // The runner takes the scene's own probe.
+      auto* probe = platform::GameObject::Create("VEXA_TimeScaleProbe")->AddComponent<VEXA_TimeScaleProbe>();
+      probe->onPhaseFrame = [](float scale) {
+        if (scale == 0.2f) throw std::runtime_error("phase hook failed");
+      };
+    }
+    ProbeRequest request;
+    request.probeClass = "VEXA_TimeScaleProbe";
+    std::string error;
+    const demo_app::ProbeRunResult result = demo_app::RunProbe(caseRuntime, request, 120.0, error);
+    EXPECT_TRUE(error.empty()) << c.what << ": " << error;
+    EXPECT_FALSE(result.timedOut) << c.what;
+    EXPECT_EQ(result.exit, ProbeExit::NoReport) << c.what;
+    EXPECT_TRUE(result.report.empty()) << c.what;
+    EXPECT_NE(result.endLine.find(c.endLine), std::string::npos) << c.what << ": " << result.endLine;
+    EXPECT_FALSE(platform::Files::DirectoryExists(ReportFolder())) << c.what;
+  }
+}
+
+TEST_F(ProbeRunnerTest, AVehicleLessSceneIsRefusedAndAnUnknownProbeListsTheTable) {
+  platform::SceneManager::RegisterScene("Bare", "Scenes/Bare", [](platform::Scene&) {
+    platform::GameObject::Create("Ground")->AddComponent<platform::BoxCollider>();
+  });
+  platform::SceneManager::LoadScene("Bare");
+  rt().Frame();
+  std::string error;
+  const demo_app::ProbeRunResult refused = Run("VEXA_TimeScaleProbe", 10.0, error);
+  EXPECT_EQ(refused.exit, ProbeExit::NoReport);
+  EXPECT_EQ(refused.endLine, "VEXA_TimeScaleProbe: no VEXA_CarController in the scene.");
+  EXPECT_LT(refused.realSeconds, 0.1);
+
+  const demo_app::ProbeRunResult unknown = Run("VEXA_NoSuchProbe", 10.0, error);
+  EXPECT_EQ(unknown.exit, ProbeExit::NoReport);
+  EXPECT_NE(error.find("no probe named 'VEXA_NoSuchProbe'"), std::string::npos) << error;
+  EXPECT_NE(error.find("VEXA_TimeScaleProbe (RunAll)"), std::string::npos) << error;
+  error.clear();
+  Run("VEXA_TimeScaleProbe.RunFleet(x)", 10.0, error);
+  EXPECT_NE(error.find("has no entry point 'RunFleet'"), std::string::npos) << error;
+}
+
+TEST_F(ProbeRunnerTest, TheVerdictIsTheReportsAllPass) {
+  const std::filesystem::path folder = platform::Application::persistentDataPath();
+  struct Case {
+    const char* text;  // nullptr: no file
+    ProbeExit exit;
+  };
+  const Case cases[] = {
+      {R"({"vehicleName": "car", "phases": [], "allPass": true})", ProbeExit::Passed},
+      {R"({"allPass": false, "checks": []})", ProbeExit::Failed},
+      {R"({"cases": []})", ProbeExit::NoReport},
+      {R"({"allPass": "true"})", ProbeExit::NoReport},
+      {"{not json", ProbeExit::NoReport},
+      {nullptr, ProbeExit::NoReport},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::filesystem::path path = folder / ("verdict_" + std::to_string(n++) + ".json");
+    if (c.text != nullptr) {
+      ASSERT_TRUE(platform::Files::WriteAllText(path, c.text));
+    }
+    EXPECT_EQ(demo_app::ReportVerdict(path), c.exit) << (c.text != nullptr ? c.text : "no file");
+  }
+}
+
+}  // namespace
+}  // namespace apps_test
