@@ -11,6 +11,7 @@
 #include "platform/audio/audio_source.h"
 #include "platform/physics/primitive_colliders.h"
 #include "platform/render/camera.h"
+#include "platform/render/camera_pipeline_data.h"
 #include "platform/runtime/runtime.h"
 #include "platform/scene/scene.h"
 
@@ -30,6 +31,7 @@ void AddProbeTrackCamera() {
   render->SetTag("MainCamera");
   auto* camera = render->AddComponent<platform::Camera>();
   camera->SetFarClipPlane(kProbeTrackSize);
+  render->AddComponent<platform::CameraPipelineData>();
   render->AddComponent<platform::AudioListener>();  // the probes listen from the player camera
   rig->AddComponent<QuorvaneGames::VEXA_Camera>();
 }

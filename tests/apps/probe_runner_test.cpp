@@ -102,6 +102,7 @@ TEST_F(ProbeRunnerTest, TheProbeTrackHoldsGroundASpawnPointAndThePlayerCarWithIt
   platform_test::LogCapture log;
   LoadProbeTrack();
   EXPECT_TRUE(log.Contains(platform::LogKind::Log, "Scene 'ProbeTrack': "));
+  EXPECT_EQ(log.Count(platform::LogKind::Error), 0u);
   ASSERT_NE(platform::GameObject::Find("VEXA_SpawnPoint"), nullptr);
   QuorvaneGames::VEXA_CarController* car = Player();
   ASSERT_NE(car, nullptr);
