@@ -221,9 +221,7 @@ void VEXA_CrashCamera::EvaluateExit() {
     const VEXA_DeformationSolver* solver = car->DeformationSolver().get();
     if (solver != nullptr && solver->IslandsBuilt() && solver->IsFullySettled()) reason = "settled";
   }
-  if (reason == nullptr) return;
-  lastExitReason_ = reason;
-  EndSequence();
+  if (reason != nullptr) EndShot(reason);
 }
 
 bool VEXA_CrashCamera::InputRisingEdge() {
@@ -257,8 +255,14 @@ void VEXA_CrashCamera::UpdateShot() {
 // ---------------------------------------------------------------------------
 // Ending a shot and giving the clock back
 
-void VEXA_CrashCamera::EndSequence() {
+// A shot ended from outside its exit evaluation (another writer of the
+// clock, photo mode, the camera disabled) has no reason of its own: the
+// reason of an earlier shot must not be read as this one's.
+void VEXA_CrashCamera::EndSequence() { EndShot(""); }
+
+void VEXA_CrashCamera::EndShot(const char* reason) {
   if (!inSequence_) return;
+  lastExitReason_ = reason;
   VEXA_CarController* ended = subject.get();
   if (cameraModePushed)
     if (VEXA_Camera* camera = PlayerCamera(VEXA_SceneManager::Existing())) {

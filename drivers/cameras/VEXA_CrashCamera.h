@@ -96,7 +96,8 @@ class VEXA_CrashCamera : public VEXA_Singleton<VEXA_CrashCamera> {
   // The impact test of the player vehicle (Δv, cooldown), then BeginSequence.
   bool EvaluateImpact(VEXA_CarController* vehicle, float impulseMagnitude, platform::Vector3 worldPoint,
                       platform::Vector3 worldNormal);
-  // Ends the shot with a ramped time recovery.
+  // Ends the shot with a ramped time recovery; the shot ends without a
+  // reason (LastExitReason empty).
   void EndSequence();
   // EndSequence, then the clock back at once.
   void EndSequenceImmediate();
@@ -129,6 +130,8 @@ class VEXA_CrashCamera : public VEXA_Singleton<VEXA_CrashCamera> {
   void ApplyAudioPitch();
   void ClearAudioPitch();
   void EvaluateExit();
+  // Ends a running shot, recording why (empty: no exit reason).
+  void EndShot(const char* reason);
   void UpdateShot();
 
   bool inSequence_ = false;

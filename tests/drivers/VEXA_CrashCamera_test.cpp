@@ -211,6 +211,44 @@ TEST_F(CrashCameraTest, AnotherWriterOfTheClockEndsTheShotAndKeepsItsValues) {
   EXPECT_FLOAT_EQ(Time::fixedDeltaTime(), 0.04f);
 }
 
+// A shot ended from outside its exit evaluation has no reason: the reason of
+// the shot before it is not reported as this one's.
+TEST_F(CrashCameraTest, AShotEndedWithoutAnExitReasonDoesNotReportTheLastShotsReason) {
+  struct Case {
+    const char* name;
+    std::function<void()> end;
+  };
+  const std::vector<Case> cases = {
+      {"another writer of the clock",
+       [this] {
+         Time::SetTimeScale(0.1f);
+         rt().RunFrames(1);
+       }},
+      {"ended by a caller", [this] { crash_->EndSequenceImmediate(); }},
+      {"camera disabled",
+       [this] {
+         crash_->SetEnabled(false);
+         crash_->SetEnabled(true);
+       }},
+  };
+  crash_->maximumDuration = 0.5f;
+  crash_->recoverDuration = 0.0f;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(Begin());
+    RealSeconds(0.6f);
+    ASSERT_EQ(crash_->LastExitReason(), "duration");
+    ASSERT_TRUE(Begin());
+    EXPECT_EQ(crash_->LastExitReason(), "duration");  // still the last shot's while this one runs
+    const int ended = g_raised.ended;
+    c.end();
+    EXPECT_FALSE(VEXA_CrashCamera::IsActive);
+    EXPECT_EQ(g_raised.ended, ended + 1);
+    EXPECT_EQ(crash_->LastExitReason(), "");
+    Time::SetTimeScale(1.0f);
+  }
+}
+
 TEST_F(CrashCameraTest, TheMixerPitchIsSetForTheShotAndClearedAfter) {
   platform::AudioMixer mixer;
   mixer.groups = {{"Master", "", 0.0f, 1.0f}};
