@@ -2,8 +2,12 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "core/scene/VEXA_SceneManager.h"
+#include "core/vehicle/VEXA_CarController.h"
 #include "demo/VEXA_DemoParts.h"
+#include "drivers/cameras/VEXA_Camera.h"
 #include "effects/VEXA_Lod.h"
 #include "effects/VEXA_Visual_Dashboard.h"
 #include "effects/VEXA_WheelBlur.h"
@@ -45,9 +49,40 @@ GameObject* Shape(const char* name, platform::Transform& parent, platform::Mesh*
   return shape;
 }
 
+// Draws the dial faces and needles only while the player camera looks out
+// of this car's hood mount (the hood view, also a replay's hood shot): seen
+// from outside they would stand on the bonnet as two light discs. After the
+// player camera's late pass, so a change of view shows in the same frame.
+class DemoCarDialsView : public platform::Behaviour {
+  PLATFORM_TYPE(DemoCarDialsView, platform::Behaviour, "QuorvaneGames.DemoCarDialsView", 50)
+
+ public:
+  DemoCarDialsView() = default;
+  DemoCarDialsView(const DemoCarDialsView&) = default;
+
+  std::vector<platform::Ref<platform::Renderer>> dials;  // authored hidden
+  platform::Ref<VEXA_CarController> car;
+
+ protected:
+  void LateUpdate() override {
+    const VEXA_SceneManager* scene = VEXA_SceneManager::Existing();
+    const VEXA_Camera* camera = scene != nullptr ? scene->activePlayerCamera.get() : nullptr;
+    const bool inside = camera != nullptr && camera->cameraMode == VEXA_Camera::CameraMode::FPS &&
+                        car.get() != nullptr && camera->cameraTarget.playerVehicle.get() == car.get();
+    if (inside == shown_) return;
+    shown_ = inside;
+    for (const platform::Ref<platform::Renderer>& dial : dials)
+      if (platform::Renderer* renderer = dial.get()) renderer->SetEnabled(inside);
+  }
+
+ private:
+  bool shown_ = false;
+};
+
 // A gauge standing on the dash: a light face tilted toward the driver and a
-// needle pivoting on its centre (resting pointing down-left), returned.
-platform::Transform* Gauge(const char* name, platform::Transform& dash, Vector3 local) {
+// needle pivoting on its centre (resting pointing down-left), returned. Its
+// renderers, drawn only from the hood view, go into `view`.
+platform::Transform* Gauge(const char* name, platform::Transform& dash, Vector3 local, DemoCarDialsView& view) {
   GameObject* gauge = GameObject::Create(name, &dash);
   gauge->transform().SetLocalPositionAndRotation(local, Quaternion::Euler(-15.0f, 0.0f, 0.0f));
   Shape("Face", gauge->transform(), Disc(), Flat("VEXA_DemoCar/GaugeFace", Color(0.92f, 0.92f, 0.88f)), {},
@@ -56,6 +91,10 @@ platform::Transform* Gauge(const char* name, platform::Transform& dash, Vector3 
   pivot->transform().SetLocalPositionAndRotation({0.0f, 0.0f, -0.008f}, Quaternion::Euler(0.0f, 0.0f, 135.0f));
   Shape("NeedleBar", pivot->transform(), demo_parts::UnitBox(), Flat("VEXA_DemoCar/Needle", Color(1.0f, 0.35f, 0.0f)),
         {0.0f, 0.042f, 0.0f}, {0.012f, 0.084f, 0.004f});
+  for (platform::Renderer* renderer : gauge->GetComponentsInChildren<platform::Renderer>(true)) {
+    renderer->SetEnabled(false);
+    view.dials.emplace_back(renderer);
+  }
   return &pivot->transform();
 }
 
@@ -82,9 +121,11 @@ void VEXA_DemoCarPresentation::Build(GameObject& root, GameObject& addOns) {
         {0.0f, 0.0f, -0.015f}, {0.34f, 0.035f, 0.01f});
   dash->steeringWheel = &wheel->transform();
 
-  dash->rPMDial.dial = Gauge("RPMGauge", interior->transform(), {-0.12f, 1.1f, 1.12f});
+  auto* dialsView = interior->AddComponent<DemoCarDialsView>();
+  dialsView->car = root.GetComponent<VEXA_CarController>();
+  dash->rPMDial.dial = Gauge("RPMGauge", interior->transform(), {-0.12f, 1.1f, 1.12f}, *dialsView);
   dash->rPMDial.multiplier = RpmNeedleDegreesPerRpm;
-  dash->speedDial.dial = Gauge("SpeedGauge", interior->transform(), {0.14f, 1.1f, 1.12f});
+  dash->speedDial.dial = Gauge("SpeedGauge", interior->transform(), {0.14f, 1.1f, 1.12f}, *dialsView);
   dash->speedDial.multiplier = SpeedNeedleDegreesPerKmh;
 
   // A warm cabin light under the roof, dark until the low beams come on.

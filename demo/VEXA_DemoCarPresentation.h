@@ -3,7 +3,8 @@
 // wheels, a level of detail, and an in-car dashboard in view of the hood
 // camera mount (above the bonnet, 1.25 m up and 0.4 m ahead of the root): a
 // dash panel with a steering-wheel model on the left and an RPM and a speed
-// gauge with needles, and a cabin light that glows while the low beams are on.
+// gauge with needles (drawn only while the player camera takes this car's
+// hood view), and a cabin light that glows while the low beams are on.
 // VEXA_DemoCar::Build adds them when its options ask for it.
 
 #include "platform/math/vector3.h"

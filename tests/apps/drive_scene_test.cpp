@@ -7,11 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "apps/vexa-demo/demo_content.h"
 #include "apps/vexa-demo/drive_scene.h"
 #include "apps/vexa-demo/touch_controls.h"
 #include "core/scene/VEXA_SceneManager.h"
 #include "core/vehicle/VEXA_CarController.h"
+#include "drivers/cameras/VEXA_Camera.h"
 #include "drivers/cameras/VEXA_PhotoMode.h"
 #include "drivers/input/VEXA_InputManager.h"
 #include "drivers/input/VEXA_Inputs.h"
@@ -21,6 +24,7 @@
 #include "platform/input/input_system.h"
 #include "platform/storage/key_value_store.h"
 #include "platform/physics/rigidbody.h"
+#include "platform/render/renderer.h"
 #include "platform/render/screen.h"
 #include "platform/runtime/time.h"
 #include "platform/scene/game_object.h"
@@ -117,6 +121,39 @@ TEST_F(DriveSceneTest, PhotoKeysTappedBetweenTwoFramesEachAct) {
 // The scene's own manager is the only one: nothing built with the scene
 // makes a second one (whose start would apply the settings again, so every
 // clock warning came twice).
+// The dashboard's dials draw only while the player camera takes the car's
+// hood view: from the chase, wheel, roadside or top views they would stand
+// on the bonnet as two light discs.
+TEST_F(DriveSceneTest, TheDialsDrawOnlyFromTheHoodView) {
+  using Mode = QuorvaneGames::VEXA_Camera::CameraMode;
+  QuorvaneGames::VEXA_SceneManager* scene = QuorvaneGames::VEXA_SceneManager::Existing();
+  ASSERT_NE(scene, nullptr);
+  QuorvaneGames::VEXA_Camera* camera = scene->activePlayerCamera.get();
+  QuorvaneGames::VEXA_CarController* car = scene->activePlayerVehicle.get();
+  ASSERT_NE(camera, nullptr);
+  ASSERT_NE(car, nullptr);
+  std::vector<platform::Renderer*> dials;
+  for (const char* gauge : {"Interior/RPMGauge", "Interior/SpeedGauge"}) {
+    platform::Transform* found = car->transform().Find(gauge);
+    ASSERT_NE(found, nullptr) << gauge;
+    for (platform::Renderer* renderer : found->gameObject().GetComponentsInChildren<platform::Renderer>(true))
+      dials.push_back(renderer);
+  }
+  ASSERT_EQ(dials.size(), 4u);  // a face and a needle each
+  const struct {
+    Mode mode;
+    bool drawn;
+  } views[] = {{Mode::TPS, false}, {Mode::FPS, true}, {Mode::WHEEL, false}, {Mode::FIXED, false},
+               {Mode::FPS, true},  {Mode::TOP, false}};
+  for (const auto& view : views) {
+    camera->ChangeCamera(view.mode);
+    rt().RunFrames(1);
+    ASSERT_EQ(camera->cameraMode, view.mode);
+    for (const platform::Renderer* dial : dials)
+      EXPECT_EQ(dial->enabled(), view.drawn) << dial->gameObject().name() << " in mode " << static_cast<int>(view.mode);
+  }
+}
+
 TEST_F(DriveSceneTest, TheSceneHasOneSceneManager) {
   EXPECT_EQ(platform::FindObjectsOfType<QuorvaneGames::VEXA_SceneManager>(true).size(), 1u);
 }
