@@ -28,9 +28,14 @@ using platform::Vector2;
 
 const Color kPanel(0.13f, 0.08f, 0.11f, 0.85f);  // warm dark grey: no green cast over the ground
 const Color kButton(0.16f, 0.15f, 0.19f, 0.90f);
+// Labels read at a contrast of 4.5:1 or more against what lies under them,
+// the dark panels here even over a white sky: light text only, the badges
+// and warnings dark enough for it.
 const Color kText(0.95f, 0.95f, 0.95f, 1.0f);
-const Color kDim(0.55f, 0.55f, 0.58f, 1.0f);
+const Color kDim(0.68f, 0.68f, 0.70f, 1.0f);
 const Color kBadge(0.30f, 0.85f, 0.40f, 1.0f);
+const Color kWarning(0.70f, 0.20f, 0.04f, 1.0f);  // fire: a deep orange
+const Color kTrack(0.05f, 0.05f, 0.07f, 0.9f);    // the empty part of bars and gauges
 
 // A rectangle anchored at one point of its parent, by its pivot.
 GameObject* Rect(GameObject& parent, const char* name, Vector2 anchor, Vector2 pivot, Vector2 position, Vector2 size) {
@@ -88,23 +93,27 @@ VEXA_UI_DashboardButton* DashButton(GameObject& parent, const char* name, const 
   return button;
 }
 
+// A status light: its caption on the panel and, below it, the lamp strip
+// the manager lights (white) while the state is on. The caption never lies on
+// the lamp, so it reads in both states.
 platform::Image* Icon(GameObject& parent, const char* name, const char* caption, float x, float y) {
   GameObject* object = At(parent, name, x, y, 80, 34);
-  platform::Image* image = Paint(*object, Color(0, 0, 0, 0.2f));
-  Label(*object, "Label", caption, 20.0f, true, platform::TextAnchor::MiddleCenter, kDim);
-  return image;
+  Label(*At(*object, "Caption", 0, 8, 80, 26), "Label", caption, 20.0f, true, platform::TextAnchor::MiddleCenter, kDim);
+  return Paint(*At(*object, "Lamp", 8, 0, 64, 6), Color(0, 0, 0, 0.2f));
 }
 
+// A level bar with its caption on the panel to its left: the caption reads
+// whatever the fill.
 platform::Image* Bar(GameObject& parent, const char* name, const char* caption, Color color, float x, float y) {
-  GameObject* back = At(parent, name, x, y, 130, 26);
-  Paint(*back, Color(0.05f, 0.05f, 0.07f, 0.9f));
-  GameObject* fillObject = Fill(*back, "Fill");
-  platform::Image* fill = Paint(*fillObject, color);
+  GameObject* object = At(parent, name, x, y, 130, 26);
+  Label(*At(*object, "Caption", 0, 0, 48, 26), "Label", caption, 16.0f, true, platform::TextAnchor::MiddleRight, kDim);
+  GameObject* back = At(*object, "Track", 54, 0, 76, 26);
+  Paint(*back, kTrack);
+  platform::Image* fill = Paint(*Fill(*back, "Fill"), color);
   fill->type = platform::Image::Type::Filled;
   fill->fillMethod = platform::Image::FillMethod::Horizontal;
   fill->fillOrigin = platform::Image::Left;
   fill->fillAmount = 0.0f;
-  Label(*back, "Label", caption, 16.0f, true, platform::TextAnchor::MiddleCenter, Color(0.1f, 0.1f, 0.1f, 1.0f));
   return fill;
 }
 
@@ -246,7 +255,7 @@ void BuildDamagePanel(GameObject& hud, VEXA_SportyDamageUI& widget) {
     icon->SetActive(false);
   }
   GameObject* temp = At(*panel, "Engine Heat", 20, 40, 160, 16);
-  Paint(*temp, Color(0.05f, 0.05f, 0.07f, 0.9f));
+  Paint(*temp, kTrack);
   auto* tempSlider = temp->AddComponent<platform::Slider>();
   tempSlider->interactable = false;
   GameObject* tempFill = Fill(*temp, "Fill");
@@ -254,17 +263,19 @@ void BuildDamagePanel(GameObject& hud, VEXA_SportyDamageUI& widget) {
   tempSlider->fillRect = tempFill->GetComponent<platform::RectTransform>();
   widget.tempSlider = tempSlider;
   temp->SetActive(false);
+  // The warning flashes (its alpha): light text reads on the badge and on
+  // the panel alike.
   GameObject* fire = At(*panel, "Fire", 20, 290, 160, 30);
-  Paint(*fire, Color(0.95f, 0.45f, 0.10f, 1.0f));
-  Label(*fire, "Label", "FIRE", 22.0f, true, platform::TextAnchor::MiddleCenter, Color(0.1f, 0.1f, 0.1f, 1.0f));
+  Paint(*fire, kWarning);
+  Label(*fire, "Label", "FIRE", 22.0f, true);
   fire->SetActive(false);
   widget.fireWarningBadge = fire;
   GameObject* intensity = At(*panel, "Fire Intensity", 20, 14, 160, 12);
-  Paint(*intensity, Color(0.05f, 0.05f, 0.07f, 0.9f));
+  Paint(*intensity, kTrack);
   auto* intensitySlider = intensity->AddComponent<platform::Slider>();
   intensitySlider->interactable = false;
   GameObject* intensityFill = Fill(*intensity, "Fill");
-  Paint(*intensityFill, Color(0.95f, 0.45f, 0.10f, 1.0f));
+  Paint(*intensityFill, kWarning);
   intensitySlider->fillRect = intensityFill->GetComponent<platform::RectTransform>();
   widget.fireIntensitySlider = intensitySlider;
   intensity->SetActive(false);
@@ -317,6 +328,22 @@ class DemoHudCorners : public platform::Behaviour {
 
 }  // namespace
 
+platform::Text* VEXA_DemoHud::TextPlate(GameObject& object, const std::string& text, float fontSize, Color color) {
+  Paint(object, kPanel);
+  auto* group = object.AddComponent<platform::HorizontalLayoutGroup>();
+  group->padding = {12, 12, 0, 0};
+  object.AddComponent<platform::ContentSizeFitter>()->horizontalFit = platform::ContentSizeFitter::FitMode::PreferredSize;
+  GameObject* label = GameObject::Create("Label", &object.transform());
+  label->AddComponent<platform::RectTransform>();
+  auto* caption = label->AddComponent<platform::Text>();
+  caption->text = text;
+  caption->fontSize = fontSize;
+  caption->alignment = platform::TextAnchor::MiddleCenter;
+  caption->color = color;
+  caption->raycastTarget = false;
+  return caption;
+}
+
 VEXA_UIManager* VEXA_DemoHud::Build(GameObject& uiCanvas, GameObject* mobileControllers) {
   using Type = VEXA_UI_DashboardButton::ButtonType;
   GameObject* hud = GameObject::Create(CanvasName);
@@ -367,12 +394,12 @@ VEXA_UIManager* VEXA_DemoHud::Build(GameObject& uiCanvas, GameObject* mobileCont
   ui->NOS = Bar(*panel, "Nitrous", "N2O", Color(0.25f, 0.60f, 1.00f, 1.0f), 655, 130);
   ui->gas = Bar(*panel, "Fuel", "FUEL", Color(1.00f, 0.75f, 0.20f, 1.0f), 655, 92);
   GameObject* recording = At(*panel, "Recording", 655, 30, 130, 40);
-  Paint(*recording, Color(0.80f, 0.30f, 0.30f, 1.0f));
+  Paint(*recording, Color(0.70f, 0.18f, 0.18f, 1.0f));
   Label(*recording, "Label", "REC", 22.0f, true);
   recording->SetActive(false);
   ui->recording = recording;
   GameObject* replaying = At(*panel, "Replaying", 655, 30, 130, 40);
-  Paint(*replaying, Color(0.25f, 0.60f, 0.35f, 1.0f));
+  Paint(*replaying, Color(0.15f, 0.45f, 0.22f, 1.0f));
   Label(*replaying, "Label", "PLAY", 22.0f, true);
   replaying->SetActive(false);
   ui->replaying = replaying;
@@ -463,10 +490,9 @@ VEXA_UIManager* VEXA_DemoHud::Build(GameObject& uiCanvas, GameObject* mobileCont
   informer->informerText = Label(*popup, "Text", "", 26.0f, false);
   informer->informerText->gameObject().AddComponent<platform::Animator>();
   popup->SetActive(false);
-  GameObject* credits = Rect(*hud, "Credits", {0, 0}, {0, 0}, {12, 6}, {700, 26});
+  GameObject* credits = Rect(*hud, "Credits", {0, 0}, {0, 0}, {12, 6}, {0, 28});
   auto* creditsText = credits->AddComponent<VEXA_UI_CreditsText>();
-  creditsText->text = Label(*credits, "Label", "", 18.0f, false, platform::TextAnchor::LowerLeft,
-                            Color(0.9f, 0.9f, 0.9f, 0.6f));
+  creditsText->text = TextPlate(*credits, "", 18.0f, Color(0.85f, 0.85f, 0.85f, 1.0f));
 
   BuildDamagePanel(*hud, *uiCanvas.AddComponent<VEXA_SportyDamageUI>());
   return ui;

@@ -10,11 +10,15 @@
 // (beside the touch-control input); the drawn parts on a canvas of their own
 // that lies above the touch controls.
 
+#include <string>
+
+#include "platform/math/color.h"
 #include "platform/math/rect.h"
 
 namespace platform {
 class GameObject;
-}
+class Text;
+}  // namespace platform
 
 namespace QuorvaneGames {
 
@@ -36,6 +40,11 @@ struct VEXA_DemoHud {
   static constexpr platform::Rect kSpeedRect{1350.0f, 120.0f, 240.0f, 100.0f};
   static constexpr platform::Rect kGearRect{1620.0f, 140.0f, 110.0f, 100.0f};
   static constexpr platform::Rect kGearControlsRect{980.0f, 40.0f, 90.0f, 230.0f};
+
+  // Makes `object` (a rectangle) a dark plate as wide as its label, which it
+  // returns: a label over the view reads on it whatever lies behind.
+  static platform::Text* TextPlate(platform::GameObject& object, const std::string& text, float fontSize,
+                                   platform::Color color);
 
   // Builds the HUD; `uiCanvas` carries the manager and the damage panel,
   // `mobileControllers` (may be null) is the touch-control page.

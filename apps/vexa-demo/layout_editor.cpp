@@ -2,6 +2,7 @@
 
 #include "core/assets/VEXA_RuntimeSettings.h"
 #include "core/assets/VEXA_Settings.h"
+#include "demo/VEXA_DemoHud.h"
 #include "drivers/mobile/VEXA_UI_MobileLayoutManager.h"
 #include "platform/input/devices.h"
 #include "platform/scene/game_object.h"
@@ -45,15 +46,13 @@ class LayoutEditKey : public platform::Behaviour {
 
 void AddLayoutEditor(platform::GameObject& canvas) {
   platform::GameObject* overlay = platform::GameObject::Create("Layout Editor Overlay", &canvas.transform());
-  // A fifth of the way down: below the HUD's button row along the top edge
-  // at any screen size, above the middle of the view.
-  overlay->AddComponent<platform::RectTransform>()->SetLayout({0, 0.8f}, {1, 0.8f}, {0.5f, 0.5f}, {}, {0, 60});
-  auto* hint = overlay->AddComponent<platform::Text>();
-  hint->text = "Drag the controls where you want them. Press U when done.";
-  hint->fontSize = 28;
-  hint->alignment = platform::TextAnchor::MiddleCenter;
-  hint->color = platform::Color(1.0f, 1.0f, 1.0f, 0.95f);
-  hint->raycastTarget = false;
+  // On a plate in the middle of the view, a little above the centre: the
+  // driving HUD keeps the middle clear at every screen size, so nothing of it
+  // (the button row, the gauges in the top corner while the touch controls
+  // are on) covers the hint.
+  overlay->AddComponent<platform::RectTransform>()->SetLayout({0.5f, 0.6f}, {0.5f, 0.6f}, {0.5f, 0.5f}, {}, {0, 56});
+  QuorvaneGames::VEXA_DemoHud::TextPlate(*overlay, "Drag the controls where you want them. Press U when done.", 28.0f,
+                                         platform::Color(1.0f, 1.0f, 1.0f, 0.95f));
 
   platform::GameObject* object = platform::GameObject::Create("Layout Editor");
   object->SetActive(false);

@@ -138,10 +138,12 @@ GameObject& AddTouchControls() {
   look->AddComponent<platform::Image>()->color = Color(0.0f, 0.0f, 0.0f, 0.0f);
   look->AddComponent<QuorvaneGames::VEXA_UI_Drag>();
 
-  const Color grey(0.15f, 0.17f, 0.20f, 0.55f);
-  const Color green(0.15f, 0.65f, 0.30f, 0.70f);
-  const Color red(0.75f, 0.18f, 0.15f, 0.70f);
-  const Color blue(0.20f, 0.45f, 0.90f, 0.70f);
+  // Deep and nearly opaque enough that the white labels read at 4.5:1 even
+  // over a white sky.
+  const Color grey(0.15f, 0.17f, 0.20f, 0.75f);
+  const Color green(0.08f, 0.36f, 0.16f, 0.90f);
+  const Color red(0.62f, 0.12f, 0.10f, 0.90f);
+  const Color blue(0.12f, 0.28f, 0.70f, 0.90f);
   const Vector2 lowerLeft(0, 0), lowerRight(1, 0);
 
   auto* inputs = root.AddComponent<QuorvaneGames::VEXA_MobileInputs>();

@@ -5,14 +5,17 @@
 // gauges sit in a corner (low, unless the touch controls take the lower
 // corners) and the button row is a thin strip along the top edge. Menus,
 // popups, the replay panel and photo mode are left out: they are shown on
-// demand over the view.
+// demand over the view. Every label of every canvas, shown or shown on
+// demand, reads at a contrast of 4.5:1 against what is drawn under it.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <ostream>
-
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "apps/vexa-demo/demo_content.h"
 #include "apps/vexa-demo/drive_scene.h"
@@ -23,8 +26,10 @@
 #include "platform/scene/game_object.h"
 #include "platform/scene/scene.h"
 #include "platform/scene/transform.h"
+#include "platform/ui/canvas.h"
 #include "platform/ui/graphics.h"
 #include "platform/ui/rect_transform.h"
+#include "platform/ui/widgets.h"
 #include "tests/support/runtime_fixture.h"
 
 namespace apps_test {
@@ -125,6 +130,126 @@ TEST_P(DemoHudLayoutTest, TheGaugesSitInACornerAndTheButtonsInAThinStripAlongThe
   platform::Vector3 hintLow, hintHigh;
   ASSERT_TRUE(ScreenRect("Layout Editor Overlay", hintLow, hintHigh));
   EXPECT_LT(hintHigh.y, low.y);
+  EXPECT_GT(hintHigh.x - hintLow.x, 200.0f);  // the plate holds the hint's text
+  for (platform::Graphic* graphic : platform::FindObjectsOfType<platform::Graphic>()) {
+    const platform::GameObject& object = graphic->gameObject();
+    if (!graphic->enabled() || graphic->drawnColor().a <= 0.0f || ShownOnDemand(object)) continue;
+    platform::Vector3 c[4];
+    graphic->rectTransform()->GetWorldCorners(c);
+    EXPECT_FALSE(c[0].x < hintHigh.x && c[2].x > hintLow.x && c[0].y < hintHigh.y && c[2].y > hintLow.y)
+        << object.name() << " covers the layout editor's hint";
+  }
+}
+
+// WCAG relative luminance of a colour's sRGB channels.
+double Luminance(const platform::Color& c) {
+  auto linear = [](float v) {
+    const double s = std::clamp(static_cast<double>(v), 0.0, 1.0);
+    return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * linear(c.r) + 0.7152 * linear(c.g) + 0.0722 * linear(c.b);
+}
+
+double ContrastRatio(const platform::Color& a, const platform::Color& b) {
+  const double la = Luminance(a), lb = Luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+platform::Color Over(const platform::Color& top, const platform::Color& below) {
+  const float a = std::clamp(top.a, 0.0f, 1.0f);
+  return {top.r * a + below.r * (1.0f - a), top.g * a + below.g * (1.0f - a), top.b * a + below.b * (1.0f - a), 1.0f};
+}
+
+// Images under a label whose look changes as the car's state does: a
+// filled bar is drawn from empty to full, a flashing warning from clear to
+// its colour. Each is taken both ways.
+bool VariesWithState(const platform::Image& image) {
+  return image.type == platform::Image::Type::Filled || image.gameObject().name() == "Fire";
+}
+
+// The graphics drawn before `label` (every canvas, bottom first) that cover
+// its centre: what the label is read against. False when the label is not
+// seen: its centre lies outside the masks above it (a row scrolled out of
+// its list).
+bool Backing(const platform::Text& label, std::vector<const platform::Image*>& under) {
+  platform::Vector3 c[4];
+  label.rectTransform()->GetWorldCorners(c);
+  const platform::Vector2 centre((c[0].x + c[2].x) * 0.5f, (c[0].y + c[2].y) * 0.5f);
+  under.clear();
+  for (platform::Canvas* canvas : platform::Canvas::EnabledCanvases()) {
+    if (!canvas->drawsItself()) continue;
+    const std::vector<platform::Graphic*>& graphics = canvas->graphics();
+    for (std::size_t i = 0; i < graphics.size(); ++i) {
+      if (graphics[i] == &label) return canvas->graphicClips()[i].Contains(centre);
+      const auto* image = dynamic_cast<const platform::Image*>(graphics[i]);
+      const platform::RectTransform* rect = graphics[i]->rectTransform();
+      if (image == nullptr || rect == nullptr || !canvas->graphicClips()[i].Contains(centre)) continue;
+      platform::Vector3 g[4];
+      rect->GetWorldCorners(g);
+      if (centre.x >= g[0].x && centre.x <= g[2].x && centre.y >= g[0].y && centre.y <= g[2].y) under.push_back(image);
+    }
+  }
+  ADD_FAILURE() << label.gameObject().name() << " is not drawn";
+  return false;
+}
+
+// The label names a control that cannot be used now (shown dimmed, as a
+// disabled control is, which no contrast rule asks to read).
+bool OfAnInactiveControl(const platform::Text& label) {
+  const auto* control = label.GetComponentInParent<platform::Selectable>(true);
+  return control != nullptr && !control->IsInteractable();
+}
+
+std::string PathOf(const platform::GameObject& object) {
+  std::string path;
+  for (const platform::Transform* t = &object.transform(); t != nullptr; t = t->parent())
+    path = t->gameObject().name() + (path.empty() ? "" : "/" + path);
+  return path;
+}
+
+// Each label is shown with whatever holds it (a page, a badge, the replay
+// panel, a popup), then read against the graphics under its centre, over a
+// black and over a white view, in every state of the bars and warnings
+// there. A group's fade dims the label with its backing and is left out, and
+// so are the labels of controls that cannot be used at the moment and rows
+// scrolled out of their list.
+TEST_P(DemoHudLayoutTest, EveryLabelReadsAgainstItsBacking) {
+  int checked = 0;
+  for (platform::Text* label : platform::FindObjectsOfType<platform::Text>(true)) {
+    if (label->canvas() == nullptr || !label->enabled()) continue;
+    std::vector<platform::GameObject*> shown;
+    for (platform::Transform* t = &label->transform(); t != nullptr; t = t->parent())
+      if (!t->gameObject().activeSelf()) shown.push_back(&t->gameObject());
+    for (auto it = shown.rbegin(); it != shown.rend(); ++it) (*it)->SetActive(true);
+    for (platform::Canvas* canvas : platform::Canvas::EnabledCanvases())
+      if (canvas->drawsItself()) canvas->UpdateLayout();
+
+    std::vector<const platform::Image*> under;
+    if (!Backing(*label, under) || OfAnInactiveControl(*label)) {
+      for (platform::GameObject* object : shown) object->SetActive(false);
+      continue;
+    }
+    std::vector<std::size_t> varying;
+    for (std::size_t i = 0; i < under.size(); ++i)
+      if (VariesWithState(*under[i])) varying.push_back(i);
+    ASSERT_LT(varying.size(), 8u);
+    double worst = 1e9;
+    for (unsigned states = 0; states < (1u << varying.size()); ++states)
+      for (const platform::Color view : {platform::Color(0, 0, 0, 1), platform::Color(1, 1, 1, 1)}) {
+        platform::Color backing = view;
+        for (std::size_t i = 0, v = 0; i < under.size(); ++i) {
+          const bool drawn = v < varying.size() && varying[v] == i ? ((states >> v++) & 1u) != 0 : true;
+          if (drawn) backing = Over(under[i]->drawnColor(), backing);
+        }
+        worst = std::min(worst, ContrastRatio(Over(label->drawnColor(), backing), backing));
+      }
+    ++checked;
+    std::string layers;
+    for (const platform::Image* image : under) layers += " " + image->gameObject().name();
+    EXPECT_GE(worst, 4.5) << PathOf(label->gameObject()) << " '" << label->text << "' on" << layers;
+    for (platform::GameObject* object : shown) object->SetActive(false);
+  }
+  EXPECT_GT(checked, 60);
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, DemoHudLayoutTest,
