@@ -234,12 +234,35 @@ GameObject* SettingsList(GameObject& page) {
   return content;
 }
 
+// The damage panel's zone colours: white while intact, through amber to red
+// as a zone is destroyed (left end destroyed, right end intact).
+platform::Gradient DemoHealthGradient() {
+  platform::Gradient g;
+  g.SetKeys({{Color(0.90f, 0.10f, 0.05f, 1.0f), 0.0f}, {Color(1.00f, 0.62f, 0.05f, 1.0f), 0.5f}, {Color::white(), 1.0f}},
+            {{1.0f, 0.0f}, {1.0f, 1.0f}});
+  return g;
+}
+
 void BuildDamagePanel(GameObject& hud, VEXA_SportyDamageUI& widget) {
   GameObject* panel = Rect(hud, "Damage Panel", {0, 0.5f}, {0, 0.5f}, {30, 0}, {200, 330});
   Paint(*panel, kPanel);
   widget.canvasGroup = panel->AddComponent<platform::CanvasGroup>();
+  widget.healthGradient = DemoHealthGradient();
   GameObject* body = At(*panel, "Body", 60, 90, 80, 170);
   Paint(*body, Color(0.35f, 0.35f, 0.40f, 1.0f));
+  // Each zone's name on the body, beside its glow.
+  struct ZoneName {
+    const char* name;
+    const char* caption;
+    float x, y, w;
+    platform::TextAnchor alignment;
+  };
+  const ZoneName zones[] = {{"Front Label", "FRONT", 0, 148, 80, platform::TextAnchor::MiddleCenter},
+                            {"Rear Label", "REAR", 0, 2, 80, platform::TextAnchor::MiddleCenter},
+                            {"Left Label", "L", 2, 75, 20, platform::TextAnchor::MiddleLeft},
+                            {"Right Label", "R", 58, 75, 20, platform::TextAnchor::MiddleRight}};
+  for (const ZoneName& zone : zones)
+    Label(*At(*body, zone.name, zone.x, zone.y, zone.w, 20), "Label", zone.caption, 15.0f, true, zone.alignment);
   auto glow = [&](const char* name, float x, float y, float w, float h) {
     return Paint(*At(*panel, name, x, y, w, h), widget.normalColor);
   };

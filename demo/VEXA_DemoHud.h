@@ -4,7 +4,8 @@
 // the rebinding page, the hidden spawn panels), the needle gauge with speed,
 // RPM and gear readouts, status icons, nitrous and fuel bars, recorder
 // badges, gear buttons and the D/N/R/P slider, a row of dashboard buttons,
-// the message popup with the credits line and the damage panel. It is laid
+// the message popup with the credits line and the damage panel (its zones
+// named on the car's outline, shaded through amber to red). It is laid
 // out for 1920 x 1080 and scaled to the screen by its canvas scaler. The
 // manager and the damage panel sit on the given heads-up canvas object
 // (beside the touch-control input); the drawn parts on a canvas of their own

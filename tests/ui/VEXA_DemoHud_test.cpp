@@ -15,6 +15,7 @@
 #include "platform/ui/ui.h"
 #include "tests/support/runtime_fixture.h"
 #include "tests/support/vehicle/test_vehicle.h"
+#include "ui/VEXA_SportyDamageUI.h"
 #include "ui/VEXA_UIManager.h"
 
 namespace {
@@ -110,6 +111,58 @@ TEST_F(DemoHudTest, TheCameraButtonChangesTheCameraMode) {
   Click("Camera");
   EXPECT_EQ(before, VEXA_Camera::CameraMode::TPS);
   EXPECT_EQ(camera->cameraMode, VEXA_Camera::CameraMode::TOP);
+}
+
+// Each damage zone's glow has the zone's name beside it (nearer to it than
+// to any other glow), and the demo's zones turn from white through amber to
+// red as they are destroyed, while the toolkit's fallback is left as it is.
+TEST_F(DemoHudTest, TheDamagePanelNamesItsZonesAndShadesThemThroughAmberToRed) {
+  auto* panel = platform::FindObjectOfType<VEXA_SportyDamageUI>();
+  ASSERT_NE(panel, nullptr);
+  const auto centre = [](const GameObject& object) {
+    platform::Vector3 c[4];
+    object.GetComponent<platform::RectTransform>()->GetWorldCorners(c);
+    return platform::Vector2((c[0].x + c[2].x) * 0.5f, (c[0].y + c[2].y) * 0.5f);
+  };
+  const struct {
+    const char* caption;
+    platform::Image* glow;
+  } zones[] = {{"FRONT", panel->frontZoneGlow.get()},
+               {"REAR", panel->rearZoneGlow.get()},
+               {"L", panel->leftZoneGlow.get()},
+               {"R", panel->rightZoneGlow.get()}};
+  const GameObject& panelObject = panel->canvasGroup->gameObject();
+  for (const auto& zone : zones) {
+    SCOPED_TRACE(zone.caption);
+    ASSERT_NE(zone.glow, nullptr);
+    const platform::Text* label = nullptr;
+    for (platform::Text* text : panelObject.GetComponentsInChildren<platform::Text>(true))
+      if (text->text == zone.caption) label = text;
+    ASSERT_NE(label, nullptr);
+    const platform::Vector2 at = centre(label->gameObject());
+    const float own = (at - centre(zone.glow->gameObject())).magnitude();
+    for (const auto& other : zones) {
+      if (other.glow == zone.glow) continue;
+      EXPECT_LT(own, (at - centre(other.glow->gameObject())).magnitude()) << other.caption;
+    }
+  }
+
+  const platform::Gradient& shades = panel->healthGradient;
+  const platform::Color intact = shades.Evaluate(1.0f), half = shades.Evaluate(0.5f), gone = shades.Evaluate(0.0f);
+  EXPECT_GT(intact.b, 0.9f);  // white
+  EXPECT_GT(intact.g, 0.9f);
+  EXPECT_GT(half.r, 0.9f);  // amber
+  EXPECT_GT(half.g, 0.45f);
+  EXPECT_LT(half.g, 0.75f);
+  EXPECT_LT(half.b, 0.2f);
+  EXPECT_GT(gone.r, 0.8f);  // red
+  EXPECT_LT(gone.g, 0.2f);
+  EXPECT_LT(gone.b, 0.2f);
+  for (float h = 0.1f; h <= 1.0f; h += 0.1f) {  // greener and bluer with every step of health
+    EXPECT_GE(shades.Evaluate(h).g, shades.Evaluate(h - 0.1f).g) << h;
+    EXPECT_GE(shades.Evaluate(h).b, shades.Evaluate(h - 0.1f).b) << h;
+  }
+  EXPECT_EQ(VEXA_SportyDamageUI::DefaultHealthGradient().Evaluate(1.0f), VEXA_SportyDamageUI::kCyan);
 }
 
 TEST_F(DemoHudTest, ASteadyHudRebuildsNoVerticesAndAllocatesNothing) {
