@@ -119,6 +119,10 @@ void VEXA_DemoCar::Build(GameObject& root, const VEXA_DemoCarOptions& options) {
   rear->maxBrakeTorque = options.rearBrakeTorque;
   axles->Axles = {front, rear};
   differential->connectedAxle = rear;
+  // The final drive the engine derives from its top speed (240 km/h at 7000
+  // RPM in the 0.85 top gear on the 0.33 m wheels), authored as it is used:
+  // a car's wake has nothing to replace, so nothing to announce.
+  differential->finalDriveRatio = 4.27f;
 
   Module<VEXA_Input>(root, "Inputs");
 

@@ -265,10 +265,10 @@ TEST_F(CarControllerTest, DrivenWheelAveragesAndTheirTelemetry) {
   const float kmh = 300.0f * 0.35f * 2.0f * 3.14159265f * 60.0f / 1000.0f;
   EXPECT_NEAR(car->GetAverageDrivenWheelSpeed(), kmh, 1e-3f);
   EXPECT_NEAR(car->GetAverageDrivenWheelRPMSigned(), 300.0f, 1e-4f);
-  EXPECT_NEAR(car->GetAverageDrivenWheelEngineRPM(2.0f), 300.0f * 3.73f * 2.0f, 1e-2f);
+  EXPECT_NEAR(car->GetAverageDrivenWheelEngineRPM(2.0f), 300.0f * 4.27f * 2.0f, 1e-2f);
   EXPECT_EQ(car->GetAverageDrivenWheelEngineRPM(0.0f), 0.0f);
   EXPECT_EQ(car->GetAverageDrivenWheelTargetSpeed(0.0f, 2.0f), 0.0f);
-  EXPECT_NEAR(car->GetFinalDriveRatio(), 3.73f, 1e-6f);
+  EXPECT_NEAR(car->GetFinalDriveRatio(), 4.27f, 1e-6f);
 
   const std::pair<float, float> slips[] = {{0.05f, 0.0f}, {0.12f, 0.12f}, {-0.3f, -0.3f}};
   for (const auto& [slip, read] : slips) {

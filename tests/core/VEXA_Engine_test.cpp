@@ -249,9 +249,10 @@ TEST_F(EngineTest, FinalDriveFollowsTheWantedTopSpeed) {
   Steps(1);
   EXPECT_NEAR(differential().finalDriveRatio, expected(300.0f), 1e-3f);
   EXPECT_EQ(log.Count(platform::LogKind::Log, "[VEXA] autoCalculateDifferentialRatio on '"), 1u);
-  // The one line, word for word: the authored 3.73 replaced at wake.
+  // The one line, word for word: the demo car's 4.27 (for its own 0.33 m
+  // wheels) replaced at wake.
   EXPECT_EQ(log.Count(platform::LogKind::Log,
-                      "[VEXA] autoCalculateDifferentialRatio on 'Drivetrain(Clone)': finalDriveRatio 3.73→" +
+                      "[VEXA] autoCalculateDifferentialRatio on 'Drivetrain(Clone)': finalDriveRatio 4.27→" +
                           platform::Format(expected(240.0f), "0.00") +
                           " (maximumSpeed=240). Disable the flag on VEXA_Engine to author finalDriveRatio "
                           "manually."),
