@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <limits>
 
+#include <fmt/format.h>
+
 #include "core/scene/VEXA_Events.h"
 #include "core/scene/VEXA_SceneManager.h"
 #include "core/vehicle/VEXA_CarController.h"
@@ -46,7 +48,7 @@ std::filesystem::path FreeName(const std::filesystem::path& path) {
   const std::filesystem::path stem = path.parent_path() / path.stem();
   for (int i = 1;; ++i) {
     std::filesystem::path candidate = stem;
-    candidate += "_" + std::to_string(i) + path.extension().string();
+    candidate += fmt::format("_{}{}", i, path.extension().string());
     if (!std::filesystem::exists(candidate, ec)) return candidate;
   }
 }

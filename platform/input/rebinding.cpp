@@ -14,7 +14,8 @@ using input_detail::EqualsIgnoreCase;
 
 std::unique_ptr<InputActionRebindingOperation> InputAction::PerformInteractiveRebinding(int bindingIndex) {
   auto op = std::make_unique<InputActionRebindingOperation>();
-  op->WithAction(*this).WithTargetBinding(bindingIndex).WithCancelingThrough("<Keyboard>/escape");
+  static const std::string kCancelPath = "<Keyboard>/escape";
+  op->WithAction(*this).WithTargetBinding(bindingIndex).WithCancelingThrough(kCancelPath);
   std::string expected = expectedControlType_;
   if (bindingIndex >= 0 && static_cast<std::size_t>(bindingIndex) < bindings_.size() &&
       bindings_[static_cast<std::size_t>(bindingIndex)].isPartOfComposite) {
