@@ -13,7 +13,8 @@
 // first two. "ai_allocs/step" counts the main thread's heap allocations
 // inside the bracket per step, "allocs/step" those of the whole frame.
 // "advancing" is how many cars moved on to another waypoint while measured,
-// "moving" how many drive faster than 10 km/h at the end.
+// "moving" how many drive faster than 10 km/h at the end. The cars are the
+// AI demo car without its sound.
 //
 // BM_AIAvoidanceStep runs the same cars with their obstacle avoidance on and
 // crates lining both sides of every route, about 10 of them within each car's
@@ -153,10 +154,15 @@ struct AIScene {
     settings.cellSize = 1.0f;
     NavMesh::Bake(geometry, settings);
 
-    VEXA_DemoAICar::Register(VEXA_DemoAICar::TemplateName, {}, [avoid](GameObject& root) {
-      if (avoid)
-        root.GetComponentInChildren<QuorvaneGames::VEXA_AIDynamicObstacleAvoidance>(true)->dynamicObstacleLayers =
-            LayerMask(std::int32_t{1} << kObstacleLayer);
+    // The cars carry no sound: nobody listens, and a hundred cars' sources
+    // already pass what the mixer plays. The avoidance looks at the crates'
+    // layer in both benchmarks: without crates it finds nothing there, and no
+    // car warns that it looks at no layer.
+    QuorvaneGames::VEXA_DemoCarOptions options;
+    options.audio = false;
+    VEXA_DemoAICar::Register(VEXA_DemoAICar::TemplateName, options, [](GameObject& root) {
+      root.GetComponentInChildren<QuorvaneGames::VEXA_AIDynamicObstacleAvoidance>(true)->dynamicObstacleLayers =
+          LayerMask(std::int32_t{1} << kObstacleLayer);
     });
     GameObject::Create("AI start")->AddComponent<AIBracket>(&g_aiClock, nullptr, nullptr);
     GameObject::Create("Avoidance start")->AddComponent<AvoidanceBracket>(&g_avoidClock, nullptr, nullptr);

@@ -42,12 +42,17 @@ void BM_RecordFrame(benchmark::State& state) {
   Time::SetCaptureDeltaTime(kStep);
   QuorvaneGames::VEXA_DemoCarOptions options;
   options.useGravity = false;
-  // Four more wheels behind the rear axle: 8 wheel records per car.
+  // Four more wheels behind the rear axle: 8 wheel records per car. Each has
+  // a model (a wheel without one switches itself off); the models hold no
+  // tyre and stay where they are, so the tyre deformation leaves them out.
   VEXA_DemoCar::Register("EightWheeler", options, [](GameObject& root) {
     for (int i = 0; i < 4; ++i) {
       GameObject* wheel = GameObject::Create("Wheel_Extra" + std::to_string(i), &root.transform());
       wheel->transform().SetLocalPosition({i % 2 == 0 ? -0.78f : 0.78f, 0.0f, i < 2 ? -2.0f : -2.6f});
-      wheel->AddComponent<QuorvaneGames::VEXA_WheelCollider>();
+      GameObject* model = GameObject::Create("Model", &wheel->transform());
+      auto* collider = wheel->AddComponent<QuorvaneGames::VEXA_WheelCollider>();
+      collider->wheelModel = &model->transform();
+      collider->alignWheels = false;
     }
   });
   std::vector<VEXA_CarController*> spawned;

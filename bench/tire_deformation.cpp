@@ -13,6 +13,7 @@
 
 #include "core/vehicle/VEXA_CarController.h"
 #include "demo/VEXA_DemoCar.h"
+#include "demo/VEXA_DemoCarLightEffects.h"
 #include "demo/VEXA_DemoCarTires.h"
 #include "effects/VEXA_TireDeformation.h"
 #include "platform/app/allocation.h"
@@ -82,12 +83,16 @@ struct Wheels {
         platform::GameObject* holder = platform::GameObject::Create("Tire", model);
         holder->AddComponent<platform::MeshFilter>()->SetSharedMesh(bigWheel.get());
         holder->AddComponent<platform::MeshRenderer>()->sharedMaterials = {&tire, &rim};
+        // The other wheels keep their models but are left out of the
+        // deformation, which takes only wheels whose models follow them.
         for (const char* name : {"Wheel_FR", "Wheel_RL", "Wheel_RR"})
-          root.transform().Find(name)->GetComponent<VEXA_WheelCollider>()->wheelModel = {};
+          root.transform().Find(name)->GetComponent<VEXA_WheelCollider>()->alignWheels = false;
         auto* d = platform::GameObject::Create("TireDeformation", &root.transform())->AddComponent<VEXA_TireDeformation>();
         d->deformationShader = platform::ComputeShader::Find("VEXA_TireDeformation");
       }
       root.GetComponentInChildren<VEXA_TireDeformation>(true)->useGpu = gpu;
+      // The car has no body for its fake shadow to measure: the shadow stays off.
+      root.transform().Find(QuorvaneGames::VEXA_DemoCarLightEffects::ShadowObjectName)->gameObject().SetActive(false);
     });
     auto* car = QuorvaneGames::VEXA_DemoCar::Spawn("BenchTires");
     runtime->RunFrames(1);

@@ -21,6 +21,7 @@
 #include "platform/app/allocation.h"
 #include "platform/physics/primitive_colliders.h"
 #include "platform/render/camera.h"
+#include "platform/render/camera_pipeline_data.h"
 #include "platform/runtime/runtime.h"
 #include "platform/runtime/time.h"
 
@@ -56,6 +57,7 @@ void RunLatePasses(benchmark::State& state, float probeInterval) {
   eye->SetTag("MainCamera");
   eye->transform().SetPosition({0.0f, 3.0f, -30.0f});
   eye->AddComponent<platform::Camera>();
+  eye->AddComponent<platform::CameraPipelineData>();  // as a scene's camera carries it
   VEXA_LightConeBudget::SetMaxVehicles(64);
   runtime.RunFrames(60);  // lamps lit, everything built
 

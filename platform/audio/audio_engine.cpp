@@ -1,6 +1,7 @@
 #include "platform/audio/audio_engine.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <mutex>
 #include <numbers>
@@ -158,11 +159,13 @@ std::uint64_t AudioEngine::deviceCallbacks() const { return device_ ? device_->c
 void AudioEngine::AddSource(AudioSource& source) {
   if (source.state_->slot >= 0) return;
   if (free_.empty()) {
-    if (!warnedFull_)
+    // Said once per process: a program that builds many runtimes (a
+    // benchmark's scenes) would say the same for each.
+    static std::atomic<bool> warnedFull{false};
+    if (!warnedFull.exchange(true))
       Debug::LogWarning("AudioEngine: more than " + std::to_string(kMaxSources) +
                             " audio sources are enabled; the later ones are not heard.",
                         &source);
-    warnedFull_ = true;
     return;
   }
   source.state_->slot = TakeSlot(source);

@@ -135,7 +135,6 @@ class AudioEngine final : public RuntimeService {
   std::vector<Ref<AudioListener>> listeners_;  // enabled listeners in the order they woke
   std::uint32_t nextId_ = 1;
   int highestSlot_ = 0;                       // slots below this may be in use
-  bool warnedFull_ = false;
   std::int64_t tickRemainder_ = 0;            // tick-samples not yet mixed
   std::int64_t mixedFrames_ = 0;
   bool hasListenerPose_ = false;
