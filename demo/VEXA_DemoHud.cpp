@@ -35,7 +35,7 @@ const Color kText(0.95f, 0.95f, 0.95f, 1.0f);
 const Color kDim(0.68f, 0.68f, 0.70f, 1.0f);
 const Color kBadge(0.30f, 0.85f, 0.40f, 1.0f);
 const Color kWarning(0.70f, 0.20f, 0.04f, 1.0f);  // fire: a deep orange
-const Color kTrack(0.05f, 0.05f, 0.07f, 0.9f);    // the empty part of bars and gauges
+const Color kHudTrack(0.05f, 0.05f, 0.07f, 0.9f);    // the empty part of bars and gauges
 
 // A rectangle anchored at one point of its parent, by its pivot.
 GameObject* Rect(GameObject& parent, const char* name, Vector2 anchor, Vector2 pivot, Vector2 position, Vector2 size) {
@@ -108,7 +108,7 @@ platform::Image* Bar(GameObject& parent, const char* name, const char* caption, 
   GameObject* object = At(parent, name, x, y, 130, 26);
   Label(*At(*object, "Caption", 0, 0, 48, 26), "Label", caption, 16.0f, true, platform::TextAnchor::MiddleRight, kDim);
   GameObject* back = At(*object, "Track", 54, 0, 76, 26);
-  Paint(*back, kTrack);
+  Paint(*back, kHudTrack);
   platform::Image* fill = Paint(*Fill(*back, "Fill"), color);
   fill->type = platform::Image::Type::Filled;
   fill->fillMethod = platform::Image::FillMethod::Horizontal;
@@ -278,7 +278,7 @@ void BuildDamagePanel(GameObject& hud, VEXA_SportyDamageUI& widget) {
     icon->SetActive(false);
   }
   GameObject* temp = At(*panel, "Engine Heat", 20, 40, 160, 16);
-  Paint(*temp, kTrack);
+  Paint(*temp, kHudTrack);
   auto* tempSlider = temp->AddComponent<platform::Slider>();
   tempSlider->interactable = false;
   GameObject* tempFill = Fill(*temp, "Fill");
@@ -294,7 +294,7 @@ void BuildDamagePanel(GameObject& hud, VEXA_SportyDamageUI& widget) {
   fire->SetActive(false);
   widget.fireWarningBadge = fire;
   GameObject* intensity = At(*panel, "Fire Intensity", 20, 14, 160, 12);
-  Paint(*intensity, kTrack);
+  Paint(*intensity, kHudTrack);
   auto* intensitySlider = intensity->AddComponent<platform::Slider>();
   intensitySlider->interactable = false;
   GameObject* intensityFill = Fill(*intensity, "Fill");
