@@ -643,6 +643,7 @@ void Runtime::RefreshActiveFlags(GameObject& object, bool parentActive, std::vec
   const bool now = object.activeSelf_ && parentActive && object.scene_ != nullptr && object.scene_->live_;
   if (now == object.activeInHierarchy_) return;
   object.activeInHierarchy_ = now;
+  object.transform().NoteWatchedChange();
   for (auto& c : object.components_) c->objectActive_ = now;
   if (changed != nullptr)
     for (auto& c : object.components_) changed->push_back(c.get());

@@ -41,6 +41,7 @@ void Component::SetLifecycleEnabled(bool value) {
     rt->OnEnabledChanged(*this, value);
   else
     enabledFlag_ = value;
+  if (gameObject_ != nullptr) gameObject_->transform().NoteWatchedChange();
 }
 
 CoroutineHandle Behaviour::StartCoroutine(Coroutine routine) {

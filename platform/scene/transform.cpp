@@ -22,8 +22,7 @@ Vector3 Transform::PositionUnder(const Transform* parent) const {
 }
 
 void Transform::SetPositionUnder(const Transform* parent, const Vector3& position) {
-  localPosition_ = parent != nullptr ? parent->InverseTransformPoint(position) : position;
-  Touch();
+  SetLocalPosition(parent != nullptr ? parent->InverseTransformPoint(position) : position);
 }
 
 Quaternion Transform::RotationUnder(const Transform* parent) const {
@@ -31,8 +30,7 @@ Quaternion Transform::RotationUnder(const Transform* parent) const {
 }
 
 void Transform::SetRotationUnder(const Transform* parent, const Quaternion& rotation) {
-  localRotation_ = parent != nullptr ? Quaternion::Inverse(parent->rotation()) * rotation : rotation;
-  Touch();
+  SetLocalRotation(parent != nullptr ? Quaternion::Inverse(parent->rotation()) * rotation : rotation);
 }
 
 Vector3 Transform::position() const { return PositionUnder(ParentOf(*this)); }
@@ -161,7 +159,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
   if (worldPositionStays) {
     SetPositionAndRotation(worldPos, worldRot);
     const Transform* p = parent();
-    localScale_ = p != nullptr ? SafeDivide(worldScale, p->lossyScale()) : worldScale;
+    SetLocalScale(p != nullptr ? SafeDivide(worldScale, p->lossyScale()) : worldScale);
   }
   Touch();
   ++hierarchyChanges_;
@@ -240,6 +238,30 @@ void Transform::SetAsLastSibling() { SetSiblingIndex(std::numeric_limits<int>::m
 
 void Transform::DetachChildren() {
   while (childCount() > 0) GetChild(childCount() - 1)->SetParent(nullptr, true);
+}
+
+namespace {
+// Watches handed back, to be handed out again (never freed, like the counts).
+std::vector<std::uint32_t>& FreeWatches() {
+  static auto* handedBack = new std::vector<std::uint32_t>();
+  return *handedBack;
+}
+}  // namespace
+
+std::uint32_t Transform::NewWatch() {
+  std::vector<std::uint32_t>& handedBack = FreeWatches();
+  if (!handedBack.empty()) {
+    const std::uint32_t watch = handedBack.back();
+    handedBack.pop_back();
+    return watch;
+  }
+  if (watchCounts_ == nullptr) watchCounts_ = new std::vector<std::uint64_t>(1, 0);  // watch 0 is none
+  watchCounts_->push_back(0);
+  return static_cast<std::uint32_t>(watchCounts_->size() - 1);
+}
+
+void Transform::ReleaseWatch(std::uint32_t watch) {
+  if (watch != 0 && watchCounts_ != nullptr && watch < watchCounts_->size()) FreeWatches().push_back(watch);
 }
 
 }  // namespace platform

@@ -4,11 +4,13 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "platform/math/matrix4x4.h"
 #include "platform/math/quaternion.h"
 #include "platform/math/vector3.h"
 #include "platform/scene/component.h"
+#include "platform/scene/transient.h"
 
 namespace platform {
 
@@ -24,22 +26,26 @@ class Transform final : public Component {
   // Local pose.
   const Vector3& localPosition() const { return localPosition_; }
   void SetLocalPosition(const Vector3& p) {
+    if (*watch_ != 0 && p != localPosition_) NoteWatchedChange();
     localPosition_ = p;
     Touch();
   }
   const Quaternion& localRotation() const { return localRotation_; }
   void SetLocalRotation(const Quaternion& q) {
+    if (*watch_ != 0 && q != localRotation_) NoteWatchedChange();
     localRotation_ = q;
     Touch();
   }
   const Vector3& localScale() const { return localScale_; }
   void SetLocalScale(const Vector3& s) {
+    if (*watch_ != 0 && s != localScale_) NoteWatchedChange();
     localScale_ = s;
     Touch();
   }
   Vector3 localEulerAngles() const { return localRotation_.eulerAngles(); }
   void SetLocalEulerAngles(const Vector3& e) { SetLocalRotation(Quaternion::Euler(e)); }
   void SetLocalPositionAndRotation(const Vector3& p, const Quaternion& q) {
+    if (*watch_ != 0 && (p != localPosition_ || q != localRotation_)) NoteWatchedChange();
     localPosition_ = p;
     localRotation_ = q;
     Touch();
@@ -108,6 +114,26 @@ class Transform final : public Component {
   static std::uint64_t poseWriteSerial() { return poseWrites_; }
   static std::uint64_t hierarchySerial() { return hierarchyChanges_; }
 
+  // Watches (main thread). Whoever reads a set of transforms again and again
+  // (a canvas, the objects it lays out and draws) takes a watch and marks
+  // each of them with it; from then on every write that changes the local
+  // pose or scale of a marked transform, and every change reported for its
+  // object through NoteWatchedChange (a rectangle's layout, the object's
+  // activity, a component's enabled flag), raises the watch's count. So the
+  // watcher knows that nothing it read changed without reading it again. A
+  // transform carries one watch, the last it was marked with; a copy carries
+  // none. Watch 0 is none.
+  static std::uint32_t NewWatch();
+  // The watch may be handed out again; transforms still marked with it only
+  // raise its count.
+  static void ReleaseWatch(std::uint32_t watch);
+  static std::uint64_t WatchCount(std::uint32_t watch) { return watch != 0 ? (*watchCounts_)[watch] : 0; }
+  std::uint32_t watch() const { return *watch_; }
+  void SetWatch(std::uint32_t watch) { *watch_ = watch; }
+  void NoteWatchedChange() {
+    if (*watch_ != 0) ++(*watchCounts_)[*watch_];
+  }
+
  private:
   // The world pose halves against a given parent (nullptr: at the root), so
   // that a caller needing both walks to the parent once.
@@ -118,10 +144,14 @@ class Transform final : public Component {
   static void Touch() { ++poseWrites_; }
   static inline std::uint64_t poseWrites_ = 0;
   static inline std::uint64_t hierarchyChanges_ = 0;
+  // Every watch's count, by watch, made by the first NewWatch and never
+  // freed (watches outlive runtimes); read only for a watch it handed out.
+  static inline std::vector<std::uint64_t>* watchCounts_ = nullptr;
 
   Vector3 localPosition_ = Vector3::zero();
   Quaternion localRotation_ = Quaternion::identity();
   Vector3 localScale_ = Vector3::one();
+  Transient<std::uint32_t> watch_;
 };
 
 }  // namespace platform

@@ -17,6 +17,7 @@
 #include "platform/ui/layout_group.h"
 #include "platform/ui/rect_mask.h"
 #include "platform/ui/rect_transform.h"
+#include "platform/ui/ui_components.h"
 #include "platform/ui/ui_hasher.h"
 
 namespace platform {
@@ -58,7 +59,7 @@ DefaultFontState& BoldFontState() {
 // that draws itself; nullptr when a disabled canvas lies on the way.
 const Canvas* DrawingCanvas(const GameObject& object) {
   for (const GameObject* g = &object; g != nullptr; g = g->parent()) {
-    const Canvas* canvas = g->GetComponent<Canvas>();
+    const Canvas* canvas = ui_components::On<Canvas>(*g);
     if (canvas == nullptr) continue;
     if (!canvas->enabled()) return nullptr;
     if (canvas->drawsItself()) return canvas;
@@ -93,6 +94,8 @@ const std::vector<Canvas*>& Canvas::EnabledCanvases() {
   return r.sorted;
 }
 
+Canvas::~Canvas() { Transform::ReleaseWatch(watch_); }
+
 void Canvas::Awake() {
   if (GetComponent<RectTransform>() == nullptr) gameObject().AddComponent<RectTransform>();
 }
@@ -117,13 +120,71 @@ bool Canvas::isRootCanvas() const {
 
 bool Canvas::drawsItself() const { return overrideSorting || isRootCanvas(); }
 
-void Canvas::UpdateLayout() {
+Canvas* Canvas::TreeRoot() {
+  if (isRootCanvas()) return this;
+  Canvas* root = gameObject().parent()->GetComponentInParent<Canvas>(true);
+  while (root != nullptr && !root->isRootCanvas()) root = root->gameObject().parent()->GetComponentInParent<Canvas>(true);
+  return root;
+}
+
+namespace {
+
+void MarkWithWatch(GameObject& object, std::uint32_t watch) {
+  object.transform().SetWatch(watch);
+  for (std::size_t i = 0; i < object.childCount(); ++i) MarkWithWatch(*object.child(i), watch);
+}
+
+// The structure versions of the object and of every object above it: the
+// first covers everything below it, the others what is above.
+std::uint64_t StructureKey(const GameObject& object) {
+  UiHasher h;
+  for (const GameObject* g = &object; g != nullptr; g = g->parent()) {
+    h.Add(g);
+    h.Add(g->structureVersion());
+  }
+  return h.h;
+}
+
+}  // namespace
+
+void Canvas::WatchTree() {
+  if (watch_ == 0) watch_ = Transform::NewWatch();
+  const std::uint64_t structure = StructureKey(gameObject());
+  if (marked_ && structure == markedStructure_) return;
+  // Inactive objects too: switched on, they tell.
+  MarkWithWatch(gameObject(), watch_);
+  for (GameObject* g = gameObject().parent(); g != nullptr; g = g->parent()) g->transform().SetWatch(watch_);
+  marked_ = true;
+  markedStructure_ = structure;
+}
+
+std::uint64_t Canvas::TreeKey() const {
+  UiHasher h;
+  h.Add(Transform::WatchCount(watch_));
+  h.Add(StructureKey(gameObject()));
+  return h.h;
+}
+
+void Canvas::ClearGraphics() {
   graphics_.clear();
-  RectTransform* rect = GetComponent<RectTransform>();
-  if (rect == nullptr) return;
+  clips_.clear();
+  nestedMet_.clear();
+  groupsMet_.clear();
+  collected_ = false;
+  ++collects_;
+}
+
+void Canvas::UpdateLayout() {
+  RectTransform* rect = ui_components::On<RectTransform>(gameObject());
+  if (rect == nullptr) {
+    ClearGraphics();
+    return;
+  }
   const Vector2 screen(static_cast<float>(Screen::width()), static_cast<float>(Screen::height()));
-  if (const CanvasScaler* scaler = GetComponent<CanvasScaler>()) scaleFactor = scaler->ScaleFactorFor(screen.x, screen.y);
-  if (isRootCanvas()) {
+  if (const CanvasScaler* scaler = ui_components::On<CanvasScaler>(gameObject()))
+    scaleFactor = scaler->ScaleFactorFor(screen.x, screen.y);
+  Canvas* root = TreeRoot();
+  if (root == this) {
     const float scale = scaleFactor > 0.0f ? scaleFactor : 1.0f;
     // The canvas's own rectangle is the screen: anchored at the screen's
     // centre, its pivot there, scaled so one interface pixel is `scale` pixels.
@@ -136,33 +197,58 @@ void Canvas::UpdateLayout() {
         rect->pivot() != Vector2(0.5f, 0.5f) || rect->anchoredPosition() != screen * 0.5f || rect->sizeDelta() != size)
       rect->SetLayout(Vector2::zero(), Vector2::zero(), Vector2(0.5f, 0.5f), screen * 0.5f, size);
   }
-  if (isRootCanvas()) {
-    CheckLayout();
-  } else if (GameObject* parent = gameObject().parent()) {
-    // The root canvas lays out the whole tree, this one's part too.
-    Canvas* root = parent->GetComponentInParent<Canvas>(true);
-    while (root != nullptr && !root->isRootCanvas()) root = root->gameObject().parent()->GetComponentInParent<Canvas>(true);
-    if (root != nullptr && root->enabled()) root->CheckLayout();
+  // The root canvas lays out the whole tree, a nested one's part too.
+  if (root != nullptr) {
+    root->WatchTree();
+    if (root == this || root->enabled()) root->CheckLayout();
   }
-  graphics_.clear();
-  clips_.clear();
   // A canvas under a disabled canvas draws nothing.
-  if (DrawingCanvas(gameObject()) != this) return;
+  if (root == nullptr || DrawingCanvas(gameObject()) != this) {
+    ClearGraphics();
+    return;
+  }
+  // The nested canvases met are read only while the tree is as it was, so
+  // none of them is gone.
+  const std::uint64_t tree = root->TreeKey();
+  if (collected_ && tree == collectTree_ && NestedKey() == collectNested_) return;
+  ClearGraphics();
   Collect(gameObject(), GraphicClip{});
+  // The groups above the canvas count in its graphics' alpha too.
+  for (const GameObject* g = gameObject().parent(); g != nullptr; g = g->parent())
+    for (std::size_t i = 0; i < g->componentCount(); ++i)
+      if (const auto* group = ui_components::As<CanvasGroup>(g->GetComponentAtIndex(i))) groupsMet_.push_back(group);
+  collectTree_ = root->TreeKey();
+  collectNested_ = NestedKey();
+  collected_ = true;
+}
+
+std::uint64_t Canvas::NestedKey() const {
+  UiHasher h;
+  for (const Canvas* nested : nestedMet_) h.Add(nested->overrideSorting);
+  return h.h;
 }
 
 void Canvas::Collect(const GameObject& object, GraphicClip clip) {
   if (!object.activeInHierarchy()) return;
   if (&object != &gameObject())
-    if (const Canvas* nested = object.GetComponent<Canvas>(); nested != nullptr && (!nested->enabled() || nested->drawsItself()))
-      return;  // it draws itself, or nothing
-  for (std::size_t i = 0; i < object.componentCount(); ++i)
-    if (auto* graphic = dynamic_cast<Graphic*>(object.GetComponentAtIndex(i)); graphic != nullptr && graphic->enabled()) {
+    if (const Canvas* nested = ui_components::On<Canvas>(object)) {
+      nestedMet_.push_back(nested);
+      if (!nested->enabled() || nested->drawsItself()) return;  // it draws itself, or nothing
+    }
+  const RectMask2D* mask = nullptr;
+  for (std::size_t i = 0; i < object.componentCount(); ++i) {
+    Component* component = object.GetComponentAtIndex(i);
+    if (auto* graphic = ui_components::As<Graphic>(component); graphic != nullptr && graphic->enabled()) {
       graphics_.push_back(graphic);
       clips_.push_back(clip);
+    } else if (const auto* group = ui_components::As<CanvasGroup>(component)) {
+      groupsMet_.push_back(group);
+    } else if (mask == nullptr) {
+      mask = ui_components::As<RectMask2D>(component);
     }
+  }
   if (object.childCount() == 0) return;
-  if (const RectMask2D* mask = object.GetComponent<RectMask2D>(); mask != nullptr && mask->enabled()) {
+  if (mask != nullptr && mask->enabled()) {
     Rect r = mask->canvasRect();
     if (clip.clipped) {
       const float x0 = std::max(r.xMin(), clip.rect.xMin()), y0 = std::max(r.yMin(), clip.rect.yMin());
@@ -176,7 +262,7 @@ void Canvas::Collect(const GameObject& object, GraphicClip clip) {
 }
 
 Rect RectMask2D::canvasRect() const {
-  const RectTransform* rect = GetComponent<RectTransform>();
+  const RectTransform* rect = ui_components::On<RectTransform>(gameObject());
   if (rect == nullptr) return Rect::zero();
   return ScreenBounds(*rect);
 }
@@ -198,9 +284,28 @@ bool OutsideClip(const Graphic& graphic, const Canvas::GraphicClip& clip) {
 }  // namespace
 
 void Canvas::CheckLayout() {
-  controllers_.clear();
-  LayoutRebuilder::CollectControllers(gameObject(), controllers_);
-  if (LayoutRebuilder::CheckAndRun(controllers_)) ++layoutPasses_;
+  const std::uint64_t tree = TreeKey();
+  if (layoutKeyed_ && tree == layoutTree_) {
+    // Nothing moved, switched or changed shape: only plain settings can have
+    // changed, and a controller whose settings did is laid out.
+    for (std::size_t i = 0; i < controllers_.size(); ++i) {
+      const std::uint64_t fields = LayoutRebuilder::FieldKeyOf(*controllers_[i]);
+      if (fields == controllerFields_[i]) continue;
+      controllerFields_[i] = fields;
+      controllers_[i]->layoutState().pending = true;
+    }
+    if (LayoutRebuilder::RunPass(controllers_)) ++layoutPasses_;
+  } else {
+    controllers_.clear();
+    LayoutRebuilder::CollectControllers(gameObject(), controllers_);
+    if (LayoutRebuilder::CheckAndRun(controllers_)) ++layoutPasses_;
+    controllerFields_.resize(controllers_.size());
+    for (std::size_t i = 0; i < controllers_.size(); ++i)
+      controllerFields_[i] = LayoutRebuilder::FieldKeyOf(*controllers_[i]);
+  }
+  // What the pass itself moved is laid out: the tree is settled as it is now.
+  layoutTree_ = TreeKey();
+  layoutKeyed_ = true;
 }
 
 std::uint64_t Canvas::Signature() const {
@@ -212,30 +317,35 @@ std::uint64_t Canvas::Signature() const {
     if (clips_[i].clipped) h.Add(clips_[i].rect);
     const float alpha = CanvasGroup::AlphaOf(graphic->gameObject());
     h.Add(alpha);
-    h.Add(graphic->drawnColor());
     if (const RectTransform* rect = graphic->rectTransform()) {
       Vector3 corners[4];
       rect->GetWorldCorners(corners);
       h.Add(corners);
     }
-    if (const auto* image = dynamic_cast<const Image*>(graphic)) {
-      h.Add(image->sprite.texture);
-      const float region[6] = {image->sprite.x, image->sprite.y, image->sprite.width, image->sprite.height,
-                               image->fillAmount, static_cast<float>(image->fillOrigin)};
-      h.Add(region);
-      h.Add(image->type);
-      h.Add(image->fillMethod);
-    } else if (const auto* text = dynamic_cast<const Text*>(graphic)) {
-      // The version covers the text and every field that shapes it.
-      h.Add(text->layoutVersion());
-      h.Add(text->alignment);
-    }
+    graphic->AddDrawnInputs(h);
+  }
+  return h.h;
+}
+
+std::uint64_t Canvas::DrawnFieldsKey() const {
+  Hasher h;
+  for (const Graphic* graphic : graphics_) graphic->AddDrawnInputs(h);
+  for (const CanvasGroup* group : groupsMet_) {
+    h.Add(group->alpha);
+    h.Add(group->ignoreParentGroups);
   }
   return h.h;
 }
 
 void Canvas::Draw(ScreenDrawList& list) {
   UpdateLayout();
+  // The same graphics list (nothing of the tree moved) and the same settings
+  // of its graphics: the kept draw data holds.
+  const std::uint64_t fields = DrawnFieldsKey();
+  if (built_ && builtCollects_ == collects_ && fields == builtFields_) {
+    list.Append(drawData_);
+    return;
+  }
   const std::uint64_t signature = Signature();
   if (!built_ || signature != signature_) {
     drawData_.Clear();
@@ -252,6 +362,8 @@ void Canvas::Draw(ScreenDrawList& list) {
     built_ = true;
     ++rebuilds_;
   }
+  builtFields_ = fields;
+  builtCollects_ = collects_;
   list.Append(drawData_);
 }
 
@@ -302,7 +414,7 @@ void VisitGroups(const GameObject& object, Visit visit) {
   for (const GameObject* g = &object; g != nullptr; g = g->parent()) {
     bool stop = false;
     for (std::size_t i = 0; i < g->componentCount(); ++i)
-      if (const auto* group = dynamic_cast<const CanvasGroup*>(g->GetComponentAtIndex(i))) {
+      if (const auto* group = ui_components::As<CanvasGroup>(g->GetComponentAtIndex(i))) {
         if (!visit(*group)) return;
         stop = stop || group->ignoreParentGroups;
       }

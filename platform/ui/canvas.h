@@ -21,6 +21,7 @@
 
 namespace platform {
 
+class CanvasGroup;
 class Font;
 class GameObject;
 class Graphic;
@@ -39,6 +40,7 @@ class Canvas : public Behaviour {
         sortingOrder(other.sortingOrder),
         scaleFactor(other.scaleFactor),
         overrideSorting(other.overrideSorting) {}
+  ~Canvas() override;
 
   int sortingOrder = 0;      // higher draws and takes pointers on top
   float scaleFactor = 1.0f;  // > 0: interface pixels per screen pixel
@@ -59,6 +61,15 @@ class Canvas : public Behaviour {
   // controller below it has inputs that changed (a nested canvas checks its
   // root canvas's), and refreshes the graphics list. Called before drawing
   // and before pointer queries.
+  //
+  // A steady canvas walks none of its objects: the root canvas marks every
+  // transform of its tree with its watch (Transform::NewWatch), so a moved
+  // or resized rectangle, an object switched on or off and a component
+  // enabled or disabled raise one count; with that count and the tree's
+  // structure version as they were, only the plain settings of its layout
+  // controllers and what they lay out are compared, and the graphics list
+  // is kept. A changed setting lays out only its controller (and those
+  // whose sizes depend on it).
   void UpdateLayout();
   // How many layout passes this canvas ran.
   std::uint64_t layoutPassCount() const { return layoutPasses_; }
@@ -77,7 +88,9 @@ class Canvas : public Behaviour {
   // Adds this canvas's images and labels to the list, in draw order. The
   // canvas keeps its draw data and builds it again only when something it
   // draws changed (position, size, colour, alpha, sprite, fill, text), so a
-  // steady canvas only copies its kept vertices.
+  // steady canvas only copies its kept vertices. While the graphics list is
+  // kept (nothing moved), only the graphics' own settings and the groups'
+  // alphas are compared.
   void Draw(ScreenDrawList& list);
   // How many times the kept draw data was built.
   std::uint64_t rebuildCount() const { return rebuilds_; }
@@ -96,16 +109,48 @@ class Canvas : public Behaviour {
 
  private:
   std::uint64_t Signature() const;
+  // Of the graphics' own settings and the alphas of the groups above them.
+  std::uint64_t DrawnFieldsKey() const;
 
+  // The canvas whose tree this one is in (itself for a root canvas).
+  Canvas* TreeRoot();
+  // A root canvas: marks its tree (and the objects above it) with its watch
+  // when the tree's structure changed since the last marking.
+  void WatchTree();
+  // A root canvas: its watch's count, its structure version and those of the
+  // objects above it. Equal keys: nothing of the tree moved, grew, shrank,
+  // switched on or off.
+  std::uint64_t TreeKey() const;
   void CheckLayout();
+  void ClearGraphics();
+  // Of the sorting overrides of the nested canvases met.
+  std::uint64_t NestedKey() const;
   void Collect(const GameObject& object, GraphicClip clip);
 
-  std::vector<Graphic*> graphics_;  // run-time scratch, refilled by UpdateLayout
-  std::vector<GraphicClip> clips_;  // run-time scratch, beside graphics_
-  std::vector<LayoutController*> controllers_;  // run-time scratch of the layout check
+  // All run-time state, none copied.
+  std::vector<Graphic*> graphics_;  // refilled by UpdateLayout
+  std::vector<GraphicClip> clips_;  // beside graphics_
+  // What else the graphics list was made from: the nested canvases it met
+  // (their sorting override decides whether they draw here) and the groups
+  // at and above the graphics (their alphas are drawn).
+  std::vector<const Canvas*> nestedMet_;
+  std::vector<const CanvasGroup*> groupsMet_;
+  bool collected_ = false;          // graphics_ holds what these two describe
+  std::uint64_t collectTree_ = 0;   // the tree root's TreeKey()
+  std::uint64_t collectNested_ = 0; // NestedKey()
+  std::uint64_t collects_ = 0;      // how many times graphics_ was refilled
+  std::vector<LayoutController*> controllers_;  // of the layout check, in hierarchy order
+  std::vector<std::uint64_t> controllerFields_;  // beside controllers_: their plain settings' keys
+  bool layoutKeyed_ = false;        // controllers_ holds the tree layoutTree_ describes
+  std::uint64_t layoutTree_ = 0;
+  std::uint32_t watch_ = 0;         // a root canvas's watch, made at the first need
+  bool marked_ = false;
+  std::uint64_t markedStructure_ = 0;  // the tree's structure when it was last marked
   std::uint64_t layoutPasses_ = 0;
-  ScreenDrawList drawData_;         // run-time: the kept draw data
+  ScreenDrawList drawData_;         // the kept draw data
   std::uint64_t signature_ = 0;     // of what the kept draw data was built from
+  std::uint64_t builtFields_ = 0;   // DrawnFieldsKey() when it was built
+  std::uint64_t builtCollects_ = 0; // collects_ when it was built
   bool built_ = false;
   std::uint64_t rebuilds_ = 0;
 };

@@ -12,6 +12,8 @@
 #include "platform/scene/transform.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/rect_transform.h"
+#include "platform/ui/ui_components.h"
+#include "platform/ui/ui_hasher.h"
 
 namespace platform {
 
@@ -24,7 +26,25 @@ Color WithAlpha(Color c, float alpha) {
 
 }  // namespace
 
-RectTransform* Graphic::rectTransform() const { return GetComponent<RectTransform>(); }
+RectTransform* Graphic::rectTransform() const { return ui_components::On<RectTransform>(gameObject()); }
+
+void Graphic::AddDrawnInputs(UiHasher& h) const { h.Add(drawnColor()); }
+
+void Image::AddDrawnInputs(UiHasher& h) const {
+  Graphic::AddDrawnInputs(h);
+  h.Add(sprite.texture);
+  const float region[6] = {sprite.x, sprite.y, sprite.width, sprite.height, fillAmount, static_cast<float>(fillOrigin)};
+  h.Add(region);
+  h.Add(type);
+  h.Add(fillMethod);
+}
+
+void Text::AddDrawnInputs(UiHasher& h) const {
+  Graphic::AddDrawnInputs(h);
+  // The version covers the text and every field that shapes it.
+  h.Add(layoutVersion());
+  h.Add(alignment);
+}
 
 Color Graphic::drawnColor() const {
   const Color c = color * tint_;

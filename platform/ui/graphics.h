@@ -23,6 +23,7 @@ class Canvas;
 class Font;
 class RectTransform;
 class ScreenDrawList;
+struct UiHasher;
 
 class Graphic : public Behaviour {
   PLATFORM_TYPE(Graphic, Behaviour, "platform.Graphic", 0)
@@ -48,6 +49,9 @@ class Graphic : public Behaviour {
 
   // Adds itself to the list with the alpha of the groups above multiplied in.
   virtual void Draw(ScreenDrawList& list, float groupAlpha) const = 0;
+  // Adds what it draws from its own settings (its drawn colour and what its
+  // kind adds) to a canvas's draw-data key; its place comes from its rectangle.
+  virtual void AddDrawnInputs(UiHasher& h) const;
 
  private:
   Color tint_ = Color::white();
@@ -73,6 +77,7 @@ class Image : public Graphic {
   float fillAmount = 1.0f;  // 0..1 of the rectangle a filled image covers
 
   void Draw(ScreenDrawList& list, float groupAlpha) const override;
+  void AddDrawnInputs(UiHasher& h) const override;
 };
 
 enum class TextAnchor {
@@ -131,6 +136,7 @@ class Text : public Graphic {
   std::uint64_t layoutVersion() const;
 
   void Draw(ScreenDrawList& list, float groupAlpha) const override;
+  void AddDrawnInputs(UiHasher& h) const override;
 
   // A tag of rich text that styles it: where it starts and ends in the text.
   struct TagSpan {

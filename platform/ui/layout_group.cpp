@@ -8,91 +8,120 @@
 #include "platform/ui/canvas.h"
 #include "platform/ui/layout_element.h"
 #include "platform/ui/rect_transform.h"
+#include "platform/ui/ui_components.h"
 #include "platform/ui/ui_hasher.h"
 
 namespace platform {
 
 namespace {
 
+using ui_components::As;
+
 bool Runs(const Behaviour* b) { return b != nullptr && b->isActiveAndEnabled(); }
 
 // The group on an object that lays out its children, when it runs.
 const LayoutGroup* RunningGroup(const GameObject& object) {
   for (std::size_t i = 0; i < object.componentCount(); ++i)
-    if (const auto* g = dynamic_cast<const LayoutGroup*>(object.GetComponentAtIndex(i)); Runs(g)) return g;
+    if (const auto* g = As<LayoutGroup>(object.GetComponentAtIndex(i)); Runs(g)) return g;
   return nullptr;
 }
 
 void MarkControllers(const GameObject& object) {
   for (std::size_t i = 0; i < object.componentCount(); ++i)
-    if (auto* c = dynamic_cast<LayoutController*>(object.GetComponentAtIndex(i)); Runs(c))
-      c->layoutState().pending = true;
+    if (auto* c = As<LayoutController>(object.GetComponentAtIndex(i)); Runs(c)) c->layoutState().pending = true;
 }
 
-// One size of an object for an axis: 0 minimum, 1 preferred, 2 flexible.
-float SizeOf(const RectTransform& rect, int axis, int kind) {
+// After a rectangle's size changed: the controllers below it whose own size
+// follows it (stretched between anchors apart) lay out again too.
+void MarkStretchedBelow(const GameObject& object) {
+  for (std::size_t i = 0; i < object.childCount(); ++i) {
+    const GameObject& child = *object.child(i);
+    const RectTransform* rect = ui_components::On<RectTransform>(child);
+    if (rect == nullptr || (rect->anchorMin().x == rect->anchorMax().x && rect->anchorMin().y == rect->anchorMax().y))
+      continue;
+    MarkControllers(child);
+    MarkStretchedBelow(child);
+  }
+}
+
+// An object's sizes for an axis: minimum, preferred (at least the minimum)
+// and flexible.
+struct LayoutSizes {
+  float min = 0.0f, preferred = 0.0f, flexible = 0.0f;
+};
+
+LayoutSizes SizesOf(const RectTransform& rect, int axis) {
   const GameObject& object = rect.gameObject();
   // What it carries, at priority 0: its group, else its label, else its sprite.
-  float value = 0.0f;
-  if (const LayoutGroup* group = RunningGroup(object)) {
-    value = kind == 0 ? group->totalMin(axis) : kind == 1 ? group->totalPreferred(axis) : group->totalFlexible(axis);
-  } else if (const Text* text = object.GetComponent<Text>(); Runs(text)) {
-    if (kind == 1) value = axis == 0 ? text->preferredWidth() : text->preferredHeight();
-  } else if (const Image* image = object.GetComponent<Image>(); Runs(image) && image->sprite.texture != nullptr) {
-    if (kind == 1) value = axis == 0 ? image->sprite.width : image->sprite.height;
-  }
-  int priority = 0;
-  bool found = false;
+  const LayoutGroup* group = nullptr;
+  const Text* text = nullptr;
+  const Image* image = nullptr;
   for (std::size_t i = 0; i < object.componentCount(); ++i) {
-    const auto* e = dynamic_cast<const LayoutElement*>(object.GetComponentAtIndex(i));
-    if (!Runs(e)) continue;
-    const float set = kind == 0   ? (axis == 0 ? e->minWidth : e->minHeight)
-                      : kind == 1 ? (axis == 0 ? e->preferredWidth : e->preferredHeight)
-                                  : (axis == 0 ? e->flexibleWidth : e->flexibleHeight);
-    if (!LayoutElement::IsSet(set) || e->layoutPriority < priority) continue;
-    // Of sources at one priority the largest value counts.
-    if (!found || e->layoutPriority > priority) value = set;
-    else value = std::max(value, set);
-    priority = e->layoutPriority;
-    found = true;
+    const Component* c = object.GetComponentAtIndex(i);
+    if (const auto* g = As<LayoutGroup>(c); g != nullptr && group == nullptr && Runs(g)) group = g;
+    else if (const auto* t = As<Text>(c); t != nullptr && text == nullptr) text = t;
+    else if (const auto* m = As<Image>(c); m != nullptr && image == nullptr) image = m;
   }
-  return value;
+  float value[3] = {0.0f, 0.0f, 0.0f};
+  if (group != nullptr) {
+    value[0] = group->totalMin(axis);
+    value[1] = group->totalPreferred(axis);
+    value[2] = group->totalFlexible(axis);
+  } else if (Runs(text)) {
+    value[1] = axis == 0 ? text->preferredWidth() : text->preferredHeight();
+  } else if (Runs(image) && image->sprite.texture != nullptr) {
+    value[1] = axis == 0 ? image->sprite.width : image->sprite.height;
+  }
+  int priority[3] = {0, 0, 0};
+  bool found[3] = {false, false, false};
+  for (std::size_t i = 0; i < object.componentCount(); ++i) {
+    const auto* e = As<LayoutElement>(object.GetComponentAtIndex(i));
+    if (!Runs(e)) continue;
+    const float set[3] = {axis == 0 ? e->minWidth : e->minHeight, axis == 0 ? e->preferredWidth : e->preferredHeight,
+                          axis == 0 ? e->flexibleWidth : e->flexibleHeight};
+    for (int kind = 0; kind < 3; ++kind) {
+      if (!LayoutElement::IsSet(set[kind]) || e->layoutPriority < priority[kind]) continue;
+      // Of sources at one priority the largest value counts.
+      if (!found[kind] || e->layoutPriority > priority[kind]) value[kind] = set[kind];
+      else value[kind] = std::max(value[kind], set[kind]);
+      priority[kind] = e->layoutPriority;
+      found[kind] = true;
+    }
+  }
+  return {value[0], std::max(value[0], value[1]), value[2]};
 }
 
 }  // namespace
 
 // --- sizes ---------------------------------------------------------------------------------------
 
-float LayoutUtility::GetMinSize(const RectTransform& rect, int axis) { return SizeOf(rect, axis, 0); }
+float LayoutUtility::GetMinSize(const RectTransform& rect, int axis) { return SizesOf(rect, axis).min; }
 
-float LayoutUtility::GetPreferredSize(const RectTransform& rect, int axis) {
-  return std::max(SizeOf(rect, axis, 0), SizeOf(rect, axis, 1));
-}
+float LayoutUtility::GetPreferredSize(const RectTransform& rect, int axis) { return SizesOf(rect, axis).preferred; }
 
-float LayoutUtility::GetFlexibleSize(const RectTransform& rect, int axis) { return SizeOf(rect, axis, 2); }
+float LayoutUtility::GetFlexibleSize(const RectTransform& rect, int axis) { return SizesOf(rect, axis).flexible; }
 
 bool LayoutUtility::TakesPart(const GameObject& object) {
-  if (!object.activeInHierarchy() || object.GetComponent<RectTransform>() == nullptr) return false;
+  if (!object.activeInHierarchy() || ui_components::On<RectTransform>(object) == nullptr) return false;
   for (std::size_t i = 0; i < object.componentCount(); ++i)
-    if (const auto* e = dynamic_cast<const LayoutElement*>(object.GetComponentAtIndex(i)); Runs(e) && e->ignoreLayout)
-      return false;
+    if (const auto* e = As<LayoutElement>(object.GetComponentAtIndex(i)); Runs(e) && e->ignoreLayout) return false;
   return true;
 }
 
 void LayoutUtility::AddSourceInputs(const GameObject& object, UiHasher& h) {
   for (std::size_t i = 0; i < object.componentCount(); ++i) {
     const Component* c = object.GetComponentAtIndex(i);
-    if (const auto* e = dynamic_cast<const LayoutElement*>(c)) {
+    if (const auto* e = As<LayoutElement>(c)) {
       const float sizes[6] = {e->minWidth, e->minHeight, e->preferredWidth, e->preferredHeight, e->flexibleWidth,
                               e->flexibleHeight};
       h.Add(sizes);
       h.Add(e->layoutPriority);
       h.Add(e->ignoreLayout);
       h.Add(e->enabled());
-    } else if (const auto* text = dynamic_cast<const Text*>(c)) {
+    } else if (const auto* text = As<Text>(c)) {
       h.Add(text->layoutVersion());
       h.Add(text->enabled());
-    } else if (const auto* image = dynamic_cast<const Image*>(c)) {
+    } else if (const auto* image = As<Image>(c)) {
       const bool sized = image->sprite.texture != nullptr;
       h.Add(sized);
       if (sized) {
@@ -112,15 +141,25 @@ void LayoutGroup::CollectChildren() {
   const GameObject& object = gameObject();
   for (std::size_t i = 0; i < object.childCount(); ++i) {
     const GameObject* child = object.child(i);
-    if (LayoutUtility::TakesPart(*child)) list.push_back(child->GetComponent<RectTransform>());
+    if (LayoutUtility::TakesPart(*child)) list.push_back(ui_components::On<RectTransform>(*child));
   }
 }
 
-void LayoutGroup::AddInputs(UiHasher& h) const {
+void LayoutGroup::AddOwnSettings(UiHasher& h) const {
   AddSettings(h);
   h.Add(padding);
   h.Add(childAlignment);
-  if (const RectTransform* rect = GetComponent<RectTransform>()) h.Add(rect->rect().size());
+}
+
+void LayoutGroup::AddFieldInputs(UiHasher& h) const {
+  AddOwnSettings(h);
+  const GameObject& object = gameObject();
+  for (std::size_t i = 0; i < object.childCount(); ++i) LayoutUtility::AddSourceInputs(*object.child(i), h);
+}
+
+void LayoutGroup::AddInputs(UiHasher& h) const {
+  AddOwnSettings(h);
+  if (const RectTransform* rect = ui_components::On<RectTransform>(gameObject())) h.Add(rect->rect().size());
   const GameObject& object = gameObject();
   h.Add(object.childCount());
   for (std::size_t i = 0; i < object.childCount(); ++i) {
@@ -129,7 +168,7 @@ void LayoutGroup::AddInputs(UiHasher& h) const {
     const bool takesPart = LayoutUtility::TakesPart(*child);
     h.Add(takesPart);
     if (!takesPart) continue;
-    const RectTransform* rect = child->GetComponent<RectTransform>();
+    const RectTransform* rect = ui_components::On<RectTransform>(*child);
     h.Add(rect->rect().size());
     h.Add(rect->pivot());
     LayoutUtility::AddSourceInputs(*child, h);
@@ -149,7 +188,7 @@ float LayoutGroup::AlignmentOnAxis(int axis) const {
 
 float LayoutGroup::StartOffset(int axis, float requiredWithoutPadding) const {
   const float required = requiredWithoutPadding + (axis == 0 ? padding.horizontal() : padding.vertical());
-  const RectTransform* rect = GetComponent<RectTransform>();
+  const RectTransform* rect = ui_components::On<RectTransform>(gameObject());
   const float available = rect != nullptr ? rect->rect().size()[axis] : 0.0f;
   return (axis == 0 ? padding.left : padding.top) + (available - required) * AlignmentOnAxis(axis);
 }
@@ -174,8 +213,11 @@ void PlaceChild(RectTransform& child, int axis, float position, const float* siz
     return;
   const Vector2 before = child.rect().size();
   child.SetLayout(corner, corner, child.pivot(), anchored, sizeDelta);
-  // A child whose size changed lays out its own children again.
-  if (child.rect().size() != before) MarkControllers(child.gameObject());
+  // A child whose size changed lays out its own children again, and so do
+  // the rectangles below it that stretch with it.
+  if (child.rect().size() == before) return;
+  MarkControllers(child.gameObject());
+  MarkStretchedBelow(child.gameObject());
 }
 
 }  // namespace
@@ -201,9 +243,10 @@ void HorizontalOrVerticalLayoutGroup::ChildSizes(const RectTransform& child, int
     min = preferred = child.rect().size()[axis];
     flexible = 0.0f;
   } else {
-    min = LayoutUtility::GetMinSize(child, axis);
-    preferred = LayoutUtility::GetPreferredSize(child, axis);
-    flexible = LayoutUtility::GetFlexibleSize(child, axis);
+    const LayoutSizes sizes = SizesOf(child, axis);
+    min = sizes.min;
+    preferred = sizes.preferred;
+    flexible = sizes.flexible;
   }
   if (expand) flexible = std::max(flexible, 1.0f);
 }
@@ -238,7 +281,7 @@ void HorizontalOrVerticalLayoutGroup::CalcAlongAxis(int axis, bool isVertical) {
 
 void HorizontalOrVerticalLayoutGroup::SetChildrenAlongAxis(int axis, bool isVertical) {
   CollectChildren();
-  const RectTransform* own = GetComponent<RectTransform>();
+  const RectTransform* own = ui_components::On<RectTransform>(gameObject());
   if (own == nullptr) return;
   const float size = own->rect().size()[axis];
   const bool control = axis == 0 ? childControlWidth : childControlHeight;
@@ -314,7 +357,7 @@ int GridLayoutGroup::ColumnCount() const {
   const float step = cellSize.x + spacing.x;
   // A cell and its spacing of no width would fit any number of times: one column.
   if (!(step > 0.0f)) return 1;
-  const RectTransform* rect = GetComponent<RectTransform>();
+  const RectTransform* rect = ui_components::On<RectTransform>(gameObject());
   const float width = rect != nullptr ? rect->rect().width() : 0.0f;
   // The tolerance lets cells sized to fill the width exactly fit.
   const float fit = std::floor((width - padding.horizontal() + spacing.x + 0.001f) / step);
@@ -360,19 +403,23 @@ void GridLayoutGroup::SetLayout(int axis) {
 
 // --- fitter --------------------------------------------------------------------------------------
 
-void ContentSizeFitter::AddInputs(UiHasher& h) const {
+void ContentSizeFitter::AddFieldInputs(UiHasher& h) const {
   h.Add(horizontalFit);
   h.Add(verticalFit);
-  if (const RectTransform* rect = GetComponent<RectTransform>()) {
+  LayoutUtility::AddSourceInputs(gameObject(), h);
+}
+
+void ContentSizeFitter::AddInputs(UiHasher& h) const {
+  AddFieldInputs(h);
+  if (const RectTransform* rect = ui_components::On<RectTransform>(gameObject())) {
     h.Add(rect->rect().size());
     h.Add(rect->pivot());
   }
-  LayoutUtility::AddSourceInputs(gameObject(), h);
 }
 
 void ContentSizeFitter::SetLayout(int axis) {
   const FitMode fit = axis == 0 ? horizontalFit : verticalFit;
-  RectTransform* rect = GetComponent<RectTransform>();
+  RectTransform* rect = ui_components::On<RectTransform>(gameObject());
   if (fit == FitMode::Unconstrained || rect == nullptr) return;
   const float size = fit == FitMode::MinSize ? LayoutUtility::GetMinSize(*rect, axis)
                                              : LayoutUtility::GetPreferredSize(*rect, axis);
@@ -380,7 +427,9 @@ void ContentSizeFitter::SetLayout(int axis) {
   const float span = rect->ParentRect().size()[axis] * (rect->anchorMax()[axis] - rect->anchorMin()[axis]);
   Vector2 sizeDelta = rect->sizeDelta();
   sizeDelta[axis] = size - span;
-  if (sizeDelta != rect->sizeDelta()) rect->SetSizeDelta(sizeDelta);
+  if (sizeDelta == rect->sizeDelta()) return;
+  rect->SetSizeDelta(sizeDelta);
+  MarkStretchedBelow(gameObject());
 }
 
 // --- the pass ------------------------------------------------------------------------------------
@@ -406,6 +455,12 @@ void MarkAbove(const LayoutController& c) {
 }
 
 }  // namespace
+
+std::uint64_t LayoutRebuilder::FieldKeyOf(const LayoutController& controller) {
+  UiHasher h;
+  controller.AddFieldInputs(h);
+  return h.h;
+}
 
 bool LayoutRebuilder::CheckAndRun(const std::vector<LayoutController*>& controllers) {
   for (LayoutController* c : controllers) {
@@ -457,7 +512,7 @@ void LayoutRebuilder::CollectControllers(const GameObject& object, std::vector<L
   if (!object.activeInHierarchy()) return;
   for (int self = 1; self >= 0; --self)
     for (std::size_t i = 0; i < object.componentCount(); ++i)
-      if (auto* c = dynamic_cast<LayoutController*>(object.GetComponentAtIndex(i));
+      if (auto* c = As<LayoutController>(object.GetComponentAtIndex(i));
           Runs(c) && c->isSelfController() == (self == 1))
         out.push_back(c);
   for (std::size_t i = 0; i < object.childCount(); ++i) CollectControllers(*object.child(i), out);

@@ -16,7 +16,11 @@
 // settings, their own rectangle's size, their children's presence, order,
 // activity, sizes and size sources), with the controllers above them whose
 // sizes depend on them: widths of the whole set first, parents before
-// children, then heights. A steady canvas runs no pass and allocates nothing.
+// children, then heights; a rectangle the pass resizes brings in the
+// controllers below it that stretch with it, so one check settles the tree.
+// While nothing of the tree moved (the canvas's watch), only the controllers'
+// plain-data inputs are compared. A steady canvas runs no pass and allocates
+// nothing.
 
 #include <cstdint>
 #include <vector>
@@ -62,6 +66,11 @@ class LayoutController : public Behaviour {
 
   // The hash of everything that feeds it; a change means it must be laid out.
   virtual void AddInputs(UiHasher& h) const = 0;
+  // The part of those inputs that is plain data, read again every frame
+  // while a canvas's watch says nothing moved: its settings and the size
+  // settings of what it sizes from (layout elements, labels, sprites),
+  // without rectangles, activity and the hierarchy.
+  virtual void AddFieldInputs(UiHasher& h) const = 0;
 
   struct State {
     std::uint64_t key = 0;
@@ -103,6 +112,7 @@ class LayoutGroup : public LayoutController {
   float totalFlexible(int axis) const { return flexible_[axis]; }
 
   void AddInputs(UiHasher& h) const override;
+  void AddFieldInputs(UiHasher& h) const override;
 
  protected:
   // The active direct children with a rectangle and no ignoreLayout, in
@@ -110,6 +120,7 @@ class LayoutGroup : public LayoutController {
   const std::vector<RectTransform*>& rectChildren() const { return *children_; }
   void CollectChildren();
   virtual void AddSettings(UiHasher& h) const = 0;
+  void AddOwnSettings(UiHasher& h) const;
   void SetTotals(int axis, float min, float preferred, float flexible);
   // Where content of that size (without padding) starts along the axis, from
   // the top (vertical) or left padding edge, placed by the child alignment.
@@ -212,6 +223,7 @@ class ContentSizeFitter : public LayoutController {
   void SetLayout(int axis) override;
   bool isSelfController() const override { return true; }
   void AddInputs(UiHasher& h) const override;
+  void AddFieldInputs(UiHasher& h) const override;
 };
 
 struct LayoutUtility {
@@ -239,6 +251,8 @@ struct LayoutRebuilder {
   // Marks pending the controllers whose inputs changed since their last
   // layout, then runs the pass; true when anything ran.
   static bool CheckAndRun(const std::vector<LayoutController*>& controllers);
+  // The hash of a controller's plain-data inputs (AddFieldInputs).
+  static std::uint64_t FieldKeyOf(const LayoutController& controller);
   // The running controllers at and below an object, in hierarchy order (on
   // one object fitters first), appended to `out`.
   static void CollectControllers(const GameObject& object, std::vector<LayoutController*>& out);

@@ -5,6 +5,7 @@
 #include "platform/render/camera.h"
 #include "platform/scene/game_object.h"
 #include "platform/scene/transform.h"
+#include "platform/ui/ui_components.h"
 
 namespace platform {
 
@@ -14,39 +15,29 @@ Vector2 Lerp2(Vector2 a, Vector2 b, Vector2 t) { return {a.x + (b.x - a.x) * t.x
 
 }  // namespace
 
-void RectTransform::SetAnchorMin(Vector2 v) {
-  anchorMin_ = v;
-  ApplyLayout();
-}
+void RectTransform::SetAnchorMin(Vector2 v) { SetLayout(v, anchorMax_, pivot_, anchoredPosition_, sizeDelta_); }
 
-void RectTransform::SetAnchorMax(Vector2 v) {
-  anchorMax_ = v;
-  ApplyLayout();
-}
+void RectTransform::SetAnchorMax(Vector2 v) { SetLayout(anchorMin_, v, pivot_, anchoredPosition_, sizeDelta_); }
 
-void RectTransform::SetAnchors(Vector2 min, Vector2 max) {
-  anchorMin_ = min;
-  anchorMax_ = max;
-  ApplyLayout();
-}
+void RectTransform::SetAnchors(Vector2 min, Vector2 max) { SetLayout(min, max, pivot_, anchoredPosition_, sizeDelta_); }
 
-void RectTransform::SetPivot(Vector2 v) {
-  pivot_ = v;
-  ApplyLayout();
-}
+void RectTransform::SetPivot(Vector2 v) { SetLayout(anchorMin_, anchorMax_, v, anchoredPosition_, sizeDelta_); }
 
 void RectTransform::SetAnchoredPosition(Vector2 v) {
+  if (v != anchoredPosition_) transform().NoteWatchedChange();
   anchoredPosition_ = v;
   ApplySelf();
 }
 
-void RectTransform::SetSizeDelta(Vector2 v) {
-  sizeDelta_ = v;
-  ApplyLayout();
-}
+void RectTransform::SetSizeDelta(Vector2 v) { SetLayout(anchorMin_, anchorMax_, pivot_, anchoredPosition_, v); }
 
 void RectTransform::SetLayout(Vector2 anchorMin, Vector2 anchorMax, Vector2 pivot, Vector2 anchoredPosition,
                               Vector2 sizeDelta) {
+  // Whoever watches the rectangle learns of a change (the local position's
+  // write tells of a move; a new size may leave it where it was).
+  if (anchorMin != anchorMin_ || anchorMax != anchorMax_ || pivot != pivot_ || anchoredPosition != anchoredPosition_ ||
+      sizeDelta != sizeDelta_)
+    transform().NoteWatchedChange();
   anchorMin_ = anchorMin;
   anchorMax_ = anchorMax;
   pivot_ = pivot;
@@ -63,21 +54,18 @@ Vector2 RectTransform::offsetMax() const {
 
 void RectTransform::SetOffsetMin(Vector2 v) {
   const Vector2 change = v - offsetMin();
-  sizeDelta_ -= change;
-  anchoredPosition_ += Vector2::Scale(change, Vector2::one() - pivot_);
-  ApplyLayout();
+  SetLayout(anchorMin_, anchorMax_, pivot_, anchoredPosition_ + Vector2::Scale(change, Vector2::one() - pivot_),
+            sizeDelta_ - change);
 }
 
 void RectTransform::SetOffsetMax(Vector2 v) {
   const Vector2 change = v - offsetMax();
-  sizeDelta_ += change;
-  anchoredPosition_ += Vector2::Scale(change, pivot_);
-  ApplyLayout();
+  SetLayout(anchorMin_, anchorMax_, pivot_, anchoredPosition_ + Vector2::Scale(change, pivot_), sizeDelta_ + change);
 }
 
 Rect RectTransform::ParentRect() const {
   const GameObject* parent = gameObject().parent();
-  const RectTransform* parentRect = parent != nullptr ? parent->GetComponent<RectTransform>() : nullptr;
+  const RectTransform* parentRect = parent != nullptr ? ui_components::On<RectTransform>(*parent) : nullptr;
   return parentRect != nullptr ? parentRect->rect() : Rect::zero();
 }
 
@@ -96,7 +84,9 @@ Vector3 RectTransform::localPosition() const { return transform().localPosition(
 
 void RectTransform::SetLocalPosition(const Vector3& p) {
   const Vector2 reference = AnchorReference();
-  anchoredPosition_ = Vector2(p.x, p.y) - reference;
+  const Vector2 anchored = Vector2(p.x, p.y) - reference;
+  if (anchored != anchoredPosition_) transform().NoteWatchedChange();
+  anchoredPosition_ = anchored;
   transform().SetLocalPosition(p);
 }
 
@@ -125,7 +115,7 @@ void RectTransform::ApplyLayout() {
   ApplySelf();
   const GameObject& object = gameObject();
   for (std::size_t i = 0; i < object.childCount(); ++i)
-    if (RectTransform* child = object.child(i)->GetComponent<RectTransform>()) child->ApplyLayout();
+    if (RectTransform* child = ui_components::On<RectTransform>(*object.child(i))) child->ApplyLayout();
 }
 
 bool RectTransformUtility::ScreenPointToLocalPointInRectangle(const RectTransform& rect, Vector2 screenPoint,

@@ -3,6 +3,7 @@
 #include <functional>
 #include <thread>
 #include <unordered_set>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -297,6 +298,43 @@ TEST_F(SceneTest, StructureVersionGrowsWithChangesBelowTheObject) {
   child->SetActive(false);
   other->AddComponent<platform_test::Probe>("elsewhere");
   EXPECT_EQ(root->structureVersion(), before);
+}
+
+TEST_F(SceneTest, AWatchCountsTheChangesOfTheTransformsMarkedWithIt) {
+  GameObject* other = GameObject::Create("Other");
+  other->transform().SetLocalPosition({5, 0, 0});
+  GameObject* marked = GameObject::Create("Marked");
+  auto* probe = marked->AddComponent<platform_test::Probe>("p");
+  const std::uint32_t watch = Transform::NewWatch();
+  marked->transform().SetWatch(watch);
+  const std::vector<std::pair<const char*, std::function<void()>>> counted = {
+      {"local position", [&] { marked->transform().SetLocalPosition({1, 0, 0}); }},
+      {"world rotation", [&] { marked->transform().SetRotation(Quaternion::Euler(0, 30, 0)); }},
+      {"local scale", [&] { marked->transform().SetLocalScale({2, 2, 2}); }},
+      {"moved under a moved object, keeping its world pose",
+       [&] { marked->transform().SetParent(&other->transform(), true); }},
+      {"deactivated", [&] { marked->SetActive(false); }},
+      {"activated", [&] { marked->SetActive(true); }},
+      {"deactivated with its parent", [&] { other->SetActive(false); }},
+      {"a component disabled", [&] { probe->SetEnabled(false); }},
+      {"told of a change", [&] { marked->transform().NoteWatchedChange(); }},
+  };
+  for (const auto& [what, change] : counted) {
+    const std::uint64_t before = Transform::WatchCount(watch);
+    change();
+    EXPECT_GT(Transform::WatchCount(watch), before) << what;
+  }
+  // Writes that change nothing, writes to other transforms and to a copy.
+  const std::uint64_t before = Transform::WatchCount(watch);
+  marked->transform().SetLocalPosition(marked->transform().localPosition());
+  marked->transform().SetLocalScale(marked->transform().localScale());
+  probe->SetEnabled(false);
+  other->transform().SetLocalPosition({6, 0, 0});
+  GameObject* copy = Instantiate(*marked);
+  EXPECT_EQ(copy->transform().watch(), 0u);
+  copy->transform().SetLocalPosition({9, 9, 9});
+  EXPECT_EQ(Transform::WatchCount(watch), before);
+  Transform::ReleaseWatch(watch);
 }
 
 TEST_F(SceneTest, ACachedComponentIsSearchedAgainOnlyWhenTheObjectsComponentsChange) {

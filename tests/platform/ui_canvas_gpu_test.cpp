@@ -1,16 +1,21 @@
 // The canvas drawn over the 3D view through a real OpenGL context, headless:
 // small canvases over a black camera, their pixels read from the frame.
+#include <stb_image.h>
+
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "platform/math/quaternion.h"
 #include "platform/render/camera.h"
 #include "platform/render/screen.h"
+#include "platform/render/screen_capture.h"
 #include "platform/scene/game_object.h"
 #include "platform/ui/ui.h"
 #include "tests/platform/render_gpu_fixture.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -127,6 +132,66 @@ TEST_P(CanvasGpuTest, AHigherSortingOrderCoversALowerOneAndLabelsDraw) {
   EXPECT_GT(bright, 40);
   // Nothing of the label outside its rectangle.
   for (int dy = -25; dy < 25; ++dy) EXPECT_EQ(Near(frame, -78, dy), (Pixel{0, 0, 0}));
+}
+
+TEST_P(CanvasGpuTest, AMaskedScrollViewLeavesNoRowPixelOutsideItsViewport) {
+  MakeCamera(Color(0, 0, 0));
+  // A blue viewport of 80 x 40 at the screen's centre (pixels 40..120 across,
+  // 40..80 up) whose content reaches 30 pixels past each side and holds
+  // eight green rows 12 high, 4 apart: 124 high, scrolled half way, so rows
+  // are cut at its top and bottom edges.
+  GameObject* root = GameObject::Create("Canvas");
+  Canvas* canvas = root->AddComponent<Canvas>();
+  Image* view = Box(*root, "View", {}, {80, 40}, Color(0, 0, 1, 1));
+  view->gameObject().AddComponent<RectMask2D>();
+  auto* scroll = view->gameObject().AddComponent<ScrollRect>();
+  scroll->horizontal = false;
+  scroll->movementType = ScrollRect::MovementType::Clamped;
+  GameObject* contentObject = GameObject::Create("Content", &view->transform());
+  auto* content = contentObject->AddComponent<RectTransform>();
+  content->SetLayout({0, 1}, {1, 1}, {0.5f, 1}, {}, {60, 0});
+  auto* column = contentObject->AddComponent<VerticalLayoutGroup>();
+  column->spacing = 4.0f;
+  column->childForceExpandHeight = false;
+  contentObject->AddComponent<ContentSizeFitter>()->verticalFit = ContentSizeFitter::FitMode::PreferredSize;
+  scroll->content = content;
+  for (int i = 0; i < 8; ++i) {
+    GameObject* row = GameObject::Create("Row " + std::to_string(i), &contentObject->transform());
+    row->AddComponent<RectTransform>();
+    row->AddComponent<LayoutElement>()->preferredHeight = 12.0f;
+    row->AddComponent<Image>()->color = Color(0, 1, 0, 1);
+  }
+  canvas->UpdateLayout();
+  ASSERT_NEAR(content->rect().height(), 124.0f, 1e-3f);
+  scroll->SetVerticalNormalizedPosition(0.5f);
+
+  platform_test::TempFolder folder;
+  const auto path = folder / "scroll.png";
+  ScreenCapture::CaptureScreenshot(path);
+  rt().Frame();
+  int w = 0, h = 0, channels = 0;
+  unsigned char* png = stbi_load(path.string().c_str(), &w, &h, &channels, 3);
+  ASSERT_NE(png, nullptr);
+  ASSERT_EQ(w, kWidth);
+  ASSERT_EQ(h, kHeight);
+  int rowPixelsInside = 0, rowPixelsOutside = 0;
+  bool topEdgeCut = false, bottomEdgeCut = false;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const unsigned char* p = png + (static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)) * 3;
+      if (!(p[1] > 128 && p[0] < 64 && p[2] < 64)) continue;  // not a row's green
+      // The picture's rows count from the top; the viewport is rows 40..79.
+      const bool inside = x >= 40 && x < 120 && y >= 40 && y < 80;
+      ++(inside ? rowPixelsInside : rowPixelsOutside);
+      topEdgeCut = topEdgeCut || (inside && y == 40);
+      bottomEdgeCut = bottomEdgeCut || (inside && y == 79);
+    }
+  stbi_image_free(png);
+  EXPECT_EQ(rowPixelsOutside, 0);
+  EXPECT_GT(rowPixelsInside, 0);
+  // Rows run on past both edges of the viewport, which cuts them there.
+  EXPECT_TRUE(topEdgeCut);
+  EXPECT_TRUE(bottomEdgeCut);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, CanvasGpuTest, platform_test::kBothBackends, platform_test::BackendName);

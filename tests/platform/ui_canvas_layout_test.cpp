@@ -2,8 +2,10 @@
 // file, the scaler's factor, nested canvases and the kept draw data.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "platform/render/font.h"
 #include "platform/render/screen.h"
@@ -124,6 +126,84 @@ TEST_F(CanvasLayoutTest, KeptDrawDataIsRebuiltOnlyWhenSomethingDrawnChanges) {
     EXPECT_EQ(canvas->rebuildCount(), now);
     built = now;
   }
+}
+
+// Each kind of change, made to a canvas that has settled, rebuilds the kept
+// draw data once: what a steady canvas no longer walks (moves, resizes and
+// switches anywhere in its tree or above it, the graphics' and groups'
+// settings) still reaches it.
+TEST_F(CanvasLayoutTest, KeptDrawDataNoticesEveryKindOfChangeOnceAnywhereInTheTree) {
+  // Stage (no rectangle) > Canvas > Panel (group, mask) > Box (stretched over
+  // the panel), Label, Second; Canvas > Nested (a canvas of its own) > Badge.
+  GameObject* stage = GameObject::Create("Stage");
+  root->transform().SetParent(&stage->transform(), false);
+  GameObject* panel = GameObject::Create("Panel", &root->transform());
+  auto* panelRect = panel->AddComponent<RectTransform>();
+  panelRect->SetLayout({0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {}, {300, 200});
+  auto* group = panel->AddComponent<CanvasGroup>();
+  auto* mask = panel->AddComponent<RectMask2D>();
+  GameObject* box = GameObject::Create("Box", &panel->transform());
+  box->AddComponent<RectTransform>()->SetLayout({0, 0}, {1, 1}, {0.5f, 0.5f}, {}, {-20, -20});
+  auto* image = box->AddComponent<Image>();
+  GameObject* labelObject = GameObject::Create("Label", &panel->transform());
+  labelObject->AddComponent<RectTransform>()->SetLayout({0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 150}, {200, 40});
+  auto* label = labelObject->AddComponent<Text>();
+  label->text = "Volume";
+  GameObject* second = GameObject::Create("Second", &panel->transform());
+  second->AddComponent<RectTransform>()->SetLayout({0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {40, 0}, {20, 20});
+  second->AddComponent<Image>()->color = Color(0, 1, 0, 1);
+  GameObject* nestedObject = GameObject::Create("Nested", &root->transform());
+  nestedObject->AddComponent<RectTransform>();
+  auto* nested = nestedObject->AddComponent<Canvas>();
+  nested->overrideSorting = true;
+  GameObject* badge = GameObject::Create("Badge", &nestedObject->transform());
+  badge->AddComponent<RectTransform>()->SetLayout({0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -300}, {30, 30});
+  badge->AddComponent<Image>();
+
+  struct Change {
+    const char* name;
+    std::function<void()> make;
+  };
+  const Change changes[] = {
+      {"the image's tint", [&] { image->SetTint(Color(0.5f, 0.5f, 0.5f, 1)); }},
+      {"the label's alignment", [&] { label->alignment = TextAnchor::MiddleRight; }},
+      {"the panel moved by its transform", [&] { panel->transform().SetLocalPosition({10, 0, 0}); }},
+      {"the panel resized, the box stretching with it", [&] { panelRect->SetSizeDelta({360, 200}); }},
+      {"the panel's pivot", [&] { panelRect->SetPivot({0, 0.5f}); }},
+      {"the panel scaled", [&] { panel->transform().SetLocalScale({2, 1, 1}); }},
+      {"the stage above the canvas moved", [&] { stage->transform().SetLocalPosition({0, 25, 0}); }},
+      {"the group's alpha", [&] { group->alpha = 0.5f; }},
+      {"the image disabled", [&] { image->SetEnabled(false); }},
+      {"the image enabled again", [&] { image->SetEnabled(true); }},
+      {"the mask disabled", [&] { mask->SetEnabled(false); }},
+      {"the box hidden", [&] { box->SetActive(false); }},
+      {"the box shown again", [&] { box->SetActive(true); }},
+      {"the second image moved first", [&] { second->transform().SetSiblingIndex(0); }},
+      {"an image added", [&] {
+         GameObject* added = GameObject::Create("Added", &panel->transform());
+         added->AddComponent<RectTransform>();
+         added->AddComponent<Image>();
+       }},
+      {"the nested canvas drawing with this one", [&] { nested->overrideSorting = false; }},
+  };
+  ScreenDrawList list;
+  canvas->Draw(list);
+  list.Clear();
+  canvas->Draw(list);
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.name);
+    const std::uint64_t built = canvas->rebuildCount();
+    change.make();
+    list.Clear();
+    canvas->Draw(list);
+    EXPECT_EQ(canvas->rebuildCount(), built + 1);
+    list.Clear();
+    canvas->Draw(list);
+    EXPECT_EQ(canvas->rebuildCount(), built + 1);
+  }
+  // The badge draws with this canvas now.
+  const std::vector<Graphic*>& drawn = canvas->graphics();
+  EXPECT_NE(std::find(drawn.begin(), drawn.end(), badge->GetComponent<Image>()), drawn.end());
 }
 
 }  // namespace

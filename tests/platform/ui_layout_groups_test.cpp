@@ -194,6 +194,81 @@ TEST_F(LayoutGroupsTest, AForcedLayoutReadsAWrappedLabelsHeight) {
   EXPECT_NEAR(LayoutUtility::GetPreferredSize(*card->GetComponent<RectTransform>(), 1), wrapped + 10, 1e-3f);
 }
 
+// Each kind of change to a settled tree is laid out by the next check, which
+// leaves the tree settled: a further check runs no pass. The card (a fitted
+// vertical group 300 wide) holds rows A and B, 30 high, and a holder 40
+// high whose inner panel stretches over it and splits its width between
+// two cells in a horizontal group. A change of the card's padding narrows
+// the holder in the pass itself, and the inner group follows in that pass.
+TEST_F(LayoutGroupsTest, EachKindOfChangeIsLaidOutByOneCheckThatLeavesTheTreeSettled) {
+  struct Tree {
+    GameObject* card;
+    VerticalLayoutGroup* group;
+    GameObject* a;
+    GameObject* b;
+    RectTransform* cell;
+  };
+  auto build = [this] {
+    Tree t{};
+    t.card = Node("Card", nullptr, {300, 10});
+    t.group = t.card->AddComponent<VerticalLayoutGroup>();
+    t.group->childForceExpandHeight = false;
+    t.card->AddComponent<ContentSizeFitter>()->verticalFit = ContentSizeFitter::FitMode::PreferredSize;
+    t.a = Row(t.card, 30);
+    t.b = Row(t.card, 30);
+    GameObject* holder = Row(t.card, 40);
+    GameObject* inner = GameObject::Create("Inner", &holder->transform());
+    inner->AddComponent<RectTransform>()->SetLayout({0, 0}, {1, 1}, {0.5f, 0.5f}, {}, {});
+    inner->AddComponent<HorizontalLayoutGroup>();
+    t.cell = Node("Cell", inner, {10, 10})->GetComponent<RectTransform>();
+    Node("Cell", inner, {10, 10});
+    return t;
+  };
+  struct Case {
+    const char* name;
+    std::function<void(Tree&)> change;
+    float cardHeight, cellWidth;
+  };
+  const Case cases[] = {
+      {"a layout element's preferred height", [](Tree& t) { t.a->GetComponent<LayoutElement>()->preferredHeight = 50; },
+       120, 150},
+      {"the group's spacing", [](Tree& t) { t.group->spacing = 5; }, 110, 150},
+      {"a row hidden", [](Tree& t) { t.b->SetActive(false); }, 70, 150},
+      {"a row left out of the layout", [](Tree& t) { t.a->GetComponent<LayoutElement>()->ignoreLayout = true; }, 70,
+       150},
+      {"a row added", [this](Tree& t) { Row(t.card, 30); }, 130, 150},
+      {"the card widened from outside",
+       [](Tree& t) {
+         RectTransform* rect = t.card->GetComponent<RectTransform>();
+         rect->SetSizeDelta({400, rect->sizeDelta().y});
+       },
+       100, 200},
+      {"the card's padding, narrowing its rows", [](Tree& t) { t.group->padding.left = 100; }, 100, 100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Tree tree = build();
+    canvas->UpdateLayout();
+    ASSERT_NEAR(tree.card->GetComponent<RectTransform>()->rect().height(), 100, 1e-3f);
+    ASSERT_NEAR(tree.cell->rect().width(), 150, 1e-3f);
+    c.change(tree);
+    canvas->UpdateLayout();
+    EXPECT_NEAR(tree.card->GetComponent<RectTransform>()->rect().height(), c.cardHeight, 1e-3f);
+    EXPECT_NEAR(tree.cell->rect().width(), c.cellWidth, 1e-3f);
+    const std::uint64_t passes = canvas->layoutPassCount();
+    canvas->UpdateLayout();
+    EXPECT_EQ(canvas->layoutPassCount(), passes);
+    DestroyImmediate(tree.card);
+  }
+  // A row moved first is placed first.
+  Tree tree = build();
+  canvas->UpdateLayout();
+  tree.b->transform().SetAsFirstSibling();
+  canvas->UpdateLayout();
+  EXPECT_NEAR(PlacedIn(*tree.b->GetComponent<RectTransform>()).top, 0, 1e-3f);
+  EXPECT_NEAR(PlacedIn(*tree.a->GetComponent<RectTransform>()).top, 30, 1e-3f);
+}
+
 // A list like a settings page: a fitted vertical content of rows, each a
 // horizontal group holding a label.
 class LayoutWorkTest : public LayoutGroupsTest {
