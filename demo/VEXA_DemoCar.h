@@ -42,7 +42,7 @@ struct VEXA_DemoCarOptions {
   std::function<VEXA_WheelCollider*(platform::GameObject& wheel)> makeWheel;
   // Leaning body and hood panel (demo/VEXA_DemoCarTilt.h), added by Register
   // after the template's own dressing.
-  bool bodyTilt = false;  // a body tilt over "Body" and "Cabin"
+  bool bodyTilt = false;  // a body tilt over "Body"
   bool hood = false;      // a jointed, detachable hood on the body's front
   // Brake calipers on the wheels and a driver figure fed by a character
   // controller (demo/VEXA_DemoCarMechanics.h).

@@ -3,23 +3,27 @@
 #include "damage/VEXA_Damage.h"
 #include "damage/VEXA_DeformationSolver.h"
 #include "demo/VEXA_DemoCar.h"
+#include "demo/VEXA_DemoCarShape.h"
+#include "demo/VEXA_DemoParts.h"
+#include "platform/render/mesh.h"
 #include "platform/render/mesh_filter.h"
-#include "platform/render/procedural_mesh.h"
 #include "platform/render/renderer.h"
 #include "platform/runtime/runtime.h"
 
 namespace QuorvaneGames {
 
 platform::GameObject* VEXA_DemoCarBody::AddBody(platform::GameObject& root, const VEXA_DemoCarOptions& options,
-                                                platform::Material* paint) {
-  std::unique_ptr<platform::Mesh> made = platform::ProceduralMesh::Box(options.bodySize, Subdivisions);
-  made->SetName("DemoCarBody");
+                                                platform::Material* paint, platform::Material* accent) {
+  std::unique_ptr<platform::Mesh> made = VEXA_DemoCarShape::CarBody(options);
   auto* mesh = static_cast<platform::Mesh*>(platform::Runtime::Current().OwnRunTimeObject(std::move(made)));
   platform::GameObject* body = platform::GameObject::Create("Body", &root.transform());
   body->transform().SetLocalPositionAndRotation(options.bodyCenter, platform::Quaternion::identity());
   body->AddComponent<platform::MeshFilter>()->SetSharedMesh(mesh);
   auto* renderer = body->AddComponent<platform::MeshRenderer>();
-  if (paint != nullptr) renderer->SetSharedMaterial(paint);
+  // One material per sub-mesh, in VEXA_DemoCarShape::SubMesh order.
+  renderer->sharedMaterials = {paint, demo_parts::LitMaterial("VEXA_DemoCar/Glass", platform::Color(0.10f, 0.13f, 0.17f)),
+                               demo_parts::LitMaterial("VEXA_DemoCar/Trim", platform::Color(0.07f, 0.07f, 0.08f)),
+                               accent != nullptr ? accent : paint};
   return body;
 }
 

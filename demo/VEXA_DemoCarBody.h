@@ -1,8 +1,8 @@
 #pragma once
 // The demo car's dentable bodywork: a "Body" object below the car's root
-// drawing the box of the body collider as a mesh whose faces are cut into
-// small squares (so that an impact finds vertices within the dent radius),
-// and the damage module that dents it along the contact normal.
+// drawing the car's low-poly body (demo/VEXA_DemoCarShape.h) on the body
+// collider's box, dense enough that an impact finds vertices within the dent
+// radius, and the damage module that dents it along the contact normal.
 
 #include "platform/scene/game_object.h"
 
@@ -17,13 +17,12 @@ class VEXA_DeformationSolver;
 struct VEXA_DemoCarOptions;
 
 struct VEXA_DemoCarBody {
-  static constexpr int Subdivisions = 12;  // squares along each side of every face
-
-  // Adds "Body" to the (dormant) template root: the collider's box at its
-  // centre, painted with `paint` (the default material when none). The mesh
-  // is kept by the runtime; the damage module dents per-car copies of it.
+  // Adds "Body" to the (dormant) template root, at the collider box's centre:
+  // painted with `paint` (the default material when none), its door band
+  // with `accent` (the paint when none), dark glass and trim. The mesh is
+  // kept by the runtime; the damage module dents per-car copies of it.
   static platform::GameObject* AddBody(platform::GameObject& root, const VEXA_DemoCarOptions& options,
-                                       platform::Material* paint = nullptr);
+                                       platform::Material* paint = nullptr, platform::Material* accent = nullptr);
   // Adds the damage module ("Damage") with dents along the contact normal.
   static VEXA_Damage* AddDamage(platform::GameObject& root);
   // Makes `damage` soft-bodied (wheel damage off): a "VEXA_DeformationSolver"

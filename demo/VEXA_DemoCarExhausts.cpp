@@ -6,6 +6,7 @@
 #include "effects/VEXA_EventSounds.h"
 #include "effects/VEXA_Exhaust.h"
 #include "effects/VEXA_Exhausts.h"
+#include "effects/VEXA_ParticleMaterials.h"
 #include "platform/audio/audio_clip.h"
 #include "platform/math/quaternion.h"
 #include "platform/particles/particle_system.h"
@@ -13,7 +14,6 @@
 #include "platform/render/light.h"
 #include "platform/render/material.h"
 #include "platform/render/renderer.h"
-#include "platform/render/shader.h"
 #include "platform/storage/resources.h"
 
 namespace QuorvaneGames {
@@ -24,16 +24,6 @@ using platform::ParticleSystem;
 using platform::Vector3;
 
 namespace {
-
-platform::Material* ParticleMaterial(const std::string& name, const char* shader) {
-  platform::ResourceStore* store = platform::ResourceStore::Current();
-  if (store == nullptr) return nullptr;
-  store->RegisterBuilder<platform::Material>(name, [shader](platform::Material& m) {
-    m.SetShader(platform::Shader::Find(shader));
-    m.color = Color(1.0f, 1.0f, 1.0f, 1.0f);
-  });
-  return store->Load<platform::Material>(name);
-}
 
 platform::LensFlareData* FlameFlare() {
   platform::ResourceStore* store = platform::ResourceStore::Current();
@@ -83,8 +73,8 @@ void VEXA_DemoCarExhausts::Build(GameObject& root, GameObject& addOns, Vector3 b
   pipes->transform().SetLocalPosition({0.0f, bodyCenter.y - bodySize.y * 0.5f + 0.08f,
                                        bodyCenter.z - bodySize.z * 0.5f - 0.02f});
   pipes->AddComponent<VEXA_ExhaustVibration>()->amplitude = 0.004f;
-  platform::Material* smokeMaterial = ParticleMaterial("VEXA_DemoCar/ExhaustSmoke", "Sprite");
-  platform::Material* flameMaterial = ParticleMaterial("VEXA_DemoCar/ExhaustFlame", "Additive");
+  platform::Material* smokeMaterial = VEXA_ParticleMaterials::Smoke();
+  platform::Material* flameMaterial = VEXA_ParticleMaterials::Flame();
   for (float x : {-0.45f, 0.45f}) {
     GameObject* tipObject = GameObject::Create(x < 0.0f ? "Exhaust_L" : "Exhaust_R", &pipes->transform());
     tipObject->transform().SetLocalPosition({x, 0.0f, 0.0f});

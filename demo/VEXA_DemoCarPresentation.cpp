@@ -106,15 +106,15 @@ void VEXA_DemoCarPresentation::Build(GameObject& root, GameObject& addOns) {
   blur->offset = {0.12f, 0.0f, 0.0f};
   GameObject::Create("LOD", &root.transform())->AddComponent<VEXA_Lod>();
 
-  // The dashboard, below and ahead of the hood camera's view line.
+  // The dashboard under the windscreen, below and ahead of the hood camera's view line.
   GameObject* interior = GameObject::Create("Interior", &root.transform());
   Shape("DashPanel", interior->transform(), demo_parts::UnitBox(), Flat("VEXA_DemoCar/Dash", Color(0.08f, 0.08f, 0.09f)),
-        {0.0f, 0.95f, 1.05f}, {1.5f, 0.12f, 0.3f});
+        {0.0f, 0.8f, 0.3f}, {1.5f, 0.12f, 0.3f});
   auto* dash = GameObject::Create("Dashboard", &addOns.transform())->AddComponent<VEXA_Visual_Dashboard>();
   dash->transform().SetLocalPosition({0.0f, 0.0f, 0.0f});
 
   GameObject* wheel = GameObject::Create("SteeringWheel", &interior->transform());
-  wheel->transform().SetLocalPositionAndRotation({-0.36f, 1.02f, 0.85f}, Quaternion::Euler(-25.0f, 0.0f, 0.0f));
+  wheel->transform().SetLocalPositionAndRotation({-0.36f, 0.87f, 0.1f}, Quaternion::Euler(-25.0f, 0.0f, 0.0f));
   Shape("Rim", wheel->transform(), Disc(), Flat("VEXA_DemoCar/SteeringRim", Color(0.12f, 0.12f, 0.13f)), {},
         {0.36f, 0.02f, 0.36f}, {90.0f, 0.0f, 0.0f});
   Shape("Spoke", wheel->transform(), demo_parts::UnitBox(), Flat("VEXA_DemoCar/SteeringSpoke", Color(0.55f, 0.55f, 0.58f)),
@@ -123,14 +123,14 @@ void VEXA_DemoCarPresentation::Build(GameObject& root, GameObject& addOns) {
 
   auto* dialsView = interior->AddComponent<DemoCarDialsView>();
   dialsView->car = root.GetComponent<VEXA_CarController>();
-  dash->rPMDial.dial = Gauge("RPMGauge", interior->transform(), {-0.12f, 1.1f, 1.12f}, *dialsView);
+  dash->rPMDial.dial = Gauge("RPMGauge", interior->transform(), {-0.12f, 0.95f, 0.37f}, *dialsView);
   dash->rPMDial.multiplier = RpmNeedleDegreesPerRpm;
-  dash->speedDial.dial = Gauge("SpeedGauge", interior->transform(), {0.14f, 1.1f, 1.12f}, *dialsView);
+  dash->speedDial.dial = Gauge("SpeedGauge", interior->transform(), {0.14f, 0.95f, 0.37f}, *dialsView);
   dash->speedDial.multiplier = SpeedNeedleDegreesPerKmh;
 
   // A warm cabin light under the roof, dark until the low beams come on.
   GameObject* lamp = GameObject::Create("CabinLight", &interior->transform());
-  lamp->transform().SetLocalPosition({0.0f, 1.2f, 0.1f});
+  lamp->transform().SetLocalPosition({0.0f, 1.05f, -0.65f});
   auto* light = lamp->AddComponent<platform::Light>();
   light->SetType(platform::LightType::Point);
   light->SetColor(Color(1.0f, 0.85f, 0.6f));

@@ -6,12 +6,13 @@
 #include "core/vehicle/VEXA_OtherAddons.h"
 #include "damage/VEXA_DetachablePart.h"
 #include "demo/VEXA_DemoCar.h"
+#include "demo/VEXA_DemoCarShape.h"
 #include "effects/VEXA_BodyTilt.h"
 #include "platform/physics/configurable_joint.h"
 #include "platform/physics/primitive_colliders.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/render/mesh_filter.h"
-#include "platform/render/procedural_mesh.h"
+#include "platform/render/mesh.h"
 #include "platform/render/renderer.h"
 #include "platform/runtime/runtime.h"
 #include "platform/scene/layers.h"
@@ -49,8 +50,7 @@ void VEXA_DemoCarTilt::AddBodyTilt(GameObject& root) {
   auto* addOns = root.GetComponentInChildren<VEXA_OtherAddons>(true);
   GameObject* holder = GameObject::Create("BodyTilt", addOns != nullptr ? &addOns->transform() : &root.transform());
   auto* tilt = holder->AddComponent<VEXA_BodyTilt>();
-  for (const char* name : {"Body", "Cabin"})
-    if (platform::Transform* part = root.transform().Find(name)) tilt->tiltTargets.emplace_back(part);
+  if (platform::Transform* body = root.transform().Find("Body")) tilt->tiltTargets.emplace_back(body);
 }
 
 GameObject* VEXA_DemoCarTilt::AddHood(GameObject& root, const VEXA_DemoCarOptions& options) {
@@ -64,7 +64,9 @@ GameObject* VEXA_DemoCarTilt::AddHood(GameObject& root, const VEXA_DemoCarOption
   // The panel's shape is a child, so moving the panel's origin onto its
   // hinge leaves the shape where it was.
   GameObject* shape = GameObject::Create("HoodPanel", &hood->transform());
-  std::unique_ptr<platform::Mesh> made = platform::ProceduralMesh::Box(size);
+  // Drawn lying on the bonnet's slope; the collider keeps the panel's box.
+  std::unique_ptr<platform::Mesh> made =
+      VEXA_DemoCarShape::CarPanel(options, size.x, size.z, 0.012f, hood->transform().localPosition());
   made->SetName("DemoCarHood");
   auto* mesh = static_cast<platform::Mesh*>(platform::Runtime::Current().OwnRunTimeObject(std::move(made)));
   shape->AddComponent<platform::MeshFilter>()->SetSharedMesh(mesh);

@@ -3,10 +3,12 @@
 // bodywork is in place (VEXA_DemoCar::Register runs it after the template's
 // own dressing):
 // - a body tilt (VEXA_BodyTilt, "BodyTilt" in the add-on container) leaning
-//   the "Body" and "Cabin" objects below the root, where they exist;
-// - a hood ("Hood", its shape on the child "HoodPanel") on top of the body's front, hinged at its rear edge by a
-//   configurable joint to the car's body (opening up to 60°), as a detachable
-//   part of type Hood on the detachable-part layer, painted like "Body".
+//   the "Body" object below the root (its cabin with it), where it exists;
+// - a hood ("Hood", its shape on the child "HoodPanel") on top of the body's
+//   front, drawn lying on the bonnet (demo/VEXA_DemoCarShape.h) with a box
+//   collider, hinged at its rear edge by a configurable joint to the car's
+//   body (opening up to 60°), as a detachable part of type Hood on the
+//   detachable-part layer, painted like "Body".
 
 #include "platform/scene/game_object.h"
 

@@ -56,12 +56,10 @@ platform::MeshRenderer* Shape(const char* name, platform::Transform& parent, pla
 }
 
 void Dress(GameObject& root, const VEXA_DemoCarOptions& size, bool barOn) {
-  VEXA_DemoCarBody::AddBody(root, size, Paint("VEXA_DemoPoliceCar/Paint", Color(0.05f, 0.07f, 0.16f)));
+  // Dark blue with white doors.
+  VEXA_DemoCarBody::AddBody(root, size, Paint("VEXA_DemoPoliceCar/Paint", Color(0.05f, 0.07f, 0.16f)),
+                            Paint("VEXA_DemoPoliceCar/White", Color(0.92f, 0.92f, 0.92f)));
   platform::Transform& at = root.transform();
-  Shape("Cabin", at, Paint("VEXA_DemoPoliceCar/Glass", Color(0.15f, 0.18f, 0.22f)),
-        size.bodyCenter + Vector3(0.0f, 0.55f, -0.3f), {size.bodySize.x * 0.85f, 0.45f, size.bodySize.z * 0.45f});
-  Shape("Doors", at, Paint("VEXA_DemoPoliceCar/White", Color(0.92f, 0.92f, 0.92f)), size.bodyCenter,
-        {size.bodySize.x + 0.02f, size.bodySize.y * 0.5f, size.bodySize.z * 0.4f});
 
   // The light bar on the roof, across the car.
   GameObject* bar = GameObject::Create("LightBar", &at);

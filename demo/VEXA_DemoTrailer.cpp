@@ -2,10 +2,12 @@
 
 #include "core/modules/VEXA_TrailerAttacher.h"
 #include "core/modules/VEXA_TrailerController.h"
+#include "demo/VEXA_DemoCarShape.h"
 #include "effects/VEXA_Light.h"
 #include "platform/physics/primitive_colliders.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/physics/wheel_collider.h"
+#include "platform/render/mesh.h"
 #include "platform/runtime/runtime.h"
 #include "platform/storage/resources.h"
 
@@ -30,6 +32,14 @@ GameObject& Child(GameObject& parent, const char* name, Vector3 local = {}) {
 }
 
 }  // namespace
+
+std::unique_ptr<platform::Mesh> VEXA_DemoTrailer::BoxMesh() {
+  // The wheels' centres stand RestHeight - WheelRadius below the root at rest.
+  return VEXA_DemoCarShape::TrailerBox(kBodySize, kBodyCenter, WheelRadius, WheelRadius - RestHeight, kAxleSpacing * 0.5f,
+                                       -kAxleSpacing * 0.5f);
+}
+
+Vector3 VEXA_DemoTrailer::BoxCenter() { return kBodyCenter; }
 
 void VEXA_DemoTrailer::Build(GameObject& root) {
   auto* trailer = root.AddComponent<VEXA_TrailerController>();

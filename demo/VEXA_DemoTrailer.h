@@ -8,11 +8,16 @@
 // ground. Tests and the demo spawn it.
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "platform/math/quaternion.h"
 #include "platform/math/vector3.h"
 #include "platform/scene/game_object.h"
+
+namespace platform {
+class Mesh;
+}
 
 namespace QuorvaneGames {
 
@@ -28,6 +33,11 @@ struct VEXA_DemoTrailer {
   static constexpr float HitchReach = 3.0f;      // m from the root to the hitch, forward
   static constexpr float RestHeight = 0.45f;     // m of the root above flat ground at rest
   static constexpr float WheelRadius = 0.35f;    // m
+
+  // The box's low-poly shape (demo/VEXA_DemoCarShape.h: paint, glass, trim
+  // and accent sub-meshes), drawn by an object at BoxCenter() below the root.
+  static std::unique_ptr<platform::Mesh> BoxMesh();
+  static platform::Vector3 BoxCenter();
 
   // Builds the trailer on a (dormant) template root.
   static void Build(platform::GameObject& root);

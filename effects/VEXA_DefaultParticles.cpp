@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "effects/VEXA_ParticleMaterials.h"
 #include "effects/VEXA_WheelSlipParticles.h"
 #include "platform/particles/particle_system.h"
 #include "platform/render/renderer.h"
@@ -32,7 +33,22 @@ struct Look {
   float radius = 0.05f;         // m, the emitting sphere
   int maxParticles = 300;
   bool fade = true;             // alpha falls to 0 over the lifetime
+  // How a particle draws: a lit soft puff (smoke, dust, bits), or a streak
+  // or a flame that adds light.
+  enum class Sprite { Puff, Spark, Flame } sprite = Sprite::Puff;
 };
+
+platform::Material* LookMaterial(Look::Sprite sprite) {
+  switch (sprite) {
+    case Look::Sprite::Spark:
+      return VEXA_ParticleMaterials::Sparks();
+    case Look::Sprite::Flame:
+      return VEXA_ParticleMaterials::Flame();
+    case Look::Sprite::Puff:
+      break;
+  }
+  return VEXA_ParticleMaterials::Smoke();
+}
 
 ParticleSystem& AddSystem(GameObject& object, const Look& look) {
   auto* system = object.AddComponent<ParticleSystem>();
@@ -61,7 +77,7 @@ ParticleSystem& AddSystem(GameObject& object, const Look& look) {
     system->colorOverLifetime.color.mode = MinMaxGradient::Mode::Gradient;
     system->colorOverLifetime.color.gradientMax = fade;
   }
-  object.AddComponent<platform::ParticleSystemRenderer>();
+  object.AddComponent<platform::ParticleSystemRenderer>()->SetSharedMaterial(LookMaterial(look.sprite));
   return *system;
 }
 
@@ -74,6 +90,7 @@ Look Sparks() {
   look.colorB = Color(1.0f, 0.55f, 0.15f, 1.0f);
   look.gravity = 1.0f;
   look.fade = false;
+  look.sprite = Look::Sprite::Spark;
   return look;
 }
 
@@ -150,6 +167,7 @@ void VEXA_DefaultParticles::EnsureRegistered() {
     look.gravity = -0.3f;
     look.rate = 40.0f;
     look.radius = 0.25f;
+    look.sprite = Look::Sprite::Flame;
     AddSystem(root, look);
   });
   Register(BlowoutBurst, [](GameObject& root) {

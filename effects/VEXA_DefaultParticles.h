@@ -4,7 +4,9 @@
 // sparks, rim sparks, engine smoke and fire, the blowout, debris and glass
 // bursts, and tire smoke for the road surface (carrying a
 // VEXA_WheelSlipParticles with a contact-patch system). Each template draws
-// its particles through a ParticleSystemRenderer on the system's object.
+// its particles through a ParticleSystemRenderer on the system's object with
+// a material of VEXA_ParticleMaterials: sparks as streaks and fire as flames
+// that add light, the rest as lit soft puffs.
 
 #include <string_view>
 

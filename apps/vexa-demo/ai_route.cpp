@@ -6,6 +6,7 @@
 #include "apps/vexa-demo/ai_obstacle.h"
 #include "core/vehicle/VEXA_CarController.h"
 #include "demo/VEXA_DemoAICar.h"
+#include "demo/VEXA_DemoCarBody.h"
 #include "drivers/VEXA_AI.h"
 #include "drivers/VEXA_AIBrakeZone.h"
 #include "drivers/VEXA_AIWaypointsContainer.h"
@@ -80,16 +81,9 @@ using platform::Vector3;
 const std::vector<Vector3> kRoute = {{60.0f, 0.5f, -50.0f}, {60.0f, 0.5f, 50.0f}, {130.0f, 0.5f, 50.0f},
                                      {130.0f, 0.5f, -50.0f}};
 
-// Bodywork of the AI car: a blue box body and a cabin.
+// Bodywork of the AI car: the demo car's body, painted blue.
 void DressAICar(DemoContent& content, GameObject& root) {
-  const QuorvaneGames::VEXA_DemoCarOptions size;
-  GameObject* body = AddShape("Body", content.box.get(), content.Paint({0.12f, 0.30f, 0.85f}), {}, {}, size.bodySize);
-  body->transform().SetParent(&root.transform(), false);
-  body->transform().SetLocalPosition(size.bodyCenter);
-  GameObject* cabin = AddShape("Cabin", content.box.get(), content.Paint({0.15f, 0.18f, 0.22f}), {}, {},
-                               {size.bodySize.x * 0.85f, 0.45f, size.bodySize.z * 0.45f});
-  cabin->transform().SetParent(&root.transform(), false);
-  cabin->transform().SetLocalPosition(size.bodyCenter + Vector3(0.0f, 0.55f, -0.3f));
+  QuorvaneGames::VEXA_DemoCarBody::AddBody(root, {}, content.Paint({0.12f, 0.30f, 0.85f}));
 }
 
 }  // namespace

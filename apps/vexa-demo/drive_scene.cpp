@@ -182,27 +182,17 @@ GameObject* AddBox(DemoContent& content, const char* name, Color color, Vector3 
   return box;
 }
 
-// The demo car's bodywork and camera mounts, added to its template (the
-// car brings its own tyres).
+// The demo car's bodywork (its cabin included) and camera mounts, added to
+// its template (the car brings its own tyres).
 void DressCar(DemoContent& content, GameObject& root) {
   const QuorvaneGames::VEXA_DemoCarOptions size;
-  platform::Material* paint = content.Paint({0.85f, 0.12f, 0.10f});
-  platform::Material* glass = content.Paint({0.15f, 0.18f, 0.22f});
-  auto part = [&](const char* name, platform::Mesh* mesh, platform::Material* material, Vector3 local, Vector3 scale,
-                  platform::Transform& parent, Vector3 euler = {}) {
-    GameObject* shape = AddShape(name, mesh, material, {}, {}, scale);
-    shape->transform().SetParent(&parent, false);
-    shape->transform().SetLocalPositionAndRotation(local, platform::Quaternion::Euler(euler));
-    return shape;
-  };
-  QuorvaneGames::VEXA_DemoCarBody::AddBody(root, size, paint);
+  QuorvaneGames::VEXA_DemoCarBody::AddBody(root, size, content.Paint({0.85f, 0.12f, 0.10f}));
   QuorvaneGames::VEXA_DemoCarBody::AddDamage(root);
   AddCarParticles(root);
-  part("Cabin", content.box.get(), glass, size.bodyCenter + Vector3(0.0f, 0.55f, -0.3f),
-       {size.bodySize.x * 0.85f, 0.45f, size.bodySize.z * 0.45f}, root.transform());
-  // Camera mounts: above the bonnet looking ahead, and low beside the front left wheel.
+  // Camera mounts: in the cabin under the roof looking ahead over the dash
+  // and the bonnet, and low beside the front left wheel.
   GameObject* hood = GameObject::Create("HoodCamera", &root.transform());
-  hood->transform().SetLocalPosition({0.0f, size.bodyCenter.y + 0.75f, 0.4f});
+  hood->transform().SetLocalPosition({0.0f, size.bodyCenter.y + 0.62f, -0.5f});
   hood->AddComponent<QuorvaneGames::VEXA_HoodCamera>();
   GameObject* wheel = GameObject::Create("WheelCamera", &root.transform());
   wheel->transform().SetLocalPositionAndRotation({-1.25f, 0.25f, -0.2f}, platform::Quaternion::Euler(0.0f, 8.0f, 0.0f));
@@ -290,7 +280,8 @@ void BuildDriveScene(DemoContent& content, DriveStart start) {
 
   // Hard hits of the player's car get the slow-motion shot.
   GameObject* crash = GameObject::Create("VEXA_CrashCamera");
-  crash->AddComponent<QuorvaneGames::VEXA_CrashCamera>();
+  // Wide enough that the shot shows the car around the dent: its bonnet, windscreen and wheels.
+  crash->AddComponent<QuorvaneGames::VEXA_CrashCamera>()->crashFOV = 38.0f;
   crash->AddComponent<CrashShotLog>();
   crash->AddComponent<PhotoKeys>();
   AddDentLog();

@@ -7,6 +7,9 @@
 #include "core/vehicle/VEXA_CarController.h"
 #include "demo/VEXA_DemoTrailer.h"
 #include "platform/app/debug.h"
+#include "platform/render/mesh.h"
+#include "platform/render/renderer.h"
+#include "platform/runtime/runtime.h"
 #include "platform/scene/game_object.h"
 #include "platform/scene/transform.h"
 
@@ -63,7 +66,12 @@ void DressTrailer(DemoContent& content, GameObject& root) {
     shape->transform().SetParent(&parent, false);
     shape->transform().SetLocalPositionAndRotation(local, platform::Quaternion::Euler(euler));
   };
-  part("Box", content.box.get(), paint, {0.0f, 0.9f, 0.0f}, {2.0f, 1.4f, Trailer::BodyLength}, root.transform());
+  // The box in paint with a dark rocker and bumper bar; the runtime keeps its mesh.
+  auto* boxMesh = static_cast<platform::Mesh*>(platform::Runtime::Current().OwnRunTimeObject(Trailer::BoxMesh()));
+  GameObject* box = AddShape("Box", boxMesh, paint, {}, {}, Vector3::one());
+  box->transform().SetParent(&root.transform(), false);
+  box->transform().SetLocalPosition(Trailer::BoxCenter());
+  box->GetComponent<platform::MeshRenderer>()->sharedMaterials = {paint, steel, tire, paint};
   const float nose = Trailer::BodyLength * 0.5f;
   const float drawbar = Trailer::HitchReach - nose;
   part("Drawbar", content.box.get(), steel, {0.0f, 0.05f, nose + drawbar * 0.5f}, {0.12f, 0.1f, drawbar},

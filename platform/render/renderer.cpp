@@ -73,6 +73,17 @@ void WorldSpaceRenderer::SetWorldBounds(const Bounds& box) {
   hasGeometry_ = true;
 }
 
+void OrderBillboardsBackToFront(std::span<const Billboard> billboards, Vector3 eye, Vector3 forward,
+                                std::vector<std::uint32_t>& order) {
+  order.resize(billboards.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
+  auto depth = [&](std::uint32_t i) { return Vector3::Dot(billboards[i].position - eye, forward); };
+  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+    const float da = depth(a), db = depth(b);
+    return da > db || (da == db && a < b);
+  });
+}
+
 void WorldSpaceRenderer::FitBoundsToGeometry() {
   bool any = false;
   Vector3 lo, hi;

@@ -5,6 +5,8 @@
 // world box from a local box through the object's transform; trail and particle
 // renderers cover world-space geometry and keep their world box directly.
 
+#include <cstdint>
+#include <span>
 #include <vector>
 
 #include "platform/math/bounds.h"
@@ -159,6 +161,13 @@ struct Billboard {
   float rotation = 0.0f;          // degrees about the view axis
   Color color = Color::white();   // multiplies the material's colour
 };
+
+// The order to draw billboards in for a view at `eye` looking along
+// `forward`: the farthest along the view first, equal depths in array order,
+// so blended quads cover what lies behind them. `order` keeps its capacity:
+// refilling it allocates nothing once it has held as many indices.
+void OrderBillboardsBackToFront(std::span<const Billboard> billboards, Vector3 eye, Vector3 forward,
+                                std::vector<std::uint32_t>& order);
 
 // One point of a camera-facing strip (a trail, a skid mark).
 struct StripPoint {

@@ -74,6 +74,9 @@ constexpr ShaderInfo kInfos[] = {
      kBlendedLitProperties, kBlendedLitKeywords},
     {"Additive", ShaderProgram::Surface, false, ShaderBlend::Additive, false, RenderQueue::kTransparent,
      kBlendedUnlitProperties, kBlendedUnlitKeywords},
+    // Particles of smoke and dust: alpha blended, lit from any side.
+    {"Particles/Lit", ShaderProgram::ThinSurface, true, ShaderBlend::AlphaBlend, false, RenderQueue::kTransparent,
+     kBlendedLitProperties, kBlendedLitKeywords},
     // Sprites, billboards and trails: unlit, alpha blended.
     {"Sprite", ShaderProgram::Surface, false, ShaderBlend::AlphaBlend, false, RenderQueue::kTransparent,
      kBlendedUnlitProperties, kBlendedUnlitKeywords},

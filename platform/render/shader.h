@@ -51,6 +51,9 @@ struct ShaderProperty {
 // The program the GL renderer builds for a shader; each names one GLSL body.
 enum class ShaderProgram : std::uint8_t {
   Surface,  // the lit or unlit surface body with its keyword variants
+  // The same body lit as a thin medium (smoke, dust): each light reaches it
+  // whichever way it faces, as it does a camera-facing particle.
+  ThinSurface,
   // Vehicle light effects (gl/light_effect_shaders.cpp).
   LightCone,         // additive beam: vertex alpha, edge and soft fades
   LightSplashDecal,  // additive base map times intensity and fade factor

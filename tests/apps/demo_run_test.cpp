@@ -272,6 +272,61 @@ TEST(DemoNightGpu, ThePlayerCarsTailLampsGlowUnlessLampsAreDisabled) {
   EXPECT_LT(RedGlowPixels(dark) * 20, glowing);
 }
 
+// What the particles add to a slide's picture, against the same run without
+// them: how many pixels they brighten, how bright those pixels are, and the
+// share of neighbouring pairs among them whose added light jumps (as it does
+// across a square tile's edge; a soft puff adds light that fades gradually).
+struct SmokeLook {
+  int pixels = 0;
+  double brightness = 0.0;
+  double steepShare = 0.0;
+};
+
+SmokeLook LookOfSlideSmoke(const platform_test::TempFolder& folder, const std::string& scene) {
+  const auto with = folder.path() / (scene + "-smoke.png");
+  const auto without = folder.path() / (scene + "-clear.png");
+  const std::string slide = "--scene " + scene + " --start slide --seconds 1.5 --audio null";
+  const DemoRun on = RunDemo(folder, slide + " --screenshot \"" + with.string() + "\"");
+  EXPECT_EQ(on.exitCode, 0) << on.output;
+  const DemoRun off = RunDemo(folder, slide + " --disable VEXA_Particles --screenshot \"" + without.string() + "\"");
+  EXPECT_EQ(off.exitCode, 0) << off.output;
+  const platform::DecodedImage a = platform_test::LoadPng(with), b = platform_test::LoadPng(without);
+  SmokeLook look;
+  if (!a.ok() || !b.ok() || a.rgba.size() != b.rgba.size()) return look;
+  const std::size_t w = static_cast<std::size_t>(a.width), n = a.rgba.size() / 4;
+  auto brightness = [](const platform::DecodedImage& image, std::size_t k) {
+    return (image.rgba[4 * k] + image.rgba[4 * k + 1] + image.rgba[4 * k + 2]) / 3.0;
+  };
+  std::vector<double> added(n);
+  for (std::size_t k = 0; k < n; ++k) added[k] = brightness(a, k) - brightness(b, k);
+  int steep = 0;
+  for (std::size_t k = 0; k < n; ++k) {
+    if (added[k] <= 4.0) continue;
+    ++look.pixels;
+    look.brightness += brightness(a, k);
+    for (const std::size_t next : {k + 1, k + w})
+      if (next < n && added[next] > 4.0 && std::abs(added[next] - added[k]) > 24.0) ++steep;
+  }
+  if (look.pixels > 0) {
+    look.brightness /= look.pixels;
+    look.steepShare = static_cast<double>(steep) / look.pixels;
+  }
+  return look;
+}
+
+// The tyre smoke of a slide takes the scene's light: by day it is bright, at
+// night it stays dark (no glowing), and at night, over the dark road, it is
+// soft puffs without a tile's edges.
+TEST(DemoNightGpu, SlideSmokeIsSoftAndDarkAtNight) {
+  platform_test::TempFolder folder;
+  const SmokeLook day = LookOfSlideSmoke(folder, "Drive");
+  const SmokeLook night = LookOfSlideSmoke(folder, "Night");
+  EXPECT_GT(day.pixels, 20000);
+  EXPECT_GT(night.pixels, 20000);
+  EXPECT_LT(night.brightness, day.brightness * 0.4) << "night " << night.brightness << ", day " << day.brightness;
+  EXPECT_LT(night.steepShare, 0.002);
+}
+
 // The demo car's engine written to a WAV file while the throttle is held:
 // every second of the recording is well above silence.
 TEST(DemoAudio, HeldThrottleWritesTheEngineSoundToAWavFile) {

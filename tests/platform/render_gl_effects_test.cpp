@@ -1,5 +1,6 @@
-// Materials, blending, textures, lights, shadows, text, skinning and compute
-// drawn by the GL renderer into small headless images and read back.
+// Materials, blending, textures, particle sprites, lights, shadows, text,
+// skinning and compute drawn by the GL renderer into small headless images
+// and read back.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "platform/app/allocation.h"
+#include "platform/particles/particle_sprites.h"
 #include "platform/render/compute_shader.h"
 #include "platform/render/font.h"
 #include "platform/render/lens_flare.h"
@@ -602,6 +604,109 @@ TEST_P(GpuEffectsTest, ALoadedSceneDrawsFramesWithoutAllocating) {
   EXPECT_EQ(scope.count(), 0u) << scope.bytes() << " bytes";
   EXPECT_EQ(renderer_->lastFrameStats().renderers, 40);
   EXPECT_EQ(renderer_->lastFrameStats().shadowMaps, 2);
+}
+
+// A camera-facing particle 2 m wide at (0, 0, 5), seen from the origin.
+platform::ParticleSystemRenderer* FacingParticle(Material* material, Color color = Color::white()) {
+  auto* particles = GameObject::Create("Particles")->AddComponent<platform::ParticleSystemRenderer>();
+  particles->SetSharedMaterial(material);
+  particles->billboards.push_back({{0, 0, 5}, 2.0f, 2.0f, 0.0f, color});
+  particles->FitBoundsToGeometry();
+  return particles;
+}
+
+// Each sprite drawn white, adding its alpha over black: bright at its core,
+// falling off without a rise toward the sprite's edge, and nothing at all
+// along the edge and in the corners, so no square shows.
+TEST_P(GpuEffectsTest, ParticleSpritesFallOffToNothingBeforeTheirEdges) {
+  const platform::Camera& camera = *LookFrom(Vector3::zero(), Vector3::forward());
+  const struct {
+    platform::ParticleSprite sprite;
+    Vector3 core;                  // its brightest place on the 2 m sprite
+    std::vector<Vector3> outward;  // directions from the core to the rim
+  } rows[] = {
+      {platform::ParticleSprite::SoftPuff, {0, 0, 5}, {{1, 0, 0}, {0, 1, 0}, {-0.7f, -0.7f, 0}}},
+      {platform::ParticleSprite::Streak, {0, 0, 5}, {{1, 0, 0}, {0, -1, 0}}},
+      {platform::ParticleSprite::FlameSheet, {0, -0.36f, 5}, {{1, 0, 0}, {0, 1, 0}, {0, -1, 0}}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(static_cast<int>(row.sprite));
+    std::unique_ptr<platform::Texture2D> texture = platform::MakeParticleSprite(row.sprite);
+    Material add(platform::Shader::Find("Additive"));
+    add.SetMainTexture(texture.get());
+    platform::ParticleSystemRenderer* particle = FacingParticle(&add);
+    const auto frame = Draw();
+    EXPECT_GT(AtWorld(frame, camera, row.core).r, 230);
+    for (const Vector3& direction : row.outward) {
+      int last = 255;
+      for (float d = 0.0f; d <= 1.5f; d += 0.05f) {
+        const Vector3 at = row.core + direction * d;
+        if (std::abs(at.x) > 0.98f || std::abs(at.y) > 0.98f) break;
+        const int r = AtWorld(frame, camera, at).r;
+        EXPECT_LE(r, last + 3) << "rises at " << d << " m out";
+        last = std::min(last, r);
+      }
+    }
+    for (const Vector3 edge : {Vector3(0.97f, 0.97f, 5), Vector3(-0.97f, 0.97f, 5), Vector3(0.97f, -0.97f, 5),
+                               Vector3(-0.97f, -0.97f, 5), Vector3(0, 0.97f, 5), Vector3(0.97f, 0, 5),
+                               Vector3(0, -0.97f, 5), Vector3(-0.97f, 0, 5)})
+      EXPECT_LE(AtWorld(frame, camera, edge).brightness(), 3) << edge.x << ", " << edge.y;
+    platform::DestroyImmediate(&particle->gameObject());
+  }
+}
+
+// Smoke takes the light of the scene (it lightens with a lamp, even one
+// behind it, and stays dark at night) where a spark adds its own whatever
+// the light.
+TEST_P(GpuEffectsTest, LitSmokeTakesTheScenesLightWhereSparksAddTheirOwn) {
+  const platform::Camera& camera = *LookFrom(Vector3::zero(), Vector3::forward());
+  Material smoke(platform::Shader::Find("Particles/Lit"));
+  Material spark(platform::Shader::Find("Additive"));
+  auto* sun = GameObject::Create("Sun")->AddComponent<platform::Light>();
+  sun->SetType(platform::LightType::Directional);
+  const struct {
+    const char* scene;
+    float ambient;
+    float sun;           // intensity
+    Vector3 shining;     // the sun's direction
+    int smokeLow, smokeHigh;  // the smoke's red byte
+  } rows[] = {
+      {"night", 0.02f, 0.0f, {0, 0, 1}, 3, 8},
+      {"overcast", 0.3f, 0.0f, {0, 0, 1}, 74, 80},
+      {"sun behind the viewer", 0.3f, 0.7f, {0, 0, 1}, 245, 255},
+      {"sun behind the smoke", 0.3f, 0.7f, {0, 0, -1}, 160, 172},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.scene);
+    platform::RenderSettings::SetAmbientLight(Color(row.ambient, row.ambient, row.ambient));
+    sun->SetIntensity(row.sun);
+    sun->transform().SetRotation(Quaternion::LookRotation(row.shining, Vector3::up()));
+    platform::ParticleSystemRenderer* puff = FacingParticle(&smoke);
+    const int lit = AtWorld(Draw(), camera, {0, 0, 5}).r;
+    EXPECT_GE(lit, row.smokeLow);
+    EXPECT_LE(lit, row.smokeHigh);
+    puff->SetSharedMaterial(&spark);
+    EXPECT_EQ(AtWorld(Draw(), camera, {0, 0, 5}), (Pixel{255, 255, 255}));
+    platform::DestroyImmediate(&puff->gameObject());
+  }
+}
+
+// The billboards of one renderer blend back to front whatever their order
+// in its array: the near red quad covers the far blue one.
+TEST_P(GpuEffectsTest, BillboardsOfOneRendererBlendBackToFront) {
+  const platform::Camera& camera = *LookFrom(Vector3::zero(), Vector3::forward());
+  const platform::Billboard nearRed{{0.3f, 0, 4}, 1.0f, 1.0f, 0.0f, Color(1, 0, 0, 1)};
+  const platform::Billboard farBlue{{-0.3f, 0, 6}, 1.5f, 1.5f, 0.0f, Color(0, 0, 1, 1)};
+  for (const bool nearFirst : {true, false}) {
+    SCOPED_TRACE(nearFirst ? "near first" : "far first");
+    auto* particles = GameObject::Create("Particles")->AddComponent<platform::ParticleSystemRenderer>();
+    particles->billboards = nearFirst ? std::vector{nearRed, farBlue} : std::vector{farBlue, nearRed};
+    particles->FitBoundsToGeometry();
+    const auto frame = Draw();
+    EXPECT_EQ(AtWorld(frame, camera, {0.1f, 0, 4}), (Pixel{255, 0, 0}));
+    EXPECT_EQ(AtWorld(frame, camera, {-0.6f, 0, 6}), (Pixel{0, 0, 255}));
+    platform::DestroyImmediate(&particles->gameObject());
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, GpuEffectsTest, platform_test::kBothBackends, platform_test::BackendName);

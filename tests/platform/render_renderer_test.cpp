@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <vector>
 
+#include "platform/app/allocation.h"
 #include "platform/render/material.h"
 #include "platform/render/mesh_filter.h"
 #include "platform/render/procedural_mesh.h"
@@ -102,6 +104,34 @@ TEST_F(RendererTest, TrailAndParticleBoxesAreWorldDataAndStartAtTheirObject) {
   ExpectBox(trail->bounds(), {1, 2, 3}, Vector3::zero());
   particles->SetWorldBounds(Bounds({0, 0, 0}, {2, 2, 2}));
   ExpectBox(particles->bounds(), {0, 0, 0}, {2, 2, 2});
+}
+
+// Billboards are drawn farthest along the view first; equal depths keep
+// their array order; refilling the order allocates nothing.
+TEST(BillboardOrderTest, TheFarthestAlongTheViewComesFirst) {
+  std::vector<platform::Billboard> billboards(4);
+  billboards[0].position = {0, 0, 2};
+  billboards[1].position = {3, 0, 8};
+  billboards[2].position = {-3, 1, 8};  // as deep as [1] seen along z
+  billboards[3].position = {0, 0, 5};
+  const struct {
+    const char* view;
+    Vector3 eye, forward;
+    std::vector<std::uint32_t> order;
+  } rows[] = {
+      {"along +z", {0, 0, 0}, {0, 0, 1}, {1, 2, 3, 0}},
+      {"along -z", {0, 0, 10}, {0, 0, -1}, {0, 3, 1, 2}},
+      {"along +x", {-10, 0, 0}, {1, 0, 0}, {1, 0, 3, 2}},
+  };
+  std::vector<std::uint32_t> order;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.view);
+    platform::OrderBillboardsBackToFront(billboards, row.eye, row.forward, order);
+    EXPECT_EQ(order, row.order);
+  }
+  platform::AllocationScope scope;
+  platform::OrderBillboardsBackToFront(billboards, rows[0].eye, rows[0].forward, order);
+  EXPECT_EQ(scope.count(), 0u);
 }
 
 TEST_F(RendererTest, TemplateRefsResolveByNameOnUse) {

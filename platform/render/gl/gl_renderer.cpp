@@ -288,6 +288,7 @@ struct GlRenderer::Impl {
   GLuint worldBuffer = 0;
   std::size_t worldCapacity = 0;
   std::vector<float> worldVertices;
+  std::vector<std::uint32_t> billboardOrder;  // draw order of one renderer's billboards, reused
   std::vector<LensFlareComponent*> flares;
   std::vector<LensFlare*> legacyFlares;
   std::vector<ScreenDrawList::Vertex> flareVertices;
@@ -979,7 +980,10 @@ int GlRenderer::Impl::StreamWorldGeometry(const WorldSpaceRenderer& renderer, co
   };
   const Vector3 right = view.rotation * Vector3::right();
   const Vector3 up = view.rotation * Vector3::up();
-  for (const Billboard& b : renderer.billboards) {
+  // Back to front within the renderer: blended puffs cover those behind them.
+  OrderBillboardsBackToFront(renderer.billboards, view.position, view.rotation * Vector3::forward(), billboardOrder);
+  for (const std::uint32_t index : billboardOrder) {
+    const Billboard& b = renderer.billboards[index];
     const float angle = b.rotation * 3.14159265f / 180.0f;
     const Vector3 x = (right * std::cos(angle) + up * std::sin(angle)) * (0.5f * b.width);
     const Vector3 y = (up * std::cos(angle) - right * std::sin(angle)) * (0.5f * b.height);

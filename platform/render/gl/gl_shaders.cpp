@@ -59,9 +59,10 @@ void main() {
 // Lit variants add the ambient light and up to MAX_LIGHTS lights: type 0
 // directional (xyz: the direction it shines), 1 point, 2 spot (xyz: position).
 // Point and spot light fades as (1 - (d / range)^2)^2; spot light also fades
-// over the outer fifth of its cone. Shadow slot -1: none, 0: the directional
-// map, 1..: a layer of the spot maps. Fog modes: 0 off, 1 linear, 2
-// exponential, 3 exponential squared.
+// over the outer fifth of its cone. THIN surfaces take each light whichever
+// way they face: in full from the front, half from behind. Shadow slot -1:
+// none, 0: the directional map, 1..: a layer of the spot maps. Fog modes: 0
+// off, 1 linear, 2 exponential, 3 exponential squared.
 constexpr const char* kSurfaceFragment = R"(
 in vec3 vWorldPosition;
 in vec3 vNormal;
@@ -153,7 +154,12 @@ void main() {
         attenuation *= smoothstep(cosOuter, cosOuter + (1.0 - cosOuter) * 0.2, c);
       }
     }
+#ifdef THIN
+    // A thin medium scatters what reaches it: lit from behind half as much.
+    float lambert = 0.75 + 0.25 * dot(n, toLight);
+#else
     float lambert = max(dot(n, toLight), 0.0);
+#endif
     if (lambert > 0.0 && attenuation > 0.0) light += lc.rgb * (lambert * attenuation * Shadow(i, n));
   }
   color *= light;
@@ -295,6 +301,7 @@ const SurfaceProgram* ShaderCache::Surface(const Shader& shader, std::uint32_t k
   std::string defines;
   if (info.lit) defines += "#define LIT\n";
   if (info.blend == ShaderBlend::Additive) defines += "#define ADDITIVE\n";
+  if (info.program == ShaderProgram::ThinSurface) defines += "#define THIN\n";
   if (skinned) defines += "#define SKINNED\n";
   for (std::size_t i = 0; i < info.keywords.size(); ++i)
     if ((keywordMask >> i) & 1u) defines += fmt::format("#define {}\n", info.keywords[i][0] == '_' ? info.keywords[i] + 1 : info.keywords[i]);

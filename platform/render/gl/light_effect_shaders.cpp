@@ -140,6 +140,7 @@ bool LightEffectProgramSources(ShaderProgram program, const char*& vertex, const
       body = kWheelBlurFragment;
       break;
     case ShaderProgram::Surface:
+    case ShaderProgram::ThinSurface:
       break;
   }
   if (body == nullptr) return false;
