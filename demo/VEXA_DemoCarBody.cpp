@@ -3,6 +3,7 @@
 #include "damage/VEXA_Damage.h"
 #include "damage/VEXA_DeformationSolver.h"
 #include "demo/VEXA_DemoCar.h"
+#include "demo/VEXA_DemoCarCustomizer.h"
 #include "platform/render/mesh_filter.h"
 #include "platform/render/procedural_mesh.h"
 #include "platform/render/renderer.h"
@@ -19,7 +20,10 @@ platform::GameObject* VEXA_DemoCarBody::AddBody(platform::GameObject& root, cons
   body->transform().SetLocalPositionAndRotation(options.bodyCenter, platform::Quaternion::identity());
   body->AddComponent<platform::MeshFilter>()->SetSharedMesh(mesh);
   auto* renderer = body->AddComponent<platform::MeshRenderer>();
-  if (paint != nullptr) renderer->SetSharedMaterial(paint);
+  if (paint != nullptr) {
+    renderer->SetSharedMaterial(paint);
+    VEXA_DemoCarCustomizer::PaintBody(root, paint);
+  }
   return body;
 }
 
