@@ -22,6 +22,7 @@ void VEXA_DemoAICar::Build(GameObject& root, const VEXA_DemoCarOptions& options)
 
 void VEXA_DemoAICar::Register(const std::string& name, VEXA_DemoCarOptions options,
                               std::function<void(GameObject& root)> extra) {
+  if (options.saveName.empty()) options.saveName = name;
   platform::Runtime::Current().RegisterTemplate(name, [options, extra](GameObject& root) {
     Build(root, options);
     if (extra) extra(root);

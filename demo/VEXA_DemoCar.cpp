@@ -1,5 +1,6 @@
 #include "demo/VEXA_DemoCar.h"
 
+#include "demo/VEXA_DemoCarCustomizer.h"
 #include "demo/VEXA_DemoCarExhausts.h"
 #include "demo/VEXA_DemoCarLamps.h"
 #include "demo/VEXA_DemoCarDamage.h"
@@ -149,10 +150,13 @@ void VEXA_DemoCar::Build(GameObject& root, const VEXA_DemoCarOptions& options) {
   VEXA_DemoCarExhausts::Build(root, addOns->gameObject(), options.bodyCenter, options.bodySize);
   if (options.mechanics) VEXA_DemoCarMechanics::Build(root, options);
   if (options.presentation) VEXA_DemoCarPresentation::Build(root, addOns->gameObject());
+  if (options.customization)
+    VEXA_DemoCarCustomizer::Build(root, options, options.saveName.empty() ? TemplateName : options.saveName);
 }
 
 void VEXA_DemoCar::Register(const std::string& name, VEXA_DemoCarOptions options,
                             std::function<void(GameObject& root)> extra) {
+  if (options.saveName.empty()) options.saveName = name;
   platform::Runtime::Current().RegisterTemplate(name, [options, extra](GameObject& root) {
     Build(root, options);
     if (extra) extra(root);

@@ -7,8 +7,10 @@
 // centre-of-mass marker, four wheels, each with its model, the lamp set with
 // its lamps (demo/VEXA_DemoCarLamps.h), generated tyres with the tire
 // deformation (demo/VEXA_DemoCarTires.h), the vehicle sound with the settings'
-// default engine layers, and the add-on container with a nitrous boost and a
-// trailer hitch at the rear. Tests, benchmarks and the demo spawn it.
+// default engine layers, the add-on container with a nitrous boost and a
+// trailer hitch at the rear, and the customizer with its upgrade and cosmetic
+// managers (demo/VEXA_DemoCarCustomizer.h). Tests, benchmarks and the demo
+// spawn it.
 
 #include <functional>
 #include <string>
@@ -50,6 +52,10 @@ struct VEXA_DemoCarOptions {
   // Wheel blur, level of detail and the in-car dashboard
   // (demo/VEXA_DemoCarPresentation.h).
   bool presentation = false;
+  // The customizer and its managers (demo/VEXA_DemoCarCustomizer.h), its
+  // loadout stored under `saveName` (empty: the template's name).
+  bool customization = true;
+  std::string saveName;
 };
 
 struct VEXA_DemoCar {

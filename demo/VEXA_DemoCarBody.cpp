@@ -3,6 +3,7 @@
 #include "damage/VEXA_Damage.h"
 #include "damage/VEXA_DeformationSolver.h"
 #include "demo/VEXA_DemoCar.h"
+#include "demo/VEXA_DemoCarCustomizer.h"
 #include "demo/VEXA_DemoCarShape.h"
 #include "demo/VEXA_DemoParts.h"
 #include "platform/render/mesh.h"
@@ -24,6 +25,7 @@ platform::GameObject* VEXA_DemoCarBody::AddBody(platform::GameObject& root, cons
   renderer->sharedMaterials = {paint, demo_parts::LitMaterial("VEXA_DemoCar/Glass", platform::Color(0.10f, 0.13f, 0.17f)),
                                demo_parts::LitMaterial("VEXA_DemoCar/Trim", platform::Color(0.07f, 0.07f, 0.08f)),
                                accent != nullptr ? accent : paint};
+  if (paint != nullptr) VEXA_DemoCarCustomizer::PaintBody(root, paint);
   return body;
 }
 

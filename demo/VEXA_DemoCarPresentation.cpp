@@ -29,10 +29,7 @@ using platform::Vector3;
 
 namespace {
 
-platform::Mesh* Disc() {  // axis along y, radius 0.5, height 1
-  static const std::unique_ptr<platform::Mesh> mesh = platform::ProceduralMesh::Cylinder(0.5f, 1.0f, 32);
-  return mesh.get();
-}
+platform::Mesh* Disc() { return demo_parts::UnitCylinder(); }  // axis along y, radius 0.5, height 1
 
 // Unlit: the cabin sits in the body's shadow, and the gauges must read in any light.
 platform::Material* Flat(const std::string& name, Color color) { return demo_parts::UnlitMaterial(name, color); }

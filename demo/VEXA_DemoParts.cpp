@@ -4,14 +4,27 @@
 
 #include "platform/render/material.h"
 #include "platform/render/mesh.h"
+#include "platform/render/mesh_filter.h"
+#include "platform/render/renderer.h"
 #include "platform/render/procedural_mesh.h"
 #include "platform/render/shader.h"
+#include "platform/scene/game_object.h"
 #include "platform/storage/resources.h"
 
 namespace QuorvaneGames::demo_parts {
 
 platform::Mesh* UnitBox() {
   static const std::unique_ptr<platform::Mesh> mesh = platform::ProceduralMesh::Box();
+  return mesh.get();
+}
+
+platform::Mesh* UnitCylinder() {
+  // With tangents: the tire deformation takes the wheel sets built on it.
+  static const std::unique_ptr<platform::Mesh> mesh = [] {
+    std::unique_ptr<platform::Mesh> made = platform::ProceduralMesh::Cylinder(0.5f, 1.0f, 32);
+    made->RecalculateTangents();
+    return made;
+  }();
   return mesh.get();
 }
 
@@ -35,6 +48,21 @@ platform::Material* LitMaterial(const std::string& name, platform::Color color) 
 
 platform::Material* UnlitMaterial(const std::string& name, platform::Color color) {
   return SolidMaterial(name, color, "Unlit");
+}
+
+platform::Material* BlendedMaterial(const std::string& name, platform::Color color) {
+  return SolidMaterial(name, color, "Transparent");
+}
+
+platform::MeshRenderer* BoxPart(const char* name, platform::Transform& parent, platform::Material* material,
+                                platform::Vector3 local, platform::Vector3 scale) {
+  platform::GameObject* part = platform::GameObject::Create(name, &parent);
+  part->transform().SetLocalPosition(local);
+  part->transform().SetLocalScale(scale);
+  part->AddComponent<platform::MeshFilter>()->SetSharedMesh(UnitBox());
+  auto* renderer = part->AddComponent<platform::MeshRenderer>();
+  renderer->SetSharedMaterial(material);
+  return renderer;
 }
 
 }  // namespace QuorvaneGames::demo_parts

@@ -8,36 +8,39 @@
 
 namespace QuorvaneGames {
 
-namespace {
-
-// The owning vehicle's customizer; logs the error naming the vehicle when it
-// has none.
-VEXA_Customizer* CustomizerOf(VEXA_UpgradeComponent& upgrade) {
-  VEXA_CarController* vehicle = upgrade.CarController();
+VEXA_Customizer* VEXA_UpgradeComponent::FindCustomizer() {
+  VEXA_CarController* vehicle = CarController();
   if (vehicle != nullptr)
     if (VEXA_Customizer* customizer = vehicle->Customizer().get()) return customizer;
   const std::string vehicleName = vehicle != nullptr ? vehicle->gameObject().name() : std::string();
-  platform::Debug::LogError("Customizer component couldn't found on the " + vehicleName + "!", &upgrade);
+  platform::Debug::LogError("Customizer component couldn't found on the " + vehicleName + "!", this);
   return nullptr;
 }
 
-}  // namespace
-
 VEXA_CustomizationLoadout* VEXA_UpgradeComponent::Loadout() {
-  VEXA_Customizer* customizer = CustomizerOf(*this);
+  VEXA_Customizer* customizer = FindCustomizer();
   return customizer != nullptr ? customizer->GetLoadout() : nullptr;
 }
 
 void VEXA_UpgradeComponent::Load() {
-  if (VEXA_Customizer* customizer = CustomizerOf(*this)) customizer->Load();
+  if (VEXA_Customizer* customizer = FindCustomizer()) customizer->Load();
 }
 
 void VEXA_UpgradeComponent::Save() {
-  if (VEXA_Customizer* customizer = CustomizerOf(*this)) customizer->Save();
+  if (VEXA_Customizer* customizer = FindCustomizer()) customizer->Save();
 }
 
-void VEXA_UpgradeComponent::Refresh() {
-  if (VEXA_Customizer* customizer = CustomizerOf(*this)) customizer->Refresh();
+void VEXA_UpgradeComponent::Refresh(platform::Component* component) {
+  if (VEXA_Customizer* customizer = FindCustomizer()) customizer->GetLoadout()->UpdateLoadout(component);
+}
+
+void VEXA_UpgradeComponent::CopyChoiceTo(VEXA_CustomizationLoadout&) const {}
+
+void VEXA_UpgradeComponent::RefreshAndSave() {
+  VEXA_Customizer* customizer = FindCustomizer();
+  if (customizer == nullptr) return;
+  customizer->GetLoadout()->UpdateLoadout(this);
+  if (customizer->autoSave) customizer->Save();
 }
 
 }  // namespace QuorvaneGames

@@ -1,7 +1,9 @@
 #pragma once
 // DecalProjector: a material projected onto the surfaces inside a box, as
 // data. The renderer projects no decals (RenderPipeline::supportsDecals() is
-// false), so the components that would use one fall back to their own meshes.
+// false): it draws an enabled projector's material as an alpha-blended quad
+// of the box's width and height at its pivot, facing back along the
+// projection axis (+z), which shows a decal on a flat panel the box faces.
 
 #include "platform/math/vector3.h"
 #include "platform/scene/component.h"
@@ -9,6 +11,12 @@
 namespace platform {
 
 class Material;
+
+// How the box follows the object's scale.
+enum class DecalScaleMode {
+  ScaleInvariant,        // the box keeps its size whatever the object's scale
+  InheritFromHierarchy,  // the box is scaled by the object's world scale
+};
 
 class DecalProjector final : public Behaviour {
   PLATFORM_TYPE(DecalProjector, Behaviour, "platform.DecalProjector", 0)
@@ -22,6 +30,7 @@ class DecalProjector final : public Behaviour {
   float fadeFactor = 1.0f;         // opacity, [0, 1]
   float drawDistance = 1000.0f;    // m
   Material* material = nullptr;    // borrowed
+  DecalScaleMode scaleMode = DecalScaleMode::ScaleInvariant;
 };
 
 // What the render pipeline offers, as flags the components query. The

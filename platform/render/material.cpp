@@ -14,6 +14,20 @@ int ColorId() {
   return id;
 }
 
+int BaseColorId() {
+  static const int id = Shader::PropertyToID("_BaseColor");
+  return id;
+}
+
+// Whether `id` names the main colour: "_Color", and for the lit shaders (and
+// a material drawn with the default lit shader) also "_BaseColor".
+bool IsMainColor(const Material& m, int id) {
+  if (id == ColorId()) return true;
+  if (id != BaseColorId()) return false;
+  const Shader* s = m.shaderObject();
+  return s == nullptr || s->info().lit;
+}
+
 // The entry for a property id; entries get their id from their name on the
 // first lookup (loaded entries carry only the name).
 template <class List>
@@ -78,7 +92,7 @@ int Material::GetRenderQueue() const {
 bool Material::HasProperty(std::string_view name) const { return HasProperty(Shader::PropertyToID(name)); }
 
 bool Material::HasProperty(int id) const {
-  if (id == ColorId()) return true;
+  if (IsMainColor(*this, id)) return true;
   const Shader* s = shaderObject();
   if (s != nullptr && s->FindProperty(id) != nullptr) return true;
   float f;
@@ -90,7 +104,7 @@ bool Material::HasProperty(int id) const {
 
 bool Material::FindFloat(int id, float& out) const { return FindById(floats, id, out); }
 bool Material::FindColor(int id, Color& out) const {
-  if (id == ColorId()) {
+  if (IsMainColor(*this, id)) {
     out = color;
     return true;
   }
@@ -135,7 +149,7 @@ void Material::SetFloat(std::string_view name, float value) { SetFloat(Shader::P
 void Material::SetFloat(int id, float value) { SetById(floats, id, value); }
 void Material::SetColor(std::string_view name, Color value) { SetColor(Shader::PropertyToID(name), value); }
 void Material::SetColor(int id, Color value) {
-  if (id == ColorId())
+  if (IsMainColor(*this, id))
     color = value;
   else
     SetById(colors, id, value);

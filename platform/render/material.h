@@ -5,7 +5,9 @@
 // vector and texture properties. A property the material has not set reads
 // as the shader's default; one the shader does not know reads 0 (black,
 // no texture). Properties are found by name or by id (Shader::PropertyToID).
-// "_Color" is the main colour `color`, "_MainTex" the first texture property.
+// "_Color" is the main colour `color`; the lit shaders ("Standard",
+// "Transparent") also call it "_BaseColor". "_MainTex" is the first texture
+// property.
 //
 // A material is copied by its copy constructor (new Material(other)): the
 // copy has its own values and shares the textures. Textures are borrowed:

@@ -17,28 +17,38 @@ void Renderer::SetSharedMaterial(Material* material) {
     sharedMaterials.front() = material;
 }
 
-const std::vector<Material*>& Renderer::materials() {
-  for (Material*& m : sharedMaterials) {
-    if (m == nullptr || std::find(instances_->begin(), instances_->end(), m) != instances_->end()) continue;
-    Material* copy = InstantiateAsset(*m);
-    if (copy == nullptr) continue;
-    instances_->push_back(copy);
-    m = copy;
+Material* Renderer::OwnCopy(std::size_t slot) {
+  std::vector<Material*>& own = *ownMaterials_;
+  std::vector<const Material*>& sources = *ownSources_;
+  if (own.size() < sharedMaterials.size()) {
+    own.resize(sharedMaterials.size(), nullptr);
+    sources.resize(sharedMaterials.size(), nullptr);
   }
-  return sharedMaterials;
+  const Material* shared = sharedMaterials[slot];
+  if (shared == nullptr) return nullptr;
+  if (own[slot] == nullptr || sources[slot] != shared) {
+    own[slot] = InstantiateAsset(*shared);
+    sources[slot] = own[slot] != nullptr ? shared : nullptr;
+  }
+  return own[slot];
 }
 
-Material* Renderer::material() {
-  if (sharedMaterials.empty() || sharedMaterials.front() == nullptr) return nullptr;
-  Material*& first = sharedMaterials.front();
-  if (std::find(instances_->begin(), instances_->end(), first) == instances_->end()) {
-    Material* copy = InstantiateAsset(*first);
-    if (copy != nullptr) {
-      instances_->push_back(copy);
-      first = copy;
-    }
-  }
-  return first;
+const std::vector<Material*>& Renderer::materials() {
+  for (std::size_t i = 0; i < sharedMaterials.size(); ++i) OwnCopy(i);
+  ownMaterials_->resize(sharedMaterials.size());
+  ownSources_->resize(sharedMaterials.size());
+  return *ownMaterials_;
+}
+
+Material* Renderer::material() { return sharedMaterials.empty() ? nullptr : OwnCopy(0); }
+
+const Material* Renderer::drawnMaterial(std::size_t slot) const {
+  if (slot >= sharedMaterials.size()) return nullptr;
+  const Material* shared = sharedMaterials[slot];
+  if (shared != nullptr && slot < ownMaterials_->size() && (*ownSources_)[slot] == shared &&
+      (*ownMaterials_)[slot] != nullptr)
+    return (*ownMaterials_)[slot];
+  return shared;
 }
 
 Bounds Renderer::LocalToWorld(const Bounds& local) const {

@@ -65,10 +65,16 @@ class Renderer : public Component {
   void SetSharedMaterial(Material* material);
   // The renderer's own copy of its first material, made on first use (a
   // runtime copy owned by the resource store); nullptr without a material.
-  // Setting values on it changes this renderer only.
+  // Setting values on it changes this renderer only: sharedMaterials keep
+  // naming the shared assets, and the renderer draws its copy in their place.
   Material* material();
-  // Every material as the renderer's own copy, made on first use.
+  // The renderer's own copy of every slot's material, made on the first ask
+  // (nullptr for an empty slot). Giving a slot another shared material drops
+  // its copy: the slot draws the new material until a copy is asked for again.
   const std::vector<Material*>& materials();
+  // What slot `slot` draws: its own copy while it is a copy of the slot's
+  // shared material, else the shared material (nullptr past the list).
+  const Material* drawnMaterial(std::size_t slot) const;
 
   ShadowCastingMode shadowCastingMode = ShadowCastingMode::On;
   bool receiveShadows = true;
@@ -92,7 +98,11 @@ class Renderer : public Component {
 
  private:
   MaterialPropertyBlock propertyBlock_;
-  Transient<std::vector<const Material*>> instances_;  // copies made by material()
+  // Makes slot's own copy unless it holds a copy of the slot's shared material.
+  Material* OwnCopy(std::size_t slot);
+
+  Transient<std::vector<Material*>> ownMaterials_;          // per slot, the renderer's own copy or nullptr
+  Transient<std::vector<const Material*>> ownSources_;      // per slot, the shared material that was copied
 };
 
 // Draws the shared mesh of its object's MeshFilter; without a filter or mesh

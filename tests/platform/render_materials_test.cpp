@@ -17,6 +17,8 @@
 #include "platform/render/renderer.h"
 #include "platform/render/shader.h"
 #include "platform/render/texture.h"
+#include "platform/runtime/runtime.h"
+#include "platform/scene/game_object.h"
 #include "platform/storage/files.h"
 #include "platform/storage/resources.h"
 #include "tests/support/log_capture.h"
@@ -200,6 +202,44 @@ TEST_F(RendererMaterialTest, RenderersKeepACopyOfTheirBlockAndMakeTheirOwnMateri
   // The flags default as a renderer's should.
   EXPECT_EQ(renderer->shadowCastingMode, platform::ShadowCastingMode::On);
   EXPECT_TRUE(renderer->receiveShadows);
+}
+
+TEST_F(RendererMaterialTest, OwnCopiesAreDrawnWhileTheSharedMaterialsStayAsTheyAre) {
+  auto* renderer = platform::GameObject::Create("Thing")->AddComponent<platform::MeshRenderer>();
+  Material body, trim, other;
+  renderer->sharedMaterials = {&body, &trim};
+  EXPECT_EQ(renderer->drawnMaterial(0), &body);  // no copy asked for yet
+  Material* own = renderer->materials()[0];
+  own->SetColor("_Color", Color(0, 0, 1, 1));
+  EXPECT_EQ(renderer->sharedMaterials[0], &body);
+  EXPECT_EQ(body.color, Color::white());
+  EXPECT_EQ(renderer->drawnMaterial(0), own);
+  EXPECT_EQ(renderer->drawnMaterial(1), renderer->materials()[1]);
+  EXPECT_EQ(renderer->drawnMaterial(2), nullptr);
+  // Another shared material in the slot drops the copy until one is asked for again.
+  renderer->sharedMaterials[0] = &other;
+  EXPECT_EQ(renderer->drawnMaterial(0), &other);
+  Material* second = renderer->material();
+  EXPECT_NE(second, own);
+  EXPECT_EQ(renderer->drawnMaterial(0), second);
+  // A copy of a renderer starts without copies of its own.
+  auto* copy = platform::Instantiate(*renderer);
+  EXPECT_EQ(copy->drawnMaterial(0), &other);
+}
+
+TEST(MaterialTest, LitShadersAlsoCallTheirMainColourBaseColor) {
+  struct Case {
+    const char* shader;
+    bool alias;
+  };
+  const Case cases[] = {{"Standard", true}, {"Transparent", true}, {"Unlit", false}, {"Sprite", false}};
+  for (const Case& c : cases) {
+    Material m(Shader::Find(c.shader));
+    EXPECT_EQ(m.HasProperty("_BaseColor"), c.alias) << c.shader;
+    m.SetColor("_BaseColor", Color(0.2f, 0.4f, 0.6f, 1.0f));
+    EXPECT_EQ(m.color == Color(0.2f, 0.4f, 0.6f, 1.0f), c.alias) << c.shader;
+    EXPECT_EQ(m.GetColor("_BaseColor"), Color(0.2f, 0.4f, 0.6f, 1.0f)) << c.shader;
+  }
 }
 
 TEST(TextureTest, PixelsAreKeptBottomUpUntilMadeUnreadable) {

@@ -291,6 +291,7 @@ struct GlRenderer::Impl {
   std::vector<std::uint32_t> billboardOrder;  // draw order of one renderer's billboards, reused
   std::vector<LensFlareComponent*> flares;
   std::vector<LensFlare*> legacyFlares;
+  std::vector<DecalProjector*> decalProjectors;
   std::vector<ScreenDrawList::Vertex> flareVertices;
   std::unique_ptr<Texture2D> flareDisc;
 
@@ -300,7 +301,9 @@ struct GlRenderer::Impl {
   bool hasDirectionalShadow = false;
 
   // Per-renderer light choice, kept across its sub-meshes.
-  const Renderer* lightsFor = nullptr;
+  const void* lightsFor = nullptr;
+  // The world box of the draw in progress that has no renderer (a decal quad).
+  Bounds ownerlessBox;
   int chosen[kMaxLightsPerObject] = {};
   int chosenCount = 0;
 
@@ -316,7 +319,11 @@ struct GlRenderer::Impl {
   void DrawCasters(const Matrix4x4& viewProjection);
   void DrawCamera(const Camera& camera, Target& target);
   void DrawView(const View& view, Target& target);
-  void ChooseLights(const Renderer& renderer);
+  void ChooseLights(const Renderer& renderer) { ChooseLightsFor(&renderer, renderer.bounds()); }
+  // The lights reaching `box`, chosen once per `owner`.
+  void ChooseLightsFor(const void* owner, const Bounds& box);
+  // Enabled decal projectors as alpha-blended quads (the renderer projects no decals).
+  void DrawDecalQuads(const View& view, const Target& target);
   void SetViewUniforms(const SurfaceProgram& p, const View& view, const Target& target);
   void SetMaterialUniforms(const SurfaceProgram& p, const DrawItem& item);
   // Blending, depth writes, the transform, lights and material values of one draw.
@@ -398,6 +405,8 @@ void GlRenderer::Impl::Collect() {
   std::sort(hidden.begin(), hidden.end());
   rt.FindObjectsOfType(flares, false);
   rt.FindObjectsOfType(legacyFlares, false);
+  rt.FindObjectsOfType(decalProjectors, false);
+  std::erase_if(decalProjectors, [](const DecalProjector* d) { return !d->isActiveAndEnabled() || d->material == nullptr; });
   CollectLights();
 }
 
@@ -659,15 +668,14 @@ void GlRenderer::Impl::DrawCamera(const Camera& camera, Target& target) {
   ++stats.cameras;
 }
 
-void GlRenderer::Impl::ChooseLights(const Renderer& renderer) {
-  if (lightsFor == &renderer) return;
-  lightsFor = &renderer;
+void GlRenderer::Impl::ChooseLightsFor(const void* owner, const Bounds& box) {
+  if (lightsFor == owner) return;
+  lightsFor = owner;
   chosenCount = 0;
   for (std::size_t i = 0; i < frameLights.size() && chosenCount < kMaxLightsPerObject; ++i)
     if (frameLights[i].directional) chosen[chosenCount++] = static_cast<int>(i);
   // Point and spot lights reaching the box, nearest first.
   const int limit = std::min(kMaxLightsPerObject, chosenCount + QualitySettings::pixelLightCount());
-  const Bounds box = renderer.bounds();
   float distances[kMaxLightsPerObject] = {};
   const int firstLocal = chosenCount;
   for (std::size_t i = 0; i < frameLights.size(); ++i) {
@@ -714,7 +722,9 @@ void GlRenderer::Impl::SetViewUniforms(const SurfaceProgram& p, const View& view
 }
 
 void GlRenderer::Impl::SetMaterialUniforms(const SurfaceProgram& p, const DrawItem& item) {
-  const MaterialPropertyBlock& block = item.renderer->propertyBlock();
+  static const MaterialPropertyBlock noBlock;
+  const MaterialPropertyBlock& block = item.renderer != nullptr ? item.renderer->propertyBlock() : noBlock;
+  const RendererKind kind = item.renderer != nullptr ? item.renderer->kind() : RendererKind::Mesh;
   const Material* m = item.material;
   const ShaderInfo& info = item.shader->info();
   for (int i = 0; i < p.propertyCount; ++i) {
@@ -727,7 +737,7 @@ void GlRenderer::Impl::SetMaterialUniforms(const SurfaceProgram& p, const DrawIt
         texture = e->texture;
       else if (m != nullptr)
         m->FindTexture(prop.id, texture);
-      if (item.renderer->kind() == RendererKind::Sprite && prop.unit == kMaterialTextureUnit && texture == nullptr)
+      if (kind == RendererKind::Sprite && prop.unit == kMaterialTextureUnit && texture == nullptr)
         texture = static_cast<const SpriteRenderer*>(item.renderer)->sprite.texture;
       glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + prop.unit));
       glBindTexture(GL_TEXTURE_2D, device.TextureOnGpu(texture));
@@ -752,11 +762,11 @@ void GlRenderer::Impl::SetMaterialUniforms(const SurfaceProgram& p, const DrawIt
         m->FindFloat(prop.id, v[0]);
       }
     } else if (declared.type == ShaderPropertyType::Color && i == 0 &&
-               (item.renderer->kind() == RendererKind::Mesh || item.renderer->kind() == RendererKind::SkinnedMesh)) {
+               (kind == RendererKind::Mesh || kind == RendererKind::SkinnedMesh)) {
       // Meshes without a material are light grey; sprites and billboards keep their own colours.
       v[0] = kNoMaterialColor.r, v[1] = kNoMaterialColor.g, v[2] = kNoMaterialColor.b, v[3] = kNoMaterialColor.a;
     }
-    if (item.renderer->kind() == RendererKind::Sprite) {
+    if (kind == RendererKind::Sprite) {
       const auto* sprite = static_cast<const SpriteRenderer*>(item.renderer);
       if (i == 0 && declared.type == ShaderPropertyType::Color) {
         v[0] *= sprite->color.r, v[1] *= sprite->color.g, v[2] *= sprite->color.b, v[3] *= sprite->color.a;
@@ -797,7 +807,10 @@ void GlRenderer::Impl::DrawItemState(const SurfaceProgram& program, const DrawIt
   // A mirroring transform turns clockwise faces anticlockwise.
   glFrontFace(Determinant3x3(model) < 0.0f ? GL_CCW : GL_CW);
   if (info.lit) {
-    ChooseLights(*item.renderer);
+    if (item.renderer != nullptr)
+      ChooseLights(*item.renderer);
+    else
+      ChooseLightsFor(item.material, ownerlessBox);
     float positions[4 * kMaxLightsPerObject], colors[4 * kMaxLightsPerObject], spots[4 * kMaxLightsPerObject],
         shadows[4 * kMaxLightsPerObject];
     for (int k = 0; k < chosenCount; ++k) {
@@ -817,7 +830,7 @@ void GlRenderer::Impl::DrawItemState(const SurfaceProgram& program, const DrawIt
       glUniform4fv(p->u.lightSpot, chosenCount, spots);
       glUniform4fv(p->u.lightShadow, chosenCount, shadows);
     }
-    glUniform1i(p->u.receiveShadows, item.renderer->receiveShadows ? 1 : 0);
+    glUniform1i(p->u.receiveShadows, item.renderer != nullptr && item.renderer->receiveShadows ? 1 : 0);
   }
   SetMaterialUniforms(*p, item);
 }
@@ -845,7 +858,7 @@ void GlRenderer::Impl::DrawView(const View& view, Target& target) {
     if (renderer->kind() == RendererKind::Trail || renderer->kind() == RendererKind::Particle) {
       const auto* world = static_cast<const WorldSpaceRenderer*>(renderer);
       if (world->billboards.empty() && world->strip.size() < 2) continue;
-      const Material* material = renderer->sharedMaterial();
+      const Material* material = renderer->drawnMaterial(0);
       const Shader* shader = material != nullptr ? material->shaderObject() : nullptr;
       if (shader == nullptr) shader = sprite;
       const int queue = material != nullptr ? material->GetRenderQueue() : shader->renderQueue();
@@ -858,15 +871,15 @@ void GlRenderer::Impl::DrawView(const View& view, Target& target) {
     const Mesh* mesh = MeshOf(*renderer);
     if (mesh == nullptr) continue;
     const int subMeshes = static_cast<int>(mesh->drawData().subMeshes.size());
-    const auto& materials = renderer->sharedMaterials;
+    const std::size_t materialCount = renderer->sharedMaterials.size();
     const float distance = (renderer->bounds().center() - view.position).magnitude();
     const bool isSprite = renderer->kind() == RendererKind::Sprite;
     const std::size_t before = items.size();
     for (int i = 0; i < subMeshes; ++i) {
       // Sub-meshes beyond the material list are not drawn, unless the
       // renderer has no materials at all.
-      if (!materials.empty() && static_cast<std::size_t>(i) >= materials.size()) break;
-      const Material* material = materials.empty() ? nullptr : materials[static_cast<std::size_t>(i)];
+      if (materialCount != 0 && static_cast<std::size_t>(i) >= materialCount) break;
+      const Material* material = renderer->drawnMaterial(static_cast<std::size_t>(i));
       const Shader* shader = material != nullptr ? material->shaderObject() : nullptr;
       if (shader == nullptr) shader = isSprite && material == nullptr ? sprite : standard;
       const int queue = material != nullptr ? material->GetRenderQueue() : shader->renderQueue();
@@ -962,11 +975,63 @@ void GlRenderer::Impl::DrawView(const View& view, Target& target) {
     if (sub.topology == MeshTopology::Triangles) stats.triangles += sub.indexCount / 3;
     ++stats.drawCalls;
   }
+  DrawDecalQuads(view, target);
   glBindVertexArray(0);
   glUseProgram(0);
   glDisable(GL_BLEND);
   glDepthMask(GL_TRUE);
   glDisable(GL_SCISSOR_TEST);
+}
+
+void GlRenderer::Impl::DrawDecalQuads(const View& view, const Target& target) {
+  if (decalProjectors.empty() || spriteQuad == nullptr) return;
+  GpuMesh* gpu = device.MeshOnGpu(*spriteQuad);
+  if (gpu == nullptr || gpu->subMeshes.empty() || gpu->subMeshes.front().indexCount <= 0) return;
+  static const Shader* const transparent = Shader::Find("Transparent");
+  // The unit quad (0..1 in x and y, facing -z) centred on the origin.
+  const Matrix4x4 centred = Matrix4x4::Translate({-0.5f, -0.5f, 0.0f});
+  for (const DecalProjector* projector : decalProjectors) {
+    const GameObject& object = projector->gameObject();
+    if (view.cullingMask != -1 && (view.cullingMask & (std::int32_t{1} << object.layer())) == 0) continue;
+    const Transform& t = projector->transform();
+    const Matrix4x4 placed = projector->scaleMode == DecalScaleMode::InheritFromHierarchy
+                                 ? t.localToWorldMatrix()
+                                 : Matrix4x4::TRS(t.position(), t.rotation(), Vector3::one());
+    // The quad sits at the pivot and faces back along the projection axis (+z).
+    const Matrix4x4 model = placed * Matrix4x4::Translate(projector->pivot) *
+                            Matrix4x4::Scale({projector->size.x, projector->size.y, 1.0f}) * centred;
+    const Vector3 at = model.MultiplyPoint3x4({0.5f, 0.5f, 0.0f});
+    if ((at - view.position).magnitude() > projector->drawDistance) continue;
+    const Material* material = projector->material;
+    const Shader* shader = material->shaderObject();
+    if (shader == nullptr || shader->info().program != ShaderProgram::Surface) shader = transparent;
+    const SurfaceProgram* p = shaders.Surface(*shader, shader->KeywordMask(material->keywords), false);
+    if (p == nullptr) continue;
+    glUseProgram(p->program);
+    SetViewUniforms(*p, view, target);
+    ownerlessBox = Bounds(at, {projector->size.x, projector->size.y, 0.0f});
+    lightsFor = nullptr;
+    const DrawItem item{nullptr, spriteQuad.get(), material, shader, 0, RenderQueue::kTransparent, 0.0f, true};
+    DrawItemState(*p, item, model);
+    // Whatever the material's own blending, the quad is blended over the
+    // panel behind it and seen from either side.
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(-1.0f, -4.0f);
+    glBindVertexArray(gpu->vertexArray);
+    if (!gpu->hasColors) glVertexAttrib4f(2, 1.0f, 1.0f, 1.0f, 1.0f);
+    const SubMeshDescriptor sub = gpu->subMeshes.front();
+    glDrawElements(GL_TRIANGLES, sub.indexCount, GL_UNSIGNED_INT,
+                   reinterpret_cast<const void*>(static_cast<std::uintptr_t>(sub.indexStart) * sizeof(int)));
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glEnable(GL_CULL_FACE);
+    stats.triangles += sub.indexCount / 3;
+    ++stats.drawCalls;
+  }
+  lightsFor = nullptr;
 }
 
 int GlRenderer::Impl::StreamWorldGeometry(const WorldSpaceRenderer& renderer, const View& view) {

@@ -20,8 +20,10 @@ T* Module(GameObject& parent, const char* name) {
   return GameObject::Create(name, &parent.transform())->AddComponent<T>();
 }
 
-void Build(GameObject& root, const TestVehicleOptions& options) {
+void Build(GameObject& root, const TestVehicleOptions& options, const std::string& name) {
   VEXA_DemoCarOptions car;
+  car.customization = options.customization;
+  car.saveName = name;
   car.mass = options.mass;
   car.bodySize = options.bodySize;
   car.useGravity = options.useGravity;
@@ -46,8 +48,8 @@ void Build(GameObject& root, const TestVehicleOptions& options) {
 
 void RegisterTestVehicle(const std::string& name, TestVehicleOptions options,
                          std::function<void(GameObject& root)> extra) {
-  platform::Runtime::Current().RegisterTemplate(name, [options, extra](GameObject& root) {
-    Build(root, options);
+  platform::Runtime::Current().RegisterTemplate(name, [name, options, extra](GameObject& root) {
+    Build(root, options, name);
     if (extra) extra(root);
   });
 }

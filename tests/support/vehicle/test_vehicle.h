@@ -37,6 +37,8 @@ struct TestVehicleOptions {
   // detachable hood (demo/VEXA_DemoCarTilt.h).
   bool bodyTilt = false;
   bool hood = false;
+  // The demo car's customizer and managers, saved under the template's name.
+  bool customization = true;
 };
 
 // Registers (or re-registers) the template `name` with the current runtime.
