@@ -1,5 +1,7 @@
 #include "platform/app/application.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
@@ -118,6 +120,15 @@ bool Application::isEditor() {
 int Application::processorCount() {
   const int forced = GetAppState().processorOverride.load();
   if (forced > 0) return forced;
+  // The processors this process may run on: a process pinned to a few cores
+  // (taskset, a container's CPU set) sizes its workers by those, as the task
+  // scheduler under the job system does, not by the machine's total.
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (sched_getaffinity(0, sizeof(allowed), &allowed) == 0) {
+    const int usable = CPU_COUNT(&allowed);
+    if (usable > 0) return usable;
+  }
   const unsigned hardware = std::thread::hardware_concurrency();
   return hardware > 0 ? static_cast<int>(hardware) : 1;
 }

@@ -4,6 +4,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/app/application.h"
 #include "platform/runtime/runtime.h"
 
 namespace platform {
@@ -15,9 +16,9 @@ namespace {
 class Pool {
  public:
   Pool() {
-    const unsigned hardware = std::thread::hardware_concurrency();
-    const unsigned count = hardware < 2 ? 2 : (hardware > 8 ? 8 : hardware);
-    for (unsigned i = 0; i < count; ++i) threads_.emplace_back([this] { Work(); });
+    const int usable = Application::processorCount();
+    const int count = usable < 2 ? 2 : (usable > 8 ? 8 : usable);
+    for (int i = 0; i < count; ++i) threads_.emplace_back([this] { Work(); });
   }
   ~Pool() {
     {

@@ -1,3 +1,5 @@
+#include <sched.h>
+
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -83,6 +85,24 @@ TEST_F(ApplicationTest, OverridesAndQuitRequestResetCleanly) {
   EXPECT_EQ(Application::platform(), RuntimePlatform::LinuxPlayer);
   EXPECT_GE(Application::processorCount(), 1);
   EXPECT_FALSE(Application::quitRequested());
+}
+
+// A process pinned to some cores counts those: the job system sizes its workers
+// from this, and asking the task scheduler for more than it may use warns.
+TEST_F(ApplicationTest, TheProcessorCountIsTheCoresThisThreadMayRunOn) {
+  cpu_set_t before;
+  CPU_ZERO(&before);
+  ASSERT_EQ(sched_getaffinity(0, sizeof(before), &before), 0);
+  int first = 0;
+  while (!CPU_ISSET(first, &before)) ++first;
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(first, &one);
+  ASSERT_EQ(sched_setaffinity(0, sizeof(one), &one), 0);
+  const int pinned = Application::processorCount();
+  ASSERT_EQ(sched_setaffinity(0, sizeof(before), &before), 0);
+  EXPECT_EQ(pinned, 1);
+  EXPECT_EQ(Application::processorCount(), CPU_COUNT(&before));
 }
 
 TEST_F(ApplicationTest, HandlersRemovedDuringARaiseAreNotCalled) {
