@@ -72,7 +72,10 @@ platform::Mesh* WheelSetSpokeBox() {
   return mesh.get();
 }
 
-// A wheel set: tyre, rim disc and spokes around the x axis, `radius` m.
+// A wheel set: tyre, rim disc and spokes around the x axis, `radius` m. Its
+// spokes stand on its -x face, the outer face of a left wheel: the wheel
+// manager mirrors the set across x on the right wheels, so they show outside
+// on both sides.
 void BuildWheelSet(GameObject& root, float radius, Color rimColor, Color accent, int spokes, const char* prefix) {
   const float width = 0.22f;
   platform::Mesh* cylinder = demo_parts::UnitCylinder();
@@ -91,7 +94,7 @@ void BuildWheelSet(GameObject& root, float radius, Color rimColor, Color accent,
     GameObject* spoke = CustomizerChild("Spoke", root.transform(), {},
                                         Quaternion::Euler(360.0f * static_cast<float>(i) / static_cast<float>(spokes),
                                                           0.0f, 0.0f));
-    demo_parts::BoxPart("Bar", spoke->transform(), spokeMaterial, {width * 0.56f, radius * 0.35f, 0.0f},
+    demo_parts::BoxPart("Bar", spoke->transform(), spokeMaterial, {-width * 0.56f, radius * 0.35f, 0.0f},
                         {0.03f, radius * 0.62f, radius * 0.16f})
         ->GetComponent<platform::MeshFilter>()
         ->SetSharedMesh(WheelSetSpokeBox());

@@ -86,12 +86,12 @@ TEST(DemoCustomizationGpu, AStoredLoadoutShowsItsPaintSpoilerDecalAndRims) {
   ASSERT_EQ(stock.rgba.size(), custom.rgba.size());
 
   const CustomizedPixels counted = CountCustomizedPixels(stock, custom);
-  // Measured: 7212 body, 761 stripe, 106 spoiler and 20 rim pixels; the
-  // body's wheel arches hide most of each rim from this camera.
+  // Measured: 7212 body, 761 stripe, 106 spoiler and 454 rim pixels: the
+  // spokes on the right wheels' outer faces, in their arches.
   EXPECT_GT(counted.blueBody, 2500);
   EXPECT_GT(counted.stripe, 300);
   EXPECT_GT(counted.spoiler, 30);
-  EXPECT_GT(counted.redRims, 10);
+  EXPECT_GT(counted.redRims, 80);
   // The same comparison of the stock picture with itself finds nothing.
   const CustomizedPixels none = CountCustomizedPixels(stock, stock);
   EXPECT_EQ(none.blueBody + none.stripe + none.spoiler + none.redRims, 0);
