@@ -15,7 +15,8 @@
 // and the listener stay), so nothing is drawn and the work that only feeds
 // what a camera draws waits; the level of detail, which measures from the
 // main camera, then keeps every car at full detail, while with the camera
-// the cars beyond about 100 m drop their sound, particles and wheel models.
+// the cars farther than about 65 m drop their particles, exhausts, wheel
+// models and wheel blur, and those farther than about 75 m their sound.
 // The cars drive for 1 s before the measured frames.
 //
 // BM_BareStep (1 to 1000 cars): the demo car's bare modules (no body,
@@ -150,8 +151,13 @@ double MicrosecondsBetween(std::chrono::steady_clock::time_point start, std::chr
   return std::chrono::duration<double, std::micro>(end - start).count();
 }
 
-// The measured part of every frame of ours.
-[[gnu::noinline]] void StepOneFrame(Runtime& runtime) { runtime.RunFrames(1); }
+// The measured part of every frame of ours: a call of its own (the empty
+// statement after the frame keeps the compiler from making it a jump), so a
+// profiler finds the measured part inside it.
+[[gnu::noinline]] void StepOneFrame(Runtime& runtime) {
+  runtime.RunFrames(1);
+  asm volatile("" ::: "memory");
+}
 
 // A runtime with the ground mesh and the clock at the bench's step, the
 // worker count set after it (a new runtime resets it).
@@ -395,6 +401,7 @@ void BM_DressedStep(benchmark::State& state) {
     stepWorlds(0, 1);
   else
     Jobs::ParallelFor(worlds, 1, stepWorlds);
+  asm volatile("" ::: "memory");  // as in StepOneFrame
 }
 
 void BM_BulletStep(benchmark::State& state) {
