@@ -16,9 +16,10 @@
 // on. "step_us/veh" is the whole frame per vehicle (every module, the wheel
 // solver, the physics world, the frame and late passes, the sound), timed
 // frame by frame; "camera/none" is the camera run's figure over the run
-// without a camera just before it, for the same worker count. "drawn" is the
-// mean number of cars whose box a camera draws (the picture-only work runs
-// for those), "allocs/step" the main thread's heap allocations per frame.
+// without a camera just before it, for the same arguments. "drawn" is the
+// mean number of cars a camera draws (VEXA_VehicleView: their picture-only
+// work runs, the others' waits), "allocs/step" the main thread's heap
+// allocations per frame.
 // Workers: 1, and all (second argument 0).
 #include <benchmark/benchmark.h>
 
@@ -42,7 +43,6 @@
 #include "platform/math/random.h"
 #include "platform/physics/primitive_colliders.h"
 #include "platform/render/camera.h"
-#include "platform/render/frustum.h"
 #include "platform/runtime/runtime.h"
 #include "platform/runtime/time.h"
 #include "platform/scene/game_object.h"
@@ -110,21 +110,12 @@ struct DressedScene {
       for (Camera* c : std::vector<Camera*>(Camera::allCameras())) c->SetEnabled(false);
     runtime->RunFrames(kSettleFrames);
   }
-  // Cars whose box (the body collider's, grown by a wheel) lies in a view.
-  int CarsInView() const {
-    int inView = 0;
-    Plane planes[kFrustumPlaneCount];
-    for (const VEXA_CarController* car : cars) {
-      const Bounds box(car->transform().position(), {5.0f, 3.0f, 6.0f});
-      for (const Camera* c : Camera::allCameras()) {
-        CalculateFrustumPlanes(*c, planes);
-        if (TestPlanesAABB(planes, kFrustumPlaneCount, box)) {
-          ++inView;
-          break;
-        }
-      }
-    }
-    return inView;
+  // Cars a camera draws this frame, as their picture-only work found (the
+  // answer of the frame just run: asking again does not work it out anew).
+  int CarsDrawn() const {
+    int drawn = 0;
+    for (VEXA_CarController* car : cars) drawn += car->View().Drawn(*car) ? 1 : 0;
+    return drawn;
   }
   demo_app::DemoContent content;
   std::unique_ptr<Runtime> runtime;
@@ -139,7 +130,7 @@ void BM_DressedStep(benchmark::State& state) {
   auto scene = std::make_unique<DressedScene>(camera, state.range(2) != 0);
   Jobs::SetWorkerCount(static_cast<int>(state.range(1)));  // after the runtime: making one resets it
   double step = 0.0;
-  double inView = 0.0;
+  double drawn = 0.0;
   std::uint64_t allocations = 0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
@@ -148,14 +139,12 @@ void BM_DressedStep(benchmark::State& state) {
     state.SetIterationTime(us * 1e-6);
     step += us;
     allocations += AllocationCounter::LastFrameCount();
-    state.PauseTiming();
-    inView += scene->CarsInView();
-    state.ResumeTiming();
+    drawn += scene->CarsDrawn();
   }
   const double frames = static_cast<double>(state.iterations());
   const double perVehicle = step / (frames * kCars);
   state.counters["step_us/veh"] = perVehicle;
-  state.counters["in_view"] = inView / frames;
+  state.counters["drawn"] = drawn / frames;
   state.counters["cameras"] = Camera::allCamerasCount();
   state.counters["allocs/step"] = static_cast<double>(allocations) / frames;
   state.counters["workers"] = Jobs::workerCount();
