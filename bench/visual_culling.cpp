@@ -16,7 +16,9 @@
 // on. "step_us/veh" is the whole frame per vehicle (every module, the wheel
 // solver, the physics world, the frame and late passes, the sound), timed
 // frame by frame; "camera/none" is the camera run's figure over the run
-// without a camera just before it, for the same arguments. "drawn" is the
+// without a camera just before it, for the same arguments; on one worker
+// "cpu_us/veh" and "cpu camera/none" are the same from the main thread's CPU
+// time, which a busy machine disturbs less. "drawn" is the
 // mean number of cars a camera draws (VEXA_VehicleView: their picture-only
 // work runs, the others' waits), "allocs/step" the main thread's heap
 // allocations per frame.
@@ -25,6 +27,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <map>
 #include <utility>
 #include <memory>
@@ -122,20 +125,34 @@ struct DressedScene {
   std::vector<VEXA_CarController*> cars;
 };
 
-// The whole-step figures of the runs without a camera, by workers and level-of-detail arguments.
+// The whole-step figures of the runs without a camera, by workers and
+// level-of-detail arguments: wall time, and the main thread's CPU time.
 std::map<std::pair<int, int>, double> g_noCameraUs;
+std::map<std::pair<int, int>, double> g_noCameraCpuUs;
+
+// The calling thread's CPU time, µs: on one worker the whole step runs on
+// it, and unlike wall time it leaves out the time other programs on a busy
+// machine take the core away.
+double ThreadCpuMicroseconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) * 1e-3;
+}
 
 void BM_DressedStep(benchmark::State& state) {
   const bool camera = state.range(0) != 0;
   auto scene = std::make_unique<DressedScene>(camera, state.range(2) != 0);
   Jobs::SetWorkerCount(static_cast<int>(state.range(1)));  // after the runtime: making one resets it
   double step = 0.0;
+  double cpu = 0.0;
   double drawn = 0.0;
   std::uint64_t allocations = 0;
   for (auto _ : state) {
+    const double cpuStart = ThreadCpuMicroseconds();
     const auto start = std::chrono::steady_clock::now();
     scene->runtime->RunFrames(1);
     const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+    cpu += ThreadCpuMicroseconds() - cpuStart;
     state.SetIterationTime(us * 1e-6);
     step += us;
     allocations += AllocationCounter::LastFrameCount();
@@ -149,10 +166,15 @@ void BM_DressedStep(benchmark::State& state) {
   state.counters["allocs/step"] = static_cast<double>(allocations) / frames;
   state.counters["workers"] = Jobs::workerCount();
   const std::pair<int, int> key(static_cast<int>(state.range(1)), static_cast<int>(state.range(2)));
+  const bool oneWorker = Jobs::workerCount() == 1;
+  const double cpuPerVehicle = cpu / (frames * kCars);
+  if (oneWorker) state.counters["cpu_us/veh"] = cpuPerVehicle;
   if (!camera) {
     g_noCameraUs[key] = perVehicle;
+    g_noCameraCpuUs[key] = cpuPerVehicle;
   } else if (const auto none = g_noCameraUs.find(key); none != g_noCameraUs.end()) {
     state.counters["camera/none"] = perVehicle / none->second;
+    if (oneWorker) state.counters["cpu camera/none"] = cpuPerVehicle / g_noCameraCpuUs[key];
   }
   scene.reset();
   Jobs::SetWorkerCount(0);
