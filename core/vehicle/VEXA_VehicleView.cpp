@@ -39,6 +39,11 @@ bool VEXA_VehicleView::Skips(VEXA_CarController* car, platform::Component& owner
   return true;
 }
 
+void VEXA_VehicleView::PlaceWheelModels(const std::vector<platform::Ref<VEXA_WheelCollider>>& wheels) {
+  for (const platform::Ref<VEXA_WheelCollider>& ref : wheels)
+    if (VEXA_WheelCollider* wheel = ref.get()) wheel->EnsureModelPlaced();
+}
+
 bool VEXA_VehicleView::Drawn(VEXA_CarController& car) {
   const std::uint64_t frame = platform::Time::frameCount() + 1;  // never 0
   if (frame_ == frame) return drawn_;

@@ -20,6 +20,7 @@
 
 #include "platform/math/bounds.h"
 #include "platform/render/visibility.h"
+#include "platform/scene/ref.h"
 
 namespace platform {
 class Component;
@@ -29,6 +30,7 @@ class Renderer;
 namespace QuorvaneGames {
 
 class VEXA_CarController;
+class VEXA_WheelCollider;
 
 class VEXA_VehicleView {
  public:
@@ -40,6 +42,12 @@ class VEXA_VehicleView {
   // drawn should a camera turn onto the car after all. False without a car.
   static bool Skips(VEXA_CarController* car, platform::Component& owner, int part,
                     platform::Visibility::CatchUp catchUp);
+
+  // Places the wheel models whose placement was skipped, now: for whoever
+  // measures the vehicle's drawn shape for more than a picture (the player
+  // camera frames the car by its renderers' box, and the listener rides on
+  // the camera).
+  static void PlaceWheelModels(const std::vector<platform::Ref<VEXA_WheelCollider>>& wheels);
 
   // This frame's answer for `car`, worked out at the first ask of the frame.
   bool Drawn(VEXA_CarController& car);
