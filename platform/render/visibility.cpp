@@ -16,12 +16,12 @@ namespace platform {
 namespace {
 
 // One camera's view as the questions read it.
-struct View {
+struct VisibilityView {
   std::uint32_t mask = 0;  // the camera's culling mask
   Plane planes[kFrustumPlaneCount];
 };
 
-struct Entry {
+struct VisibilityCatchUpEntry {
   Ref<Component> owner;
   int part = 0;
   Bounds bounds;
@@ -29,19 +29,19 @@ struct Entry {
   Visibility::CatchUp catchUp = nullptr;
 };
 
-struct State {
+struct VisibilityState {
   FrameDrawing mode = FrameDrawing::EveryFrame;
   bool viewsCurrent = false;
-  std::vector<View> views;      // kept between frames: refilled, not reallocated
-  std::vector<Entry> entries;   // likewise
-  std::vector<Entry> running;   // the entries a catch-up pass walks
+  std::vector<VisibilityView> views;            // kept between frames: refilled, not reallocated
+  std::vector<VisibilityCatchUpEntry> entries;  // likewise
+  std::vector<VisibilityCatchUpEntry> running;  // the entries a catch-up pass walks
 };
 
-State& Shared() {
-  static State state = [] {
+VisibilityState& VisibilityShared() {
+  static VisibilityState state = [] {
     // Room for the usual scene's cameras and skipped parts from the start, so
     // a frame that skips more than the ones before it seldom allocates.
-    State s;
+    VisibilityState s;
     s.views.reserve(16);
     s.entries.reserve(1024);
     s.running.reserve(1024);
@@ -49,7 +49,7 @@ State& Shared() {
   }();
   static const bool registered = [] {
     StaticResets::Register([] {
-      State& s = Shared();
+      VisibilityState& s = VisibilityShared();
       s.mode = FrameDrawing::EveryFrame;
       s.viewsCurrent = false;
       s.views.clear();
@@ -62,12 +62,12 @@ State& Shared() {
   return state;
 }
 
-const std::vector<View>& Views() {
-  State& s = Shared();
+const std::vector<VisibilityView>& VisibilityViews() {
+  VisibilityState& s = VisibilityShared();
   if (!s.viewsCurrent) {
     s.views.clear();
     for (const Camera* camera : Camera::allCameras()) {
-      View& view = s.views.emplace_back();
+      VisibilityView& view = s.views.emplace_back();
       view.mask = static_cast<std::uint32_t>(camera->cullingMask());
       CalculateFrustumPlanes(*camera, view.planes);
     }
@@ -78,19 +78,19 @@ const std::vector<View>& Views() {
 
 // A camera draws the box, whether or not the frame is drawn.
 bool CameraSees(const Bounds& bounds, std::uint32_t mask) {
-  for (const View& view : Views())
+  for (const VisibilityView& view : VisibilityViews())
     if ((view.mask & mask) != 0 && TestPlanesAABB(view.planes, kFrustumPlaneCount, bounds)) return true;
   return false;
 }
 
 }  // namespace
 
-FrameDrawing Visibility::frameDrawing() { return Shared().mode; }
+FrameDrawing Visibility::frameDrawing() { return VisibilityShared().mode; }
 
-void Visibility::SetFrameDrawing(FrameDrawing mode) { Shared().mode = mode; }
+void Visibility::SetFrameDrawing(FrameDrawing mode) { VisibilityShared().mode = mode; }
 
 bool Visibility::FrameDrawn() {
-  switch (Shared().mode) {
+  switch (VisibilityShared().mode) {
     case FrameDrawing::EveryFrame:
       return true;
     case FrameDrawing::OnRequest:
@@ -108,16 +108,16 @@ bool Visibility::AnyCameraDraws(const Bounds& worldBounds, std::uint32_t layerMa
 void Visibility::CatchUpWhenDrawn(Component& owner, int part, const Bounds& worldBounds, std::uint32_t layerMask,
                                   CatchUp catchUp) {
   if (catchUp == nullptr) return;
-  Shared().entries.push_back({Ref<Component>(&owner), part, worldBounds, layerMask, catchUp});
+  VisibilityShared().entries.push_back({Ref<Component>(&owner), part, worldBounds, layerMask, catchUp});
 }
 
 void Visibility::CatchUpBeforeDraw() {
-  State& s = Shared();
+  VisibilityState& s = VisibilityShared();
   if (s.entries.empty()) return;
   s.viewsCurrent = false;  // the cameras' poses as they are drawn
   // A catch-up that keeps another entry lands in `entries`, after the walk.
   s.running.swap(s.entries);
-  for (Entry& entry : s.running) {
+  for (VisibilityCatchUpEntry& entry : s.running) {
     Component* owner = entry.owner.get();
     if (owner == nullptr) continue;
     if (!CameraSees(entry.bounds, entry.mask)) {
@@ -135,14 +135,14 @@ void Visibility::CatchUpBeforeDraw() {
   s.running.clear();
 }
 
-int Visibility::pendingCatchUps() { return static_cast<int>(Shared().entries.size()); }
+int Visibility::pendingCatchUps() { return static_cast<int>(VisibilityShared().entries.size()); }
 
 void Visibility::BeginFrame() {
-  State& s = Shared();
+  VisibilityState& s = VisibilityShared();
   s.entries.clear();
   s.viewsCurrent = false;
 }
 
-void Visibility::ViewsMoved() { Shared().viewsCurrent = false; }
+void Visibility::ViewsMoved() { VisibilityShared().viewsCurrent = false; }
 
 }  // namespace platform

@@ -36,7 +36,7 @@ void Put(std::vector<float>& out, Quaternion q) { out.insert(out.end(), {q.x, q.
 
 // What the simulation and the sound hold after `frames` frames of the Drive
 // scene with the player's car driving off in a curve.
-std::vector<float> Drive(platform::FrameDrawing drawing, int frames, int& drawnCars) {
+std::vector<float> DriveDrawnOrNot(platform::FrameDrawing drawing, int frames, int& drawnCars) {
   std::vector<float> state;
   platform::Runtime runtime;
   platform::Screen::SetSize(1280, 720);
@@ -88,8 +88,8 @@ class DriveCullingTest : public platform_test::RuntimeTest {
 
 TEST_F(DriveCullingTest, BodiesCameraAndSoundDoNotDependOnWhatIsDrawn) {
   int drawn = 0, undrawn = 0;
-  const std::vector<float> seen = Drive(platform::FrameDrawing::EveryFrame, 150, drawn);
-  const std::vector<float> unseen = Drive(platform::FrameDrawing::Never, 150, undrawn);
+  const std::vector<float> seen = DriveDrawnOrNot(platform::FrameDrawing::EveryFrame, 150, drawn);
+  const std::vector<float> unseen = DriveDrawnOrNot(platform::FrameDrawing::Never, 150, undrawn);
   EXPECT_GE(drawn, 1) << "the player camera draws the player's car";
   EXPECT_EQ(undrawn, 0);
   ASSERT_EQ(seen.size(), unseen.size());

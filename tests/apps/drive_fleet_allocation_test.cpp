@@ -57,7 +57,7 @@ struct DriveCount {
   bool crashed = false;
 };
 
-DriveCount Drive(int workers) {
+DriveCount DriveFleetCounted(int workers) {
   DriveCount count;
   platform::Runtime runtime;
   platform::Jobs::SetWorkerCount(workers);  // after the runtime, which resets it
@@ -129,7 +129,7 @@ DriveCount Drive(int workers) {
 class DriveFleetAllocations : public ::testing::TestWithParam<int> {};
 
 TEST_P(DriveFleetAllocations, DrivingCarsAllocateNothingAfterTheirFirstSecondButInTheCrash) {
-  const DriveCount count = Drive(GetParam());
+  const DriveCount count = DriveFleetCounted(GetParam());
   std::printf("%llu allocations in the 2 s after the crash\n", static_cast<unsigned long long>(count.crash));
   EXPECT_GT(count.upshifts, kCars) << "the cars shift up";
   EXPECT_GT(count.downshifts, kCars) << "and down";

@@ -25,7 +25,7 @@ using VisibilityTest = platform_test::RuntimeTest;
 
 constexpr std::uint32_t kAllLayers = 0xffffffffu;
 
-Camera* MakeCamera(Vector3 position, Quaternion rotation) {
+Camera* MakeVisibilityCamera(Vector3 position, Quaternion rotation) {
   auto* go = platform::GameObject::Create("Cam");
   go->transform().SetPositionAndRotation(position, rotation);
   return go->AddComponent<Camera>();
@@ -51,7 +51,7 @@ TEST_F(VisibilityTest, WhichFramesAreDrawnFollowsTheMode) {
 
 TEST_F(VisibilityTest, ABoxIsDrawnWhenACameraOfItsLayersHasItInView) {
   EXPECT_FALSE(Visibility::AnyCameraDraws(kAhead, kAllLayers)) << "no camera";
-  Camera* camera = MakeCamera({0, 0, 0}, Quaternion::identity());
+  Camera* camera = MakeVisibilityCamera({0, 0, 0}, Quaternion::identity());
   struct Case {
     const char* what;
     Bounds box;
@@ -116,7 +116,7 @@ class Turner : public platform::Behaviour {
 TEST_F(VisibilityTest, WorkSkippedBeforeTheCameraTurnedCatchesUpBeforeTheFrameIsDrawnInOrder) {
   platform_test::LogCapture capture;
   std::vector<std::string> log;
-  Camera* camera = MakeCamera({0, 0, 0}, Quaternion::Euler(0, 180, 0));  // looks away from kAhead
+  Camera* camera = MakeVisibilityCamera({0, 0, 0}, Quaternion::Euler(0, 180, 0));  // looks away from kAhead
   auto* turner = camera->gameObject().AddComponent<Turner>();
   turner->yaw = 180.0f;
   auto make = [&log](const char* label, Bounds box) {
@@ -156,7 +156,7 @@ TEST_F(VisibilityTest, WorkSkippedBeforeTheCameraTurnedCatchesUpBeforeTheFrameIs
 
 TEST_F(VisibilityTest, FramesThatAreNotDrawnCatchUpNothingUntilADrawAsksForIt) {
   std::vector<std::string> log;
-  MakeCamera({0, 0, 0}, Quaternion::identity());
+  MakeVisibilityCamera({0, 0, 0}, Quaternion::identity());
   auto* s = platform::GameObject::Create("s")->AddComponent<Skipper>();
   s->log = &log;
   Visibility::SetFrameDrawing(FrameDrawing::OnRequest);
