@@ -1,7 +1,6 @@
 #include "platform/audio/audio_engine.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <mutex>
 #include <numbers>
