@@ -11,7 +11,9 @@
 // "physics_us/veh" the wheel solver plus the physics world's step, and
 // "step_us/veh" the whole frame per car. "ai/solver" is the ratio of the
 // first two. "ai_allocs/step" counts the main thread's heap allocations
-// inside the bracket per step, "allocs/step" those of the whole frame.
+// inside the bracket per step, "allocs/step" those of all threads in the
+// whole frame; both must be 0 once the cars have settled, and a run where
+// either is not fails.
 // "advancing" is how many cars moved on to another waypoint while measured,
 // "moving" how many drive faster than 10 km/h at the end. The cars are the
 // AI demo car without its sound.
@@ -22,7 +24,7 @@
 // per car-step, averaged over their update cadence (one update every tenth
 // step), bracketed like the drivers' pass at the avoidance's priority;
 // "rays/update" the rays one update casts on average; "avoid_allocs/step"
-// the main thread's allocations inside that bracket per step;
+// the main thread's allocations inside that bracket per step (must be 0);
 // "avoid/solver" the avoidance cost over the wheel solver's per-vehicle step.
 #include <benchmark/benchmark.h>
 
@@ -37,6 +39,7 @@
 #include "drivers/VEXA_AI.h"
 #include "drivers/VEXA_AIDynamicObstacleAvoidance.h"
 #include "drivers/VEXA_AIWaypointsContainer.h"
+#include "bench/allocation_check.h"
 #include "platform/app/allocation.h"
 #include "platform/jobs/jobs.h"
 #include "platform/nav/nav_mesh.h"
@@ -208,14 +211,15 @@ void BM_AIStep(benchmark::State& state) {
   g_aiUs = 0.0;
   g_aiAllocations = 0;
   for (auto _ : state) {
+    const std::uint64_t allocated = AllocationCounter::ProcessCount();
     const auto start = std::chrono::steady_clock::now();
     g_scene->runtime->RunFrames(1);
     const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+    allocations += AllocationCounter::ProcessCount() - allocated;
     state.SetIterationTime(us * 1e-6);
     step += us;
     solver += QuorvaneGames::VEXA_WheelSolverWorld::LastStepMilliseconds * 1000.0;
     physics += (QuorvaneGames::VEXA_WheelSolverWorld::LastStepMilliseconds + world.lastStepMilliseconds()) * 1000.0;
-    allocations += AllocationCounter::LastFrameCount();
   }
   int advancing = 0, moving = 0;
   for (std::size_t i = 0; i < g_scene->drivers.size(); ++i) {
@@ -230,12 +234,12 @@ void BM_AIStep(benchmark::State& state) {
   state.counters["physics_us/veh"] = physics / vehicleSteps;
   state.counters["step_us/veh"] = step / vehicleSteps;
   state.counters["ai/solver"] = solver > 0.0 ? g_aiUs / solver : 0.0;
-  state.counters["ai_allocs/step"] = static_cast<double>(g_aiAllocations) / steps;
-  state.counters["allocs/step"] = static_cast<double>(allocations) / steps;
   state.counters["cars"] = n;
   state.counters["advancing"] = advancing;
   state.counters["moving"] = moving;
   state.counters["workers"] = Jobs::workerCount();
+  if (bench::RequireZero(state, "ai_allocs/step", static_cast<double>(g_aiAllocations) / steps))
+    bench::RequireZero(state, "allocs/step", static_cast<double>(allocations) / steps);
 }
 
 void BM_AIAvoidanceStep(benchmark::State& state) {
@@ -280,9 +284,9 @@ void BM_AIAvoidanceStep(benchmark::State& state) {
   state.counters["avoid/solver"] = solver > 0.0 ? g_avoidUs / solver : 0.0;
   state.counters["rays/update"] = updates > 0.0 ? rays / updates : 0.0;
   state.counters["listed/update"] = updates > 0.0 ? obstacles / updates : 0.0;
-  state.counters["avoid_allocs/step"] = static_cast<double>(g_avoidAllocations) / steps;
   state.counters["cars"] = n;
   state.counters["workers"] = Jobs::workerCount();
+  bench::RequireZero(state, "avoid_allocs/step", static_cast<double>(g_avoidAllocations) / steps);
 }
 
 BENCHMARK(BM_AIAvoidanceStep)

@@ -8,6 +8,7 @@
 #include <numbers>
 #include <vector>
 
+#include "bench/allocation_check.h"
 #include "platform/app/allocation.h"
 #include "platform/audio/audio.h"
 
@@ -38,9 +39,10 @@ void BM_MixBlock(benchmark::State& state) {
   engine.Mix(platform::AudioEngine::kBlockFrames);
   platform::AllocationScope allocations;
   for (auto _ : state) engine.Mix(platform::AudioEngine::kBlockFrames);
-  state.counters["bytes_per_block"] =
-      static_cast<double>(allocations.bytes()) / static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+  const double bytes = static_cast<double>(allocations.bytes());  // before the counters below allocate
   state.SetItemsProcessed(state.iterations() * platform::AudioEngine::kBlockFrames);
+  bench::RequireZero(state, "bytes_per_block",
+                     bytes / static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1)));
 }
 BENCHMARK(BM_MixBlock)->Unit(benchmark::kMicrosecond);
 

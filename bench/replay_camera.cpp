@@ -18,6 +18,7 @@
 #include "core/vehicle/VEXA_CarController.h"
 #include "demo/VEXA_DemoCar.h"
 #include "drivers/cameras/VEXA_Camera.h"
+#include "bench/allocation_check.h"
 #include "platform/app/allocation.h"
 #include "platform/math/quaternion.h"
 #include "platform/physics/primitive_colliders.h"
@@ -164,7 +165,7 @@ void Tick(benchmark::State& state, Shot shot) {
     bytes += scope.bytes();
     ++ticks;
   }
-  state.counters["bytes/tick"] = ticks > 0 ? static_cast<double>(bytes) / static_cast<double>(ticks) : 0.0;
+  bench::RequireZero(state, "bytes/tick", ticks > 0 ? static_cast<double>(bytes) / static_cast<double>(ticks) : 0.0);
 }
 
 void BM_TvTick(benchmark::State& state) { Tick(state, Shot::TV); }

@@ -15,6 +15,7 @@
 #include "core/scene/VEXA_SceneManager.h"
 #include "core/vehicle/VEXA_CarController.h"
 #include "demo/VEXA_DemoCar.h"
+#include "bench/allocation_check.h"
 #include "platform/app/allocation.h"
 #include "platform/physics/primitive_colliders.h"
 #include "platform/physics/rigidbody.h"
@@ -96,7 +97,7 @@ void BM_RecordFrame(benchmark::State& state) {
   state.counters["cars"] = recorded;
   state.counters["props"] = props;
   state.counters["us/vehicle-frame"] = frames > 0 ? seconds * 1e6 / static_cast<double>(frames * static_cast<std::uint64_t>(cars)) : 0.0;
-  state.counters["bytes/step"] = frames > 0 ? static_cast<double>(bytes) / static_cast<double>(frames) : 0.0;
+  bench::RequireZero(state, "bytes/step", frames > 0 ? static_cast<double>(bytes) / static_cast<double>(frames) : 0.0);
 }
 BENCHMARK(BM_RecordFrame)->Arg(8)->Arg(16)->Unit(benchmark::kMicrosecond);
 

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "effects/VEXA_Skidmarks.h"
+#include "bench/allocation_check.h"
 #include "platform/app/allocation.h"
 #include "platform/render/mesh.h"
 #include "platform/render/mesh_filter.h"
@@ -37,10 +38,10 @@ void BM_FillAndApplyFullRing(benchmark::State& state) {
     marks->DrawRaw();
     benchmark::DoNotOptimize(marks->mesh()->vertexCount());
   }
-  state.counters["allocations_per_rebuild"] =
-      static_cast<double>(allocations.count()) /
-      static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+  const double perRebuild = static_cast<double>(allocations.count()) /
+                            static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
   state.counters["segments"] = static_cast<double>(marks->mesh()->vertexCount() / 4);
+  bench::RequireZero(state, "allocations_per_rebuild", perRebuild);
 }
 BENCHMARK(BM_FillAndApplyFullRing)->Unit(benchmark::kMicrosecond);
 

@@ -1,12 +1,16 @@
-// The tire deformation's late pass. CPU path: one wheel of 6,144 vertices
-// whose contact changes every frame (deformation, normals, tangents and
-// bounds; budget 0.5 ms on one core), and a frame with unchanged contact
-// (budget 5 µs per wheel); neither may allocate (the "allocations" counter).
-// Compute path: the main thread's time per frame for four wheels through the
+// The tire deformation's late pass, with a camera a few metres off the front
+// left wheel looking at it, so the wheels are drawn and their meshes really
+// written. CPU path: one wheel of 6,144 vertices whose contact changes every
+// frame (deformation, normals, tangents and bounds; budget 0.5 ms on one
+// core; "writes/frame" shows the copy rewritten every frame), and a frame
+// with unchanged contact (budget 5 µs per wheel); neither may allocate: the
+// "allocations" counter must be 0, and a run that allocated fails. Compute
+// path: the main thread's time per frame for four wheels through the
 // headless renderer (no budget: on a software renderer the kernels run on
 // the CPU as well, inside the same call).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,7 +20,10 @@
 #include "demo/VEXA_DemoCarLightEffects.h"
 #include "demo/VEXA_DemoCarTires.h"
 #include "effects/VEXA_TireDeformation.h"
+#include "bench/allocation_check.h"
 #include "platform/app/allocation.h"
+#include "platform/math/quaternion.h"
+#include "platform/render/camera.h"
 #include "platform/render/compute_shader.h"
 #include "platform/render/gl/gl_renderer.h"
 #include "platform/render/gl/window.h"
@@ -95,6 +102,14 @@ struct Wheels {
       root.transform().Find(QuorvaneGames::VEXA_DemoCarLightEffects::ShadowObjectName)->gameObject().SetActive(false);
     });
     auto* car = QuorvaneGames::VEXA_DemoCar::Spawn("BenchTires");
+    // The camera that draws the wheels: beside the car, level with the front
+    // left wheel, looking across at it.
+    platform::Transform* front = car->transform().Find("Wheel_FL");
+    const Vector3 wheelAt = front != nullptr ? front->position() : Vector3::zero();
+    platform::GameObject* eye = platform::GameObject::Create("Camera");
+    eye->transform().SetPositionAndRotation(wheelAt - Vector3(4.0f, 0.0f, 0.0f),
+                                            platform::Quaternion::LookRotation(Vector3::right()));
+    eye->AddComponent<platform::Camera>();
     runtime->RunFrames(1);
     deformation = car->GetComponentInChildren<VEXA_TireDeformation>(true);
     for (auto& visual : *deformation->wheels) wheels.push_back(visual.wheel.get());
@@ -116,7 +131,7 @@ struct Wheels {
 };
 
 void Report(benchmark::State& state, const platform::AllocationScope& scope) {
-  state.counters["allocations"] = static_cast<double>(scope.count());
+  bench::RequireZero(state, "allocations", static_cast<double>(scope.count()));
 }
 
 void BM_CpuWheelContactChangesEveryFrame(benchmark::State& state) {
@@ -125,14 +140,21 @@ void BM_CpuWheelContactChangesEveryFrame(benchmark::State& state) {
     state.SkipWithError("no tire deformation");
     return;
   }
-  state.counters["vertices"] = static_cast<double>((*w.deformation->wheels)[0].meshes[0].rest.size());
+  const platform::Mesh* copy = (*w.deformation->wheels)[0].meshes[0].clone.get();
+  std::uint64_t version = copy->version();
   int frame = 0;
+  int written = 0;
   platform::AllocationScope scope;
   for (auto _ : state) {
     w.Contact(static_cast<float>(frame++ % 2) * 1e-3f);
     LatePass::Run(*w.deformation);
+    written += copy->version() != version ? 1 : 0;
+    version = copy->version();
   }
-  Report(state, scope);
+  Report(state, scope);  // before the counters below allocate
+  state.counters["vertices"] = static_cast<double>((*w.deformation->wheels)[0].meshes[0].rest.size());
+  state.counters["writes/frame"] =
+      static_cast<double>(written) / static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
 }
 BENCHMARK(BM_CpuWheelContactChangesEveryFrame)->Unit(benchmark::kMicrosecond);
 

@@ -11,13 +11,16 @@
 // layout check and the draw data; budget 0.3 ms, no layout pass, nothing
 // allocated); "layout" times only the layout pass that one label's text
 // change causes each frame (budget 0.25 ms, nothing allocated once
-// settled), its draw-data rebuild left out of the time.
+// settled), its draw-data rebuild left out of the time. Its allocation
+// counter must read 0: a row where it does not fails.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
 
+#include "bench/allocation_check.h"
 #include "platform/app/allocation.h"
 #include "platform/render/screen.h"
 #include "platform/render/screen_draw_list.h"
@@ -176,9 +179,10 @@ void BM_SettingsSheet(benchmark::State& state) {
   }
   state.counters["layoutPasses/frame"] = benchmark::Counter(
       static_cast<double>(canvas->layoutPassCount() - passesBefore), benchmark::Counter::kAvgIterations);
-  state.counters["allocations/frame"] =
-      benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
   state.counters["vertices"] = static_cast<double>(list.vertices().size());
+  bench::RequireZero(state, "allocations/frame",
+                     static_cast<double>(allocations) /
+                         static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1)));
 }
 BENCHMARK(BM_SettingsSheet)->Arg(0)->Arg(1)->ArgName("layout")->UseManualTime()->Unit(benchmark::kMicrosecond);
 

@@ -18,6 +18,7 @@
 #include "effects/VEXA_LightConeBudget.h"
 #include "effects/VEXA_LightCones.h"
 #include "effects/VEXA_Lights.h"
+#include "bench/allocation_check.h"
 #include "platform/app/allocation.h"
 #include "platform/physics/primitive_colliders.h"
 #include "platform/render/camera.h"
@@ -87,9 +88,9 @@ void RunLatePasses(benchmark::State& state, float probeInterval) {
   }
   const double frames = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
   state.counters["us_per_vehicle"] = seconds * 1e6 / (frames * kVehicles);
-  state.counters["bytes_per_frame"] = static_cast<double>(bytes) / frames;
   state.counters["beams_drawn"] = drawn;
   state.SetItemsProcessed(state.iterations() * kVehicles);
+  bench::RequireZero(state, "bytes_per_frame", static_cast<double>(bytes) / frames);
 }
 
 void BM_LightEffectsLatePass(benchmark::State& state) { RunLatePasses(state, 0.1f); }

@@ -50,12 +50,13 @@ void VEXA_DamageMechanics::OnDisable() {
 void VEXA_DamageMechanics::FixedUpdate() {
   VEXA_CarController* car = CarController();
   if (car == nullptr) return;
-  const std::string lead = "VEXA_DamageMechanics on '";
+  // The warnings' lead, built into a string only when one is logged.
+  constexpr const char* lead = "VEXA_DamageMechanics on '";
   VEXA_Damage* damage = car->Damage().get();
   if (damage == nullptr) {
     if (!warnedNoDamage) {
       warnedNoDamage = true;
-      platform::Debug::LogWarning(lead + car->gameObject().name() +
+      platform::Debug::LogWarning(std::string(lead) + car->gameObject().name() +
                                       "' needs an VEXA_Damage component (with Track Zone Health enabled) — idling.",
                                   this);
       NeutralizeHooks();
@@ -66,7 +67,7 @@ void VEXA_DamageMechanics::FixedUpdate() {
 
   const bool noZones = !damage->trackZoneHealth && (engineDamage || fireDamage);
   if (noZones && !warnedNoZoneTracking)
-    platform::Debug::LogWarning(lead + car->gameObject().name() +
+    platform::Debug::LogWarning(std::string(lead) + car->gameObject().name() +
                                     "' has engine damage and/or fire enabled, but VEXA_Damage.trackZoneHealth is off — "
                                     "those two read zone health and will see a fully healthy engine zone. Steering "
                                     "misalignment and staged deflation are unaffected.",
@@ -74,7 +75,7 @@ void VEXA_DamageMechanics::FixedUpdate() {
   warnedNoZoneTracking = noZones;
   const bool noLimit = damage->maximumDamage <= 0.0f && (steeringMisalignment || stagedDeflation);
   if (noLimit && !warnedNoMaximumDamage)
-    platform::Debug::LogWarning(lead + car->gameObject().name() +
+    platform::Debug::LogWarning(std::string(lead) + car->gameObject().name() +
                                     "' has steering misalignment and/or staged deflation enabled, but "
                                     "VEXA_Damage.maximumDamage is 0 — both normalize wheel displacement against it, "
                                     "so both stay inert. Set a positive maximumDamage (default 0.75) to use them.",

@@ -41,6 +41,9 @@ void VEXA_Audio::Start() {
   CacheComponents();
   ResolveBlendMode();
   SetPlayerPriorityBias(IsPlayerVehicle());
+  // The pooled one-shots' sources are made now, silent, rather than by the
+  // first one-shot in the middle of a drive.
+  if (!gearboxSound.audioClips.empty() || !limiterSound.audioClips.empty()) EnsureOneShotPool();
   StartCoroutine(GatherSourcesAfterStep());
 }
 

@@ -1,6 +1,8 @@
 #include "effects/VEXA_Caliper.h"
 
+#include "core/vehicle/VEXA_CarController.h"
 #include "core/vehicle/VEXA_GetBounds.h"
+#include "core/vehicle/VEXA_VehicleView.h"
 #include "effects/VEXA_MechanicalVisualRig.h"
 #include "platform/app/debug.h"
 #include "platform/scene/game_object.h"
@@ -29,6 +31,19 @@ void VEXA_Caliper::Awake() {
 }
 
 void VEXA_Caliper::LateUpdate() {
+  VEXA_WheelCollider* wheel = wheelCollider.get();
+  if (wheel == nullptr || newPivot.get() == nullptr) return;
+  // It follows the wheel model, which is placed only in a frame that draws the vehicle.
+  if (VEXA_VehicleView::Skips(wheel->CarController(), *this, 0, &CatchUpPivot)) return;
+  Follow();
+}
+
+void VEXA_Caliper::CatchUpPivot(platform::Component& owner, int /*part*/) {
+  auto& caliper = static_cast<VEXA_Caliper&>(owner);
+  if (caliper.isActiveAndEnabled()) caliper.Follow();
+}
+
+void VEXA_Caliper::Follow() {
   const VEXA_WheelCollider* wheel = wheelCollider.get();
   platform::Transform* pivot = newPivot.get();
   if (wheel == nullptr || !wheel->wheelModel || pivot == nullptr) return;

@@ -4,7 +4,8 @@
 // wakes it hangs the caliper on a pivot "Pivot_" + its name, made at the
 // centre of the wheel model's renderer bounds under the wheel component;
 // every late pass the pivot takes the wheel model's position and the wheel's
-// non-spinning rotation.
+// non-spinning rotation, in a frame that draws the vehicle (the model is
+// placed only then).
 
 #include "core/vehicle/VEXA_GenericComponent.h"
 #include "platform/scene/ref.h"
@@ -30,6 +31,11 @@ class VEXA_Caliper : public VEXA_GenericComponent {
  protected:
   void Awake() override;
   void LateUpdate() override;
+
+ private:
+  // The pivot on the wheel model's position and the wheel's frame.
+  void Follow();
+  static void CatchUpPivot(platform::Component& owner, int part);
 };
 
 }  // namespace QuorvaneGames

@@ -233,7 +233,16 @@ bool VEXA_FakeShadow::MeasureFootprint() {
 
 platform::MeshRenderer* VEXA_FakeShadow::MakeShadowObject(const std::string& name, platform::Mesh* mesh,
                                                           platform::Material* material) {
-  return MakeEffectRenderer(name, VisualsContainer(), mesh, material);
+  platform::MeshRenderer* renderer = MakeEffectRenderer(name, VisualsContainer(), mesh, material);
+  // The intensity slot exists from the start (in the renderer's block and the
+  // scratch block), so a shadow first shown mid-drive allocates nothing.
+  if (renderer != nullptr) {
+    State& s = *state_;
+    renderer->GetPropertyBlock(s.mpb);
+    s.mpb.SetFloat(ShadowIntensityId(), 0.0f);
+    renderer->SetPropertyBlock(s.mpb);
+  }
+  return renderer;
 }
 
 bool VEXA_FakeShadow::EnsureBuilt() {

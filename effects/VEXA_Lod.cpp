@@ -90,6 +90,7 @@ void VEXA_Lod::LODLevelChanged() {
   const bool full = currentLODLevel <= 0;
   for (std::size_t i = 0; i < wheelColliders.size(); ++i)
     if (VEXA_WheelCollider* wheel = wheelColliders[i].get()) {
+      wheel->EnsureModelPlaced();  // a model stopped from following stays where this frame puts it
       wheel->alignWheels = full && authoredAlignWheels[i];
       wheel->drawSkid = full && authoredDrawSkid[i];
     }

@@ -234,6 +234,12 @@ bool VEXA_MechanicalVisualRig::UpdateLevers() {
 void VEXA_MechanicalVisualRig::Pose() {
   *poseValid_ = false;
   if (!ready) return;
+  // The rig is built on the wheel models' poses: a placement skipped this
+  // frame (nothing drew the vehicle) is made first.
+  for (const WheelBinding& binding : wheels)
+    if (VEXA_WheelCollider* wheel = binding.wheel.get()) wheel->EnsureModelPlaced();
+  for (const LeverBinding& lever : levers)
+    if (VEXA_WheelCollider* wheel = lever.wheel.get()) wheel->EnsureModelPlaced();
 
   for (const WheelBinding& binding : wheels) {
     const VEXA_WheelCollider* wheel = binding.wheel.get();

@@ -120,6 +120,7 @@ void VEXA_OpenChassisRig::Pose(float deltaTime) {
   for (std::size_t w = 0; w < 4; ++w) {
     wheel[w] = w < wheels.size() ? wheels[w].get() : nullptr;
     if (wheel[w] == nullptr || !wheel[w]->wheelModel) return FailPose("A wheel or wheel model was removed.");
+    wheel[w]->EnsureModelPlaced();  // the spin is read from the model's pose
     if (m.hoses) {
       const Hose& hose = s.hoses[w];
       if (!hose.renderer || !hose.end || !hose.tangent) return FailPose("A hose binding was removed.");

@@ -56,17 +56,16 @@ void VEXA_Skidmarks::EnsureDefaultTemplate() {
   });
 }
 
-VEXA_Skidmarks::VEXA_Skidmarks() { *cancellationTokenSource = std::make_unique<platform::CancellationTokenSource>(); }
+VEXA_Skidmarks::VEXA_Skidmarks() = default;
 
 VEXA_Skidmarks::VEXA_Skidmarks(const VEXA_Skidmarks& other)
     : VEXA_GenericComponent(other),
       maxMarks(other.maxMarks),
       groundOffset(other.groundOffset),
-      minDistance(other.minDistance) {
-  *cancellationTokenSource = std::make_unique<platform::CancellationTokenSource>();
-}
+      minDistance(other.minDistance) {}
 
-VEXA_Skidmarks::~VEXA_Skidmarks() = default;
+// A fill still in flight reads and writes this object's buffers: it ends first.
+VEXA_Skidmarks::~VEXA_Skidmarks() { fillJob_->Complete(); }
 
 // ---- Lifecycle ----
 
@@ -89,16 +88,14 @@ void VEXA_Skidmarks::OnDisable() {
   VEXA_GenericComponent::OnDisable();
   updated_ = true;
   ++drawVersion;
+  FinishFill(true);  // its result is dropped
 }
 
 void VEXA_Skidmarks::OnDestroy() {
   if (!destroyed) {
     destroyed = true;
     ++drawVersion;
-    // A fill in flight holds its own share of the buffers and the snapshot;
-    // the cancelled token makes it drop its result.
-    if (*cancellationTokenSource) (*cancellationTokenSource)->Cancel();
-    cancellationTokenSource->reset();
+    FinishFill(true);  // its result is dropped
   }
   VEXA_GenericComponent::OnDestroy();
 }
@@ -153,12 +150,13 @@ void VEXA_Skidmarks::Clean() {
 // ---- Rebuild ----
 
 void VEXA_Skidmarks::LateUpdate() {
+  FinishFill(false);
   if (!updated_ || buffersBusy_) return;
   updated_ = false;
   if (!VEXA_SceneManager::CanUseMultithreading() || threadingFailed_)
     DrawRaw();
   else
-    StartCoroutine(Draw());
+    StartFill();
 }
 
 void VEXA_Skidmarks::DrawRaw() {
@@ -257,64 +255,64 @@ const std::shared_ptr<std::vector<VEXA_Skidmarks::MarkSection>>& VEXA_Skidmarks:
   return snapshot;
 }
 
-platform::Coroutine VEXA_Skidmarks::Draw() {
-  if (destroyed) co_return;
-  if (!VEXA_SceneManager::CanUseMultithreading() || threadingFailed_) {
-    DrawRaw();
-    co_return;
-  }
+void VEXA_Skidmarks::StartFill() {
+  if (destroyed) return;
   if (buffersBusy_) {
     updated_ = true;
-    co_return;
+    return;
   }
-  buffersBusy_ = true;
-  // Also when the routine is stopped while it waits (its object deactivated).
-  struct BusyGuard {
-    bool* flag;
-    ~BusyGuard() { *flag = false; }
-  } busyGuard{&buffersBusy_};
-  const platform::CancellationToken token =
-      *cancellationTokenSource ? (*cancellationTokenSource)->Token() : platform::CancellationToken();
-  const int version = drawVersion;
-  bool fallback = false;
-  std::string failure;
-  platform::Task<int> task;
+  FillWork& work = *fillWork_;
   try {
     EnsureMeshBuffers();
-    const int marks = numMarks_;
-    const int limit = ringLength();
-    std::shared_ptr<MeshBuffers> buffers = *buffers_;
-    std::shared_ptr<std::vector<MarkSection>> snapshot = SnapshotMarks();
-    task = platform::RunTask(
-        [buffers, snapshot, marks, limit](platform::CancellationToken) {
-          if (fillFaultHook != nullptr) fillFaultHook();
-          return FillMeshBuffers(*buffers, marks, limit, *snapshot);
-        },
-        token);
+    work.buffers = buffers_->get();
+    work.sections = SnapshotMarks().get();
   } catch (const std::exception& e) {
-    fallback = true;
-    failure = e.what();
-  }
-  if (!fallback) co_await platform::WaitForTask(task);
-  // Back on the main thread (a destroyed object's routine never resumes).
-  if (!fallback) {
-    if (task.IsFaulted()) {
-      fallback = true;
-      failure = task.fault();
-    } else if (!task.IsCanceled() && !destroyed && !token.IsCancellationRequested() && version == drawVersion &&
-               isActiveAndEnabled() && task.result()) {
-      ApplyMeshBuffers(*task.result());
-    }
-  }
-  buffersBusy_ = false;
-  if (fallback) {
     threadingFailed_ = true;
-    platform::Debug::LogWarning("VEXA skidmark background rebuild failed; using the main thread. " + failure, this);
+    platform::Debug::LogWarning(std::string("VEXA skidmark background rebuild failed; using the main thread. ") +
+                                    e.what(),
+                                this);
+    buffers_->reset();
+    DrawRaw();
+    return;
+  }
+  work.marks = numMarks_;
+  work.limit = ringLength();
+  work.version = drawVersion;
+  work.segments = 0;
+  work.faulted = false;
+  buffersBusy_ = true;
+  *fillJob_ = platform::Jobs::Schedule(&VEXA_Skidmarks::RunFill, &work);
+}
+
+void VEXA_Skidmarks::RunFill(void* context) {
+  FillWork& work = *static_cast<FillWork*>(context);
+  try {
+    if (fillFaultHook != nullptr) fillFaultHook();
+    work.segments = FillMeshBuffers(*work.buffers, work.marks, work.limit, *work.sections);
+  } catch (const std::exception& e) {
+    work.faulted = true;
+    work.fault = e.what();
+  } catch (...) {
+    work.faulted = true;
+    work.fault = "unknown exception";
+  }
+}
+
+void VEXA_Skidmarks::FinishFill(bool wait) {
+  if (!buffersBusy_ || (!wait && !fillJob_->IsCompleted())) return;
+  fillJob_->Complete();
+  buffersBusy_ = false;
+  const FillWork& work = *fillWork_;
+  if (work.faulted) {
+    threadingFailed_ = true;
+    platform::Debug::LogWarning("VEXA skidmark background rebuild failed; using the main thread. " + work.fault, this);
     if (!destroyed && isActiveAndEnabled()) {
       buffers_->reset();
       DrawRaw();
     }
+    return;
   }
+  if (!destroyed && work.version == drawVersion && isActiveAndEnabled()) ApplyMeshBuffers(work.segments);
 }
 
 }  // namespace QuorvaneGames

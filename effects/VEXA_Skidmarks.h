@@ -3,10 +3,12 @@
 // skid-mark template (with a mesh holder and a renderer whose material takes
 // the vertex alpha as opacity). Sections live in a fixed ring that overwrites
 // its oldest; each section links to the previous one of its strip. The mesh is
-// rebuilt in the late pass of a frame after a change: on a pool task over a
-// snapshot of the ring when worker threads are allowed, else (and for good
-// after any failure of the worker path) on the main thread. The buffers are
-// sized once per ring length, so steady rebuilds allocate nothing.
+// rebuilt in the late pass of a frame after a change: on a host job over a
+// snapshot of the ring when worker threads are allowed, its result applied in
+// the late pass of a later frame, else (and for good after any failure of the
+// worker path) on the main thread. The buffers are sized once per ring
+// length and a fill needs no routine or task of its own, so steady rebuilds
+// allocate nothing.
 
 #include <cstdint>
 #include <memory>
@@ -14,12 +16,13 @@
 #include <vector>
 
 #include "core/vehicle/VEXA_GenericComponent.h"
-#include "platform/jobs/task.h"
+#include <string>
+
+#include "platform/jobs/jobs.h"
 #include "platform/math/color.h"
 #include "platform/math/vector2.h"
 #include "platform/math/vector3.h"
 #include "platform/math/vector4.h"
-#include "platform/runtime/coroutine.h"
 #include "platform/scene/ref.h"
 #include "platform/scene/transient.h"
 
@@ -76,7 +79,12 @@ class VEXA_Skidmarks : public VEXA_GenericComponent {
   platform::Mesh* mesh() const;
 
   // ---- Rebuild steps ----
-  platform::Coroutine Draw();
+  // Starts a background fill of the buffers over a snapshot of the ring.
+  void StartFill();
+  // Ends the fill in flight once it has run (or, with `wait`, waits for it):
+  // its result goes to the mesh unless a clean, disable or destroy came
+  // since; a failed fill logs, and the main thread rebuilds from then on.
+  void FinishFill(bool wait);
   void DrawRaw();
   void EnsureMeshBuffers();
   // Writes one segment per live linked section of `sections` (a ring of
@@ -86,9 +94,7 @@ class VEXA_Skidmarks : public VEXA_GenericComponent {
   void ApplyMeshBuffers(int segmentCount);
   const std::shared_ptr<std::vector<MarkSection>>& SnapshotMarks();
 
-  // The buffers the fill writes (4 vertices and 6 indices per ring slot) and
-  // the ring's snapshot a background fill reads. Shared with a fill in
-  // flight, so a mark object destroyed meanwhile leaves the worker its own.
+  // The buffers the fill writes (4 vertices and 6 indices per ring slot).
   struct MeshBuffers {
     std::vector<platform::Vector3> vertices, normals;
     std::vector<platform::Vector4> tangents;
@@ -112,6 +118,18 @@ class VEXA_Skidmarks : public VEXA_GenericComponent {
   void OnDestroy() override;
 
  private:
+  // What a background fill reads and writes; the job touches nothing else.
+  struct FillWork {
+    MeshBuffers* buffers = nullptr;
+    const std::vector<MarkSection>* sections = nullptr;  // the snapshot
+    int marks = 0;
+    int limit = 0;
+    int version = 0;      // drawVersion when the fill started
+    int segments = 0;     // written by the fill
+    bool faulted = false;
+    std::string fault;    // the failure's message
+  };
+  static void RunFill(void* work);
   static bool IsZero(const platform::Vector3& v);
 
   platform::Transient<std::vector<MarkSection>> skidmarks;
@@ -125,7 +143,8 @@ class VEXA_Skidmarks : public VEXA_GenericComponent {
   int drawVersion = 0;
   bool threadingFailed_ = false;
   bool destroyed = false;
-  platform::Transient<std::unique_ptr<platform::CancellationTokenSource>> cancellationTokenSource;
+  platform::Transient<FillWork> fillWork_;
+  platform::Transient<platform::JobHandle> fillJob_;
 };
 
 }  // namespace QuorvaneGames

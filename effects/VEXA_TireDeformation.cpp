@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "core/vehicle/VEXA_CarController.h"
+#include "core/vehicle/VEXA_VehicleView.h"
 #include "effects/VEXA_TireDeformationMath.h"
 #include "effects/VEXA_TireGpuMesh.h"
 #include "effects/VEXA_TireMeshSetup.h"
@@ -256,47 +257,69 @@ void VEXA_TireDeformation::OnDestroy() {
   gpuCommands.get().reset();
 }
 
+// The wheel's ground contact as the deformation reads it: false for a wheel
+// that is not live, not posed, deflated, off the ground or with a contact
+// that is not finite; the visual then goes back to rest.
+bool VEXA_TireDeformation::Contact(const WheelVisual& visual, platform::WheelHit& hit) {
+  VEXA_WheelCollider* wheel = visual.wheel.get();
+  if (wheel == nullptr || wheel->wheelModel.get() == nullptr) return false;
+  if (!wheel->IsLive() || !wheel->alignWheels || wheel->deflated || !wheel->GetGroundHit(hit)) return false;
+  return FiniteVector(hit.normal) && FiniteVector(hit.point) && hit.normal.sqrMagnitude() >= 0.5f;
+}
+
 void VEXA_TireDeformation::LateUpdate() {
   if (rebuildPending.get()) {
     BuildWheelMeshes();
     if (!enabled()) return;
   }
-  platform::CommandBuffer* commands = gpuActive.get() ? gpuCommands.get().get() : nullptr;
-  if (commands != nullptr) commands->Clear();
   const float blend = static_cast<float>(
       1.0 - std::exp(-static_cast<double>(std::max(1.0f, response)) * static_cast<double>(platform::Time::deltaTime())));
 
-  const bool anyCamera = !platform::Camera::allCameras().empty();
+  // The compression follows the load every frame, seen or not.
   for (WheelVisual& visual : *wheels) {
     VEXA_WheelCollider* wheel = visual.wheel.get();
-    platform::Transform* model = wheel != nullptr ? wheel->wheelModel.get() : nullptr;
-    if (model == nullptr) continue;
+    if (wheel == nullptr || wheel->wheelModel.get() == nullptr) continue;
     platform::WheelHit hit;
-    if (!wheel->IsLive() || !wheel->alignWheels || wheel->deflated || !wheel->GetGroundHit(hit)) {
+    if (!Contact(visual, hit)) {
       ResetVisual(visual);
       continue;
     }
-    const Vector3 p = hit.point;
-    if (!FiniteVector(hit.normal) || !FiniteVector(p) || hit.normal.sqrMagnitude() < 0.5f) {
-      ResetVisual(visual);
-      continue;
-    }
-    const Vector3 n = hit.normal.normalized();
     const float radius = WheelRadius(*wheel);
     const float load = wheel->published.normalLoad / static_cast<float>(std::max(1, visual.tireCount));
     const float target =
         Math::Compression(load, pressureBar, nominalPressureBar, tireStiffness, radius * maximumCompression);
     visual.compression += blend * (target - visual.compression);
-    if (!anyCamera) {  // nothing is drawn this frame: no copy is rewritten (see below)
+  }
+  // The copies are rewritten only for a frame that shows the vehicle: unseen
+  // copies wait, and the first frame they are drawn again writes them.
+  if (VEXA_VehicleView::Skips(GetComponentInParent<VEXA_CarController>(true), *this, 0, &CatchUpMeshes)) {
+    for (WheelVisual& visual : *wheels)
       for (TireMesh& mesh : visual.meshes) mesh.cached = false;
-      continue;
-    }
+    return;
+  }
+  WriteMeshes();
+}
 
+void VEXA_TireDeformation::CatchUpMeshes(platform::Component& owner, int /*part*/) {
+  auto& deformation = static_cast<VEXA_TireDeformation&>(owner);
+  if (deformation.isActiveAndEnabled()) deformation.WriteMeshes();
+}
+
+void VEXA_TireDeformation::WriteMeshes() {
+  platform::CommandBuffer* commands = gpuActive.get() ? gpuCommands.get().get() : nullptr;
+  if (commands != nullptr) commands->Clear();
+  for (WheelVisual& visual : *wheels) {
+    platform::WheelHit hit;
+    if (visual.meshes.empty() || !Contact(visual, hit)) continue;
+    VEXA_WheelCollider* wheel = visual.wheel.get();
+    platform::Transform* model = wheel->wheelModel.get();
+    const Vector3 p = hit.point;
+    const Vector3 n = hit.normal.normalized();
+    const float radius = WheelRadius(*wheel);
     const Vector3 center0 = model->position();
     Vector3 axle = model->right();
     axle = axle.magnitude() > 1e-5f ? axle.normalized() : Vector3::zero();
     const float band = Math::ContactBand(radius, visual.compression);
-    if (visual.meshes.empty()) continue;
     const Vector3 offset = -n * visual.compression;
     const Vector3 center = center0 + offset;
 

@@ -12,7 +12,9 @@
 // and then rewrites those copies once per frame, either on the CPU or through
 // compute kernels (VEXA_TireGpuMesh), chosen once at start: the compute path
 // when `useGpu` is on and the renderer's context runs compute shaders.
-// A mesh is rewritten only when its contact inputs changed.
+// A mesh is rewritten only when its contact inputs changed, and only in a
+// frame in which a camera draws the vehicle (VEXA_VehicleView); the
+// compression follows the load in every frame.
 
 #include <memory>
 #include <string>
@@ -29,6 +31,7 @@ class ComputeShader;
 class GameObject;
 class Mesh;
 class MeshFilter;
+struct WheelHit;
 }  // namespace platform
 
 namespace QuorvaneGames {
@@ -112,6 +115,11 @@ class VEXA_TireDeformation : public VEXA_Component {
  private:
   // Logs the failure, releases every copy and disables the component.
   void Fail(const std::string& message);
+  // The wheel's contact when it deforms: live, posed, inflated, grounded and finite.
+  static bool Contact(const WheelVisual& visual, platform::WheelHit& hit);
+  // Rewrites every copy whose contact changed since its last write.
+  void WriteMeshes();
+  static void CatchUpMeshes(platform::Component& owner, int part);
 };
 
 }  // namespace QuorvaneGames

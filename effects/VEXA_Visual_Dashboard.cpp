@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "core/vehicle/VEXA_CarController.h"
+#include "core/vehicle/VEXA_VehicleView.h"
 #include "effects/VEXA_Lights.h"
 #include "platform/math/mathf.h"
 #include "platform/runtime/time.h"
@@ -23,6 +24,11 @@ std::string WholeNumber(float value) {
   if (!std::isfinite(value)) return fmt::format("{}", value);
   const double rounded = std::round(static_cast<double>(value));
   return fmt::format("{:.0f}", rounded == 0.0 ? 0.0 : rounded);  // no "-0"
+}
+
+// The same four components, bit for bit (Quaternion's == allows a tolerance).
+bool SameRotation(const Quaternion& a, const Quaternion& b) {
+  return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w;
 }
 
 Vector3 Axis(int index) {
@@ -69,18 +75,40 @@ void VEXA_Visual_Dashboard::Start() {
 }
 
 void VEXA_Visual_Dashboard::Update() {
-  SteeringWheel();
+  SmoothSteeringWheel();
+  Lights();  // the interior light reaches past the car: never skipped
+  // The wheel and needles are posed only for a frame that draws the vehicle.
+  if (VEXA_VehicleView::Skips(CarController(), *this, 0, &CatchUpGauges)) return;
+  ShowSteeringWheel();
   Dials();
-  Lights();
+}
+
+void VEXA_Visual_Dashboard::CatchUpGauges(platform::Component& owner, int /*part*/) {
+  auto& dashboard = static_cast<VEXA_Visual_Dashboard&>(owner);
+  if (!dashboard.isActiveAndEnabled()) return;
+  dashboard.ShowSteeringWheel();
+  dashboard.Dials();
 }
 
 void VEXA_Visual_Dashboard::SteeringWheel() {
+  SmoothSteeringWheel();
+  ShowSteeringWheel();
+}
+
+void VEXA_Visual_Dashboard::SmoothSteeringWheel() {
   platform::Transform* wheel = steeringWheel.get();
   if (wheel == nullptr) return;
   if (orgSteeringWheelOwner.get() != wheel) {
     orgSteeringWheelRot = wheel->localRotation();
     orgSteeringWheelOwner = steeringWheel;
   }
+  // The smoothing goes on from the model's own rotation, unless the model
+  // still holds what it held when this component last looked (the frames
+  // it was not drawn): then from the rotation smoothed meanwhile.
+  SteeringState& state = *steering_;
+  if (!state.valid || state.model.get() != wheel || !SameRotation(wheel->localRotation(), state.held))
+    state.rotation = wheel->localRotation();
+  state.model = steeringWheel;
   const VEXA_CarController* car = CarController();
   const float steer = car != nullptr ? car->steerAngle : 0.0f;
   Quaternion target = Quaternion::identity();
@@ -89,7 +117,17 @@ void VEXA_Visual_Dashboard::SteeringWheel() {
     target = orgSteeringWheelRot * Quaternion::AngleAxis(steer * steeringAngleMultiplier, -Axis(axis));
   // A very long frame lands on the target (the fraction is held to 1).
   const float t = platform::Mathf::Clamp01(platform::Time::deltaTime() * steeringAngleSmoother * 3.0f);
-  wheel->SetLocalRotation(Quaternion::Slerp(wheel->localRotation(), target, t));
+  state.rotation = Quaternion::Slerp(state.rotation, target, t);
+  state.held = wheel->localRotation();
+  state.valid = true;
+}
+
+void VEXA_Visual_Dashboard::ShowSteeringWheel() {
+  SteeringState& state = *steering_;
+  platform::Transform* wheel = steeringWheel.get();
+  if (wheel == nullptr || !state.valid || state.model.get() != wheel) return;
+  wheel->SetLocalRotation(state.rotation);
+  state.held = state.rotation;
 }
 
 void VEXA_Visual_Dashboard::Dials() {

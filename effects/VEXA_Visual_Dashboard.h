@@ -4,7 +4,8 @@
 // with the vehicle's steering angle (smoothed on scaled time), turns the RPM
 // and speed needles with engine RPM and speed (optionally printing the value
 // on a text label) and dims the interior lights to 0 unless the low beams
-// are on. It only reads vehicle state.
+// are on. It only reads vehicle state. The wheel's and needles' poses are
+// written only in a frame that draws the vehicle.
 
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "platform/math/quaternion.h"
 #include "platform/render/light.h"
 #include "platform/scene/ref.h"
+#include "platform/scene/transient.h"
 
 namespace platform {
 class Text;
@@ -64,8 +66,10 @@ class VEXA_Visual_Dashboard : public VEXA_Component {
   RPMDial speedDial;                     // km/h
   std::vector<InteriorLight> interiorLights;
 
-  // The three per-frame steps, in this order.
-  void SteeringWheel();
+  // The three per-frame steps. The frame pass smooths the steering wheel and
+  // sets the lights every frame, but poses the wheel and the needles only in
+  // a frame that draws the vehicle (VEXA_VehicleView).
+  void SteeringWheel();  // smooths and poses
   void Dials();
   void Lights();
 
@@ -79,6 +83,20 @@ class VEXA_Visual_Dashboard : public VEXA_Component {
   void Start() override;
   void Update() override;
   void ReloadOnEnableDisable() override { Reload(); }
+
+ private:
+  void SmoothSteeringWheel();
+  void ShowSteeringWheel();
+  static void CatchUpGauges(platform::Component& owner, int part);
+
+  // The steering wheel's smoothed rotation, kept while the wheel is not drawn.
+  struct SteeringState {
+    platform::Ref<platform::Transform> model;  // the steering wheel it belongs to
+    platform::Quaternion rotation = platform::Quaternion::identity();  // smoothed local rotation
+    platform::Quaternion held = platform::Quaternion::identity();      // the model's rotation when last looked at or written
+    bool valid = false;
+  };
+  platform::Transient<SteeringState> steering_;
 };
 
 }  // namespace QuorvaneGames

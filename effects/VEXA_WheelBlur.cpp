@@ -9,6 +9,7 @@
 #include "core/scene/VEXA_SceneManager.h"
 #include "core/vehicle/VEXA_CarController.h"
 #include "core/vehicle/VEXA_GetBounds.h"
+#include "core/vehicle/VEXA_VehicleView.h"
 #include "drivers/cameras/VEXA_Camera.h"
 #include "platform/math/color.h"
 #include "platform/math/mathf.h"
@@ -215,6 +216,33 @@ void VEXA_WheelBlur::LateUpdate() { UpdateBlur(platform::Time::deltaTime()); }
 void VEXA_WheelBlur::UpdateBlur(float dt) {
   std::vector<Wheel>& wheels = *wheels_;
   if (wheels.empty()) return;
+  // The spin and the smoothed blur follow the wheels every frame, seen or not.
+  const float follow = platform::Mathf::Clamp01(dt * smoothness);
+  for (std::size_t i = 0; i < wheels.size(); ++i) {
+    Wheel& wheel = wheels[i];
+    VEXA_WheelCollider* collider = wheel.wheelCollider.get();
+    if (wheel.blurredWheel.get() == nullptr || collider == nullptr) continue;
+    float rpm = collider->Rpm();
+    if (!Finite(rpm)) rpm = wheel.lastFiniteRPM;
+    wheel.lastFiniteRPM = rpm;
+    wheel.wheelRPM += rpm * 6.0f / 5.0f * dt;
+    if (!Finite(wheel.wheelRPM)) wheel.wheelRPM = 0.0f;
+    float& blur = (*blur_)[i];
+    if (!Finite(blur)) blur = 0.0f;
+    blur += (std::fabs(rpm / 2000.0f) - blur) * follow;
+  }
+  // The discs are shown and posed only for a frame that draws the vehicle.
+  if (VEXA_VehicleView::Skips(CarController(), *this, 0, &CatchUpDiscs)) return;
+  ShowDiscs();
+}
+
+void VEXA_WheelBlur::CatchUpDiscs(platform::Component& owner, int /*part*/) {
+  auto& blur = static_cast<VEXA_WheelBlur&>(owner);
+  if (blur.isActiveAndEnabled()) blur.ShowDiscs();
+}
+
+void VEXA_WheelBlur::ShowDiscs() {
+  std::vector<Wheel>& wheels = *wheels_;
   // The player camera's position, once per pass.
   bool hasCamera = false;
   Vector3 cameraPosition;
@@ -226,25 +254,16 @@ void VEXA_WheelBlur::UpdateBlur(float dt) {
         cameraPosition = camera->transform().position();
       }
   const float strength = platform::Mathf::Clamp01(multiplier);
-  const float follow = platform::Mathf::Clamp01(dt * smoothness);
   for (std::size_t i = 0; i < wheels.size(); ++i) {
     Wheel& wheel = wheels[i];
     platform::MeshRenderer* renderer = wheel.blurredWheel.get();
     VEXA_WheelCollider* collider = wheel.wheelCollider.get();
     if (renderer == nullptr || collider == nullptr) continue;
-    float rpm = collider->Rpm();
-    if (!Finite(rpm)) rpm = wheel.lastFiniteRPM;
-    wheel.lastFiniteRPM = rpm;
-    wheel.wheelRPM += rpm * 6.0f / 5.0f * dt;
-    if (!Finite(wheel.wheelRPM)) wheel.wheelRPM = 0.0f;
-    float& blur = (*blur_)[i];
-    if (!Finite(blur)) blur = 0.0f;
-    blur += (std::fabs(rpm / 2000.0f) - blur) * follow;
     const platform::Transform* model = collider->wheelModel.get();
     const float distance =
         hasCamera && model != nullptr ? Vector3::Distance(cameraPosition, model->position()) : 0.0f;
     const float fade = CameraFade(hasCamera && model != nullptr, distance);
-    WriteIntensity(*renderer, fade * blur * strength);
+    WriteIntensity(*renderer, fade * (*blur_)[i] * strength);
     Pose(wheel, false);
   }
 }

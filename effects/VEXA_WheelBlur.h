@@ -10,7 +10,8 @@
 // |rpm| / 2000 (above 2000 rpm it exceeds 1), writes fade × blur ×
 // clamp01(multiplier) to the renderer's "_BlurIntensity" through one shared
 // property block and poses the holder on the wheel model (offset outward,
-// camber, spin, damage wobble). Materials are never copied.
+// camber, spin, damage wobble), those two only in a frame that draws the
+// vehicle. Materials are never copied.
 
 #include <vector>
 
@@ -110,6 +111,10 @@ class VEXA_WheelBlur : public VEXA_Component {
   // The pose shared by the late pass, Reload and Toggle; `atBoundsCenter`
   // places the holder at the wheel model's renderer centre.
   void Pose(Wheel& wheel, bool atBoundsCenter);
+  // Writes every disc's shown blur and poses it; the late pass runs it only
+  // for a frame that draws the vehicle (VEXA_VehicleView).
+  void ShowDiscs();
+  static void CatchUpDiscs(platform::Component& owner, int part);
   void WriteIntensity(platform::MeshRenderer& renderer, float value);
 
   platform::Transient<std::vector<Wheel>> wheels_;

@@ -63,31 +63,31 @@ void VEXA_WheelSlipParticles::SetSmokeDensity(float temperatureNormalized) {
   }
   const float t = platform::Mathf::Clamp01(temperatureNormalized);
   const float m = coldSmokeAlphaMultiplier + (1.0f - coldSmokeAlphaMultiplier) * t;
-  main->main.startColor = ScaleAlpha(baseStartColor, m);
-  if (contact != nullptr) contact->main.startColor = ScaleAlpha(baseContactStartColor, m);
+  ScaleAlpha(baseStartColor, m, main->main.startColor);
+  if (contact != nullptr) ScaleAlpha(baseContactStartColor, m, contact->main.startColor);
 }
 
-MinMaxGradient VEXA_WheelSlipParticles::ScaleAlpha(const MinMaxGradient& color, float multiplier) {
+void VEXA_WheelSlipParticles::ScaleAlpha(const MinMaxGradient& color, float multiplier, MinMaxGradient& out) {
   switch (color.mode) {
     case MinMaxGradient::Mode::TwoColors: {
-      MinMaxGradient scaled;
-      scaled.mode = MinMaxGradient::Mode::TwoColors;
-      scaled.colorMin = color.colorMin;
-      scaled.colorMax = color.colorMax;
-      scaled.colorMin.a *= multiplier;
-      scaled.colorMax.a *= multiplier;
-      return scaled;
+      platform::Color min = color.colorMin;
+      platform::Color max = color.colorMax;
+      min.a *= multiplier;
+      max.a *= multiplier;
+      out.SetTwoColors(min, max);
+      return;
     }
     case MinMaxGradient::Mode::Color: {
       platform::Color c = color.colorMax;
       c.a *= multiplier;
-      return MinMaxGradient(c);
+      out = c;
+      return;
     }
     case MinMaxGradient::Mode::Gradient:
     case MinMaxGradient::Mode::TwoGradients:
     case MinMaxGradient::Mode::RandomColor: break;
   }
-  return color;
+  out = color;
 }
 
 void VEXA_WheelSlipParticles::SyncPlayState(ParticleSystem* system, bool emitting) {

@@ -49,9 +49,10 @@ class VEXA_WheelSlipParticles : public VEXA_Component {
   // repeated updates never compound).
   void SetSmokeDensity(float temperatureNormalized);
 
-  // A copy of `color` with its alpha scaled: single and two-colour specs are
-  // scaled, gradient and random modes returned unchanged.
-  static platform::MinMaxGradient ScaleAlpha(const platform::MinMaxGradient& color, float multiplier);
+  // Writes over `out` a copy of `color` with its alpha scaled: single and
+  // two-colour specs are scaled, gradient and random modes copied unchanged;
+  // `out` keeps the storage its gradients already have.
+  static void ScaleAlpha(const platform::MinMaxGradient& color, float multiplier, platform::MinMaxGradient& out);
   // Plays a system that must emit and is not emitting (without its children);
   // stops the emission of one that must not (live particles fade) only when
   // its stop action is none. Nothing for an absent system.

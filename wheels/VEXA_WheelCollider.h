@@ -319,6 +319,14 @@ class VEXA_WheelCollider : public VEXA_Component {
   platform::Quaternion ApplyDamageWobble(platform::Quaternion rotation) const;
   platform::Vector3 ClosestPointOnWheelBounds(platform::Vector3 position) const;
   void AlignWheel();
+  // The model's per-frame pose only feeds pictures, so a frame in which no
+  // camera draws the vehicle skips it (VEXA_VehicleView) unless the model
+  // carries a collider; the spin still advances. This places the model now
+  // when this frame's placement was skipped and nothing placed it since;
+  // whoever reads the model's pose (a detached wheel's start, a rig built on
+  // it, a level of detail freezing it) calls it first.
+  void EnsureModelPlaced();
+  bool modelPlacementSkipped() const { return *modelPlacementSkipped_; }
 
   // Reloads the runtime state (on enable and disable).
   void Reload();
@@ -351,6 +359,11 @@ class VEXA_WheelCollider : public VEXA_Component {
   void GroundMaterial();
   void Frictions();
   void WheelAlign();
+  // The model at the wheel's pose: hub, offset, spin, camber, caster, wobble.
+  void PlaceModel();
+  static void CatchUpModel(platform::Component& owner, int part);
+  // The model or one of its children has a collider (looked up again when the model changes).
+  bool ModelHasColliders(const platform::Transform& model);
   platform::Coroutine DeflateRoutine(float duration);
   void WriteRadius(float radius);
   bool IsLeftSide() const;
@@ -358,6 +371,12 @@ class VEXA_WheelCollider : public VEXA_Component {
   float AdvanceSlip(float& stored, int& lastFrame, float replay, float hit) const;
 
   platform::Transient<platform::CoroutineHandle> deflateRoutine_;
+  platform::Transient<bool> modelPlacementSkipped_;
+  struct ModelColliders {
+    platform::Ref<const platform::Transform> model;  // the model last looked at
+    bool any = false;
+  };
+  platform::Transient<ModelColliders> modelColliders_;
 };
 
 }  // namespace QuorvaneGames

@@ -1,6 +1,7 @@
 // What the wheel does to the world around it: skid marks, tire temperature
 // and the skid sound inside its per-step pass; deflation, detachment and
-// repair for damage and game code; and the per-frame pose of the wheel model.
+// repair for damage and game code; and the per-frame pose of the wheel model,
+// placed only when a camera draws the vehicle.
 
 #include <cmath>
 
@@ -17,6 +18,7 @@
 #include "platform/audio/audio_source.h"
 #include "platform/math/mathf.h"
 #include "platform/math/random.h"
+#include "platform/physics/collider.h"
 #include "platform/physics/mesh_collider.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/render/mesh_filter.h"
@@ -249,6 +251,7 @@ int VEXA_WheelCollider::PruneDetachedDebris() {
 }
 
 void VEXA_WheelCollider::DetachWheel() {
+  EnsureModelPlaced();  // the debris starts where the wheel is drawn
   platform::Transform* model = wheelModel.get();
   if (!IsLive() || model == nullptr || !model->gameObject().activeSelf()) return;
   platform::GameObject* clone =
@@ -360,6 +363,7 @@ platform::Vector3 VEXA_WheelCollider::ClosestPointOnWheelBounds(platform::Vector
 }
 
 void VEXA_WheelCollider::AlignWheel() {
+  EnsureModelPlaced();
   platform::Transform* model = wheelModel.get();
   if (!IsLive() || model == nullptr) return;
   const float travel = platform::Mathf::Clamp(WheelSettings().suspensionDistance, 0.001f, 1.0f);
@@ -382,14 +386,43 @@ void VEXA_WheelCollider::WheelAlign() {
   if (model->gameObject().activeSelf() != live) model->gameObject().SetActive(live);
   if (!live) return;
 
+  float spin = wheelRotation + WheelRPM() * RPM_TO_DEGREES_MULTIPLIER * platform::Time::deltaTime();
+  spin = std::fmod(spin, 360.0f);
+  wheelRotation = std::isfinite(spin) ? spin : 0.0f;
+
+  if (!ModelHasColliders(*model) && VEXA_VehicleView::Skips(CarController(), *this, 0, &CatchUpModel)) {
+    *modelPlacementSkipped_ = true;
+    return;
+  }
+  PlaceModel();
+}
+
+void VEXA_WheelCollider::EnsureModelPlaced() {
+  if (*modelPlacementSkipped_) PlaceModel();
+}
+
+void VEXA_WheelCollider::CatchUpModel(platform::Component& owner, int /*part*/) {
+  static_cast<VEXA_WheelCollider&>(owner).EnsureModelPlaced();
+}
+
+bool VEXA_WheelCollider::ModelHasColliders(const platform::Transform& model) {
+  ModelColliders& cache = *modelColliders_;
+  if (cache.model.get() != &model) {
+    cache.model = platform::Ref<const platform::Transform>(&model);
+    cache.any = model.gameObject().GetComponentInChildren<platform::Collider>(true) != nullptr;
+  }
+  return cache.any;
+}
+
+void VEXA_WheelCollider::PlaceModel() {
+  *modelPlacementSkipped_ = false;
+  platform::Transform* model = wheelModel.get();
+  if (model == nullptr || !IsLive()) return;
+
   // The model's own rotation is built below; only the hub's place is needed.
   platform::Vector3 position = WheelPosition();
   const platform::Transform* parent = transform().parent();
   position += parent != nullptr ? parent->TransformVector(visualDamageOffset) : visualDamageOffset;
-
-  float spin = wheelRotation + WheelRPM() * RPM_TO_DEGREES_MULTIPLIER * platform::Time::deltaTime();
-  spin = std::fmod(spin, 360.0f);
-  wheelRotation = std::isfinite(spin) ? spin : 0.0f;
 
   // The wheel's world rotation once, for its axes and the model's base.
   const platform::Quaternion wheelWorld = transform().rotation();

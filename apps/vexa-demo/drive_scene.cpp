@@ -199,6 +199,19 @@ void DressCar(DemoContent& content, GameObject& root) {
   wheel->AddComponent<QuorvaneGames::VEXA_WheelCamera>();
 }
 
+}  // namespace
+
+void RegisterDriveCar(DemoContent& content) {
+  // The player's car leans its body and cabin in turns and carries a hood panel.
+  QuorvaneGames::VEXA_DemoCarOptions carOptions;
+  carOptions.bodyTilt = true;
+  carOptions.hood = true;
+  carOptions.mechanics = true;  // brake calipers and a driver figure
+  carOptions.presentation = true;  // wheel blur, level of detail, in-car dashboard
+  QuorvaneGames::VEXA_DemoCar::Register(QuorvaneGames::VEXA_DemoCar::TemplateName, carOptions,
+                                        [&content](GameObject& root) { DressCar(content, root); });
+}
+
 void AddPlayerCamera() {
   GameObject* rig = GameObject::Create("VEXA_Camera");
   rig->transform().SetPosition({0.0f, 3.0f, -8.0f});
@@ -213,8 +226,6 @@ void AddPlayerCamera() {
   rig->AddComponent<QuorvaneGames::VEXA_Camera>();
   rig->AddComponent<MouseDragLook>();
 }
-
-}  // namespace
 
 void BuildDriveScene(DemoContent& content, DriveStart start) {
   AddSkyAndSun(kSky);
@@ -256,14 +267,7 @@ void BuildDriveScene(DemoContent& content, DriveStart start) {
   GameObject* cinematic = GameObject::Create("VEXA_CinematicCamera");
   cinematic->AddComponent<QuorvaneGames::VEXA_CinematicCamera>();
 
-  // The player's car leans its body and cabin in turns and carries a hood panel.
-  QuorvaneGames::VEXA_DemoCarOptions carOptions;
-  carOptions.bodyTilt = true;
-  carOptions.hood = true;
-  carOptions.mechanics = true;  // brake calipers and a driver figure
-  carOptions.presentation = true;  // wheel blur, level of detail, in-car dashboard
-  QuorvaneGames::VEXA_DemoCar::Register(QuorvaneGames::VEXA_DemoCar::TemplateName, carOptions,
-                                        [&content](GameObject& root) { DressCar(content, root); });
+  RegisterDriveCar(content);
   const bool atWall = start == DriveStart::Wall;
   Vector3 spawn = atWall ? Vector3(-50.0f, 0.5f, 20.0f) : Vector3(0.0f, 0.5f, 0.0f);
   platform::Quaternion heading =

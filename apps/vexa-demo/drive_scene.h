@@ -20,6 +20,15 @@ void BuildDriveScene(DemoContent& content, DriveStart start = DriveStart::Road);
 // torn down ends with the run (the demo calls it after its last frame).
 void NoteRunEnded();
 
+// Registers the scene's car as the demo car template: the demo car with body
+// tilt, hood panel, mechanics and presentation, dressed with the scene's
+// bodywork, damage, particles and camera mounts. Benchmarks and tests spawn
+// the same car.
+void RegisterDriveCar(DemoContent& content);
+// The player camera rig: it follows the scene manager's player vehicle, and
+// its render camera carries the scene's audio listener.
+void AddPlayerCamera();
+
 // The player vehicle's position, when the loaded scene has one.
 bool PlayerVehiclePosition(platform::Vector3& position);
 

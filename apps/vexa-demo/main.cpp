@@ -52,6 +52,7 @@
 #include "platform/jobs/jobs.h"
 #include "platform/render/camera.h"
 #include "platform/render/gl/gl_renderer.h"
+#include "platform/render/visibility.h"
 #include "platform/render/gl/window.h"
 #include "platform/render/light.h"
 #include "platform/render/material.h"
@@ -605,6 +606,8 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
+  // Without a renderer no frame is drawn: work that only feeds pictures waits.
+  if (renderer == nullptr) platform::Visibility::SetFrameDrawing(platform::FrameDrawing::Never);
 
   // Sound: the scene's sources are heard through the output asked for.
   platform::AudioEngine& audio = runtime.AddService<platform::AudioEngine>(options.audio);

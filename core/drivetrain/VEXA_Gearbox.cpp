@@ -81,11 +81,11 @@ void VEXA_Gearbox::ShiftUp() {
   if (transmissionType == TransmissionType::Automatic_DNRP && automaticGearSelector != SemiAutomaticDNRPGear::D)
     return;
   if (IsInReverseGear()) {
-    StartCoroutine(ShiftTo(0));
+    ShiftTo(0);
     return;
   }
   if (currentGear >= static_cast<int>(gearRatios.size()) - 1) return;
-  StartCoroutine(ShiftTo(currentGear + 1));
+  ShiftTo(currentGear + 1);
 }
 
 void VEXA_Gearbox::ShiftDown() {
@@ -96,7 +96,7 @@ void VEXA_Gearbox::ShiftDown() {
     ShiftReverse();
     return;
   }
-  StartCoroutine(ShiftTo(currentGear - 1));
+  ShiftTo(currentGear - 1);
 }
 
 void VEXA_Gearbox::ShiftReverse() {
@@ -104,13 +104,13 @@ void VEXA_Gearbox::ShiftReverse() {
   if (transmissionType == TransmissionType::Automatic_DNRP && automaticGearSelector != SemiAutomaticDNRPGear::R)
     return;
   if (SignedSpeed() > maxSpeedToShiftReverse) return;
-  StartCoroutine(ShiftTo(-1));
+  ShiftTo(-1);
 }
 
 void VEXA_Gearbox::ShiftToGear(int gear) {
   if (shiftingNow) return;
   if (gear < 0 && SignedSpeed() > maxSpeedToShiftReverse) return;
-  StartCoroutine(ShiftTo(gear));
+  ShiftTo(gear);
 }
 
 void VEXA_Gearbox::ShiftToN() {
@@ -119,20 +119,51 @@ void VEXA_Gearbox::ShiftToN() {
       currentGearState.gearState == GearState::Neutral ? GearState::InForwardGear : GearState::Neutral;
 }
 
-platform::Coroutine VEXA_Gearbox::ShiftTo(int gear) {
+void VEXA_Gearbox::ShiftTo(int gear) {
+  if (!EnsureShiftRoutine()) return;
   VEXA_CarController* car = CarController();
   shiftingNow = true;
   targetGear_ = gear;
   shiftEntryThrottle = car != nullptr ? car->throttleInput_P : 0.0f;
   shiftStartTime = platform::Time::time();
   shiftEntryRPM = car != nullptr ? car->engineRPM : 0.0f;
-  co_await platform::WaitForSeconds(shiftingTime);
-  lastTimeShifted = 1.0f;
-  // Any negative target is reverse, as the shift throttle reads it.
-  currentGearState.gearState = gear < 0 ? GearState::InReverseGear : GearState::InForwardGear;
-  const int last = std::max(static_cast<int>(gearRatios.size()) - 1, 0);
-  currentGear = std::clamp(gear, 0, last);
-  shiftingNow = false;
+  PendingShift& shift = *pending_;
+  shift.running = true;
+  shift.gear = gear;
+  shift.startTicks = platform::CoroutineClock::GameTicks();
+  shift.waitTicks = platform::SecondsToTicks(shiftingTime);
+  shift.startFrame = platform::CoroutineClock::Frame();
+}
+
+bool VEXA_Gearbox::ShiftElapsed::ready() const {
+  const PendingShift& shift = *gearbox->pending_;
+  return shift.running && platform::CoroutineClock::Frame() > shift.startFrame &&
+         platform::CoroutineClock::GameTicks() - shift.startTicks >= shift.waitTicks;
+}
+
+platform::Coroutine VEXA_Gearbox::ShiftRoutine() {
+  // Clears the flag however the routine ends (stopped, or its object gone).
+  struct Live {
+    bool& flag;
+    explicit Live(bool& f) : flag(f) { flag = true; }
+    ~Live() { flag = false; }
+  } live(*shiftRoutineLive_);
+  for (;;) {
+    co_await ShiftElapsed{this};
+    PendingShift& shift = *pending_;
+    shift.running = false;
+    lastTimeShifted = 1.0f;
+    // Any negative target is reverse, as the shift throttle reads it.
+    currentGearState.gearState = shift.gear < 0 ? GearState::InReverseGear : GearState::InForwardGear;
+    const int last = std::max(static_cast<int>(gearRatios.size()) - 1, 0);
+    currentGear = std::clamp(shift.gear, 0, last);
+    shiftingNow = false;
+  }
+}
+
+bool VEXA_Gearbox::EnsureShiftRoutine() {
+  if (!*shiftRoutineLive_) StartCoroutine(ShiftRoutine());
+  return *shiftRoutineLive_;
 }
 
 void VEXA_Gearbox::OverrideGear(int targetGear, float targetGearInput, GearState gearState) {
@@ -175,6 +206,7 @@ bool VEXA_Gearbox::TryGetShiftThrottle(float currentEngineRPM, float rawPedal, f
 
 void VEXA_Gearbox::Reload() {
   StopAllCoroutines();
+  *pending_ = PendingShift{};
   shiftingNow = false;
   currentGearState.gearState = defaultGearState;
   lastTimeShifted = 0.0f;
@@ -186,6 +218,11 @@ void VEXA_Gearbox::Reload() {
   shiftEntryThrottle = 0.0f;
   shiftStartTime = 0.0f;
   shiftEntryRPM = 0.0f;
+}
+
+void VEXA_Gearbox::OnEnable() {
+  VEXA_Component::OnEnable();  // reloads, which stops any routine
+  EnsureShiftRoutine();
 }
 
 void VEXA_Gearbox::Update() {

@@ -8,11 +8,13 @@
 // apply while a shift runs (rev matching on downshifts, a held throttle on
 // upshifts).
 
+#include <cstdint>
 #include <vector>
 
 #include "core/drivetrain/VEXA_Event_Output.h"
 #include "core/vehicle/VEXA_Component.h"
 #include "platform/runtime/coroutine.h"
+#include "platform/scene/transient.h"
 
 namespace QuorvaneGames {
 
@@ -121,12 +123,33 @@ class VEXA_Gearbox : public VEXA_Component {
   void Reload();
 
  protected:
+  void OnEnable() override;
   void Update() override;
   void FixedUpdate() override;
   void ReloadOnEnableDisable() override { Reload(); }
 
  private:
-  platform::Coroutine ShiftTo(int gear);
+  // A shift's timing, read by the shift routine's wait.
+  struct PendingShift {
+    bool running = false;       // a shift waits for its time to pass
+    int gear = 0;               // where it goes (-1 reverse)
+    std::int64_t startTicks = 0;  // game clock when it began
+    std::int64_t waitTicks = 0;   // shiftingTime at its start, in clock ticks
+    std::uint64_t startFrame = 0; // frame it began in
+  };
+  // What the shift routine awaits: the running shift's time has passed, asked
+  // in the frames after it began, where a timed wait would resume.
+  struct ShiftElapsed {
+    const VEXA_Gearbox* gearbox;
+    bool ready() const;
+  };
+  // Starts a shift: neutral at once, the gear once shiftingTime has passed.
+  void ShiftTo(int gear);
+  // One routine per enabled gearbox ends every shift, so a shift allocates
+  // nothing; it lives until the gearbox is disabled or its object goes away.
+  platform::Coroutine ShiftRoutine();
+  // Starts the routine when none runs; false when it cannot (inactive object).
+  bool EnsureShiftRoutine();
   void SelectorStep();
   void AutomaticTransmission();
   // The gear an automatic downshift goes to; currentGear when none applies.
@@ -136,6 +159,8 @@ class VEXA_Gearbox : public VEXA_Component {
   float RatioAt(int gear) const;
 
   int targetGear_ = 0;
+  platform::Transient<PendingShift> pending_;
+  platform::Transient<bool> shiftRoutineLive_;  // the shift routine runs
 };
 
 }  // namespace QuorvaneGames

@@ -200,6 +200,10 @@ void VEXA_Stability::Start() {
     *poweredAxles = vehicle->PoweredAxles();
     *steeringAxles = vehicle->SteeredAxles();
     *brakedAxles = vehicle->BrakedAxles();
+    // One force entry per wheel at most: sized here, so no step grows them.
+    const std::size_t wheels = vehicle->AllWheelColliders().size();
+    smoothedLateralForces->reserve(wheels);
+    smoothedSteerForces->reserve(wheels);
   }
   CacheESPGeometry();
 }

@@ -15,6 +15,7 @@
 #include "core/assets/VEXA_Settings.h"
 #include "core/vehicle/VEXA_DriveSample.h"
 #include "core/vehicle/VEXA_MainComponent.h"
+#include "core/vehicle/VEXA_VehicleView.h"
 #include "core/vehicle/VEXA_WheelSubstepProfile.h"
 #include "platform/math/vector3.h"
 #include "platform/runtime/coroutine.h"
@@ -176,6 +177,10 @@ class VEXA_CarController : public VEXA_MainComponent {
   // record grows past what it held before.
   const VEXA_DriveSample& SampleDrivetrain();
 
+  // Whether a camera draws the vehicle this frame, for its picture-only work
+  // (see VEXA_VehicleView).
+  VEXA_VehicleView& View() { return *view_; }
+
  protected:
   void Start() override;
   void OnEnable() override;
@@ -203,6 +208,7 @@ class VEXA_CarController : public VEXA_MainComponent {
 
   platform::Transient<VEXA_DriveSample> driveSample_;
   platform::Transient<VEXA_DriveSample> querySample_;
+  platform::Transient<VEXA_VehicleView> view_;
 };
 
 }  // namespace QuorvaneGames

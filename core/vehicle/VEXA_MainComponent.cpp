@@ -14,6 +14,7 @@
 #include "core/vehicle/VEXA_CarController.h"
 #include "core/vehicle/VEXA_GetBounds.h"
 #include "core/vehicle/VEXA_Modules.h"
+#include "core/vehicle/VEXA_VehicleView.h"
 #include "core/vehicle/VEXA_OtherAddons.h"
 #include "damage/VEXA_Damage.h"
 #include "damage/VEXA_DamageMechanics.h"
@@ -199,6 +200,8 @@ platform::Vector3 VEXA_MainComponent::CenterPosition() {
       if (layer >= 0) center->SetLayer(layer);
     }
     center->transform().SetParent(&transform(), true);
+    // The renderers' box, with the wheel models where a drawn frame puts them.
+    VEXA_VehicleView::PlaceWheelModels(AllWheelColliders());
     center->transform().SetPositionAndRotation(VEXA_GetBounds::GetBoundsCenter(transform()), transform().rotation());
     centerPosition_ = platform::Ref<platform::GameObject>(center);
   }

@@ -192,7 +192,16 @@ platform::Coroutine VEXA_Camera::AutoFocus(float duration) {
   return AutoFocus(vehicle->transform(), duration);
 }
 
+namespace {
+// The wheel models of the vehicle on `target`, if any, where a drawn frame
+// puts them: the framing measures the vehicle's renderers.
+void PlaceWheelModelsOf(platform::Transform& target) {
+  if (auto* car = target.GetComponent<VEXA_CarController>()) VEXA_VehicleView::PlaceWheelModels(car->AllWheelColliders());
+}
+}  // namespace
+
 platform::Coroutine VEXA_Camera::AutoFocus(platform::Transform& target, float duration) {
+  PlaceWheelModelsOf(target);
   const float extent = VEXA_GetBounds::MaxBoundsExtent(target);
   // A body that draws nothing has no size to frame: the chase keeps its distance.
   if (!(extent > 0.0f)) return Nothing();
@@ -203,6 +212,7 @@ platform::Coroutine VEXA_Camera::AutoFocus(platform::Transform& target, float du
 }
 
 platform::Coroutine VEXA_Camera::AutoFocus(platform::Transform& vehicle, platform::Transform& trailer, float duration) {
+  PlaceWheelModelsOf(vehicle);
   const float extent = VEXA_GetBounds::MaxBoundsExtent(vehicle) + VEXA_GetBounds::MaxBoundsExtent(trailer);
   if (!(extent > 0.0f)) return Nothing();
   platform::Bounds bounds = VEXA_GetBounds::GetBounds(vehicle);

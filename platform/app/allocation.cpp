@@ -23,6 +23,7 @@ struct ThreadTotals {
 
 constinit thread_local ThreadTotals t_totals{0, 0};
 constinit std::atomic<std::int64_t> g_liveBytes{0};
+constinit std::atomic<std::uint64_t> g_processCount{0};
 
 // Main-thread frame recorder.
 constinit ThreadTotals g_frameStart{0, 0};
@@ -32,6 +33,7 @@ constinit std::atomic<std::uint64_t> g_lastFrameCount{0};
 void Counted(void* p, std::size_t size) {
   t_totals.bytes += size;
   t_totals.count += 1;
+  g_processCount.fetch_add(1, std::memory_order_relaxed);
   g_liveBytes.fetch_add(static_cast<std::int64_t>(malloc_usable_size(p)), std::memory_order_relaxed);
 }
 
@@ -77,6 +79,7 @@ constexpr std::size_t kPlain = alignof(std::max_align_t);
 
 std::uint64_t AllocationCounter::ThreadBytes() { return t_totals.bytes; }
 std::uint64_t AllocationCounter::ThreadCount() { return t_totals.count; }
+std::uint64_t AllocationCounter::ProcessCount() { return g_processCount.load(std::memory_order_relaxed); }
 std::int64_t AllocationCounter::LiveBytes() { return g_liveBytes.load(std::memory_order_relaxed); }
 
 void AllocationCounter::BeginFrame() { g_frameStart = t_totals; }

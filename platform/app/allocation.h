@@ -1,7 +1,7 @@
 #pragma once
 // Heap allocation counters, fed by the replaced global operator new and
-// delete: bytes and count allocated by each thread (cumulative), the bytes
-// live in the whole process, and the bytes the main thread allocated in the
+// delete: bytes and count allocated by each thread (cumulative), the count
+// made by all threads together, the bytes live in the whole process, and the bytes the main thread allocated in the
 // last completed frame (the runtime brackets each frame with BeginFrame and
 // EndFrame). Every form of operator new counts, including arrays, aligned and
 // nothrow forms.
@@ -15,6 +15,8 @@ class AllocationCounter {
   // Cumulative totals for the calling thread since it started.
   static std::uint64_t ThreadBytes();  // bytes asked for
   static std::uint64_t ThreadCount();  // allocations made
+  // Allocations made by all threads since the process started.
+  static std::uint64_t ProcessCount();
   // Bytes currently allocated through operator new by all threads, as the
   // allocator reserved them (at least the bytes asked for).
   static std::int64_t LiveBytes();

@@ -1,7 +1,6 @@
 #include "platform/audio/audio_engine.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <mutex>
 #include <numbers>
@@ -87,12 +86,12 @@ struct AudioEngine::Slot {
 };
 
 AudioEngine::AudioEngine(AudioOutputOptions options)
-    : options_(std::move(options)), kind_(options_.kind), core_(std::make_unique<detail::MixerCore>(kMaxSources)) {
-  slots_.resize(kMaxSources);
-  free_.reserve(kMaxSources);
-  for (int i = kMaxSources - 1; i >= 0; --i) free_.push_back(i);
-  ranking_.reserve(kMaxSources);
-  loudness_.resize(kMaxSources);
+    : options_(std::move(options)), kind_(options_.kind), core_(std::make_unique<detail::MixerCore>(kInitialSources)) {
+  slots_.resize(kInitialSources);
+  free_.reserve(kInitialSources);
+  for (int i = kInitialSources - 1; i >= 0; --i) free_.push_back(i);
+  ranking_.reserve(kInitialSources);
+  loudness_.resize(kInitialSources);
   mixBuffer_.resize(static_cast<std::size_t>(kBlockFrames * kChannels));
   listeners_.reserve(16);
   std::lock_guard lock(g_enginesMutex);
@@ -146,7 +145,9 @@ bool AudioEngine::Open() {
   return kind_ == options_.kind;
 }
 
-void AudioEngine::SetMaxRealVoices(int voices) { maxRealVoices_ = std::clamp(voices, 1, kMaxSources); }
+void AudioEngine::SetMaxRealVoices(int voices) { maxRealVoices_ = std::max(voices, 1); }
+
+int AudioEngine::voiceCapacity() const { return static_cast<int>(slots_.size()); }
 
 void AudioEngine::SetTap(std::function<void(const float*, int)> tap) { core_->SetTap(std::move(tap)); }
 
@@ -158,20 +159,22 @@ std::uint64_t AudioEngine::deviceCallbacks() const { return device_ ? device_->c
 
 void AudioEngine::AddSource(AudioSource& source) {
   if (source.state_->slot >= 0) return;
-  if (free_.empty()) {
-    // Said once per process: a program that builds many runtimes (a
-    // benchmark's scenes) would say the same for each.
-    static std::atomic<bool> warnedFull{false};
-    if (!warnedFull.exchange(true))
-      Debug::LogWarning("AudioEngine: more than " + std::to_string(kMaxSources) +
-                            " audio sources are enabled; the later ones are not heard.",
-                        &source);
-    return;
-  }
   source.state_->slot = TakeSlot(source);
 }
 
+void AudioEngine::Grow() {
+  const int before = static_cast<int>(slots_.size());
+  const int after = before * 2;
+  slots_.resize(static_cast<std::size_t>(after));
+  free_.reserve(static_cast<std::size_t>(after));
+  for (int i = after - 1; i >= before; --i) free_.push_back(i);
+  ranking_.reserve(static_cast<std::size_t>(after));
+  loudness_.resize(static_cast<std::size_t>(after));
+  core_->Grow(after);
+}
+
 int AudioEngine::TakeSlot(AudioSource& source) {
+  if (free_.empty()) Grow();
   const int index = free_.back();
   free_.pop_back();
   Slot& slot = slots_[static_cast<std::size_t>(index)];
@@ -192,13 +195,11 @@ void AudioEngine::RemoveSource(AudioSource& source) {
   free_.push_back(index);
 }
 
-bool AudioEngine::StartOneShot(AudioSource& source, AudioClip& clip, float volumeScale) {
-  if (free_.empty()) return false;
+void AudioEngine::StartOneShot(AudioSource& source, AudioClip& clip, float volumeScale) {
   Slot& slot = slots_[static_cast<std::size_t>(TakeSlot(source))];
   slot.oneShot = true;
   slot.clip = &clip;
   slot.volumeScale = volumeScale;
-  return true;
 }
 
 void AudioEngine::StopOneShots(AudioSource& source) {
@@ -393,6 +394,7 @@ void AudioEngine::SyncScene() {
     slot.priority = source->priority;
     loudness_[static_cast<std::size_t>(i)] = volume * ((1.0f - blend) + blend * attenuation);
     p.real = false;
+    if (!slot.oneShot) source->state_->mixed = false;
     if (p.playing && !p.paused) ranking_.push_back(i);
   }
 
@@ -406,7 +408,11 @@ void AudioEngine::SyncScene() {
     return a < b;
   });
   const int real = std::min(static_cast<int>(ranking_.size()), maxRealVoices_);
-  for (int k = 0; k < real; ++k) scene.voices[static_cast<std::size_t>(ranking_[static_cast<std::size_t>(k)])].real = true;
+  for (int k = 0; k < real; ++k) {
+    const auto index = static_cast<std::size_t>(ranking_[static_cast<std::size_t>(k)]);
+    scene.voices[index].real = true;
+    if (!slots_[index].oneShot) slots_[index].source->state_->mixed = true;
+  }
 
   scene.count = highestSlot_;
   core_->PublishScene();

@@ -53,7 +53,7 @@ class AudioEngine final : public RuntimeService {
   static constexpr int kSampleRate = 48000;    // frames per second
   static constexpr int kChannels = 2;          // interleaved stereo
   static constexpr int kBlockFrames = 512;     // frames mixed per pass
-  static constexpr int kMaxSources = 1024;     // enabled sources heard at once; more are refused with a warning
+  static constexpr int kInitialSources = 1024;  // voices made at start; more enabled sources double them
   static constexpr float kSpeedOfSound = 343.0f;  // m/s, for Doppler
 
   explicit AudioEngine(AudioOutputOptions options = {});
@@ -76,9 +76,14 @@ class AudioEngine final : public RuntimeService {
   const std::string& outputDescription() const { return description_; }
 
   // Sources mixed at once (32 by default, at least 1); the others playing are
-  // virtual: ranked by priority (lower first), then by loudness.
+  // virtual: ranked by priority (lower first), then by loudness. Every
+  // enabled source and every one-shot has a voice and takes part: when all
+  // voices are taken, adding one doubles them, on the main thread, waiting
+  // for the block being mixed (the mixing itself never allocates).
   int maxRealVoices() const { return maxRealVoices_; }
   void SetMaxRealVoices(int voices);
+  // Voices made so far (taken or free).
+  int voiceCapacity() const;
 
   // Called on the mixing thread with every mixed block (interleaved stereo,
   // frames); no tap when empty.
@@ -103,9 +108,8 @@ class AudioEngine final : public RuntimeService {
   void RemoveSource(AudioSource& source);
   void AddListener(AudioListener& listener);
   void RemoveListener(AudioListener& listener);
-  // Plays `clip` once on a voice of its own that follows `source`; false
-  // when every voice is taken.
-  bool StartOneShot(AudioSource& source, AudioClip& clip, float volumeScale);
+  // Plays `clip` once on a voice of its own that follows `source`.
+  void StartOneShot(AudioSource& source, AudioClip& clip, float volumeScale);
   // Ends the source's one-shots.
   void StopOneShots(AudioSource& source);
   // Any engine alive: the clip's samples are about to go away or move.
@@ -116,7 +120,8 @@ class AudioEngine final : public RuntimeService {
  private:
   struct Slot;
   void ReadBack();
-  int TakeSlot(AudioSource& source);  // a free slot (there must be one) for the source
+  int TakeSlot(AudioSource& source);  // a free slot for the source, made when there is none
+  void Grow();                        // twice the voices, here and in the mixer
   void FillVoice(Slot& slot, int index, float frameSeconds);
 
   AudioOutputOptions options_;
@@ -127,9 +132,9 @@ class AudioEngine final : public RuntimeService {
   std::unique_ptr<detail::MixerCore> core_;
   std::unique_ptr<detail::AudioDevice> device_;
   std::unique_ptr<detail::WavWriter> wav_;
-  std::vector<Slot> slots_;                   // sized once: kMaxSources
-  std::vector<int> free_;                     // free slot indices, sized once
-  std::vector<int> ranking_;                  // scratch for the voice limit, sized once
+  std::vector<Slot> slots_;                   // kInitialSources at start, doubled by Grow
+  std::vector<int> free_;                     // free slot indices, room for every slot
+  std::vector<int> ranking_;                  // scratch for the voice limit, room for every slot
   std::vector<float> loudness_;               // scratch: per slot
   std::vector<float> mixBuffer_;              // one block for Null and Wav
   std::vector<Ref<AudioListener>> listeners_;  // enabled listeners in the order they woke

@@ -43,7 +43,8 @@ void AudioSource::PlayOneShot(AudioClip* oneShot, float volumeScale) {
     Debug::LogWarning("AudioSource: a disabled source cannot play a one-shot.", this);
     return;
   }
-  if (AudioEngine::Current().StartOneShot(*this, *oneShot, volumeScale)) ++state_->oneShots;
+  AudioEngine::Current().StartOneShot(*this, *oneShot, volumeScale);
+  ++state_->oneShots;
 }
 
 void AudioSource::Stop() {

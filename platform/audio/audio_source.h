@@ -58,6 +58,9 @@ class AudioSource : public Behaviour {
   void UnPause();
 
   bool isPlaying() const { return state_->playing && !state_->paused; }
+  // Playing, but left out of the mix by the voice limit at the last
+  // hand-over to the mixer (or not handed over yet): it only advances.
+  bool isVirtual() const { return isPlaying() && !state_->mixed; }
   bool isPaused() const { return state_->paused; }
   // Playback position in clip samples (frames), and in seconds. Settable at
   // any time, also while playing: the mixer goes on from exactly there.
@@ -86,6 +89,7 @@ class AudioSource : public Behaviour {
     std::uint32_t serial = 0;   // counts the commands
     int slot = -1;              // the mixer voice, -1: none
     int oneShots = 0;
+    bool mixed = false;         // its voice was among the mixed ones at the last hand-over
   };
   void Command(bool playing, bool paused, bool setsPosition);
   Transient<PlayState> state_;

@@ -52,6 +52,12 @@ Gradient::Gradient()
     : colorKeys_{{Color::white(), 0.0f}, {Color::white(), 1.0f}},
       alphaKeys_{{1.0f, 0.0f}, {1.0f, 1.0f}} {}
 
+void Gradient::Reset() {
+  colorKeys_.assign({{Color::white(), 0.0f}, {Color::white(), 1.0f}});
+  alphaKeys_.assign({{1.0f, 0.0f}, {1.0f, 1.0f}});
+  mode_ = GradientMode::Blend;
+}
+
 Color Gradient::Evaluate(float time) const {
   const float t = ClampTime(time);
   const Rgb rgb = Sample(colorKeys_, t, mode_, Rgb{1.0f, 1.0f, 1.0f}, RgbOf);

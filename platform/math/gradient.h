@@ -27,6 +27,9 @@ class Gradient {
  public:
   // White and opaque from 0 to 1.
   Gradient();
+  // Back to white and opaque from 0 to 1 (blended), in the storage the keys
+  // already have.
+  void Reset();
 
   // The colour at `time` (clamped to [0, 1]; NaN reads as 0).
   Color Evaluate(float time) const;

@@ -46,6 +46,20 @@ float MinMaxCurve::Maximum() const {
   return constantMax;
 }
 
+MinMaxGradient& MinMaxGradient::operator=(const Color& c) {
+  SetTwoColors(Color::white(), c);
+  mode = Mode::Color;
+  return *this;
+}
+
+void MinMaxGradient::SetTwoColors(const Color& min, const Color& max) {
+  mode = Mode::TwoColors;
+  colorMin = min;
+  colorMax = max;
+  gradientMin.Reset();
+  gradientMax.Reset();
+}
+
 Color MinMaxGradient::Evaluate(float t, float lerp) const {
   switch (mode) {
     case Mode::Color: return colorMax;

@@ -56,6 +56,12 @@ struct MinMaxGradient {
 
   MinMaxGradient() = default;
   MinMaxGradient(const Color& c) : colorMax(c) {}  // NOLINT: a colour reads as a gradient
+  // The same as assigning MinMaxGradient(c), in the storage the gradients
+  // already have (effects set colours every frame).
+  MinMaxGradient& operator=(const Color& c);
+  // A pick between two colours, the rest as a new MinMaxGradient has it, in
+  // the storage the gradients already have.
+  void SetTwoColors(const Color& min, const Color& max);
   Color Evaluate(float t, float lerp = 1.0f) const;
 };
 

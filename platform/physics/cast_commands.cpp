@@ -68,17 +68,21 @@ void Run(void* context, int begin, int end) {
   }
 }
 
-// Traversal scratch of the broad-phase tree, one per thread (grows once).
-btAlignedObjectArray<const btDbvtNode*>& ThreadStack() {
-  thread_local btAlignedObjectArray<const btDbvtNode*> stack;
-  return stack;
-}
+// Room for the broad-phase tree's traversal stack, far more than the tree's
+// depth needs: Bullet grows the stack past it only for a tree no world here
+// builds.
+constexpr int kTraversalRoom = 256;
 
 void RunGroups(void* context, int begin, int end) {
   auto& batch = *static_cast<CastBatch*>(context);
   const WorldImpl& world = *batch.world;
   const std::size_t total = batch.grouped.size();
   GroupSweep sweeps[kMaxGroupSweeps];
+  // The traversal stack lives in this call's frame, so a worker's first group
+  // sweep, whenever it comes, allocates nothing.
+  const btDbvtNode* room[kTraversalRoom];
+  btAlignedObjectArray<const btDbvtNode*> stack;
+  stack.initializeFromBuffer(room, 0, kTraversalRoom);
   for (int g = begin; g < end; ++g) {
     const std::size_t first = static_cast<std::size_t>(g) * static_cast<std::size_t>(batch.groupSize);
     const int count = static_cast<int>(std::min(total - first, static_cast<std::size_t>(batch.groupSize)));
@@ -93,7 +97,7 @@ void RunGroups(void* context, int begin, int end) {
       s.reach = s.live ? CastReach(world, s.origin, command.distance, s.radius) : 0.0f;
     }
     CastSweepGroup(world, sweeps, count, batch.results + static_cast<std::ptrdiff_t>(first) * batch.maxHits,
-                   batch.maxHits, ThreadStack());
+                   batch.maxHits, stack);
   }
 }
 

@@ -129,6 +129,16 @@ bool ChildPairAllowed(const btCollisionShape* s0, const btCollisionShape* s1) {
   return a->world->PairAllowed(*a, *b);
 }
 
+// The dispatcher with its list of contact manifolds sized at once for every
+// manifold of the configuration's pool, so contacts that form mid-drive, as
+// many at a time as the pool holds, never grow the list.
+class SizedDispatcher final : public btCollisionDispatcher {
+ public:
+  explicit SizedDispatcher(btDefaultCollisionConfiguration& configuration) : btCollisionDispatcher(&configuration) {
+    m_manifoldsPtr.reserve(btDefaultCollisionConstructionInfo().m_defaultMaxPersistentManifoldPoolSize);
+  }
+};
+
 void SetUpBulletOnce() {
   static const bool done = [] {
     btAlignedAllocSetCustom(&BulletAllocate, &BulletFree);
@@ -230,7 +240,7 @@ void BodyRec::ObjectFromBodyWorld(const btTransform& t, Vector3& p, Quaternion& 
 WorldImpl::WorldImpl(PhysicsWorld& world) : owner(world) {
   SetUpBulletOnce();
   configuration = std::make_unique<btDefaultCollisionConfiguration>();
-  dispatcher = std::make_unique<btCollisionDispatcher>(configuration.get());
+  dispatcher = std::make_unique<SizedDispatcher>(*configuration);
   broadphase = std::make_unique<btDbvtBroadphase>();
   solver = std::make_unique<btSequentialImpulseConstraintSolver>();
   dynamics = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(),

@@ -5,6 +5,7 @@
 
 #include "platform/math/mathf.h"
 #include "platform/render/screen.h"
+#include "platform/render/visibility.h"
 #include "platform/runtime/runtime.h"
 #include "platform/scene/game_object.h"
 
@@ -54,9 +55,13 @@ bool Camera::AnyDraws(int layer) {
 void Camera::OnEnable() {
   auto& list = Registry();
   list.insert(std::upper_bound(list.begin(), list.end(), this, CreatedBefore), this);
+  Visibility::ViewsMoved();
 }
 
-void Camera::OnDisable() { std::erase(Registry(), this); }
+void Camera::OnDisable() {
+  std::erase(Registry(), this);
+  Visibility::ViewsMoved();
+}
 
 void Camera::SetFieldOfView(float degrees) { fieldOfView_ = Mathf::Clamp(degrees, kMinFieldOfView, kMaxFieldOfView); }
 

@@ -1,7 +1,8 @@
 // Mesh: writing from the first elements of caller buffers. Effect meshes that
 // are rebuilt often (skid marks, trails) keep fixed-size buffers of their own
 // and hand the mesh only the live prefix; these copies reuse the mesh's
-// storage, so a rebuild of the same or a smaller size allocates nothing.
+// storage, grown to the whole buffer the first time a prefix does not fit, so
+// rebuilds up to the buffer's size allocate nothing after that.
 
 #include <string>
 
@@ -13,8 +14,12 @@ namespace platform {
 namespace {
 
 // The first `count` elements of `buffer` over `target`, reusing its storage.
+// The first time a prefix does not fit, the storage grows to the whole
+// buffer, so a mesh whose live prefix grows frame by frame (marks being laid)
+// allocates once rather than at every growth.
 template <class T>
 void AssignPrefix(std::vector<T>& target, std::span<const T> buffer, int count) {
+  if (target.capacity() < static_cast<std::size_t>(count)) target.reserve(buffer.size());
   target.assign(buffer.begin(), buffer.begin() + count);
 }
 
@@ -97,6 +102,9 @@ bool Mesh::SetTriangles(std::span<const int> buffer, int count, int subMesh, boo
     return false;
   }
   SubMeshDescriptor& sub = subMeshes_[static_cast<std::size_t>(subMesh)];
+  // As AssignPrefix: room for the whole buffer in this sub-mesh, once.
+  const std::size_t others = triangles_.size() - static_cast<std::size_t>(sub.indexCount);
+  if (triangles_.capacity() < others + static_cast<std::size_t>(count)) triangles_.reserve(others + buffer.size());
   const auto first = triangles_.begin() + sub.indexStart;
   triangles_.erase(first, first + sub.indexCount);
   const auto at = triangles_.insert(triangles_.begin() + sub.indexStart, buffer.begin(), buffer.begin() + count);

@@ -20,6 +20,7 @@
 #include "platform/jobs/task.h"
 #include "platform/math/random.h"
 #include "platform/nav/nav_mesh.h"
+#include "platform/render/visibility.h"
 #include "platform/storage/key_value_store.h"
 #include "platform/storage/resources.h"
 
@@ -238,6 +239,7 @@ void Runtime::ReportUnknownException(Ref<const Object> context) {
 void Runtime::Frame() {
   Debug::DeliverPending();
   AllocationCounter::BeginFrame();
+  Visibility::BeginFrame();
   ProcessSceneLoads();
   for (std::size_t i = 0; i < services_.size(); ++i) services_[i]->BeginFrame();
 
@@ -251,11 +253,16 @@ void Runtime::Frame() {
   for (std::size_t i = 0; i < services_.size(); ++i) services_[i]->AfterFixedSteps();
 
   DrainMainThreadQueue();
+  Visibility::ViewsMoved();
   RunPhase(Phase::Update);
   RunRoutines(RoutinePass::Update);
   RunInvokes();
+  Visibility::ViewsMoved();
   RunPhase(Phase::LateUpdate);
   for (std::size_t i = 0; i < services_.size(); ++i) services_[i]->AfterLateUpdate();
+  // Picture-only work skipped for what no camera showed, where a camera has
+  // turned since, is done before anything is drawn.
+  if (Visibility::FrameDrawn()) Visibility::CatchUpBeforeDraw();
   for (std::size_t i = 0; i < services_.size(); ++i) services_[i]->Render();
   ++time_.renderedFrameCount;
   RunRoutines(RoutinePass::EndOfFrame);

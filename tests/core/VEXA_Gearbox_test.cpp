@@ -186,6 +186,27 @@ TEST_F(GearboxTest, TheChainAllocatesNothingPerStep) {
   EXPECT_EQ(tally.count, 0u);
 }
 
+// Gear changes up and down, each waited out, allocate nothing in the
+// frames that request, wait out and end them: one routine, started with the
+// gearbox, serves every shift.
+TEST_F(GearboxTest, ShiftsAllocateNothing) {
+  Spawn();
+  Driving();
+  Steps(3);
+  platform::AllocationScope scope;
+  for (const bool up : {true, true, true, false, false}) {
+    if (up)
+      gearbox().ShiftUp();
+    else
+      gearbox().ShiftDown();
+    EXPECT_TRUE(gearbox().shiftingNow);
+    Steps(15);
+    EXPECT_FALSE(gearbox().shiftingNow);
+  }
+  EXPECT_EQ(scope.count(), 0u);
+  EXPECT_EQ(gearbox().currentGear, 1);
+}
+
 // An automatic upshift needs the engine at the upshift RPM and both the
 // wheels' and the body's speed at 0.8 of first gear's target speed: spinning
 // wheels alone do not shift.

@@ -72,6 +72,10 @@ const char* CategoryOf(const std::string& clipName) {
   if (clipName == VEXA_DefaultSounds::BrakeSqueal) return "Tires";
   return "Engine";
 }
+// One of the four pooled one-shot sources, made silent at start.
+bool IsOneShotPoolSource(const AudioSource& source) {
+  return source.gameObject().name().rfind("Engine One Shot ", 0) == 0;
+}
 bool IsEffectLoop(const std::string& clipName) {
   return std::string(CategoryOf(clipName)) != "Engine" || clipName == VEXA_EventSounds::Nitrous;
 }
@@ -134,9 +138,10 @@ TEST_F(VehicleAudioTest, EverySourceSitsBelowOneHolderNamedAfterItsClip) {
   rt().RunFrames(10);
   EXPECT_TRUE(audio->ProportionalBlendActive());  // the reset's default ladder
   const std::vector<AudioSource*> sources = Sources();
-  // The starter, four layers of two voices, four skid sounds, and the wind,
-  // reverse-whine, brake-squeal and nitrous loops of the settings' clips.
-  ASSERT_EQ(sources.size(), 1u + 8u + 4u + 4u);
+  // The starter, four layers of two voices, four skid sounds, the wind,
+  // reverse-whine, brake-squeal and nitrous loops of the settings' clips, and
+  // the four pooled one-shot sources.
+  ASSERT_EQ(sources.size(), 1u + 8u + 4u + 4u + 4u);
   platform::Transform* holder = sources.front()->transform().parent();
   ASSERT_NE(holder, nullptr);
   EXPECT_EQ(holder->gameObject().name(), VEXA_AudioSource::HolderName);
@@ -150,6 +155,10 @@ TEST_F(VehicleAudioTest, EverySourceSitsBelowOneHolderNamedAfterItsClip) {
       const bool loop = IsEffectLoop(source->clip->name());
       EXPECT_EQ(source->outputAudioMixerGroup, Group(CategoryOf(source->clip->name())));
       EXPECT_EQ(source->priority, audio->EffectivePriority(loop ? 160 : 128));
+    } else if (IsOneShotPoolSource(*source)) {
+      EXPECT_EQ(source->outputAudioMixerGroup, Group("Engine"));
+      EXPECT_EQ(source->priority, audio->EffectivePriority(audio->defaultPriority));
+      EXPECT_FALSE(source->isPlaying());
     } else {
       EXPECT_EQ(source->gameObject().name(), "Skid Sound AudioSource");
       EXPECT_EQ(source->outputAudioMixerGroup, Group("Tires"));
@@ -218,8 +227,11 @@ TEST_F(VehicleAudioTest, TheVehiclesGroupDecidesTheRouting) {
     rt().RunFrames(10);
     for (AudioSource* source : Sources()) {
       SCOPED_TRACE(source->gameObject().name());
-      const char* routed = source->clip != nullptr ? CategoryOf(source->clip->name()) : "Tires";
-      const char* expected = source->clip != nullptr ? c.engine : c.tires;
+      const bool engine = source->clip != nullptr || IsOneShotPoolSource(*source);
+      const char* routed = source->clip != nullptr ? CategoryOf(source->clip->name())
+                           : engine               ? "Engine"
+                                                  : "Tires";
+      const char* expected = engine ? c.engine : c.tires;
       if (expected != nullptr && std::string(c.group) == "VEXA") expected = routed;
       EXPECT_EQ(source->outputAudioMixerGroup, expected != nullptr ? Group(expected) : nullptr);
     }

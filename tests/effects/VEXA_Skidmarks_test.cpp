@@ -12,7 +12,7 @@
 #include "effects/VEXA_Skidmarks.h"
 #include "effects/VEXA_SkidmarksManager.h"
 #include "platform/app/allocation.h"
-#include "platform/jobs/task.h"
+#include "platform/jobs/jobs.h"
 #include "platform/render/mesh.h"
 #include "platform/render/mesh_filter.h"
 #include "platform/runtime/runtime.h"
@@ -64,7 +64,7 @@ class SkidmarksTest : public core_test::CoreTest {
   // Frames until no background fill owns the buffers.
   void Settle(VEXA_Skidmarks& marks) {
     for (int i = 0; i < 200 && (marks.buffersBusy() || marks.updated()); ++i) {
-      platform::WaitForAllTasks();  // the worker may be slow to start on a loaded machine
+      platform::Jobs::CompleteAll();  // the fill's job may be slow to start on a loaded machine
       rt().RunFrames(1);
     }
     rt().RunFrames(1);
@@ -246,7 +246,7 @@ TEST_F(SkidmarksTest, ACleanOrDisableDuringAFillDropsItsResult) {
       marks->SetEnabled(false);
     else
       marks->Clean();
-    platform::WaitForAllTasks();
+    platform::Jobs::CompleteAll();
     rt().RunFrames(1);  // the fill ends here: its result is dropped
     EXPECT_EQ(marks->mesh()->vertexCount(), 0);
     if (disable)
@@ -286,7 +286,7 @@ TEST_F(SkidmarksTest, DestroyingAMarkObjectDuringAFillLeavesNothingBehind) {
   ASSERT_TRUE(marks->buffersBusy());
   platform::Destroy(&marks->gameObject());
   rt().RunFrames(1);
-  platform::WaitForAllTasks();
+  platform::Jobs::CompleteAll();
   rt().RunFrames(2);
   EXPECT_EQ(platform::FindObjectOfType<VEXA_Skidmarks>(true), nullptr);
 }

@@ -203,6 +203,7 @@ TEST_F(SmallVisualsTest, CaliperHangsOnAPivotAndFollowsTheWheelWithoutItsSpin) {
     caliper->wheelCollider = &Wheel(*car, index);
     calipers.push_back(caliper);
   }
+  platform_test::ViewingCamera(car->transform().position());  // the models and calipers follow while drawn
   car->SetActive(true);
   for (int index : {0, 1}) {
     SCOPED_TRACE(index);

@@ -59,6 +59,7 @@ class DashboardTest : public core_test::VehicleTest {
       dash->interiorLights[1].lightSource->SetEnabled(false);
     });
     car_ = vehicle_test::SpawnTestVehicle("DashCar");
+    platform_test::ViewingCamera();  // the gauges are posed while a camera draws the car
     dash_ = car_->gameObject().GetComponentInChildren<Dashboard>(true);
     Steps(1);
     return dash_;

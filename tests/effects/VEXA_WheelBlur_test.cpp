@@ -54,6 +54,7 @@ class WheelBlurTest : public core_test::VehicleTest {
       if (dress) dress(*blur, root);
     });
     car_ = vehicle_test::SpawnTestVehicle("BlurCar");
+    platform_test::ViewingCamera();  // the discs are shown while a camera draws the car
     blur_ = car_->OtherAddonsManager()->WheelBlur().get();
     Steps(1);
     return blur_;

@@ -79,7 +79,8 @@ TEST_F(WheelSlipParticlesTest, GradientStartColourIsLeftAlone) {
   platform::Gradient g;
   g.SetKeys({{Color(1, 0, 0, 1), 0.0f}}, {{0.6f, 0.0f}});
   gradient.gradientMax = g;
-  const MinMaxGradient scaled = VEXA_WheelSlipParticles::ScaleAlpha(gradient, 0.5f);
+  MinMaxGradient scaled;
+  VEXA_WheelSlipParticles::ScaleAlpha(gradient, 0.5f, scaled);
   EXPECT_EQ(scaled.mode, MinMaxGradient::Mode::Gradient);
   EXPECT_FLOAT_EQ(scaled.gradientMax.Evaluate(0.5f).a, 0.6f);
 }

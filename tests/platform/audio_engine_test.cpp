@@ -275,6 +275,40 @@ TEST_F(AudioSceneTest, TheVoiceLimitMixesTheMostImportantAndAdvancesTheRest) {
   EXPECT_NEAR(Left(Frames() - 1), 0.08f, 1e-5f);
 }
 
+TEST_F(AudioSceneTest, PastTheFirstThousandVoicesEverySourceStillTakesPartInTheVoiceLimit) {
+  // 1,100 quiet sources panned right, then one panned left that outranks
+  // them all: it gets a voice of its own and is mixed.
+  AudioClip* clip = Keep(Constant(1.0f));
+  std::vector<AudioSource*> sources;
+  for (int i = 0; i < 1100; ++i) {
+    AudioSource* s = Source(clip);
+    s->volume = 0.001f;
+    s->priority = 200;
+    s->panStereo = 1.0f;
+    sources.push_back(s);
+  }
+  AudioSource* important = Source(clip);
+  important->volume = 0.5f;
+  important->priority = 0;
+  important->panStereo = -1.0f;
+  EXPECT_EQ(engine_->voiceCapacity(), 2 * AudioEngine::kInitialSources);
+  rt().RunFrames(2);
+  EXPECT_NEAR(Left(Frames() - 1), 0.5f, 1e-6f);
+  EXPECT_NEAR(Right(Frames() - 1), 0.031f, 1e-5f) << "31 of the rest";
+  EXPECT_FALSE(important->isVirtual());
+  int mixed = 0;
+  for (AudioSource* s : sources) {
+    EXPECT_EQ(s->timeSamples(), 2 * kFrameSamples) << "each one advances";
+    if (!s->isVirtual()) ++mixed;
+  }
+  EXPECT_EQ(mixed, 31);
+  // Once the voices are made, the hand-over and the mixing allocate nothing.
+  for (int frame = 0; frame < 3; ++frame) {
+    rt().RunFrames(1);
+    EXPECT_EQ(AllocationCounter::LastFrameBytes(), 0u);
+  }
+}
+
 TEST_F(AudioSceneTest, FiltersOnTheListenerAndOnASource) {
   struct Case {
     bool lowPass;

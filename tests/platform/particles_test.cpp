@@ -2,6 +2,8 @@
 // explicit emits and the allocation-free steady state.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "platform/app/allocation.h"
 #include "platform/particles/particle_system.h"
 #include "tests/support/runtime_fixture.h"
@@ -113,6 +115,54 @@ TEST(MinMaxTest, CurvesAndGradientsByMode) {
   colors.colorMin = {0.0f, 0.0f, 0.0f, 1.0f};
   colors.colorMax = {1.0f, 1.0f, 1.0f, 1.0f};
   EXPECT_FLOAT_EQ(colors.Evaluate(0.0f, 0.25f).r, 0.25f);
+}
+
+// Setting a colour, or two, over a start colour of any mode leaves exactly
+// what a new MinMaxGradient of them holds, in the storage it had: effects set
+// their colours every frame.
+TEST(MinMaxTest, SettingColoursMatchesANewGradientAndAllocatesNothing) {
+  Gradient keyed;
+  keyed.SetKeys({{Color(1, 0, 0, 1), 0.0f}, {Color(0, 0, 1, 1), 0.5f}, {Color(0, 1, 0, 1), 1.0f}},
+               {{0.2f, 0.0f}, {0.8f, 1.0f}});
+  keyed.SetMode(GradientMode::Fixed);
+  const auto same = [](const Gradient& a, const Gradient& b) {
+    if (a.mode() != b.mode() || a.colorKeys().size() != b.colorKeys().size() ||
+        a.alphaKeys().size() != b.alphaKeys().size())
+      return false;
+    for (std::size_t i = 0; i < a.colorKeys().size(); ++i)
+      if (a.colorKeys()[i].color != b.colorKeys()[i].color || a.colorKeys()[i].time != b.colorKeys()[i].time)
+        return false;
+    for (std::size_t i = 0; i < a.alphaKeys().size(); ++i)
+      if (a.alphaKeys()[i].alpha != b.alphaKeys()[i].alpha || a.alphaKeys()[i].time != b.alphaKeys()[i].time)
+        return false;
+    return true;
+  };
+  const Color red(1, 0, 0, 0.5f), blue(0, 0, 1, 0.25f);
+  for (const MinMaxGradient::Mode mode : {MinMaxGradient::Mode::Color, MinMaxGradient::Mode::TwoColors,
+                                          MinMaxGradient::Mode::Gradient, MinMaxGradient::Mode::TwoGradients,
+                                          MinMaxGradient::Mode::RandomColor}) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    MinMaxGradient start;
+    start.mode = mode;
+    start.colorMin = start.colorMax = Color(0.3f, 0.3f, 0.3f, 1.0f);
+    start.gradientMin = start.gradientMax = keyed;
+    MinMaxGradient one = start, two = start;
+    platform::AllocationScope scope;
+    one = red;
+    two.SetTwoColors(red, blue);
+    EXPECT_EQ(scope.count(), 0u);
+    MinMaxGradient newOne(red), newTwo;
+    newTwo.mode = MinMaxGradient::Mode::TwoColors;
+    newTwo.colorMin = red;
+    newTwo.colorMax = blue;
+    for (const auto& [set, made] : {std::pair{&one, &newOne}, std::pair{&two, &newTwo}}) {
+      EXPECT_EQ(set->mode, made->mode);
+      EXPECT_EQ(set->colorMin, made->colorMin);
+      EXPECT_EQ(set->colorMax, made->colorMax);
+      EXPECT_TRUE(same(set->gradientMin, made->gradientMin));
+      EXPECT_TRUE(same(set->gradientMax, made->gradientMax));
+    }
+  }
 }
 
 }  // namespace

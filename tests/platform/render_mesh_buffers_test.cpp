@@ -73,9 +73,11 @@ TEST_F(MeshBuffersTest, BadCountsAreRefusedAndLogged) {
   EXPECT_EQ(mesh.triangles().size(), 6u);
 }
 
-TEST_F(MeshBuffersTest, ARebuildOfTheSameOrASmallerSizeAllocatesNothing) {
+// The first rebuild sizes the mesh's storage for the whole buffers, so later
+// ones allocate nothing, also when the live prefix grows (marks being laid).
+TEST_F(MeshBuffersTest, RebuildsUpToTheBuffersSizeAllocateNothingAfterTheFirst) {
   Mesh mesh;
-  Apply(mesh, 2);
+  Apply(mesh, 1);
   platform::AllocationScope scope;
   Apply(mesh, 2);
   Apply(mesh, 1);

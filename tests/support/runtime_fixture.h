@@ -8,9 +8,18 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/math/vector3.h"
 #include "platform/runtime/runtime.h"
 
+namespace platform {
+class Camera;
+}
+
 namespace platform_test {
+
+// A camera 15 m behind and 6 m above `target`, looking at it: the
+// picture-only work of what stands there runs (platform::Visibility).
+platform::Camera* ViewingCamera(platform::Vector3 target = {});
 
 class RuntimeTest : public ::testing::Test {
  protected:

@@ -12,3 +12,7 @@ set_tests_properties("GoldenDriveTest.GoldenDriveHashHoldsOnOneWorkerAndOnAll" P
 set_tests_properties("AITest.ControlsInDrivenStates" PROPERTIES COST 40)
 set_tests_properties("EventsTest.ConcurrentSubscribersLoseNone" PROPERTIES COST 30)
 set_tests_properties("AILapTest.TheAIDemoCarLapsAClosedRouteBitIdenticallyOnOneWorkerAndOnAll" PROPERTIES COST 30)
+foreach(run IN ITEMS "OneWorker  # GetParam() = 1" "AllWorkers  # GetParam() = 0")
+  set_tests_properties("Workers/DriveFleetAllocations.DrivingCarsAllocateNothingAfterTheirFirstSecondButInTheCrash/${run}"
+                       PROPERTIES COST 100)
+endforeach()

@@ -14,6 +14,7 @@ using solvertest::SolverTest;
 TEST_F(SolverTest, AStandingCarsWheelsTouchTheGroundAndTheirModelsSitAtTheHubs) {
   Ground();
   VEXA_CarController* car = Car({0.0f, RestHeight() + 0.02f, 0.0f});
+  platform_test::ViewingCamera(car->transform().position());  // the models are placed while the car is drawn
   Steps(60);
   for (int i = 0; i < 4; ++i) {
     VEXA_WheelCollider* wheel = Wheel(car, i);

@@ -11,6 +11,7 @@
 #include "platform/app/allocation.h"
 #include "platform/audio/audio_source.h"
 #include "platform/physics/mesh_collider.h"
+#include "platform/physics/primitive_colliders.h"
 #include "platform/render/mesh.h"
 #include "platform/render/mesh_filter.h"
 #include "platform/render/procedural_mesh.h"
@@ -276,6 +277,7 @@ TEST_F(WheelEffectsTest, DetachingFreesACopyWithABodyAndAConvexColliderAndRepair
 TEST_F(WheelEffectsTest, TheModelFollowsTheSolvedHubAndSpinsWithTheWheel) {
   PassWheel* wheel = AddWheel("Wheel_FL", {-0.8f, 0.0f, 1.2f});
   wheel->physicalAlignment = false;
+  platform_test::ViewingCamera(root_->transform().position());  // the model is placed while the car is drawn
   rt().RunFrames(1);
   wheel->published.hubLocal = {0.0f, -0.2f, 0.0f};
   wheel->published.grounded = true;
@@ -288,6 +290,40 @@ TEST_F(WheelEffectsTest, TheModelFollowsTheSolvedHubAndSpinsWithTheWheel) {
   EXPECT_NEAR(wheel->wheelRotation, 100.0f * 6.0f * platform::Time::deltaTime(), 1e-3f);
   const Vector3 axle = pivot.rotation() * Vector3::right();  // spinning leaves the axle; steering turns it
   EXPECT_NEAR(std::atan2(-axle.z, axle.x) * 57.29578f, 10.0f, 0.01f);
+}
+
+// The model's pose only feeds pictures: in a frame no camera draws the car it
+// waits where it was (the spin goes on), unless the model carries a
+// collider; EnsureModelPlaced (a detached wheel calls it) places it at once.
+TEST_F(WheelEffectsTest, TheModelIsPlacedOnlyWhileACameraDrawsTheCarUnlessItCarriesACollider) {
+  PassWheel* plain = AddWheel("Wheel_FL", {-0.8f, 0.0f, 1.2f});
+  PassWheel* solid = AddWheel("Wheel_FR", {0.8f, 0.0f, 1.2f});
+  solid->wheelModel->gameObject().AddComponent<platform::SphereCollider>()->SetIsTrigger(true);
+  rt().RunFrames(1);
+  auto drop = [](PassWheel& wheel, float by) {
+    wheel.published.hubLocal = {0.0f, -by, 0.0f};
+    wheel._filteredRpm = 100.0f;
+    wheel.published.omega = 100.0f * 6.2831853f / 60.0f;
+  };
+  auto offHub = [](const PassWheel& wheel) {
+    return Vector3::Distance(wheel.wheelModel->position(), wheel.transform().TransformPoint(wheel.published.hubLocal));
+  };
+  drop(*plain, 0.2f);
+  drop(*solid, 0.2f);
+  const float spin = plain->wheelRotation;
+  rt().RunFrames(1);  // no camera
+  EXPECT_NEAR(offHub(*plain), 0.2f, 1e-4f) << "waits where it was";
+  EXPECT_TRUE(plain->modelPlacementSkipped());
+  EXPECT_NE(plain->wheelRotation, spin) << "the spin goes on";
+  EXPECT_LT(offHub(*solid), 1e-5f) << "a collider on the model: always placed";
+  plain->EnsureModelPlaced();
+  EXPECT_LT(offHub(*plain), 1e-5f);
+  EXPECT_FALSE(plain->modelPlacementSkipped());
+
+  platform_test::ViewingCamera(root_->transform().position());
+  drop(*plain, 0.1f);
+  rt().RunFrames(1);
+  EXPECT_LT(offHub(*plain), 1e-5f) << "drawn: placed in its frame";
 }
 
 // Damage tilts the model in the frame of the wheel's parent and wobbles it

@@ -204,8 +204,11 @@ class ScriptedDriver : public platform::Behaviour {
 // Position, rotation, velocity and angular velocity of every body after every step.
 std::vector<float> Drive(platform_test::RuntimeTest& test, int workers, int cars, int steps) {
   static_cast<void>(test);
-  platform::Jobs::SetWorkerCount(workers);
   platform::Runtime runtime;
+  platform::Jobs::SetWorkerCount(workers);  // after the runtime, which resets it
+  if (workers == 1) {
+    EXPECT_EQ(platform::Jobs::workerCount(), 1);
+  }
   platform::Time::SetFixedDeltaTime(0.02f);
   platform::Time::SetCaptureDeltaTime(0.02f);
   GameObject* ground = GameObject::Create("Ground");

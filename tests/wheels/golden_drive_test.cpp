@@ -80,6 +80,7 @@ class GoldenDriver : public platform::Behaviour {
 struct GoldenRun {
   std::uint64_t hash = 0;
   float meanDistance = 0.0f;  // m each car travelled off its spawn point on the ground plane
+  int workers = 0;            // the worker count the run stepped on
 };
 
 std::uint64_t Fnv1a(std::uint64_t hash, float value) {
@@ -90,10 +91,11 @@ std::uint64_t Fnv1a(std::uint64_t hash, float value) {
 }
 
 GoldenRun Drive(int workers) {
-  platform::Jobs::SetWorkerCount(workers);
   GoldenRun result;
   {
     platform::Runtime runtime;
+    platform::Jobs::SetWorkerCount(workers);  // after the runtime, which resets it
+    result.workers = platform::Jobs::workerCount();
     platform::Time::SetFixedDeltaTime(0.02f);
     platform::Time::SetCaptureDeltaTime(0.02f);
     const std::unique_ptr<platform::Mesh> mesh = BumpyMesh();
@@ -135,7 +137,8 @@ TEST_F(GoldenDriveTest, GoldenDriveHashHoldsOnOneWorkerAndOnAll) {
   const GoldenRun one = Drive(1);
   const GoldenRun all = Drive(0);
   runtime_ = std::make_unique<platform::Runtime>();
-  EXPECT_GT(platform::Jobs::workerCount(), 1);
+  EXPECT_EQ(one.workers, 1);
+  EXPECT_GT(all.workers, 1);
   EXPECT_GT(one.meanDistance, 15.0f) << "the cars drove";
   EXPECT_EQ(one.hash, all.hash);
   EXPECT_EQ(one.hash, kGoldenDriveHash) << std::hex << "golden drive hash now 0x" << one.hash;

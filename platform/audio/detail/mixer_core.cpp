@@ -53,6 +53,16 @@ MixerCore::MixerCore(int maxVoices) : maxVoices_(maxVoices) {
   voiceBuffer_.resize(static_cast<std::size_t>(kMixBlockFrames * kMixChannels));
 }
 
+void MixerCore::Grow(int voices) {
+  if (voices <= maxVoices_) return;
+  const auto size = static_cast<std::size_t>(voices);
+  std::lock_guard lock(renderMutex_);
+  for (MixScene& s : scenes_.slots()) s.voices.resize(size);
+  for (MixReport& r : reports_.slots()) r.voices.resize(size);
+  states_.resize(size);
+  maxVoices_ = voices;
+}
+
 void MixerCore::SetTap(std::function<void(const float*, int)> tap) {
   std::lock_guard lock(renderMutex_);
   tap_ = std::move(tap);

@@ -2,8 +2,8 @@
 // The software mixer's core, shared by every output: the per-voice records the
 // main thread hands over (VoiceParams), the play state the mixer hands back
 // (VoiceReport), and MixerCore, which mixes blocks of 32-bit float stereo at
-// 48 kHz from them. All arrays are sized once, when the core is made; Render
-// allocates nothing.
+// 48 kHz from them. The arrays are sized when the core is made and grown only
+// by Grow, on the main thread between blocks; Render allocates nothing.
 //
 // Hand-over without waiting: the main thread fills the back copy of a triple
 // buffer and publishes it with one atomic exchange; the mixing thread takes
@@ -103,14 +103,14 @@ struct VoiceReport {
 };
 
 struct MixScene {
-  std::vector<VoiceParams> voices;  // sized once
+  std::vector<VoiceParams> voices;  // maxVoices, grown by MixerCore::Grow
   int count = 0;                    // slots in use are below count
   bool paused = false;              // the listener's pause
   FilterParams lowPass, highPass;   // on the listener's object: the whole mix
 };
 
 struct MixReport {
-  std::vector<VoiceReport> voices;  // sized once
+  std::vector<VoiceReport> voices;  // maxVoices, grown by MixerCore::Grow
   int count = 0;
 };
 
@@ -118,6 +118,9 @@ class MixerCore {
  public:
   explicit MixerCore(int maxVoices);
   int maxVoices() const { return maxVoices_; }
+  // Main thread: room for `voices` voices (more than now), made while no
+  // block is being mixed; the voices there keep their state.
+  void Grow(int voices);
 
   // Main thread: the scene to fill, then publish.
   MixScene& scene() { return scenes_.back(); }

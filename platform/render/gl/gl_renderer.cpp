@@ -31,6 +31,7 @@
 #include "platform/render/screen_draw_list.h"
 #include "platform/render/shader.h"
 #include "platform/render/texture.h"
+#include "platform/render/visibility.h"
 #include "platform/runtime/time.h"
 #include "platform/scene/game_object.h"
 
@@ -267,7 +268,6 @@ struct GlRenderer::Impl {
   GLuint overlayBuffer = 0;
   std::size_t overlayCapacity = 0;
   bool hasFrame = false;
-  bool drawOnlyOnRequest = false;
   RenderStats stats;
 
   std::vector<Camera*> cameras;
@@ -1300,14 +1300,18 @@ GlRenderer::~GlRenderer() {
 
 void GlRenderer::Render() {
   Impl& m = *impl_;
+  // Only the frames the host draws: with drawing on request, those taking a screenshot.
+  if (!Visibility::FrameDrawn()) return;
   ScreenCapture::TakeRequests(m.requests);
-  if (m.drawOnlyOnRequest && m.requests.empty()) return;
   DrawTakenRequests();
 }
 
-void GlRenderer::SetDrawOnlyOnRequest(bool on) { impl_->drawOnlyOnRequest = on; }
+void GlRenderer::SetDrawOnlyOnRequest(bool on) {
+  Visibility::SetFrameDrawing(on ? FrameDrawing::OnRequest : FrameDrawing::EveryFrame);
+}
 
 void GlRenderer::DrawNow() {
+  Visibility::CatchUpBeforeDraw();
   ScreenCapture::TakeRequests(impl_->requests);
   DrawTakenRequests();
 }
@@ -1332,6 +1336,7 @@ void GlRenderer::DrawTakenRequests() {
 
 FileStatus GlRenderer::CaptureNow(const std::filesystem::path& path, int superSize) {
   Impl& m = *impl_;
+  Visibility::CatchUpBeforeDraw();  // toolkit work: outside the driver's scope
   DriverScope scope;
   if (!m.Prepare()) return FileStatus::Failure(FileError::Io, "the renderer has no drawing context");
   m.Collect();

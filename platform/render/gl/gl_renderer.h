@@ -74,12 +74,14 @@ class GlRenderer : public RuntimeService {
   GlRenderer& operator=(const GlRenderer&) = delete;
 
   void Render() override;
-  // With this on, Render draws only in a frame that has a screenshot request
-  // (ScreenCapture): a headless run skips the frames nobody sees, and DrawNow
-  // draws the one that is saved. Off by default.
+  // Render draws the frames Visibility::FrameDrawn says are drawn. With this
+  // on (Visibility's FrameDrawing::OnRequest), only a frame that has a
+  // screenshot request (ScreenCapture): a headless run skips the frames
+  // nobody sees, and DrawNow draws the one that is saved. Off by default.
   void SetDrawOnlyOnRequest(bool on);
   // Draws the scenes as they are now (and any pending screenshot requests),
-  // outside the runtime's frame.
+  // outside the runtime's frame, after the skipped picture-only work that a
+  // camera now shows has caught up (Visibility::CatchUpBeforeDraw).
   void DrawNow();
 
   // True once a frame was drawn since the window's context was made.

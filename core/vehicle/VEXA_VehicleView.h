@@ -1,0 +1,71 @@
+#pragma once
+// VEXA_VehicleView: whether a camera draws a vehicle in the frame in
+// progress, for the vehicle's picture-only work: wheel model placement, tire
+// deformation, wheel blur, calipers and the in-car dashboard. The answer is
+// worked out once a frame, at the first ask, and every later ask in that
+// frame gets the same one, so that work skips together; when a camera turns
+// onto the vehicle later in the frame, the skipped work catches up together
+// before the frame is drawn, in the order it was skipped (the wheel models
+// are placed before the tyres, blur and calipers that follow them), through
+// platform::Visibility. Physics, sound and anything the simulation reads
+// never ask.
+//
+// The vehicle's box is the union of its mesh and skinned-mesh renderers'
+// boxes (inactive ones too), in the root's frame, grown by kMargin on every
+// side, and measured again every kRemeasureFrames frames; its layers are
+// those renderers' layers.
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/math/bounds.h"
+#include "platform/render/visibility.h"
+#include "platform/scene/ref.h"
+
+namespace platform {
+class Component;
+class Renderer;
+}  // namespace platform
+
+namespace QuorvaneGames {
+
+class VEXA_CarController;
+class VEXA_WheelCollider;
+
+class VEXA_VehicleView {
+ public:
+  static constexpr float kMargin = 0.5f;        // m added on every side of the measured box
+  static constexpr int kRemeasureFrames = 64;  // frames between two measurements
+
+  // True when nothing draws `car` this frame: the caller skips its
+  // picture-only work and `catchUp(owner, part)` runs before the frame is
+  // drawn should a camera turn onto the car after all. False without a car.
+  static bool Skips(VEXA_CarController* car, platform::Component& owner, int part,
+                    platform::Visibility::CatchUp catchUp);
+
+  // Places the wheel models whose placement was skipped, now: for whoever
+  // measures the vehicle's drawn shape for more than a picture (the player
+  // camera frames the car by its renderers' box, and the listener rides on
+  // the camera).
+  static void PlaceWheelModels(const std::vector<platform::Ref<VEXA_WheelCollider>>& wheels);
+
+  // This frame's answer for `car`, worked out at the first ask of the frame.
+  bool Drawn(VEXA_CarController& car);
+  // The box and layers the answer was worked out for.
+  const platform::Bounds& worldBounds() const { return world_; }
+  std::uint32_t layers() const { return layers_; }
+
+ private:
+  void Measure(VEXA_CarController& car);
+
+  std::uint64_t frame_ = 0;     // the frame answered; 0: none yet
+  bool drawn_ = true;
+  std::uint64_t measuredFrame_ = 0;
+  bool measured_ = false;
+  platform::Bounds local_;      // in the root's frame, m
+  platform::Bounds world_;      // m
+  std::uint32_t layers_ = 0;
+  std::vector<platform::Renderer*> renderers_;  // scratch, kept for its capacity
+};
+
+}  // namespace QuorvaneGames
