@@ -1,7 +1,7 @@
 #pragma once
 // Shared set-up of the feature lab suites: one physics step of 0.02 s per
-// frame, the shared test vehicle as the player car, and look-ups of
-// catalog entries by id.
+// frame, the shared test vehicle as the player car, the host on its own
+// object, and look-ups of catalog entries by id.
 
 #include <functional>
 #include <stdexcept>
@@ -14,6 +14,7 @@
 #include "core/assets/VEXA_Settings.h"
 #include "core/scene/VEXA_SceneManager.h"
 #include "core/vehicle/VEXA_CarController.h"
+#include "featurelab/VEXA_FeatureLab.h"
 #include "featurelab/VEXA_FeatureLabCatalog.h"
 #include "featurelab/VEXA_FeatureLabContext.h"
 #include "platform/physics/rigidbody.h"
@@ -25,6 +26,22 @@
 namespace featurelab_test {
 
 using namespace QuorvaneGames;
+
+// Counts the raises of a host's events.
+struct EventCounter {
+  int rebounds = 0;
+  int ticks = 0;
+  std::function<void()> onRebound;  // runs inside each OnRebound
+  void Rebound() {
+    ++rebounds;
+    if (onRebound) onRebound();
+  }
+  void Tick() { ++ticks; }
+  void Watch(VEXA_FeatureLab& host) {
+    host.OnRebound.Subscribe(this, &EventCounter::Rebound);
+    host.OnTick.Subscribe(this, &EventCounter::Tick);
+  }
+};
 
 // Runs its action in every physics step after the vehicle root copied its
 // inputs and before the drivetrain reads them.
@@ -71,6 +88,9 @@ class FeatureLabTest : public platform_test::RuntimeTest {
     VEXA_CarController* car = root->AddComponent<VEXA_CarController>();
     VEXA_SceneManager::Instance()->RegisterPlayer(car);
     return car;
+  }
+  VEXA_FeatureLab* AddHost(const char* name = "VEXA_FeatureLab") {
+    return platform::GameObject::Create(name)->AddComponent<VEXA_FeatureLab>();
   }
   void Steps(int frames) { rt().RunFrames(frames); }
 
