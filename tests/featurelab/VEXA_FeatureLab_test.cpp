@@ -72,6 +72,29 @@ TEST_F(HostTest, AVehicleChangeReboundsAtOnceAndAgainWhenItsDefaultsAreCaptured)
   EXPECT_EQ(events.rebounds, 2);
 }
 
+TEST_F(HostTest, ASecondVehicleChangeWithinTheWaitCancelsTheFirstCapture) {
+  VEXA_FeatureLab* host = AddHost();
+  EventCounter events;
+  events.Watch(*host);
+  VEXA_CarController* first = SpawnCar("FirstCar");
+  first->Engine()->maximumTorqueAsNM = 111.0f;
+  Steps(1);  // the first car is announced
+  VEXA_CarController* second = SpawnCar("SecondCar");
+  second->Engine()->maximumTorqueAsNM = 222.0f;
+  Steps(1);  // the second car is announced
+  ASSERT_EQ(VEXA_SceneManager::Instance()->activePlayerVehicle.get(), second);
+  EXPECT_EQ(events.rebounds, 2);
+  Steps(1);  // the first capture would have ended here
+  EXPECT_EQ(events.rebounds, 2);
+  EXPECT_FALSE(host->HasDefaultFor("engine-max-torque"));
+  Steps(1);
+  EXPECT_EQ(events.rebounds, 3);
+  second->Engine()->maximumTorqueAsNM = 5.0f;
+  EXPECT_TRUE(host->ResetEntry(&Entry(host->Entries(), "engine-max-torque")));
+  EXPECT_FLOAT_EQ(second->Engine()->maximumTorqueAsNM, 222.0f);
+  EXPECT_FLOAT_EQ(first->Engine()->maximumTorqueAsNM, 111.0f);
+}
+
 TEST_F(HostTest, DeregisteringThePlayerEmptiesTheDefaultsAndRefusesEveryReset) {
   VEXA_FeatureLab* host = AddHost();
   SpawnPlayer();
