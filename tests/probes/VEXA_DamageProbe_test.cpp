@@ -292,30 +292,41 @@ TEST_F(DamageProbeTest, ALaunchHoldsItsSpeedUntilFourMetresFromTheWallAndEndsOnT
     float timeScale;
     float wallAhead;  // m
     double minSeconds, maxSeconds;  // unscaled, the launch with its 10 frames
+    bool coasts;      // the car gets within 4 m of the wall's centre
   };
   const Case cases[] = {
-      {"a wall out of reach: 4 game seconds", 1.0f, 200.0f, 4.0, 4.4},
-      {"a frozen clock: 4 x 4 + 5 unscaled seconds", 0.0f, 200.0f, 21.0, 21.4},
+      {"a wall out of reach: 4 game seconds", 1.0f, 200.0f, 4.0, 4.4, false},
+      {"a frozen clock: 4 x 4 + 5 unscaled seconds", 0.0f, 200.0f, 21.0, 21.4, false},
+      {"a wall 12 m ahead: coasts in and stops there", 1.0f, 12.0f, 0.6, 3.0, true},
   };
   for (const Case& c : cases) {
     platform::Runtime runtime;
+    AddGroundBox(0.0f, 0.0f, 0.0f, {500.0f, 1.0f, 500.0f});
     vehicle_test::TestVehicleOptions options;
-    options.useGravity = false;
     options.audio = false;
     vehicle_test::RegisterTestVehicle(kDamageProbeCar, options);
-    VEXA_CarController* car = vehicle_test::SpawnTestVehicle(kDamageProbeCar, {0.0f, 20.0f, 0.0f});
-    runtime.RunFrames(2);
+    VEXA_CarController* car = vehicle_test::SpawnTestVehicle(kDamageProbeCar, {0.0f, 0.5f, 0.0f});
+    runtime.RunFor(1.0);
+    car->transform().SetPosition({0.0f, car->transform().position().y, 0.0f});
     auto* probe = GameObject::Create("Probe")->AddComponent<VEXA_DamageProbe>();
     probe->car = car;
     GameObject* wall = GameObject::CreatePrimitive(platform::PrimitiveType::Cube);
-    wall->transform().SetPosition({3.0f, 20.0f, c.wallAhead});  // ahead and a little to the right
+    wall->transform().SetLocalScale({6.0f, 4.0f, 1.0f});
+    const Vector3 wallAt(3.0f, 1.75f, c.wallAhead);  // ahead and a little to the right
+    wall->transform().SetPosition(wallAt);
     probe->wall = wall;
+    platform::Physics::SyncTransforms();
     const Vector3 flat = Vector3(3.0f, 0.0f, c.wallAhead).normalized();
-    int held = 0;
+    int held = 0, coasting = 0;
     probe->onLaunchFrame = [&] {
       const Vector3 v = car->Rigid()->velocity();
-      EXPECT_EQ(v, flat * 14.0f) << c.what;
-      ++held;
+      const Vector3 gap = wallAt - car->transform().position();
+      if (Vector3(gap.x, 0.0f, gap.z).magnitude() > 4.0f) {
+        EXPECT_EQ(v, flat * 14.0f) << c.what;
+        ++held;
+      } else {
+        ++coasting;
+      }
     };
     platform::Time::SetTimeScale(c.timeScale);
     bool done = false;
@@ -331,6 +342,10 @@ TEST_F(DamageProbeTest, ALaunchHoldsItsSpeedUntilFourMetresFromTheWallAndEndsOnT
     EXPECT_GE(took, c.minSeconds) << c.what;
     EXPECT_LE(took, c.maxSeconds) << c.what;
     EXPECT_GT(held, 10) << c.what;
+    EXPECT_EQ(coasting > 0, c.coasts) << c.what;
+    if (c.coasts) {
+      EXPECT_LT(car->transform().position().z, c.wallAhead) << c.what;  // stopped at the wall, not through it
+    }
   }
 }
 
