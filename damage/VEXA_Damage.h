@@ -304,6 +304,8 @@ class VEXA_Damage : public VEXA_Component {
   void Save();
   void Load();
   void Delete();
+  // The key stored damage of `name` lives under, empty for an empty name.
+  static std::string StoreKey(const std::string& name);
 
  protected:
   void Start() override;

@@ -88,7 +88,7 @@ std::string KeyFor(const std::string& saveName, const platform::Object* context)
     platform::Debug::LogWarning("Stored damage needs a saveName; nothing was saved, loaded or deleted.", context);
     return {};
   }
-  return saveName + kKeySuffix;
+  return VEXA_Damage::StoreKey(saveName);
 }
 
 }  // namespace
@@ -223,6 +223,8 @@ void VEXA_Damage::Load() {
   if (car == nullptr || !initialized) return;
   VEXA_DamageData::LoadDamageRaw(car, saveName);
 }
+
+std::string VEXA_Damage::StoreKey(const std::string& name) { return name.empty() ? std::string() : name + kKeySuffix; }
 
 void VEXA_Damage::Delete() {
   const std::string key = KeyFor(saveName, this);

@@ -5,6 +5,9 @@
 #include "core/scene/VEXA_SceneManager.h"
 #include "core/vehicle/VEXA_CarController.h"
 #include "demo/VEXA_DemoCar.h"
+#include "demo/VEXA_DemoCarBody.h"
+#include "demo/VEXA_RepairStation.h"
+#include "demo/VEXA_Teleporter.h"
 #include "drivers/cameras/VEXA_Camera.h"
 #include "platform/app/debug.h"
 #include "platform/app/text_format.h"
@@ -36,6 +39,17 @@ void AddProbeTrackCamera() {
   rig->AddComponent<QuorvaneGames::VEXA_Camera>();
 }
 
+// A trigger volume on the ground at `position` carrying the component T.
+template <class T>
+void AddProbeTrackVolume(const char* name, Vector3 position) {
+  GameObject* volume = GameObject::Create(name);
+  volume->transform().SetPosition(position);
+  auto* box = volume->AddComponent<platform::BoxCollider>();
+  box->SetSize({6.0f, 3.0f, 6.0f});
+  box->SetIsTrigger(true);
+  volume->AddComponent<T>();
+}
+
 }  // namespace
 
 void BuildProbeTrackScene(DemoContent& content) {
@@ -62,14 +76,27 @@ void BuildProbeTrackScene(DemoContent& content) {
   GameObject* manager = GameObject::Create("VEXA_SceneManager");
   manager->AddComponent<QuorvaneGames::VEXA_SceneManager>();
 
-  QuorvaneGames::VEXA_DemoCar::Register(QuorvaneGames::VEXA_DemoCar::TemplateName);
+  // The demo car with its dentable body, its damage module and its hood.
+  QuorvaneGames::VEXA_DemoCarOptions carOptions;
+  carOptions.hood = true;
+  platform::Material* paint = content.Paint({0.85f, 0.12f, 0.10f});
+  QuorvaneGames::VEXA_DemoCar::Register(QuorvaneGames::VEXA_DemoCar::TemplateName, carOptions,
+                                        [carOptions, paint](GameObject& root) {
+                                          QuorvaneGames::VEXA_DemoCarBody::AddBody(root, carOptions, paint);
+                                          QuorvaneGames::VEXA_DemoCarBody::AddDamage(root);
+                                        });
   QuorvaneGames::VEXA_CarController* car =
       QuorvaneGames::VEXA_DemoCar::Spawn(QuorvaneGames::VEXA_DemoCar::TemplateName, spawn);
   AddProbeTrackCamera();
+  // A repair station and a teleporter, far from the spawn point and the
+  // lanes beside it.
+  AddProbeTrackVolume<QuorvaneGames::VEXA_RepairStation>("VEXA_RepairStation", {-60.0f, 1.5f, 60.0f});
+  AddProbeTrackVolume<QuorvaneGames::VEXA_Teleporter>("VEXA_Teleporter", {60.0f, 1.5f, 60.0f});
   platform::Debug::Log("Scene 'ProbeTrack': " + platform::FormatFloat(kProbeTrackSize) + " x " +
                        platform::FormatFloat(kProbeTrackSize) + " m of flat open ground, the spawn point, the demo car '" +
                        (car != nullptr ? car->gameObject().name() : std::string("none")) +
-                       "' with its sound as the player vehicle, the scene manager and the player camera.");
+                       "' with its sound, body, damage and hood as the player vehicle, the scene manager, the player camera, a "
+                       "repair station and a teleporter.");
 }
 
 void RegisterProbeTrackScene(DemoContent& content) {

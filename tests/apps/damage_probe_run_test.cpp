@@ -1,0 +1,123 @@
+// The damage probe's whole run on the ProbeTrack scene with the demo car,
+// driven by the probe runner as `vexa-demo --probe VEXA_DamageProbe` drives
+// it: the checks in their order, all passing, the DONE line naming the
+// report, the wall and the switched-off station and teleporter only during
+// the run, the control flags and the stored damage given back.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "apps/vexa-demo/demo_content.h"
+#include "apps/vexa-demo/probe_runner.h"
+#include "apps/vexa-demo/probe_track_scene.h"
+#include "core/scene/VEXA_SceneManager.h"
+#include "core/vehicle/VEXA_CarController.h"
+#include "damage/VEXA_Damage.h"
+#include "drivers/input/VEXA_Input.h"
+#include "platform/audio/audio_engine.h"
+#include "platform/runtime/time.h"
+#include "platform/scene/game_object.h"
+#include "platform/scene/scene.h"
+#include "platform/storage/files.h"
+#include "platform/storage/key_value_store.h"
+#include "probes/VEXA_DamageProbe.h"
+#include "tests/support/runtime_fixture.h"
+
+namespace apps_test {
+namespace {
+
+using QuorvaneGames::VEXA_DamageProbe;
+
+TEST(DamageProbeRun, TheDamageProbeRunsOnTheProbeTrackAndGivesEverythingBack) {
+  struct Case {
+    const char* what;
+    bool stored;  // a value under the car's key before the run
+  };
+  const Case cases[] = {{"stored damage before the run", true}, {"no stored damage before the run", false}};
+  for (const Case& c : cases) {
+    platform::Runtime runtime;
+    demo_app::DemoContent content;
+    platform::AudioEngine::Current();
+    demo_app::RegisterProbeTrackScene(content);
+    platform::SceneManager::LoadScene(demo_app::kProbeTrackScene);
+    runtime.Frame();
+    auto* manager = QuorvaneGames::VEXA_SceneManager::Existing();
+    ASSERT_NE(manager, nullptr);
+    QuorvaneGames::VEXA_CarController* car = manager->activePlayerVehicle.get();
+    ASSERT_NE(car, nullptr) << c.what;
+    ASSERT_NE(car->Damage().get(), nullptr) << c.what;
+    QuorvaneGames::VEXA_Input* input = car->Inputs().get();
+    ASSERT_NE(input, nullptr);
+    const bool brakeBefore = input->applyBrakeOnDisable, handbrakeBefore = input->applyHandBrakeOnDisable;
+    platform::GameObject* station = platform::GameObject::Find("VEXA_RepairStation");
+    platform::GameObject* teleporter = platform::GameObject::Find("VEXA_Teleporter");
+    ASSERT_NE(station, nullptr);
+    ASSERT_NE(teleporter, nullptr);
+    const std::string key = QuorvaneGames::VEXA_Damage::StoreKey(car->Damage()->saveName);
+    ASSERT_FALSE(key.empty());
+    if (c.stored) {
+      ASSERT_TRUE(platform::Prefs::SetString(key, "damage the user kept"));
+    }
+
+    demo_app::ProbeRequest request;
+    std::string error;
+    ASSERT_TRUE(demo_app::ParseProbeRequest("VEXA_DamageProbe", request, error)) << error;
+    demo_app::ProbeRunner runner;
+    ASSERT_TRUE(runner.Start(request, error)) << error;
+    auto* probe = static_cast<VEXA_DamageProbe*>(runner.probe());
+    bool wallSeen = false, stationsOnDuringRun = false;
+    const double start = platform::Time::realtimeSinceStartupAsDouble();
+    while (!runner.ended() && platform::Time::realtimeSinceStartupAsDouble() - start < 120.0) {
+      runtime.Frame();
+      if (!probe->budgetOverridesCaptured) continue;
+      wallSeen = wallSeen || platform::GameObject::Find(VEXA_DamageProbe::WallName) != nullptr;
+      stationsOnDuringRun = stationsOnDuringRun || station->activeSelf() || teleporter->activeSelf();
+    }
+    const demo_app::ProbeRunResult result = runner.Finish(!runner.ended());
+    ASSERT_FALSE(result.timedOut) << c.what;
+    ASSERT_FALSE(result.report.empty()) << c.what << ": " << result.endLine;
+    runtime.Frame();  // the wall's deferred destruction
+
+    const auto text = platform::Files::ReadAllText(result.report);
+    ASSERT_TRUE(text.ok());
+    const nlohmann::ordered_json report = nlohmann::ordered_json::parse(text.value);
+    std::vector<std::string> members;
+    for (const auto& [name, value] : report.items()) members.push_back(name);
+    EXPECT_EQ(members, (std::vector<std::string>{"allPass", "checks"}));
+    std::vector<std::string> names;
+    for (const auto& check : report["checks"]) {
+      names.push_back(check["name"].get<std::string>());
+      EXPECT_TRUE(check["pass"].get<bool>()) << c.what << ": " << names.back() << " — " << check["detail"];
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"front-zone-drops", "rear-zone-intact", "deformed-latched",
+                                               "zone-event-fired", "damaged-event-fired", "overall-ratio-positive",
+                                               "part-strength-drops", "repair-restores", "repaired-event-fired",
+                                               "load-restores-zones", "load-restores-deform", "deflation-persists"}))
+        << c.what;
+    EXPECT_TRUE(report["allPass"].get<bool>()) << c.what;
+    EXPECT_EQ(result.exit, demo_app::ProbeExit::Passed) << c.what;
+    EXPECT_EQ(result.endLine, "VEXA_DamageProbe: DONE allPass=True -> " + result.report.string()) << c.what;
+
+    EXPECT_TRUE(wallSeen) << c.what;
+    EXPECT_FALSE(stationsOnDuringRun) << c.what;
+    EXPECT_EQ(platform::GameObject::Find(VEXA_DamageProbe::WallName), nullptr) << c.what;
+    EXPECT_TRUE(station->activeSelf()) << c.what;
+    EXPECT_TRUE(teleporter->activeSelf()) << c.what;
+    EXPECT_TRUE(car->canControl) << c.what;
+    EXPECT_EQ(input->applyBrakeOnDisable, brakeBefore) << c.what;
+    EXPECT_EQ(input->applyHandBrakeOnDisable, handbrakeBefore) << c.what;
+    EXPECT_TRUE(car->Damage()->repaired) << c.what;
+    EXPECT_EQ(platform::Prefs::HasKey(key), c.stored) << c.what;
+    if (c.stored) {
+      EXPECT_EQ(platform::Prefs::GetString(key), "damage the user kept") << c.what;
+    }
+    EXPECT_EQ(platform::Time::timeScale(), 1.0f) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace apps_test
