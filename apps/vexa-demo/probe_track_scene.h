@@ -1,9 +1,11 @@
 #pragma once
 // "ProbeTrack": the scene the test harnesses run on. Flat open ground of
 // 800 x 800 m (box colliders, nothing to hit), the spawn point
-// "VEXA_SpawnPoint", the demo car with its sound as the player vehicle, the
-// scene manager, the player camera on its pivot and the main camera. It
-// holds no harness itself: the probe runner adds the one it is asked for.
+// "VEXA_SpawnPoint", the demo car with its sound as the player vehicle, a
+// second demo car parked far off (never made the player), the scene
+// manager, the player camera on its pivot, the main camera and the crash
+// camera. It holds no harness itself: the probe runner adds the one it is
+// asked for.
 
 #include "apps/vexa-demo/demo_content.h"
 
