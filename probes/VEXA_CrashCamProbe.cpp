@@ -44,16 +44,27 @@ using CameraMode = VEXA_Camera::CameraMode;
 constexpr const char* kCrashCamMixerPitch = VEXA_CrashCamera::MIXER_PITCH_PARAM;
 
 // Runs `action` when the scope ends: normally, by an exception, or when the
-// routine holding it is destroyed.
+// routine holding it is destroyed. An exception from the action is logged
+// with the probe as context and goes no further (the other clean-ups and
+// the restore still run).
 template <class Action>
 class CrashCamProbeCleanup {
  public:
-  explicit CrashCamProbeCleanup(Action action) : action_(std::move(action)) {}
+  CrashCamProbeCleanup(const VEXA_CrashCamProbe& probe, Action action) : probe_(&probe), action_(std::move(action)) {}
   CrashCamProbeCleanup(const CrashCamProbeCleanup&) = delete;
   CrashCamProbeCleanup& operator=(const CrashCamProbeCleanup&) = delete;
-  ~CrashCamProbeCleanup() { action_(); }
+  ~CrashCamProbeCleanup() {
+    try {
+      action_();
+    } catch (const std::exception& error) {
+      platform::Debug::LogException(error, probe_);
+    } catch (...) {
+      platform::Debug::LogUnknownException(probe_);
+    }
+  }
 
  private:
+  const VEXA_CrashCamProbe* probe_;
   Action action_;
 };
 
@@ -85,18 +96,6 @@ const platform::YieldInstruction& CrashCamInnermostWait(const platform::Coroutin
   return h.promise().current;
 }
 
-// RestoreAll for a scope guard: an exception from it is logged with the
-// probe as context instead of leaving the destructor.
-void CrashCamRestoreLogged(VEXA_CrashCamProbe& probe) {
-  try {
-    probe.RestoreAll();
-  } catch (const std::exception& error) {
-    platform::Debug::LogException(error, &probe);
-  } catch (...) {
-    platform::Debug::LogUnknownException(&probe);
-  }
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -117,7 +116,7 @@ platform::Coroutine VEXA_CrashCamProbe::RunGuarded() {
   // any nested routine (the host rethrows it through MoveNext) ends the whole
   // run. Destroying this routine destroys the run, inner routines first, and
   // the restore below still runs after it.
-  CrashCamProbeCleanup restore([this] { CrashCamRestoreLogged(*this); });
+  CrashCamProbeCleanup restore(*this, [this] { RestoreAll(); });
   platform::Coroutine run = RunAllRoutine();
   bool threw = false;
   while (!threw) {
@@ -168,7 +167,7 @@ platform::Coroutine VEXA_CrashCamProbe::RunAllRoutine() {
   CaptureState();
   // From here on every way out gives the snapshot back (RestoreAll answers
   // only once); an exception from the restore itself is the runner's to log.
-  CrashCamProbeCleanup restore([this] { CrashCamRestoreLogged(*this); });
+  CrashCamProbeCleanup restore(*this, [this] { RestoreAll(); });
   crashCam->autoTrigger = false;  // real collisions start no shots during the run
 
   using Section = platform::Coroutine (VEXA_CrashCamProbe::*)();
@@ -483,7 +482,7 @@ platform::Coroutine VEXA_CrashCamProbe::SectionShotSelection() {
   const platform::Transform& carTransform = Car().transform();
   const Vector3 r = carTransform.position() + carTransform.right() * 30.0f + Vector3(0.0f, 1.0f, 0.0f);
   platform::Ref<platform::GameObject> box(platform::GameObject::Create(BoxName));
-  CrashCamProbeCleanup removeBox([&box] {
+  CrashCamProbeCleanup removeBox(*this, [&box] {
     if (platform::GameObject* built = box.get()) platform::DestroyImmediate(built);
   });
   box->transform().SetPosition(r);
@@ -576,10 +575,11 @@ platform::Coroutine VEXA_CrashCamProbe::SectionExit() {
   Crash().minimumDuration = 5.0f;
   platform::Ref<VEXA_Input> input = Car().Inputs();
   bool overridden = false;
-  CrashCamProbeCleanup removeOverride([&input, &overridden] {
+  auto release = [&input, &overridden] {
     if (VEXA_Input* stage = input.get(); stage != nullptr && overridden) stage->DisableOverrideInputs();
     overridden = false;
-  });
+  };
+  CrashCamProbeCleanup removeOverride(*this, [&release] { release(); });
   auto press = [&input, &overridden](float throttle) {
     VEXA_Input* stage = input.get();
     if (stage == nullptr) return;
@@ -587,10 +587,6 @@ platform::Coroutine VEXA_CrashCamProbe::SectionExit() {
     record->throttleInput = throttle;
     stage->OverrideInputs(record);
     overridden = true;
-  };
-  auto release = [&input, &overridden] {
-    if (VEXA_Input* stage = input.get(); stage != nullptr && overridden) stage->DisableOverrideInputs();
-    overridden = false;
   };
   press(1.0f);
   co_await Pause(0.3f);
