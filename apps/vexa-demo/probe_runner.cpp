@@ -10,6 +10,7 @@
 #include "platform/scene/game_object.h"
 #include "platform/storage/files.h"
 #include "probes/VEXA_DamageProbe.h"
+#include "probes/VEXA_CrashCamProbe.h"
 #include "probes/VEXA_ProbeSupport.h"
 #include "probes/VEXA_TimeScaleProbe.h"
 
@@ -40,6 +41,13 @@ bool ProbeRunnerCallDamage(platform::Behaviour& probe, std::string_view entryPoi
                            const std::optional<std::string>& argument) {
   if (argument.has_value() || entryPoint != "RunAll") return false;
   static_cast<QuorvaneGames::VEXA_DamageProbe&>(probe).RunAll();
+  return true;
+}
+
+bool ProbeRunnerCallCrashCam(platform::Behaviour& probe, std::string_view entryPoint,
+                             const std::optional<std::string>& argument) {
+  if (argument.has_value() || entryPoint != "RunAll") return false;
+  static_cast<QuorvaneGames::VEXA_CrashCamProbe&>(probe).RunAll();
   return true;
 }
 
@@ -98,6 +106,11 @@ const std::vector<ProbeKind>& ProbeKinds() {
        &ProbeRunnerFind<QuorvaneGames::VEXA_DamageProbe>,
        &ProbeRunnerAdd<QuorvaneGames::VEXA_DamageProbe>,
        &ProbeRunnerCallDamage},
+      {QuorvaneGames::VEXA_CrashCamProbe::ClassName,
+       {"RunAll"},
+       &ProbeRunnerFind<QuorvaneGames::VEXA_CrashCamProbe>,
+       &ProbeRunnerAdd<QuorvaneGames::VEXA_CrashCamProbe>,
+       &ProbeRunnerCallCrashCam},
   };
   return kinds;
 }

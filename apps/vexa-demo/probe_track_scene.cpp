@@ -9,6 +9,7 @@
 #include "demo/VEXA_RepairStation.h"
 #include "demo/VEXA_Teleporter.h"
 #include "drivers/cameras/VEXA_Camera.h"
+#include "drivers/cameras/VEXA_CrashCamera.h"
 #include "platform/app/debug.h"
 #include "platform/app/text_format.h"
 #include "platform/audio/audio_source.h"
@@ -25,6 +26,8 @@ using platform::GameObject;
 using platform::Vector3;
 
 constexpr int kProbeTrackTiles = 4;  // ground colliders along each side
+// Far from the spawn point and from anything the probes drive into or build.
+const Vector3 kProbeTrackParkedCar(-120.0f, 0.5f, -120.0f);
 
 void AddProbeTrackCamera() {
   GameObject* rig = GameObject::Create("VEXA_Camera");
@@ -87,16 +90,23 @@ void BuildProbeTrackScene(DemoContent& content) {
                                         });
   QuorvaneGames::VEXA_CarController* car =
       QuorvaneGames::VEXA_DemoCar::Spawn(QuorvaneGames::VEXA_DemoCar::TemplateName, spawn);
+  // A second demo car parked off to the side, never the player: the
+  // crash-camera probe's non-player vehicle. And the crash camera itself.
+  if (QuorvaneGames::VEXA_CarController* parked = QuorvaneGames::VEXA_DemoCar::Spawn(
+          QuorvaneGames::VEXA_DemoCar::TemplateName, kProbeTrackParkedCar))
+    parked->neverAutoRegister = true;
   AddProbeTrackCamera();
   // A repair station and a teleporter, far from the spawn point and the
   // lanes beside it.
   AddProbeTrackVolume<QuorvaneGames::VEXA_RepairStation>("VEXA_RepairStation", {-60.0f, 1.5f, 60.0f});
   AddProbeTrackVolume<QuorvaneGames::VEXA_Teleporter>("VEXA_Teleporter", {60.0f, 1.5f, 60.0f});
+  QuorvaneGames::VEXA_CrashCamera::Instance();
   platform::Debug::Log("Scene 'ProbeTrack': " + platform::FormatFloat(kProbeTrackSize) + " x " +
                        platform::FormatFloat(kProbeTrackSize) + " m of flat open ground, the spawn point, the demo car '" +
                        (car != nullptr ? car->gameObject().name() : std::string("none")) +
-                       "' with its sound, body, damage and hood as the player vehicle, the scene manager, the player camera, a "
-                       "repair station and a teleporter.");
+                       "' with its sound, body, damage and hood as the player vehicle, a second demo car parked at " +
+                       platform::FormatVector(kProbeTrackParkedCar) +
+                       ", the scene manager, the player camera, the crash camera, a repair station and a teleporter.");
 }
 
 void RegisterProbeTrackScene(DemoContent& content) {

@@ -1,7 +1,8 @@
 // The probe runner on the ProbeTrack scene, in the test process: the
 // time-scale probe's full run (its report under the data folder, named and
 // laid out as the runner's driver reads it, within its span of virtual
-// time), the runs that end without a report (refused, a phase that throws),
+// time), the crash-camera probe's full run and its run whose first section
+// throws, the runs that end without a report (refused, a phase that throws),
 // requests it cannot start, and the verdict it reads from a report.
 
 #include <gtest/gtest.h>
@@ -20,6 +21,7 @@
 #include "core/vehicle/VEXA_CarController.h"
 #include "core/drivetrain/VEXA_Gearbox.h"
 #include "drivers/cameras/VEXA_Camera.h"
+#include "drivers/cameras/VEXA_CrashCamera.h"
 #include "drivers/input/VEXA_Input.h"
 #include "effects/VEXA_Audio.h"
 #include "platform/app/application.h"
@@ -29,7 +31,9 @@
 #include "platform/scene/game_object.h"
 #include "platform/scene/scene.h"
 #include "platform/storage/files.h"
+#include "probes/VEXA_CrashCamProbe.h"
 #include "probes/VEXA_TimeScaleProbe.h"
+#include "tests/probes/crash_cam_probe_test_support.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/runtime_fixture.h"
 
@@ -113,6 +117,15 @@ TEST_F(ProbeRunnerTest, TheProbeTrackHoldsGroundASpawnPointAndThePlayerCarWithIt
   for (auto* box : platform::FindObjectsOfType<platform::BoxCollider>())
     if (box->gameObject().name() == "Ground Collider") area += box->size().x * box->size().z;
   EXPECT_GE(area, 600.0f * 600.0f);
+  // A second car parked far from the spawn point, never the player; and the crash camera.
+  const auto cars = platform::FindObjectsOfType<QuorvaneGames::VEXA_CarController>();
+  ASSERT_EQ(cars.size(), 2u);
+  for (const QuorvaneGames::VEXA_CarController* other : cars) {
+    if (other == car) continue;
+    EXPECT_TRUE(other->neverAutoRegister);
+    EXPECT_GT((other->transform().position() - car->transform().position()).magnitude(), 100.0f);
+  }
+  EXPECT_NE(platform::FindObjectOfType<QuorvaneGames::VEXA_CrashCamera>(), nullptr);
   EXPECT_EQ(platform::FindObjectOfType<VEXA_TimeScaleProbe>(), nullptr);  // the runner adds a probe, the scene none
 }
 
@@ -181,6 +194,68 @@ TEST_F(ProbeRunnerTest, TheTimeScaleProbeRunsToItsReportAndTheExitFollowsItsVerd
   EXPECT_EQ(result.endLine, "VEXA_TimeScaleProbe: DONE allPass=" + std::string(allPass ? "True" : "False") + " -> " +
                                 result.report.string());
   EXPECT_EQ(platform::Time::timeScale(), 1.0f);
+}
+
+// What the crash-camera probe captures and must give back, on the loaded scene.
+probes_test::CrashCamGlobals ProbeTrackCrashCamNow() {
+  const auto* manager = platform::FindObjectOfType<QuorvaneGames::VEXA_SceneManager>();
+  return probes_test::ReadCrashCamGlobals(*QuorvaneGames::VEXA_CrashCamera::Instance(),
+                                          manager->activePlayerCamera.get());
+}
+
+TEST_F(ProbeRunnerTest, TheCrashCamProbeRunsItsChecksInSectionOrderAndGivesEverythingBack) {
+  LoadProbeTrack();
+  ASSERT_NE(Player(), nullptr);
+  ASSERT_EQ(platform::FindObjectsOfType<QuorvaneGames::VEXA_CarController>().size(), 2u);  // the decoy
+  const probes_test::CrashCamGlobals before = ProbeTrackCrashCamNow();
+  std::string error;
+  const demo_app::ProbeRunResult result = Run("VEXA_CrashCamProbe", 300.0, error);
+  ASSERT_TRUE(error.empty()) << error;
+  ASSERT_FALSE(result.timedOut);
+  ASSERT_FALSE(result.report.empty()) << result.endLine;
+  EXPECT_EQ(result.report.parent_path(),
+            platform::Application::persistentDataPath() / QuorvaneGames::VEXA_CrashCamProbe::ClassName);
+
+  const auto text = platform::Files::ReadAllText(result.report);
+  ASSERT_TRUE(text.ok());
+  const nlohmann::ordered_json report = nlohmann::ordered_json::parse(text.value);
+  std::vector<std::string> members;
+  for (const auto& [key, value] : report.items()) members.push_back(key);
+  EXPECT_EQ(members, (std::vector<std::string>{"allPass", "checks"}));
+  std::vector<std::string> names;
+  bool allPass = true;
+  for (const auto& check : report["checks"]) {
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : check.items()) keys.push_back(key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"name", "pass", "detail"}));
+    names.push_back(check["name"].get<std::string>());
+    allPass = allPass && check["pass"].get<bool>();
+    EXPECT_TRUE(check["pass"].get<bool>()) << names.back() << ": " << check["detail"].get<std::string>();
+  }
+  EXPECT_EQ(names, probes_test::kCrashCamProbeChecks);  // every check, in section order
+  EXPECT_EQ(report["allPass"].get<bool>(), allPass);
+  EXPECT_EQ(result.exit, allPass ? ProbeExit::Passed : ProbeExit::Failed);
+  EXPECT_EQ(result.endLine, "VEXA_CrashCamProbe: DONE allPass=" + std::string(allPass ? "True" : "False") + " -> " +
+                                result.report.string());
+  EXPECT_EQ(ProbeTrackCrashCamNow(), before);
+}
+
+TEST_F(ProbeRunnerTest, ACrashCamRunWhoseFirstSectionThrowsEndsWithoutAReportAndGivesEverythingBack) {
+  LoadProbeTrack();
+  const probes_test::CrashCamGlobals before = ProbeTrackCrashCamNow();
+  auto* probe = platform::GameObject::Create("VEXA_CrashCamProbe")->AddComponent<QuorvaneGames::VEXA_CrashCamProbe>();
+  probe->onSectionWait = [](const std::string& section) {
+    if (section == "CameraMode") throw std::runtime_error("section hook failed");
+  };
+  std::string error;
+  const demo_app::ProbeRunResult result = Run("VEXA_CrashCamProbe", 60.0, error);
+  EXPECT_TRUE(error.empty()) << error;
+  EXPECT_FALSE(result.timedOut);
+  EXPECT_EQ(result.exit, ProbeExit::NoReport);
+  EXPECT_NE(result.endLine.find("section hook failed"), std::string::npos) << result.endLine;
+  EXPECT_EQ(ProbeTrackCrashCamNow(), before);
+  EXPECT_FALSE(platform::Files::DirectoryExists(platform::Application::persistentDataPath() /
+                                                QuorvaneGames::VEXA_CrashCamProbe::ClassName));
 }
 
 TEST_F(ProbeRunnerTest, ARunThatEndsWithoutAReportExitsTwo) {
