@@ -1,6 +1,7 @@
 #include "apps/vexa-demo/probe_runner.h"
 
 #include <cstdio>
+#include <iterator>
 
 #include <nlohmann/json.hpp>
 
@@ -10,6 +11,7 @@
 #include "platform/scene/game_object.h"
 #include "platform/storage/files.h"
 #include "probes/VEXA_ProbeSupport.h"
+#include "probes/VEXA_ReplayProbe.h"
 #include "probes/VEXA_TimeScaleProbe.h"
 
 namespace demo_app {
@@ -33,6 +35,38 @@ bool ProbeRunnerCallTimeScale(platform::Behaviour& probe, std::string_view entry
   if (argument.has_value() || entryPoint != "RunAll") return false;
   static_cast<QuorvaneGames::VEXA_TimeScaleProbe&>(probe).RunAll();
   return true;
+}
+
+// The replay probe's entry points, all without an argument; Finished is its end signal.
+constexpr std::string_view kProbeRunnerReplayEntries[] = {
+    "RunAll", "RunClips", "RunCamera", "RunCameraScrubOnly", "RunUI", "RunTask12", "RunPlayerRestartWindowOnly",
+    "RunCodexRound3Only", "EndCameraShowcase"};
+
+bool ProbeRunnerCallReplay(platform::Behaviour& probe, std::string_view entryPoint,
+                           const std::optional<std::string>& argument) {
+  if (argument.has_value()) return false;
+  using Entry = void (QuorvaneGames::VEXA_ReplayProbe::*)();
+  static constexpr Entry kEntries[] = {&QuorvaneGames::VEXA_ReplayProbe::RunAll,
+                                       &QuorvaneGames::VEXA_ReplayProbe::RunClips,
+                                       &QuorvaneGames::VEXA_ReplayProbe::RunCamera,
+                                       &QuorvaneGames::VEXA_ReplayProbe::RunCameraScrubOnly,
+                                       &QuorvaneGames::VEXA_ReplayProbe::RunUI,
+                                       &QuorvaneGames::VEXA_ReplayProbe::RunTask12,
+                                       &QuorvaneGames::VEXA_ReplayProbe::RunPlayerRestartWindowOnly,
+                                       &QuorvaneGames::VEXA_ReplayProbe::RunCodexRound3Only,
+                                       &QuorvaneGames::VEXA_ReplayProbe::EndCameraShowcase};
+  static_assert(std::size(kEntries) == std::size(kProbeRunnerReplayEntries));
+  auto& replayProbe = static_cast<QuorvaneGames::VEXA_ReplayProbe&>(probe);
+  for (std::size_t i = 0; i < std::size(kEntries); ++i) {
+    if (kProbeRunnerReplayEntries[i] != entryPoint) continue;
+    (replayProbe.*kEntries[i])();
+    return true;
+  }
+  return false;
+}
+
+bool ProbeRunnerReplayFinished(const platform::Behaviour& probe) {
+  return static_cast<const QuorvaneGames::VEXA_ReplayProbe&>(probe).Finished();
 }
 
 bool ProbeRunnerIsNameChar(char c) {
@@ -85,6 +119,12 @@ const std::vector<ProbeKind>& ProbeKinds() {
        &ProbeRunnerFind<QuorvaneGames::VEXA_TimeScaleProbe>,
        &ProbeRunnerAdd<QuorvaneGames::VEXA_TimeScaleProbe>,
        &ProbeRunnerCallTimeScale},
+      {QuorvaneGames::VEXA_ReplayProbe::ClassName,
+       {std::begin(kProbeRunnerReplayEntries), std::end(kProbeRunnerReplayEntries)},
+       &ProbeRunnerFind<QuorvaneGames::VEXA_ReplayProbe>,
+       &ProbeRunnerAdd<QuorvaneGames::VEXA_ReplayProbe>,
+       &ProbeRunnerCallReplay,
+       &ProbeRunnerReplayFinished},
   };
   return kinds;
 }
@@ -131,6 +171,7 @@ bool ProbeRunner::Start(const ProbeRequest& request, std::string& error) {
     return false;
   }
   probeClass_ = request.probeClass;
+  kind_ = kind;
   probe_ = probe;
   ended_ = false;
   endLine_.clear();
@@ -144,6 +185,14 @@ bool ProbeRunner::Start(const ProbeRequest& request, std::string& error) {
     return false;
   }
   return true;
+}
+
+bool ProbeRunner::ended() {
+  if (!ended_ && kind_ != nullptr && kind_->finished != nullptr && probe_ && kind_->finished(*probe_)) {
+    ended_ = true;
+    endReal_ = platform::Time::realtimeSinceStartupAsDouble();
+  }
+  return ended_;
 }
 
 void ProbeRunner::OnLine(const platform::LogLine& line) {
