@@ -1,7 +1,6 @@
 #include "apps/vexa-demo/probe_runner.h"
 
 #include <cstdio>
-#include <iterator>
 
 #include <nlohmann/json.hpp>
 
@@ -38,28 +37,36 @@ bool ProbeRunnerCallTimeScale(platform::Behaviour& probe, std::string_view entry
 }
 
 // The replay probe's entry points, all without an argument; Finished is its end signal.
-constexpr std::string_view kProbeRunnerReplayEntries[] = {
-    "RunAll", "RunClips", "RunCamera", "RunCameraScrubOnly", "RunUI", "RunTask12", "RunPlayerRestartWindowOnly",
-    "RunCodexRound3Only", "EndCameraShowcase"};
+using ProbeRunnerReplayEntry = void (QuorvaneGames::VEXA_ReplayProbe::*)();
+struct ProbeRunnerReplayCall {
+  std::string_view name;
+  ProbeRunnerReplayEntry entry;
+};
+const ProbeRunnerReplayCall kProbeRunnerReplayCalls[] = {
+    {"RunAll", &QuorvaneGames::VEXA_ReplayProbe::RunAll},
+    {"RunClips", &QuorvaneGames::VEXA_ReplayProbe::RunClips},
+    {"RunCamera", &QuorvaneGames::VEXA_ReplayProbe::RunCamera},
+    {"RunCameraScrubOnly", &QuorvaneGames::VEXA_ReplayProbe::RunCameraScrubOnly},
+    {"RunUI", &QuorvaneGames::VEXA_ReplayProbe::RunUI},
+    {"RunTask12", &QuorvaneGames::VEXA_ReplayProbe::RunTask12},
+    {"RunPlayerRestartWindowOnly", &QuorvaneGames::VEXA_ReplayProbe::RunPlayerRestartWindowOnly},
+    {"RunCodexRound3Only", &QuorvaneGames::VEXA_ReplayProbe::RunCodexRound3Only},
+    {"EndCameraShowcase", &QuorvaneGames::VEXA_ReplayProbe::EndCameraShowcase},
+};
+
+std::vector<std::string_view> ProbeRunnerReplayEntryNames() {
+  std::vector<std::string_view> names;
+  for (const ProbeRunnerReplayCall& call : kProbeRunnerReplayCalls) names.push_back(call.name);
+  return names;
+}
 
 bool ProbeRunnerCallReplay(platform::Behaviour& probe, std::string_view entryPoint,
                            const std::optional<std::string>& argument) {
   if (argument.has_value()) return false;
-  using Entry = void (QuorvaneGames::VEXA_ReplayProbe::*)();
-  static constexpr Entry kEntries[] = {&QuorvaneGames::VEXA_ReplayProbe::RunAll,
-                                       &QuorvaneGames::VEXA_ReplayProbe::RunClips,
-                                       &QuorvaneGames::VEXA_ReplayProbe::RunCamera,
-                                       &QuorvaneGames::VEXA_ReplayProbe::RunCameraScrubOnly,
-                                       &QuorvaneGames::VEXA_ReplayProbe::RunUI,
-                                       &QuorvaneGames::VEXA_ReplayProbe::RunTask12,
-                                       &QuorvaneGames::VEXA_ReplayProbe::RunPlayerRestartWindowOnly,
-                                       &QuorvaneGames::VEXA_ReplayProbe::RunCodexRound3Only,
-                                       &QuorvaneGames::VEXA_ReplayProbe::EndCameraShowcase};
-  static_assert(std::size(kEntries) == std::size(kProbeRunnerReplayEntries));
   auto& replayProbe = static_cast<QuorvaneGames::VEXA_ReplayProbe&>(probe);
-  for (std::size_t i = 0; i < std::size(kEntries); ++i) {
-    if (kProbeRunnerReplayEntries[i] != entryPoint) continue;
-    (replayProbe.*kEntries[i])();
+  for (const ProbeRunnerReplayCall& call : kProbeRunnerReplayCalls) {
+    if (call.name != entryPoint) continue;
+    (replayProbe.*call.entry)();
     return true;
   }
   return false;
@@ -120,7 +127,7 @@ const std::vector<ProbeKind>& ProbeKinds() {
        &ProbeRunnerAdd<QuorvaneGames::VEXA_TimeScaleProbe>,
        &ProbeRunnerCallTimeScale},
       {QuorvaneGames::VEXA_ReplayProbe::ClassName,
-       {std::begin(kProbeRunnerReplayEntries), std::end(kProbeRunnerReplayEntries)},
+       ProbeRunnerReplayEntryNames(),
        &ProbeRunnerFind<QuorvaneGames::VEXA_ReplayProbe>,
        &ProbeRunnerAdd<QuorvaneGames::VEXA_ReplayProbe>,
        &ProbeRunnerCallReplay,
