@@ -181,7 +181,8 @@ void VEXA_ReplayProbe::StopLeftoverReplay() {
 
 void VEXA_ReplayProbe::Check(const std::string& name, bool pass, const std::string& detail,
                              const std::string& whatFails) {
-  if (const auto timedOut = waitTimeouts.find(name); timedOut != waitTimeouts.end()) {
+  if (const auto timedOut = waitTimeouts.find(name);
+      timedOut != waitTimeouts.end() && timedOut->second < results.size()) {
     CheckResult& failed = results[timedOut->second];
     failed.detail += " | " + detail;
     failed.whatFails = whatFails;
