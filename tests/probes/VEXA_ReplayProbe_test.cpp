@@ -39,8 +39,8 @@ namespace {
 using QuorvaneGames::VEXA_CarController;
 using QuorvaneGames::VEXA_ReplayDirector;
 using QuorvaneGames::VEXA_ReplayProbe;
-using CheckResult = VEXA_ReplayProbe::CheckResult;
-using Section = VEXA_ReplayProbe::Section;
+using ReplayCheckResult = VEXA_ReplayProbe::CheckResult;
+
 
 // Counts the destruction of the routine frame that holds it.
 struct ReplayProbeTestGuard {
@@ -138,7 +138,7 @@ TEST_F(ReplayProbeTest, ChecksMetricsAndTimeoutsFoldIntoOneRecordPerName) {
   };
   ASSERT_EQ(probe->results.size(), std::size(expected));
   for (std::size_t i = 0; i < std::size(expected); ++i) {
-    const CheckResult& r = probe->results[i];
+    const ReplayCheckResult& r = probe->results[i];
     EXPECT_EQ(r.name, expected[i].name);
     EXPECT_EQ(r.pass, expected[i].pass) << r.name;
     EXPECT_EQ(r.provoked, expected[i].provoked) << r.name;
