@@ -47,12 +47,22 @@ std::filesystem::path ProbeReportFolder(std::string_view probeClass) {
 std::string ProbeTimeStamp() { return platform::DateTime::Now().ToString("yyyyMMdd_HHmmss"); }
 
 std::string ProbeReportFileName(std::string_view label) {
-  std::string name = "report_" + ProbeTimeStamp();
+  // Files::SafeFileName keeps at most 200 bytes; the stem is cut to leave
+  // room for the extension, so a long label never loses ".json".
+  constexpr std::string_view kReportExtension = ".json";
+  constexpr std::size_t kReportMaxStemBytes = 200 - kReportExtension.size();
+  std::string stem = "report_" + ProbeTimeStamp();
   if (!label.empty()) {
-    name += '_';
-    name += label;
+    stem += '_';
+    stem += label;
   }
-  return name + ".json";
+  stem = platform::Files::SafeFileName(stem);
+  if (stem.size() > kReportMaxStemBytes) {
+    std::size_t cut = kReportMaxStemBytes;
+    while (cut > 0 && (static_cast<unsigned char>(stem[cut]) & 0xC0) == 0x80) --cut;  // whole characters
+    stem.resize(cut);
+  }
+  return stem + std::string(kReportExtension);
 }
 
 std::optional<std::filesystem::path> WriteProbeReportText(std::string_view probeClass, std::string_view fileName,

@@ -43,7 +43,9 @@ std::filesystem::path ProbeReportFolder(std::string_view probeClass);
 // The local time now as "yyyyMMdd_HHmmss" (15 characters).
 std::string ProbeTimeStamp();
 // "report_" + ProbeTimeStamp() + ".json", or with "_" + label before ".json"
-// when the label is not empty.
+// when the label is not empty; the label made file-safe (Files::SafeFileName:
+// refused and control characters become "_") and cut where the name would
+// pass 200 bytes, so the name always starts "report_" and ends ".json".
 std::string ProbeReportFileName(std::string_view label = {});
 
 // Writes `json` whole as folder/fileName (the folder made when missing;

@@ -12,6 +12,7 @@
 #include "probes/VEXA_DamageProbe.h"
 #include "probes/VEXA_CrashCamProbe.h"
 #include "probes/VEXA_ProbeSupport.h"
+#include "probes/VEXA_ReplayProbe.h"
 #include "probes/VEXA_TimeScaleProbe.h"
 
 namespace demo_app {
@@ -49,6 +50,46 @@ bool ProbeRunnerCallCrashCam(platform::Behaviour& probe, std::string_view entryP
   if (argument.has_value() || entryPoint != "RunAll") return false;
   static_cast<QuorvaneGames::VEXA_CrashCamProbe&>(probe).RunAll();
   return true;
+}
+
+// The replay probe's entry points, all without an argument; Finished is its end signal.
+using ProbeRunnerReplayEntry = void (QuorvaneGames::VEXA_ReplayProbe::*)();
+struct ProbeRunnerReplayCall {
+  std::string_view name;
+  ProbeRunnerReplayEntry entry;
+};
+const ProbeRunnerReplayCall kProbeRunnerReplayCalls[] = {
+    {"RunAll", &QuorvaneGames::VEXA_ReplayProbe::RunAll},
+    {"RunClips", &QuorvaneGames::VEXA_ReplayProbe::RunClips},
+    {"RunCamera", &QuorvaneGames::VEXA_ReplayProbe::RunCamera},
+    {"RunCameraScrubOnly", &QuorvaneGames::VEXA_ReplayProbe::RunCameraScrubOnly},
+    {"RunUI", &QuorvaneGames::VEXA_ReplayProbe::RunUI},
+    {"RunTask12", &QuorvaneGames::VEXA_ReplayProbe::RunTask12},
+    {"RunPlayerRestartWindowOnly", &QuorvaneGames::VEXA_ReplayProbe::RunPlayerRestartWindowOnly},
+    {"RunCodexRound3Only", &QuorvaneGames::VEXA_ReplayProbe::RunCodexRound3Only},
+    {"EndCameraShowcase", &QuorvaneGames::VEXA_ReplayProbe::EndCameraShowcase},
+};
+
+std::vector<std::string_view> ProbeRunnerReplayEntryNames() {
+  std::vector<std::string_view> names;
+  for (const ProbeRunnerReplayCall& call : kProbeRunnerReplayCalls) names.push_back(call.name);
+  return names;
+}
+
+bool ProbeRunnerCallReplay(platform::Behaviour& probe, std::string_view entryPoint,
+                           const std::optional<std::string>& argument) {
+  if (argument.has_value()) return false;
+  auto& replayProbe = static_cast<QuorvaneGames::VEXA_ReplayProbe&>(probe);
+  for (const ProbeRunnerReplayCall& call : kProbeRunnerReplayCalls) {
+    if (call.name != entryPoint) continue;
+    (replayProbe.*call.entry)();
+    return true;
+  }
+  return false;
+}
+
+bool ProbeRunnerReplayFinished(const platform::Behaviour& probe) {
+  return static_cast<const QuorvaneGames::VEXA_ReplayProbe&>(probe).Finished();
 }
 
 bool ProbeRunnerIsNameChar(char c) {
@@ -111,6 +152,12 @@ const std::vector<ProbeKind>& ProbeKinds() {
        &ProbeRunnerFind<QuorvaneGames::VEXA_CrashCamProbe>,
        &ProbeRunnerAdd<QuorvaneGames::VEXA_CrashCamProbe>,
        &ProbeRunnerCallCrashCam},
+      {QuorvaneGames::VEXA_ReplayProbe::ClassName,
+       ProbeRunnerReplayEntryNames(),
+       &ProbeRunnerFind<QuorvaneGames::VEXA_ReplayProbe>,
+       &ProbeRunnerAdd<QuorvaneGames::VEXA_ReplayProbe>,
+       &ProbeRunnerCallReplay,
+       &ProbeRunnerReplayFinished},
   };
   return kinds;
 }
@@ -157,6 +204,7 @@ bool ProbeRunner::Start(const ProbeRequest& request, std::string& error) {
     return false;
   }
   probeClass_ = request.probeClass;
+  kind_ = kind;
   probe_ = probe;
   ended_ = false;
   endLine_.clear();
@@ -170,6 +218,14 @@ bool ProbeRunner::Start(const ProbeRequest& request, std::string& error) {
     return false;
   }
   return true;
+}
+
+bool ProbeRunner::ended() {
+  if (!ended_ && kind_ != nullptr && kind_->finished != nullptr && probe_ && kind_->finished(*probe_)) {
+    ended_ = true;
+    endReal_ = platform::Time::realtimeSinceStartupAsDouble();
+  }
+  return ended_;
 }
 
 void ProbeRunner::OnLine(const platform::LogLine& line) {

@@ -50,6 +50,9 @@ struct ProbeKind {
   // Calls the entry point (one of entryPoints) with the argument, if any;
   // false when the entry point takes no such argument.
   bool (*call)(platform::Behaviour& probe, std::string_view entryPoint, const std::optional<std::string>& argument);
+  // The probe's own end signal, asked once per frame besides the log lines;
+  // none when the log lines are the only one.
+  bool (*finished)(const platform::Behaviour& probe) = nullptr;
 };
 
 // The runner's table, and the entry of a class (nullptr when unknown).
@@ -79,8 +82,8 @@ class ProbeRunner {
   // Finds or adds the probe and calls its entry point; false with the reason
   // (an unknown class lists the table) when nothing was started.
   bool Start(const ProbeRequest& request, std::string& error);
-  // An end signal has come.
-  bool ended() const { return ended_; }
+  // An end signal has come: one of the log lines, or the probe's own signal.
+  bool ended();
   platform::Behaviour* probe() const { return probe_.get(); }
   // The result so far: the report the DONE line named and its verdict.
   ProbeRunResult Finish(bool timedOut);
@@ -89,6 +92,7 @@ class ProbeRunner {
   void OnLine(const platform::LogLine& line);
 
   std::string probeClass_;
+  const ProbeKind* kind_ = nullptr;
   platform::Ref<platform::Behaviour> probe_;
   bool ended_ = false;
   std::string endLine_;

@@ -2,8 +2,10 @@
 // time-scale probe's full run (its report under the data folder, named and
 // laid out as the runner's driver reads it, within its span of virtual
 // time), the crash-camera probe's full run and its run whose first section
-// throws, the runs that end without a report (refused, a phase that throws),
-// requests it cannot start, and the verdict it reads from a report.
+// throws, the replay probe's run (a director provided and gone afterwards, its
+// report's members in order), the runs that end without a report (refused, a
+// phase that throws), requests it cannot start, and the verdict it reads
+// from a report.
 
 #include <gtest/gtest.h>
 
@@ -32,7 +34,9 @@
 #include "platform/scene/scene.h"
 #include "platform/storage/files.h"
 #include "probes/VEXA_CrashCamProbe.h"
+#include "probes/VEXA_ReplayProbe.h"
 #include "probes/VEXA_TimeScaleProbe.h"
+#include "replay/VEXA_ReplayDirector.h"
 #include "tests/probes/crash_cam_probe_test_support.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/runtime_fixture.h"
@@ -320,6 +324,40 @@ TEST_F(ProbeRunnerTest, AVehicleLessSceneIsRefusedAndAnUnknownProbeListsTheTable
   error.clear();
   Run("VEXA_TimeScaleProbe.RunFleet(x)", 10.0, error);
   EXPECT_NE(error.find("has no entry point 'RunFleet'"), std::string::npos) << error;
+}
+
+TEST_F(ProbeRunnerTest, TheReplayProbeProvidesADirectorReportsAndLeavesNoneBehind) {
+  LoadProbeTrack();
+  QuorvaneGames::VEXA_CarController* car = Player();
+  ASSERT_NE(car, nullptr);
+  ASSERT_EQ(QuorvaneGames::VEXA_ReplayDirector::Current(), nullptr);
+  platform_test::LogCapture log;
+  std::string error;
+  const demo_app::ProbeRunResult result = Run("VEXA_ReplayProbe", 60.0, error);
+  ASSERT_TRUE(error.empty()) << error;
+  ASSERT_FALSE(result.timedOut);
+  ASSERT_FALSE(result.report.empty()) << result.endLine;
+  EXPECT_TRUE(log.Contains(platform::LogKind::Log,
+                           "VEXA_ReplayProbe: no VEXA_ReplayDirector in the scene \u2014 provisioned one for this run."));
+  EXPECT_TRUE(log.Contains(platform::LogKind::Log, "VEXA_ReplayProbe: vehicle '" + car->gameObject().name() +
+                                                       "' drivetrain="));
+  EXPECT_TRUE(log.Contains(platform::LogKind::Log, " fixedDeltaTime=0.02"));
+  EXPECT_EQ(result.report.parent_path(),
+            platform::Application::persistentDataPath() / QuorvaneGames::VEXA_ReplayProbe::ClassName);
+
+  const auto text = platform::Files::ReadAllText(result.report);
+  ASSERT_TRUE(text.ok());
+  const nlohmann::ordered_json report = nlohmann::ordered_json::parse(text.value);
+  std::vector<std::string> members;
+  for (const auto& [key, value] : report.items()) members.push_back(key);
+  EXPECT_EQ(members, (std::vector<std::string>{"allPass", "directorProvisionedByProbe", "vehicle", "fixedDeltaTime",
+                                               "checks", "metrics"}));
+  EXPECT_EQ(report["directorProvisionedByProbe"], true);
+  EXPECT_EQ(report["vehicle"], car->gameObject().name());
+  EXPECT_EQ(result.exit, report["allPass"].get<bool>() ? ProbeExit::Passed : ProbeExit::Failed);
+  rt().Frame();
+  EXPECT_EQ(platform::GameObject::Find(QuorvaneGames::VEXA_ReplayProbe::ProvisionedDirectorName), nullptr);
+  EXPECT_EQ(platform::FindObjectOfType<QuorvaneGames::VEXA_ReplayDirector>(true), nullptr);
 }
 
 TEST_F(ProbeRunnerTest, TheVerdictIsTheReportsAllPass) {
