@@ -24,7 +24,7 @@ class Camera;
 
 namespace QuorvaneGames {
 class VEXA_CarController;
-struct VEXA_Inputs;
+class VEXA_Inputs;
 }  // namespace QuorvaneGames
 
 namespace demo_app {
