@@ -4,15 +4,16 @@
 // No graphics context: this is the CPU side only. Budget: under 0.3 ms per
 // frame on one core. Counters: allocations and vertices per frame.
 //
-// BM_SettingsSheet: a settings-like sheet of 200 graphics: a masked scroll
-// view whose content (a vertical group with a fitter) holds 50 rows, each a
-// horizontal group of an image, a wrapping best-fit label, a rich-text value
-// and a tinted button. "steady" times a frame with nothing changed (the
-// layout check and the draw data; budget 0.3 ms, no layout pass, nothing
-// allocated); "layout" times only the layout pass that one label's text
-// change causes each frame (budget 0.25 ms, nothing allocated once
-// settled), its draw-data rebuild left out of the time. Its allocation
-// counter must read 0: a row where it does not fails.
+// BM_SettingsSheet: a settings-like sheet of about 200 graphics: a masked
+// scroll view (a sliced panel) whose content (a vertical group with a
+// fitter) holds 50 rows, each a horizontal group of a radially filled icon,
+// a wrapping best-fit label, a rich-text value and a tinted sliced button,
+// beside a raw picture kept at its aspect ratio in a frame. "steady" times a
+// frame with nothing changed (the layout check and the draw data; budget
+// 0.3 ms, no layout pass, nothing allocated); "layout" times only the layout
+// pass that one label's text change causes each frame (budget 0.25 ms,
+// nothing allocated once settled), its draw-data rebuild left out of the time.
+// Its allocation counter must read 0: a row where it does not fails.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -24,6 +25,7 @@
 #include "platform/app/allocation.h"
 #include "platform/render/screen.h"
 #include "platform/render/screen_draw_list.h"
+#include "platform/render/texture.h"
 #include "platform/runtime/runtime.h"
 #include "platform/scene/game_object.h"
 #include "platform/ui/ui.h"
@@ -94,9 +96,26 @@ void BM_SettingsSheet(benchmark::State& state) {
   platform::Screen::SetSize(1920, 1080);
   GameObject* root = GameObject::Create("Canvas");
   auto* canvas = root->AddComponent<platform::Canvas>();
+  platform::Texture2D panelTexture(32, 32);
+  platform::Sprite panel = platform::Sprite::Create(&panelTexture);
+  panel.border = {8, 8, 8, 8};
   GameObject* view = GameObject::Create("Sheet", &root->transform());
   view->AddComponent<platform::RectTransform>()->SetLayout({0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {}, {900, 700});
-  view->AddComponent<platform::Image>()->color = platform::Color(0.1f, 0.1f, 0.12f, 0.9f);
+  auto* sheetImage = view->AddComponent<platform::Image>();
+  sheetImage->color = platform::Color(0.1f, 0.1f, 0.12f, 0.9f);
+  sheetImage->sprite = panel;
+  sheetImage->type = platform::Image::Type::Sliced;
+  // A map picture beside the sheet, kept at its ratio in its frame.
+  GameObject* mapFrame = GameObject::Create("Map Area", &root->transform());
+  mapFrame->AddComponent<platform::RectTransform>()->SetLayout({0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {700, 0},
+                                                               {400, 300});
+  mapFrame->AddComponent<platform::Image>()->color = platform::Color(0, 0, 0, 0.5f);
+  GameObject* map = GameObject::Create("Map", &mapFrame->transform());
+  map->AddComponent<platform::RectTransform>();
+  map->AddComponent<platform::RawImage>()->texture = &panelTexture;
+  auto* mapFit = map->AddComponent<platform::AspectRatioFitter>();
+  mapFit->aspectMode = platform::AspectRatioFitter::AspectMode::FitInParent;
+  mapFit->aspectRatio = 1.6f;
   view->AddComponent<platform::RectMask2D>();
   GameObject* content = GameObject::Create("Content", &view->transform());
   auto* contentRect = content->AddComponent<platform::RectTransform>();
@@ -121,7 +140,10 @@ void BM_SettingsSheet(benchmark::State& state) {
     group->childForceExpandHeight = false;
     GameObject* icon = GameObject::Create("Icon", &row->transform());
     icon->AddComponent<platform::RectTransform>();
-    icon->AddComponent<platform::Image>();
+    auto* iconImage = icon->AddComponent<platform::Image>();
+    iconImage->type = platform::Image::Type::Filled;
+    iconImage->fillMethod = platform::Image::FillMethod::Radial360;
+    iconImage->fillAmount = 0.7f;
     auto* iconSize = icon->AddComponent<platform::LayoutElement>();
     iconSize->preferredWidth = iconSize->preferredHeight = 40.0f;
     GameObject* name = GameObject::Create("Name", &row->transform());
@@ -141,6 +163,8 @@ void BM_SettingsSheet(benchmark::State& state) {
     GameObject* knob = GameObject::Create("Button", &row->transform());
     knob->AddComponent<platform::RectTransform>();
     auto* knobImage = knob->AddComponent<platform::Image>();
+    knobImage->sprite = panel;
+    knobImage->type = platform::Image::Type::Sliced;
     auto* knobSize = knob->AddComponent<platform::LayoutElement>();
     knobSize->preferredWidth = 120.0f;
     knobSize->preferredHeight = 40.0f;

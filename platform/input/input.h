@@ -11,9 +11,11 @@
 //   rebinding.h          interactive rebinding
 //   input_system.h       the runtime service that samples devices once per frame, and the
 //                        simulated-device API for tests and headless runs
+//   cursor.h             the mouse cursor's lock state and visibility (a window applies them)
 //   sdl/sdl_input.h      the feed from SDL events for the windowed demo
 
 #include "platform/input/control_path.h"
+#include "platform/input/cursor.h"
 #include "platform/input/devices.h"
 #include "platform/input/input_action.h"
 #include "platform/input/input_action_asset.h"

@@ -21,6 +21,7 @@ void ScreenDrawList::Clear() {
   vertices_.clear();
   commands_.clear();
   clipped_ = false;
+  split_ = false;
 }
 
 void ScreenDrawList::BeginAdding() {
@@ -38,11 +39,12 @@ void ScreenDrawList::SetClip(const Rect& rect) {
 }
 
 ScreenDrawList::Command& ScreenDrawList::CommandFor(const Texture2D* texture) {
-  if (!commands_.empty()) {
+  if (!commands_.empty() && !split_) {
     Command& last = commands_.back();
     const bool sameClip = last.clipped == clipped_ && (!clipped_ || last.clip == clip_);
     if (last.texture == texture && sameClip) return last;
   }
+  split_ = false;
   commands_.push_back({texture, static_cast<int>(vertices_.size()), 0, clipped_, clip_});
   return commands_.back();
 }
@@ -107,13 +109,17 @@ void ScreenDrawList::Append(const ScreenDrawList& other) {
 
 void ScreenDrawList::DrawQuad(const Texture2D* texture, const Vector2 (&corners)[4], const float (&uv)[4],
                               Color color) {
+  const Vector2 uvs[4] = {{uv[0], uv[1]}, {uv[0], uv[3]}, {uv[2], uv[3]}, {uv[2], uv[1]}};
+  DrawQuad(texture, corners, uvs, color);
+}
+
+void ScreenDrawList::DrawQuad(const Texture2D* texture, const Vector2 (&corners)[4], const Vector2 (&uvs)[4],
+                              Color color) {
   BeginAdding();
   CommandFor(texture);
   const Color c = color;
-  const Vertex v[4] = {{corners[0].x, corners[0].y, uv[0], uv[1], c.r, c.g, c.b, c.a},
-                       {corners[1].x, corners[1].y, uv[0], uv[3], c.r, c.g, c.b, c.a},
-                       {corners[2].x, corners[2].y, uv[2], uv[3], c.r, c.g, c.b, c.a},
-                       {corners[3].x, corners[3].y, uv[2], uv[1], c.r, c.g, c.b, c.a}};
+  Vertex v[4];
+  for (int i = 0; i < 4; ++i) v[i] = {corners[i].x, corners[i].y, uvs[i].x, uvs[i].y, c.r, c.g, c.b, c.a};
   for (int i : {0, 1, 2, 0, 2, 3}) vertices_.push_back(v[i]);
   commands_.back().vertexCount += 6;
 }

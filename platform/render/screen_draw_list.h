@@ -51,6 +51,9 @@ class ScreenDrawList {
   // A quad of any shape with its own texture coordinates (u0, v0, u1, v1 at
   // the lower left and upper right corners).
   void DrawQuad(const Texture2D* texture, const Vector2 (&corners)[4], const float (&uv)[4], Color color);
+  // Four points with a texture coordinate each, drawn as the triangles
+  // (0, 1, 2) and (0, 2, 3): any quad, or a fan of two triangles around point 0.
+  void DrawQuad(const Texture2D* texture, const Vector2 (&corners)[4], const Vector2 (&uvs)[4], Color color);
   // Adds every command and vertex of another list, in its order (a canvas's
   // kept draw data).
   void Append(const ScreenDrawList& other);
@@ -58,6 +61,9 @@ class ScreenDrawList {
   // Later additions are cut to `rect` until ClearClip.
   void SetClip(const Rect& rect);
   void ClearClip() { clipped_ = false; }
+  // The next addition starts a command of its own instead of joining the
+  // last one (a run of commands kept apart from what came before).
+  void EndCommand() { split_ = true; }
 
   const std::vector<Vertex>& vertices() const { return vertices_; }
   const std::vector<Command>& commands() const { return commands_; }
@@ -74,6 +80,7 @@ class ScreenDrawList {
   std::vector<Vertex> vertices_;
   std::vector<Command> commands_;
   bool clipped_ = false;
+  bool split_ = false;
   Rect clip_;
   std::uint64_t frame_ = 0;
 };

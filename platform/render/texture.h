@@ -18,6 +18,7 @@
 
 #include "platform/math/color.h"
 #include "platform/math/vector2.h"
+#include "platform/math/vector4.h"
 #include "platform/scene/object.h"
 #include "platform/scene/type_info.h"
 
@@ -102,6 +103,9 @@ struct Sprite {
   float x = 0, y = 0, width = 0, height = 0;  // the region, pixels of the texture from its lower left corner
   Vector2 pivot{0.5f, 0.5f};                  // 0..1 of the region, the point the sprite is placed by
   float pixelsPerUnit = 100.0f;               // > 0: texture pixels per metre in the world
+  // Left, bottom, right, top: texture pixels of the region's edges that a
+  // sliced image keeps unstretched (none by default).
+  Vector4 border;
 
   // The whole texture.
   static Sprite Create(const Texture2D* texture, float pixelsPerUnit = 100.0f);

@@ -120,6 +120,13 @@ bool Canvas::isRootCanvas() const {
 
 bool Canvas::drawsItself() const { return overrideSorting || isRootCanvas(); }
 
+bool Canvas::isWorldSpace() const {
+  const Canvas* root = this;
+  for (const GameObject* g = gameObject().parent(); g != nullptr; g = g->parent())
+    if (const Canvas* c = ui_components::On<Canvas>(*g)) root = c;
+  return root->renderMode == RenderMode::WorldSpace;
+}
+
 Canvas* Canvas::TreeRoot() {
   if (isRootCanvas()) return this;
   Canvas* root = gameObject().parent()->GetComponentInParent<Canvas>(true);
@@ -181,10 +188,12 @@ void Canvas::UpdateLayout() {
     return;
   }
   const Vector2 screen(static_cast<float>(Screen::width()), static_cast<float>(Screen::height()));
-  if (const CanvasScaler* scaler = ui_components::On<CanvasScaler>(gameObject()))
+  const bool world = isWorldSpace();
+  if (const CanvasScaler* scaler = ui_components::On<CanvasScaler>(gameObject()); scaler != nullptr && !world)
     scaleFactor = scaler->ScaleFactorFor(screen.x, screen.y);
   Canvas* root = TreeRoot();
-  if (root == this) {
+  // A world-space canvas keeps the rectangle and pose it was given.
+  if (root == this && !world) {
     const float scale = scaleFactor > 0.0f ? scaleFactor : 1.0f;
     // The canvas's own rectangle is the screen: anchored at the screen's
     // centre, its pivot there, scaled so one interface pixel is `scale` pixels.
@@ -210,8 +219,9 @@ void Canvas::UpdateLayout() {
   // The nested canvases met are read only while the tree is as it was, so
   // none of them is gone.
   const std::uint64_t tree = root->TreeKey();
-  if (collected_ && tree == collectTree_ && NestedKey() == collectNested_) return;
+  if (collected_ && tree == collectTree_ && NestedKey() == collectNested_ && collectWorld_ == world) return;
   ClearGraphics();
+  collectWorld_ = world;
   Collect(gameObject(), GraphicClip{});
   // The groups above the canvas count in its graphics' alpha too.
   for (const GameObject* g = gameObject().parent(); g != nullptr; g = g->parent())
@@ -248,7 +258,7 @@ void Canvas::Collect(const GameObject& object, GraphicClip clip) {
     }
   }
   if (object.childCount() == 0) return;
-  if (mask != nullptr && mask->enabled()) {
+  if (mask != nullptr && mask->enabled() && !collectWorld_) {
     Rect r = mask->canvasRect();
     if (clip.clipped) {
       const float x0 = std::max(r.xMin(), clip.rect.xMin()), y0 = std::max(r.yMin(), clip.rect.yMin());
@@ -310,6 +320,7 @@ void Canvas::CheckLayout() {
 
 std::uint64_t Canvas::Signature() const {
   Hasher h;
+  h.Add(collectWorld_);
   for (std::size_t i = 0; i < graphics_.size(); ++i) {
     const Graphic* graphic = graphics_[i];
     h.Add(graphic);
@@ -329,6 +340,7 @@ std::uint64_t Canvas::Signature() const {
 
 std::uint64_t Canvas::DrawnFieldsKey() const {
   Hasher h;
+  h.Add(collectWorld_);  // the plane the draw data is in
   for (const Graphic* graphic : graphics_) graphic->AddDrawnInputs(h);
   for (const CanvasGroup* group : groupsMet_) {
     h.Add(group->alpha);
@@ -337,15 +349,12 @@ std::uint64_t Canvas::DrawnFieldsKey() const {
   return h.h;
 }
 
-void Canvas::Draw(ScreenDrawList& list) {
+void Canvas::Refresh() {
   UpdateLayout();
   // The same graphics list (nothing of the tree moved) and the same settings
   // of its graphics: the kept draw data holds.
   const std::uint64_t fields = DrawnFieldsKey();
-  if (built_ && builtCollects_ == collects_ && fields == builtFields_) {
-    list.Append(drawData_);
-    return;
-  }
+  if (built_ && builtCollects_ == collects_ && fields == builtFields_) return;
   const std::uint64_t signature = Signature();
   if (!built_ || signature != signature_) {
     drawData_.Clear();
@@ -364,7 +373,16 @@ void Canvas::Draw(ScreenDrawList& list) {
   }
   builtFields_ = fields;
   builtCollects_ = collects_;
+}
+
+void Canvas::Draw(ScreenDrawList& list) {
+  Refresh();
   list.Append(drawData_);
+}
+
+void Canvas::Draw(WorldUiDrawList& list) {
+  Refresh();
+  list.Add(drawData_, transform().localToWorldMatrix(), gameObject().layer());
 }
 
 void Canvas::LateUpdate() {
@@ -372,8 +390,12 @@ void Canvas::LateUpdate() {
   const std::vector<Canvas*>& canvases = EnabledCanvases();
   if (canvases.empty() || canvases.front() != this) return;
   ScreenDrawList& list = ScreenDrawList::current();
+  WorldUiDrawList& world = WorldUiDrawList::current();
   // EnabledCanvases reuses its list; Draw does not call it.
-  for (Canvas* canvas : canvases) canvas->Draw(list);
+  for (Canvas* canvas : canvases) {
+    if (canvas->isWorldSpace()) canvas->Draw(world);
+    else canvas->Draw(list);
+  }
 }
 
 const Font* Canvas::DefaultFont() {

@@ -1,11 +1,18 @@
 #pragma once
-// Canvas: the root of a screen-space interface. It covers the whole screen
-// (its rectangle is the screen's size divided by the scale factor, scaled
-// back up, so world units are screen pixels from the lower left, y up) and
-// is drawn over the 3D view: each frame its late pass hands the renderer's
-// screen draw list the enabled images and text labels below it in hierarchy
-// order, so later siblings draw on top. Canvases draw and take pointers by
-// sorting order (higher on top), then in the order they were enabled.
+// Canvas: the root of an interface. A screen-space canvas (the default)
+// covers the whole screen (its rectangle is the screen's size divided by the
+// scale factor, scaled back up, so world units are screen pixels from the
+// lower left, y up) and is drawn over the 3D view: each frame its late pass
+// hands the renderer's screen draw list the enabled images and text labels
+// below it in hierarchy order, so later siblings draw on top. Canvases draw
+// and take pointers by sorting order (higher on top), then in the order they
+// were enabled.
+//
+// A world-space canvas keeps the rectangle it was given, in world units
+// through its transform (neither the screen nor a scaler sizes it), and its
+// images and labels go to the world interface list instead, which every
+// camera draws in the 3D view, hidden by the scene in front of them. It takes
+// no pointer events, and masks below it do not clip.
 //
 // CanvasGroup: alpha, interactable and raycast blocking for an object and
 // everything below it, combined with the groups above unless it ignores them.
@@ -16,6 +23,7 @@
 #include "platform/math/rect.h"
 #include "platform/math/vector2.h"
 #include "platform/render/screen_draw_list.h"
+#include "platform/render/world_ui_draw_list.h"
 #include "platform/scene/component.h"
 #include "platform/scene/ref.h"
 
@@ -34,13 +42,19 @@ class Canvas : public Behaviour {
   PLATFORM_TYPE(Canvas, Behaviour, "platform.Canvas", 10000)
 
  public:
+  enum class RenderMode { ScreenSpaceOverlay, WorldSpace };
+
   Canvas() = default;
   Canvas(const Canvas& other)
       : Behaviour(other),
+        renderMode(other.renderMode),
         sortingOrder(other.sortingOrder),
         scaleFactor(other.scaleFactor),
         overrideSorting(other.overrideSorting) {}
   ~Canvas() override;
+
+  // Of a root canvas; a nested canvas is in its root's space.
+  RenderMode renderMode = RenderMode::ScreenSpaceOverlay;
 
   int sortingOrder = 0;      // higher draws and takes pointers on top
   float scaleFactor = 1.0f;  // > 0: interface pixels per screen pixel
@@ -53,6 +67,8 @@ class Canvas : public Behaviour {
   bool isRootCanvas() const;
   // It draws its own list: a root canvas, or a nested one overriding sorting.
   bool drawsItself() const;
+  // Its root canvas is in world space.
+  bool isWorldSpace() const;
 
   // The enabled canvases, bottom first (sorting order, then enable order).
   static const std::vector<Canvas*>& EnabledCanvases();
@@ -92,6 +108,9 @@ class Canvas : public Behaviour {
   // kept (nothing moved), only the graphics' own settings and the groups'
   // alphas are compared.
   void Draw(ScreenDrawList& list);
+  // The same draw data as one batch of the world interface list, placed by
+  // the canvas's transform (a world-space canvas).
+  void Draw(WorldUiDrawList& list);
   // How many times the kept draw data was built.
   std::uint64_t rebuildCount() const { return rebuilds_; }
 
@@ -108,6 +127,8 @@ class Canvas : public Behaviour {
   void LateUpdate() override;
 
  private:
+  // Builds the kept draw data again when what it draws changed.
+  void Refresh();
   std::uint64_t Signature() const;
   // Of the graphics' own settings and the alphas of the groups above them.
   std::uint64_t DrawnFieldsKey() const;
@@ -136,6 +157,7 @@ class Canvas : public Behaviour {
   std::vector<const Canvas*> nestedMet_;
   std::vector<const CanvasGroup*> groupsMet_;
   bool collected_ = false;          // graphics_ holds what these two describe
+  bool collectWorld_ = false;       // collected for a world-space canvas (no masks)
   std::uint64_t collectTree_ = 0;   // the tree root's TreeKey()
   std::uint64_t collectNested_ = 0; // NestedKey()
   std::uint64_t collects_ = 0;      // how many times graphics_ was refilled

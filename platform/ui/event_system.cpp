@@ -89,6 +89,7 @@ void EventSystem::RaycastAll(const PointerEventData& eventData, std::vector<Rayc
   results.clear();
   const std::vector<Canvas*>& canvases = Canvas::EnabledCanvases();
   for (auto canvas = canvases.rbegin(); canvas != canvases.rend(); ++canvas) {
+    if ((*canvas)->isWorldSpace()) continue;  // labels in the 3D view take no pointers
     (*canvas)->UpdateLayout();
     const std::vector<Graphic*>& graphics = (*canvas)->graphics();
     for (std::size_t i = graphics.size(); i-- > 0;) {

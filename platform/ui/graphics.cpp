@@ -28,15 +28,23 @@ Color WithAlpha(Color c, float alpha) {
 
 RectTransform* Graphic::rectTransform() const { return ui_components::On<RectTransform>(gameObject()); }
 
-void Graphic::AddDrawnInputs(UiHasher& h) const { h.Add(drawnColor()); }
+void Graphic::AddDrawnInputs(UiHasher& h) const {
+  h.Add(drawnColor());
+  h.Add(contentVersion_);
+}
 
-void Image::AddDrawnInputs(UiHasher& h) const {
-  Graphic::AddDrawnInputs(h);
-  h.Add(sprite.texture);
-  const float region[6] = {sprite.x, sprite.y, sprite.width, sprite.height, fillAmount, static_cast<float>(fillOrigin)};
-  h.Add(region);
-  h.Add(type);
-  h.Add(fillMethod);
+Matrix4x4 Graphic::drawMatrix() const {
+  const Matrix4x4 toWorld = transform().localToWorldMatrix();
+  // The canvas whose draw list it goes into: the nearest one drawing itself.
+  for (const GameObject* g = &gameObject(); g != nullptr; g = g->parent())
+    if (const Canvas* c = ui_components::On<Canvas>(*g); c != nullptr && c->drawsItself())
+      return c->isWorldSpace() ? c->transform().worldToLocalMatrix() * toWorld : toWorld;
+  return toWorld;
+}
+
+bool Graphic::onWorldSpaceCanvas() const {
+  const Canvas* c = canvas();
+  return c != nullptr && c->isWorldSpace();
 }
 
 void Text::AddDrawnInputs(UiHasher& h) const {
@@ -52,45 +60,6 @@ Color Graphic::drawnColor() const {
 }
 
 Canvas* Graphic::canvas() const { return gameObject().GetComponentInParent<Canvas>(true); }
-
-void Image::Draw(ScreenDrawList& list, float groupAlpha) const {
-  const RectTransform* rect = rectTransform();
-  if (rect == nullptr) return;
-  Vector3 world[4];
-  rect->GetWorldCorners(world);
-  Vector2 corners[4] = {{world[0].x, world[0].y}, {world[1].x, world[1].y}, {world[2].x, world[2].y},
-                        {world[3].x, world[3].y}};
-  float uv[4] = {0.0f, 0.0f, 1.0f, 1.0f};
-  if (sprite.texture != nullptr && sprite.width > 0.0f && sprite.height > 0.0f) sprite.UvRect(uv);
-  if (type == Type::Filled) {
-    const float f = std::clamp(fillAmount, 0.0f, 1.0f);
-    if (f <= 0.0f) return;
-    // Corners 0..3: lower left, upper left, upper right, lower right. The
-    // filled part keeps the origin's edge and moves the opposite one in.
-    auto lerp = [](Vector2 a, Vector2 b, float t) { return a + (b - a) * t; };
-    const Vector2 ll = corners[0], ul = corners[1], ur = corners[2], lr = corners[3];
-    if (fillMethod == FillMethod::Horizontal) {
-      if (fillOrigin == 0) {
-        corners[2] = lerp(ul, ur, f);
-        corners[3] = lerp(ll, lr, f);
-        uv[2] = uv[0] + (uv[2] - uv[0]) * f;
-      } else {
-        corners[0] = lerp(lr, ll, f);
-        corners[1] = lerp(ur, ul, f);
-        uv[0] = uv[2] - (uv[2] - uv[0]) * f;
-      }
-    } else if (fillOrigin == 0) {
-      corners[1] = lerp(ll, ul, f);
-      corners[2] = lerp(lr, ur, f);
-      uv[3] = uv[1] + (uv[3] - uv[1]) * f;
-    } else {
-      corners[0] = lerp(ul, ll, f);
-      corners[3] = lerp(ur, lr, f);
-      uv[1] = uv[3] - (uv[3] - uv[1]) * f;
-    }
-  }
-  list.DrawQuad(sprite.texture, corners, uv, WithAlpha(drawnColor(), groupAlpha));
-}
 
 namespace {
 
@@ -401,7 +370,7 @@ void Text::Draw(ScreenDrawList& list, float groupAlpha) const {
   const int column = static_cast<int>(alignment) % 3;
   const int row = static_cast<int>(alignment) / 3;
   const float top = row == 0 ? local.yMax() : row == 1 ? (local.yMin() + local.yMax() + block) * 0.5f : local.yMin() + block;
-  const Matrix4x4 toWorld = transform().localToWorldMatrix();
+  const Matrix4x4 toWorld = drawMatrix();
   const Color c = WithAlpha(drawnColor(), groupAlpha);
   float baseline = top;
   bool first = true;

@@ -1,8 +1,9 @@
 #pragma once
 // The drawn parts of a canvas. A Graphic has a colour and may be a target
 // of pointer queries; an Image draws its sprite (or plain colour) over its
-// rectangle, turned with it; a Text draws a line of text inside its
-// rectangle by its alignment. Labels come in two kinds that lookups tell
+// rectangle, turned with it: whole, filled, or sliced in nine; a RawImage
+// draws a whole texture (or a uv rectangle of it); a Text draws a line of
+// text inside its rectangle by its alignment. Labels come in two kinds that lookups tell
 // apart: RichText, the label of the newer pages, whose `<b>` and
 // `<size=N>` tags style its text, and the plain legacy Text it derives
 // from, which draws tags as text.
@@ -12,6 +13,8 @@
 #include <vector>
 
 #include "platform/math/color.h"
+#include "platform/math/matrix4x4.h"
+#include "platform/math/rect.h"
 #include "platform/math/vector4.h"
 #include "platform/render/texture.h"
 #include "platform/scene/component.h"
@@ -48,13 +51,30 @@ class Graphic : public Behaviour {
   Color drawnColor() const;
 
   // Adds itself to the list with the alpha of the groups above multiplied in.
+  // Points go through drawMatrix() into the list's plane.
   virtual void Draw(ScreenDrawList& list, float groupAlpha) const = 0;
-  // Adds what it draws from its own settings (its drawn colour and what its
-  // kind adds) to a canvas's draw-data key; its place comes from its rectangle.
+  // Adds what it draws from its own settings (its drawn colour, its content
+  // version and what its kind adds) to a canvas's draw-data key; its place
+  // comes from its rectangle.
   virtual void AddDrawnInputs(UiHasher& h) const;
+
+  // A graphic that draws its own quads raises its content version when what
+  // it draws changed, so the canvas builds its draw data again (once, however
+  // often it was raised before the next draw). Kinds drawn from their fields
+  // alone need not.
+  void SetVerticesDirty() { ++contentVersion_; }
+  std::uint64_t contentVersion() const { return contentVersion_; }
+
+  // From the object's local space to the plane of its canvas's draw list:
+  // screen pixels on a screen-space canvas, the drawing canvas's own local
+  // space (interface pixels) on a world-space one.
+  Matrix4x4 drawMatrix() const;
+  // Whether the canvas it is on lies in the 3D view.
+  bool onWorldSpaceCanvas() const;
 
  private:
   Color tint_ = Color::white();
+  std::uint64_t contentVersion_ = 0;
 };
 
 class Image : public Graphic {
@@ -64,17 +84,42 @@ class Image : public Graphic {
   Image() = default;
   Image(const Image&) = default;
 
-  enum class Type { Simple, Filled };
-  enum class FillMethod { Horizontal, Vertical };
+  // Sliced: nine pieces by the sprite's border; corners at the border's size
+  // (a texture pixel per interface pixel, shrunk in proportion when the
+  // rectangle is smaller than two borders), edges stretched along their
+  // side, the centre both ways. A sprite without a border draws as Simple.
+  enum class Type { Simple, Filled, Sliced };
+  // Radial360: the part of the rectangle swept around its centre from the
+  // origin's edge by fillAmount x 360 degrees.
+  enum class FillMethod { Horizontal, Vertical, Radial360 };
   // For Horizontal: 0 fills from the left, 1 from the right; for Vertical: 0
   // from the bottom, 1 from the top.
   enum FillOrigin { Left = 0, Right = 1, Bottom = 0, Top = 1 };
+  // For Radial360: the edge whose midpoint the sweep starts at.
+  enum Origin360 { Origin360Bottom = 0, Origin360Right = 1, Origin360Top = 2, Origin360Left = 3 };
 
   Sprite sprite;  // no texture: the built-in white texture, so plain colour
   Type type = Type::Simple;
   FillMethod fillMethod = FillMethod::Horizontal;
   int fillOrigin = 0;
-  float fillAmount = 1.0f;  // 0..1 of the rectangle a filled image covers
+  float fillAmount = 1.0f;    // 0..1 of the rectangle a filled image covers
+  bool fillClockwise = true;  // Radial360: the sweep's direction (y up)
+
+  void Draw(ScreenDrawList& list, float groupAlpha) const override;
+  void AddDrawnInputs(UiHasher& h) const override;
+};
+
+// A texture drawn whole over the rectangle (no sprite): its uv rectangle of
+// the texture, tinted by the colour; plain colour without a texture.
+class RawImage : public Graphic {
+  PLATFORM_TYPE(RawImage, Graphic, "platform.RawImage", 0)
+
+ public:
+  RawImage() = default;
+  RawImage(const RawImage&) = default;
+
+  const Texture2D* texture = nullptr;  // borrowed; nullptr: plain colour
+  Rect uvRect{0.0f, 0.0f, 1.0f, 1.0f};  // x, y, width, height in texture coordinates
 
   void Draw(ScreenDrawList& list, float groupAlpha) const override;
   void AddDrawnInputs(UiHasher& h) const override;

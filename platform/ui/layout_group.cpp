@@ -432,6 +432,48 @@ void ContentSizeFitter::SetLayout(int axis) {
   MarkStretchedBelow(gameObject());
 }
 
+// --- aspect-ratio fitter -------------------------------------------------------------------------
+
+void AspectRatioFitter::AddFieldInputs(UiHasher& h) const {
+  h.Add(aspectMode);
+  h.Add(aspectRatio);
+}
+
+void AspectRatioFitter::AddInputs(UiHasher& h) const {
+  AddFieldInputs(h);
+  if (const RectTransform* rect = ui_components::On<RectTransform>(gameObject())) {
+    h.Add(rect->ParentRect().size());
+    h.Add(rect->anchorMin());
+    h.Add(rect->anchorMax());
+    h.Add(rect->anchoredPosition());
+    h.Add(rect->sizeDelta());
+    h.Add(rect->pivot());
+  }
+}
+
+void AspectRatioFitter::SetLayout(int axis) {
+  (void)axis;  // both axes come from the one ratio: each call fits the whole rectangle
+  RectTransform* rect = ui_components::On<RectTransform>(gameObject());
+  if (rect == nullptr || aspectMode == AspectMode::None) return;
+  // Checked for finiteness first: comparing a NaN would raise the invalid flag.
+  if (!std::isfinite(aspectRatio) || aspectRatio <= 0.0f) return;
+  const Vector2 parent = rect->ParentRect().size();
+  // The largest rectangle of the ratio: the parent's width, unless that is
+  // too tall, then the parent's height.
+  Vector2 size(parent.x, parent.x / aspectRatio);
+  if (size.y > parent.y) size = Vector2(parent.y * aspectRatio, parent.y);
+  // Anchors over the whole parent: the size delta is what it lacks of the
+  // parent, and the position puts its centre on the parent's centre.
+  const Vector2 sizeDelta = size - parent;
+  const Vector2 pivot = rect->pivot();
+  const Vector2 position(sizeDelta.x * (pivot.x - 0.5f), sizeDelta.y * (pivot.y - 0.5f));
+  if (rect->anchorMin() == Vector2::zero() && rect->anchorMax() == Vector2::one() && rect->sizeDelta() == sizeDelta &&
+      rect->anchoredPosition() == position)
+    return;
+  rect->SetLayout(Vector2::zero(), Vector2::one(), pivot, position, sizeDelta);
+  MarkStretchedBelow(gameObject());
+}
+
 // --- the pass ------------------------------------------------------------------------------------
 
 namespace {

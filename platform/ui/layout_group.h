@@ -1,8 +1,9 @@
 #pragma once
 // Automatic layout of rectangles: vertical, horizontal and grid groups that
 // place and size their direct children, a content size fitter that sizes its
-// own rectangle to what it holds, the size queries they share, and a forced
-// layout of one subtree.
+// own rectangle to what it holds, an aspect-ratio fitter that keeps its own
+// rectangle at a ratio inside its parent's, the size queries they share, and
+// a forced layout of one subtree.
 //
 // Sizes per axis (0 width, 1 height) come in three kinds: minimum,
 // preferred and flexible (a share of the space left over). A child's sizes
@@ -219,6 +220,29 @@ class ContentSizeFitter : public LayoutController {
 
   FitMode horizontalFit = FitMode::Unconstrained;
   FitMode verticalFit = FitMode::Unconstrained;
+
+  void SetLayout(int axis) override;
+  bool isSelfController() const override { return true; }
+  void AddInputs(UiHasher& h) const override;
+  void AddFieldInputs(UiHasher& h) const override;
+};
+
+// Keeps its rectangle at a width-to-height ratio. FitInParent makes it the
+// largest rectangle of that ratio inside its parent's, centred on it (its
+// anchors stretched over the parent, its pivot kept), and follows the
+// parent's size and the ratio; None leaves the rectangle alone. A ratio that
+// is not a positive finite number (a picture of zero span) leaves it as it is.
+class AspectRatioFitter : public LayoutController {
+  PLATFORM_TYPE(AspectRatioFitter, LayoutController, "platform.AspectRatioFitter", 0)
+
+ public:
+  enum class AspectMode { None, FitInParent };
+
+  AspectRatioFitter() = default;
+  AspectRatioFitter(const AspectRatioFitter&) = default;
+
+  AspectMode aspectMode = AspectMode::None;
+  float aspectRatio = 1.0f;  // width / height, > 0
 
   void SetLayout(int axis) override;
   bool isSelfController() const override { return true; }

@@ -3,15 +3,18 @@
 //
 //   rect_transform.h   RectTransform (anchors, pivot, anchored position, size delta, offsets,
 //                      rect) and the screen, local and world point conversions
-//   canvas.h           Canvas (screen-space, drawn over the 3D view, keeping its draw data),
-//                      CanvasGroup and CanvasScaler
-//   graphics.h         Graphic, Image, Text and its rich text kind RichText
+//   canvas.h           Canvas (screen-space, drawn over the 3D view, or world-space, drawn in
+//                      it; keeping its draw data), CanvasGroup and CanvasScaler
+//   graphics.h         Graphic (with its content version for self-drawn quads), Image (simple,
+//                      filled horizontally, vertically or radially, sliced), RawImage, Text and
+//                      its rich text kind RichText
 //   widgets.h          Selectable (the base of every control, with its transition mode and
 //                      target graphic), Button, Toggle, EventTrigger, Dropdown, Scrollbar,
 //                      ScrollRect
 //   layout_element.h   LayoutElement (minimum, preferred and flexible sizes as data)
-//   layout_group.h     vertical, horizontal and grid layout groups, ContentSizeFitter, the
-//                      size queries (LayoutUtility) and the forced layout (LayoutRebuilder)
+//   layout_group.h     vertical, horizontal and grid layout groups, ContentSizeFitter,
+//                      AspectRatioFitter, the size queries (LayoutUtility) and the forced
+//                      layout (LayoutRebuilder)
 //   rect_mask.h        RectMask2D (a rectangular clip mask for everything below it)
 //   pointer_events.h   the pointer-event record, query hits and the handler kinds
 //   event_system.h     EventSystem (selection with select and deselect, text focus, ray

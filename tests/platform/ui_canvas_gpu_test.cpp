@@ -194,6 +194,35 @@ TEST_P(CanvasGpuTest, AMaskedScrollViewLeavesNoRowPixelOutsideItsViewport) {
   EXPECT_TRUE(bottomEdgeCut);
 }
 
+TEST_P(CanvasGpuTest, AWorldSpaceLabelDrawsInTheViewAndABoxInFrontHidesIt) {
+  MakeCamera(Color(0, 0, 0));  // at the origin, looking along +z
+  // A 1 m square sign of 100 x 100 interface pixels, 4 m ahead.
+  GameObject* sign = GameObject::Create("Sign");
+  auto* canvas = sign->AddComponent<Canvas>();
+  canvas->renderMode = Canvas::RenderMode::WorldSpace;
+  sign->GetComponent<RectTransform>()->SetLayout({0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {}, {100, 100});
+  sign->transform().SetLocalScale({0.01f, 0.01f, 0.01f});
+  sign->transform().SetLocalPosition({0.0f, 0.0f, 4.0f});
+  Box(*sign, "Panel", {}, {100, 100}, Color(0, 1, 0, 1));
+  rt().Frame();
+  // Neither the screen nor a scaler sized it.
+  EXPECT_NEAR(sign->GetComponent<RectTransform>()->rect().width(), 100.0f, 1e-4f);
+  const Pixel green{0, 255, 0};
+  EXPECT_EQ(Near(Frame(), 0, 0), green);
+  EXPECT_EQ(Near(Frame(), 0, 40), (Pixel{0, 0, 0}));  // above the sign's top edge (about 13 pixels up)
+
+  // A box 2 m ahead covers the middle of the sign; the sign's far corner stays.
+  GameObject* box = GameObject::CreatePrimitive(PrimitiveType::Cube);
+  box->transform().SetLocalPosition({0.0f, 0.0f, 2.0f});
+  box->transform().SetLocalScale({0.3f, 0.3f, 0.3f});
+  rt().Frame();
+  const auto covered = Frame();
+  EXPECT_EQ(Near(covered, 10, 10), green);
+  sign->SetActive(false);
+  rt().Frame();
+  EXPECT_EQ(Near(covered, 0, 0), Near(Frame(), 0, 0));  // only the box shows there
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, CanvasGpuTest, platform_test::kBothBackends, platform_test::BackendName);
 
 }  // namespace

@@ -1,15 +1,20 @@
 // Canvas parts that need no graphics context: label metrics from the font
-// file, the scaler's factor, nested canvases and the kept draw data.
+// file, the scaler's factor, nested canvases, the kept draw data and
+// world-space canvases' draw data.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <vector>
 
+#include "platform/math/quaternion.h"
 #include "platform/render/font.h"
 #include "platform/render/screen.h"
 #include "platform/render/screen_draw_list.h"
+#include "platform/render/world_ui_draw_list.h"
+#include "platform/runtime/time.h"
 #include "platform/scene/game_object.h"
 #include "platform/ui/ui.h"
 #include "tests/support/runtime_fixture.h"
@@ -204,6 +209,70 @@ TEST_F(CanvasLayoutTest, KeptDrawDataNoticesEveryKindOfChangeOnceAnywhereInTheTr
   // The badge draws with this canvas now.
   const std::vector<Graphic*>& drawn = canvas->graphics();
   EXPECT_NE(std::find(drawn.begin(), drawn.end(), badge->GetComponent<Image>()), drawn.end());
+}
+
+TEST_F(CanvasLayoutTest, AWorldSpaceCanvasKeepsItsRectDrawsInItsOwnPlaneAndTakesNoPointers) {
+  // Two signs in the world, 200 x 50 interface pixels each, one scaled and turned.
+  struct Sign {
+    GameObject* object;
+    Image* panel;
+  };
+  auto makeSign = [](const char* name, Vector3 at) {
+    GameObject* object = GameObject::Create(name);
+    auto* world = object->AddComponent<Canvas>();
+    world->renderMode = Canvas::RenderMode::WorldSpace;
+    object->AddComponent<CanvasScaler>()->scaleFactor = 3.0f;  // ignored in world space
+    object->GetComponent<RectTransform>()->SetLayout({0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {}, {200, 50});
+    object->transform().SetLocalPosition(at);
+    GameObject* panelObject = GameObject::Create("Panel", &object->transform());
+    panelObject->AddComponent<RectTransform>()->SetLayout({0, 0}, {1, 1}, {0.5f, 0.5f}, {}, {});
+    panelObject->AddComponent<RectMask2D>();  // masks do not clip in world space
+    return Sign{object, panelObject->AddComponent<Image>()};
+  };
+  const Sign near = makeSign("Near", {0, 0, 4});
+  const Sign far = makeSign("Far", {5, 1, 20});
+  far.object->transform().SetLocalScale({0.01f, 0.01f, 0.01f});
+  far.object->transform().SetLocalRotation(Quaternion::Euler(0, 90, 0));
+  EXPECT_TRUE(near.panel->onWorldSpaceCanvas());
+  Text* screenLabel = Label("screen", 100);
+  EXPECT_FALSE(screenLabel->onWorldSpaceCanvas());
+  DestroyImmediate(&screenLabel->gameObject());
+
+  auto* events = GameObject::Create("EventSystem")->AddComponent<EventSystem>();
+  rt().Frame();
+  for (const Sign& sign : {near, far}) {
+    EXPECT_EQ(sign.object->GetComponent<Canvas>()->scaleFactor, 1.0f);
+    EXPECT_EQ(sign.object->GetComponent<RectTransform>()->rect().size(), Vector2(200, 50));
+  }
+  // One batch per sign, in enable order, each in its canvas's own plane
+  // (interface pixels about its pivot) with the canvas's pose.
+  const WorldUiDrawList& list = WorldUiDrawList::current();
+  ASSERT_EQ(list.batches().size(), 2u);
+  for (std::size_t b = 0; b < 2; ++b) {
+    const WorldUiDrawList::Batch& batch = list.batches()[b];
+    const Sign& sign = b == 0 ? near : far;
+    EXPECT_EQ(batch.toWorld, sign.object->transform().localToWorldMatrix());
+    ASSERT_EQ(batch.commandCount, 1);
+    const ScreenDrawList::Command& c = list.list().commands()[static_cast<std::size_t>(batch.firstCommand)];
+    EXPECT_FALSE(c.clipped);
+    ASSERT_EQ(c.vertexCount, 6);
+    for (int i = c.firstVertex; i < c.firstVertex + c.vertexCount; ++i) {
+      const ScreenDrawList::Vertex& v = list.list().vertices()[static_cast<std::size_t>(i)];
+      EXPECT_NEAR(std::abs(v.x), 100.0f, 1e-3f);
+      EXPECT_NEAR(std::abs(v.y), 25.0f, 1e-3f);
+    }
+  }
+  // Nothing of them reaches the screen list or the pointers.
+  EXPECT_TRUE(ScreenDrawList::current().isEmpty() || ScreenDrawList::current().frame() != Time::frameCount());
+  std::vector<RaycastResult> hits;
+  PointerEventData probe;
+  probe.position = {0, 0};
+  events->RaycastAll(probe, hits);
+  EXPECT_TRUE(hits.empty());
+  // The next frame starts the list again: still two batches.
+  rt().Frame();
+  EXPECT_EQ(list.batches().size(), 2u);
+  EXPECT_EQ(list.list().vertices().size(), 12u);
 }
 
 }  // namespace

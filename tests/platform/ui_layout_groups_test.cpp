@@ -175,6 +175,66 @@ TEST_F(LayoutGroupsTest, AFitterGivesTheContentItsPreferredHeightAndGrowsWithEac
   EXPECT_NEAR(rect->localPosition().y + rect->rect().yMax(), top, 1e-4f);
 }
 
+TEST_F(LayoutGroupsTest, AnAspectFitterTakesTheLargestCentredRectOfItsRatioOrLeavesABadRatioAlone) {
+  GameObject* frame = Node("Frame", nullptr, {400, 300});
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  const struct {
+    float ratio;
+    AspectRatioFitter::AspectMode mode;
+    Placed expected;  // in the 400 x 300 frame
+  } cases[] = {
+      {2.0f, AspectRatioFitter::AspectMode::FitInParent, {0, 50, 400, 200}},
+      {0.5f, AspectRatioFitter::AspectMode::FitInParent, {125, 0, 150, 300}},
+      {4.0f / 3.0f, AspectRatioFitter::AspectMode::FitInParent, {0, 0, 400, 300}},
+      // Left as built: 60 x 40 about its pivot in the middle.
+      {2.0f, AspectRatioFitter::AspectMode::None, {185, 140, 60, 40}},
+      {0.0f, AspectRatioFitter::AspectMode::FitInParent, {185, 140, 60, 40}},
+      {-1.0f, AspectRatioFitter::AspectMode::FitInParent, {185, 140, 60, 40}},
+      {nan, AspectRatioFitter::AspectMode::FitInParent, {185, 140, 60, 40}},
+      {inf, AspectRatioFitter::AspectMode::FitInParent, {185, 140, 60, 40}},
+  };
+  for (const auto& c : cases) {
+    GameObject* map = Node("Map", frame, {60, 40});
+    map->GetComponent<RectTransform>()->SetPivot({0.25f, 0.75f});  // the centring holds for any pivot
+    auto* fitter = map->AddComponent<AspectRatioFitter>();
+    fitter->aspectRatio = c.ratio;
+    fitter->aspectMode = c.mode;
+    canvas->UpdateLayout();
+    const Placed got = PlacedIn(*map->GetComponent<RectTransform>());
+    EXPECT_NEAR(got.x, c.expected.x, 1e-3f) << c.ratio;
+    EXPECT_NEAR(got.top, c.expected.top, 1e-3f) << c.ratio;
+    EXPECT_NEAR(got.width, c.expected.width, 1e-3f) << c.ratio;
+    EXPECT_NEAR(got.height, c.expected.height, 1e-3f) << c.ratio;
+    DestroyImmediate(map);
+  }
+}
+
+TEST_F(LayoutGroupsTest, AnAspectFitterFollowsItsParentOnceAndASteadyCanvasRunsNoPass) {
+  GameObject* frame = Node("Frame", nullptr, {400, 300});
+  GameObject* map = Node("Map", frame, {10, 10});
+  auto* fitter = map->AddComponent<AspectRatioFitter>();
+  fitter->aspectRatio = 2.0f;
+  fitter->aspectMode = AspectRatioFitter::AspectMode::FitInParent;
+  canvas->UpdateLayout();
+  const RectTransform& rect = *map->GetComponent<RectTransform>();
+  EXPECT_NEAR(rect.rect().width(), 400.0f, 1e-3f);
+  EXPECT_NEAR(rect.rect().height(), 200.0f, 1e-3f);
+  frame->GetComponent<RectTransform>()->SetSizeDelta({600, 400});
+  canvas->UpdateLayout();
+  EXPECT_NEAR(rect.rect().width(), 600.0f, 1e-3f);
+  EXPECT_NEAR(rect.rect().height(), 300.0f, 1e-3f);
+  const std::uint64_t passes = canvas->layoutPassCount(), fits = fitter->layoutCount();
+  for (int frameIndex = 0; frameIndex < 3; ++frameIndex) canvas->UpdateLayout();
+  EXPECT_EQ(canvas->layoutPassCount(), passes);
+  EXPECT_EQ(fitter->layoutCount(), fits);
+  // A new ratio is a setting of its own: one more pass.
+  fitter->aspectRatio = 3.0f;
+  canvas->UpdateLayout();
+  canvas->UpdateLayout();
+  EXPECT_EQ(canvas->layoutPassCount(), passes + 1);
+  EXPECT_NEAR(rect.rect().height(), 200.0f, 1e-3f);
+}
+
 TEST_F(LayoutGroupsTest, AForcedLayoutReadsAWrappedLabelsHeight) {
   GameObject* card = Node("Card", nullptr, {160, 10});
   auto* v = card->AddComponent<VerticalLayoutGroup>();

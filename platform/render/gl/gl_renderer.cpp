@@ -32,6 +32,7 @@
 #include "platform/render/shader.h"
 #include "platform/render/texture.h"
 #include "platform/render/visibility.h"
+#include "platform/render/world_ui_draw_list.h"
 #include "platform/runtime/time.h"
 #include "platform/scene/game_object.h"
 
@@ -330,6 +331,9 @@ struct GlRenderer::Impl {
   void DrawItemState(const SurfaceProgram& p, const DrawItem& item, const Matrix4x4& model);
   bool Skin(const Renderer& renderer, GpuMesh& gpu, GLint bonesLocation);
   void DrawOverlay(const Target& target, int scale);
+  // The world-space canvases' quads in the view: blended, unlit, tested
+  // against the scene's depth without writing it.
+  void DrawWorldUi(const View& view, const Target& target);
   void DrawFlares(const View& view, const Target& target);
   // Uploads screen-space vertices to the overlay's buffer, its program bound.
   const OverlayProgram* PrepareOverlay(std::span<const ScreenDrawList::Vertex> vertices, const Target& target, int scale);
@@ -976,6 +980,7 @@ void GlRenderer::Impl::DrawView(const View& view, Target& target) {
     ++stats.drawCalls;
   }
   DrawDecalQuads(view, target);
+  DrawWorldUi(view, target);
   glBindVertexArray(0);
   glUseProgram(0);
   glDisable(GL_BLEND);
@@ -1128,6 +1133,7 @@ const OverlayProgram* GlRenderer::Impl::PrepareOverlay(std::span<const ScreenDra
   glEnable(GL_BLEND);
   glUseProgram(p->program);
   glUniform2f(p->screenSize, static_cast<float>(target.width / scale), static_cast<float>(target.height / scale));
+  glUniform1i(p->world, 0);
   return p;
 }
 
@@ -1231,6 +1237,41 @@ void GlRenderer::Impl::DrawOverlay(const Target& target, int scale) {
   glDisable(GL_BLEND);
   glBindVertexArray(0);
   glUseProgram(0);
+}
+
+void GlRenderer::Impl::DrawWorldUi(const View& view, const Target& target) {
+  const WorldUiDrawList& world = WorldUiDrawList::current();
+  if (world.isEmpty() || world.frame() != Time::frameCount()) return;
+  const ScreenDrawList& list = world.list();
+  const OverlayProgram* p = PrepareOverlay(list.vertices(), target, 1);
+  if (p == nullptr) return;
+  glViewport(view.x, view.y, view.width, view.height);
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(view.x, view.y, view.width, view.height);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glDepthMask(GL_FALSE);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  glUniform1i(p->world, 1);
+  glActiveTexture(GL_TEXTURE0 + kMainTextureUnit);
+  for (const WorldUiDrawList::Batch& batch : world.batches()) {
+    if (view.cullingMask != -1 && (view.cullingMask & (std::int32_t{1} << batch.layer)) == 0) continue;
+    float matrix[16];
+    ToFloats(view.viewProjection * batch.toWorld, matrix);
+    glUniformMatrix4fv(p->toClip, 1, GL_FALSE, matrix);
+    for (int i = batch.firstCommand; i < batch.firstCommand + batch.commandCount; ++i) {
+      const ScreenDrawList::Command& c = list.commands()[static_cast<std::size_t>(i)];
+      if (c.vertexCount <= 0) continue;
+      glUniform1i(p->textured, c.texture != nullptr ? 1 : 0);
+      glBindTexture(GL_TEXTURE_2D, device.TextureOnGpu(c.texture));
+      glDrawArrays(GL_TRIANGLES, c.firstVertex, c.vertexCount);
+      ++stats.drawCalls;
+    }
+  }
+  glUniform1i(p->world, 0);
+  glDepthMask(GL_TRUE);
+  glDepthFunc(GL_LESS);
+  glDisable(GL_BLEND);
 }
 
 void GlRenderer::Impl::FulfilRequests() {

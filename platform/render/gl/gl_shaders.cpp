@@ -211,18 +211,22 @@ constexpr const char* kCasterFragment = R"(
 void main() {}
 )";
 
-// Pixels from the lower left corner.
+// Pixels from the lower left corner; or, with uWorld, points of a plane
+// (z = 0) that uToClip takes to clip space.
 constexpr const char* kOverlayVertex = R"(
 layout(location = 0) in vec2 aPosition;
 layout(location = 1) in vec2 aUV;
 layout(location = 2) in vec4 aColor;
 uniform vec2 uScreenSize;
+uniform int uWorld;
+uniform mat4 uToClip;
 out vec2 vUV;
 out vec4 vColor;
 void main() {
   vUV = aUV;
   vColor = aColor;
-  gl_Position = vec4(aPosition / uScreenSize * 2.0 - 1.0, 0.0, 1.0);
+  gl_Position = uWorld != 0 ? uToClip * vec4(aPosition, 0.0, 1.0)
+                            : vec4(aPosition / uScreenSize * 2.0 - 1.0, 0.0, 1.0);
 }
 )";
 
@@ -376,6 +380,8 @@ const OverlayProgram* ShaderCache::Overlay() {
     } else {
       overlay_.screenSize = glGetUniformLocation(overlay_.program, "uScreenSize");
       overlay_.textured = glGetUniformLocation(overlay_.program, "uTextured");
+      overlay_.world = glGetUniformLocation(overlay_.program, "uWorld");
+      overlay_.toClip = glGetUniformLocation(overlay_.program, "uToClip");
       glUseProgram(overlay_.program);
       glUniform1i(glGetUniformLocation(overlay_.program, "uTexture"), kMainTextureUnit);
       glUseProgram(0);

@@ -52,9 +52,11 @@ struct CasterProgram {
   GLint model = -1, viewProjection = -1, bones = -1;
 };
 
+// Screen-space quads in pixels; with `world` set, points of a plane placed
+// by `toClip` (interface quads in the 3D view).
 struct OverlayProgram {
   GLuint program = 0;
-  GLint screenSize = -1, textured = -1;
+  GLint screenSize = -1, textured = -1, world = -1, toClip = -1;
 };
 
 // Builds programs on first use, keyed by what they differ in; logs a program

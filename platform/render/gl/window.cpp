@@ -13,6 +13,7 @@
 
 #include "platform/app/application.h"
 #include "platform/app/debug.h"
+#include "platform/input/cursor.h"
 #include "platform/render/gl/gl_driver_scope.h"
 #include "platform/render/screen.h"
 
@@ -59,6 +60,12 @@ struct Window::Impl {
   bool OpenSurfaceless(std::string& why);
   void CloseSdl();
   void CloseSurfaceless();
+  // Hands the cursor's lock state and visibility to SDL when they differ
+  // from what it was last given.
+  void ApplyCursor();
+  bool cursorApplied = false;  // the two below are what SDL holds
+  CursorLockMode appliedLock = CursorLockMode::None;
+  bool appliedVisible = true;
   void RefreshSize();
   // Applies the replacements and removals made while events were handed out.
   void CompactListeners() {
@@ -120,7 +127,29 @@ bool Window::Impl::OpenSdl(std::string& why) {
   return true;
 }
 
+void Window::Impl::ApplyCursor() {
+  if (window == nullptr) return;
+  const CursorLockMode lock = Cursor::lockState();
+  const bool visible = Cursor::visible();
+  if (cursorApplied && lock == appliedLock && visible == appliedVisible) return;
+  // A driver without relative mode (the offscreen one) refuses it; the state
+  // stays as set and is tried again when it next changes.
+  SDL_SetRelativeMouseMode(lock == CursorLockMode::Locked ? SDL_TRUE : SDL_FALSE);
+  SDL_SetWindowGrab(window, lock == CursorLockMode::Confined ? SDL_TRUE : SDL_FALSE);
+  SDL_ShowCursor(visible && lock != CursorLockMode::Locked ? SDL_ENABLE : SDL_DISABLE);
+  cursorApplied = true;
+  appliedLock = lock;
+  appliedVisible = visible;
+}
+
 void Window::Impl::CloseSdl() {
+  // The desktop gets its mouse back.
+  if (window != nullptr && cursorApplied) {
+    SDL_SetRelativeMouseMode(SDL_FALSE);
+    SDL_SetWindowGrab(window, SDL_FALSE);
+    SDL_ShowCursor(SDL_ENABLE);
+  }
+  cursorApplied = false;
   if (context != nullptr) {
     SDL_GL_MakeCurrent(window, nullptr);
     SDL_GL_DeleteContext(context);
@@ -279,6 +308,7 @@ void Window::PumpEvents() {
   DriverScope scope;
   SDL_Event event;
   while (SDL_PollEvent(&event) != 0) DispatchEvent(event);
+  m.ApplyCursor();
 }
 
 void Window::DispatchEvent(const SDL_Event& event) {

@@ -3,7 +3,8 @@
 // context, and the owner of SDL's event pump. A runtime service: at the start
 // of each frame it takes SDL's pending events, turns a quit request (the
 // window closed) into Application::Quit and hands every event to its
-// listeners (the input devices), so add it before the services that listen.
+// listeners (the input devices), so add it before the services that listen;
+// then it gives SDL the Cursor's lock state and visibility when they changed.
 //
 // Surfaces, tried in this order by Open:
 //   - an SDL window on the display, or with `headless` an SDL window of the
