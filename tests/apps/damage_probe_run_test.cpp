@@ -17,6 +17,7 @@
 #include "core/scene/VEXA_SceneManager.h"
 #include "core/vehicle/VEXA_CarController.h"
 #include "damage/VEXA_Damage.h"
+#include "drivers/cameras/VEXA_CrashCamera.h"
 #include "drivers/input/VEXA_Input.h"
 #include "platform/audio/audio_engine.h"
 #include "platform/runtime/time.h"
@@ -114,6 +115,14 @@ TEST(DamageProbeRun, TheDamageProbeRunsOnTheProbeTrackAndGivesEverythingBack) {
     EXPECT_EQ(platform::Prefs::HasKey(key), c.stored) << c.what;
     if (c.stored) {
       EXPECT_EQ(platform::Prefs::GetString(key), "damage the user kept") << c.what;
+    }
+    // The scene's crash camera films the wall crash in slow motion; once its
+    // shot and the clock's recovery are over, the clock is as the probe found it.
+    if (const auto* crashCamera = QuorvaneGames::VEXA_CrashCamera::Existing()) {
+      const double shotStart = platform::Time::realtimeSinceStartupAsDouble();
+      while ((crashCamera->InSequence() || crashCamera->IsRecoveringTime()) &&
+             platform::Time::realtimeSinceStartupAsDouble() - shotStart < 10.0)
+        runtime.Frame();
     }
     EXPECT_EQ(platform::Time::timeScale(), 1.0f) << c.what;
   }
