@@ -9,6 +9,7 @@
 #include "platform/runtime/time.h"
 #include "platform/scene/game_object.h"
 #include "platform/storage/files.h"
+#include "probes/VEXA_AudioProbe.h"
 #include "probes/VEXA_ProbeSupport.h"
 #include "probes/VEXA_TimeScaleProbe.h"
 
@@ -32,6 +33,13 @@ bool ProbeRunnerCallTimeScale(platform::Behaviour& probe, std::string_view entry
                               const std::optional<std::string>& argument) {
   if (argument.has_value() || entryPoint != "RunAll") return false;
   static_cast<QuorvaneGames::VEXA_TimeScaleProbe&>(probe).RunAll();
+  return true;
+}
+
+bool ProbeRunnerCallAudio(platform::Behaviour& probe, std::string_view entryPoint,
+                          const std::optional<std::string>& argument) {
+  if (argument.has_value() || entryPoint != "RunAll") return false;
+  static_cast<QuorvaneGames::VEXA_AudioProbe&>(probe).RunAll();
   return true;
 }
 
@@ -85,6 +93,11 @@ const std::vector<ProbeKind>& ProbeKinds() {
        &ProbeRunnerFind<QuorvaneGames::VEXA_TimeScaleProbe>,
        &ProbeRunnerAdd<QuorvaneGames::VEXA_TimeScaleProbe>,
        &ProbeRunnerCallTimeScale},
+      {QuorvaneGames::VEXA_AudioProbe::ClassName,
+       {"RunAll"},
+       &ProbeRunnerFind<QuorvaneGames::VEXA_AudioProbe>,
+       &ProbeRunnerAdd<QuorvaneGames::VEXA_AudioProbe>,
+       &ProbeRunnerCallAudio},
   };
   return kinds;
 }
