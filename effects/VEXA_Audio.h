@@ -19,6 +19,7 @@
 
 #include "core/vehicle/VEXA_Component.h"
 #include "effects/VEXA_AudioCategory.h"
+#include "platform/app/reflection.h"
 #include "platform/math/vector3.h"
 #include "platform/runtime/coroutine.h"
 #include "platform/scene/ref.h"
@@ -42,6 +43,7 @@ class VEXA_OtherAddons;
 
 class VEXA_Audio : public VEXA_Component {
   PLATFORM_TYPE(VEXA_Audio, VEXA_Component, "QuorvaneGames.VEXA_Audio", 0)
+  PLATFORM_REFLECTION_ACCESS(VEXA_Audio)
 
  public:
   enum class EngineBlendMode : std::int32_t { Legacy = 0, EqualPower = 1 };
@@ -261,6 +263,10 @@ class VEXA_Audio : public VEXA_Component {
   static float EvaluateLayerPitch(const EngineSound* es, float rpm);
   static float ResolveReferenceRPM(const EngineSound* es, bool off);
   static float EvaluateProportionalPitch(const EngineSound* es, float rpm, bool off);
+  // The on-voice's pitch.
+  static float EvaluateProportionalPitch(const EngineSound* es, float rpm) {
+    return EvaluateProportionalPitch(es, rpm, false);
+  }
   static int PickPair(float rpm, const std::vector<float>& refs, int& held);
   static void PairWeights(float rpm, float refLo, float refHi, float& gLo, float& gHi);
   static void LoadWeights(float load, float& wOn, float& wOff);
@@ -395,3 +401,12 @@ class VEXA_Audio : public VEXA_Component {
 };
 
 }  // namespace QuorvaneGames
+
+// Named access for the test harnesses: the blend mode and whether the equal-power
+// blend is in force, and the member names of the enumerations.
+PLATFORM_REFLECTED_FIELDS(QuorvaneGames::VEXA_Audio, PLATFORM_REFLECT(engineBlendMode),
+                          PLATFORM_REFLECT(useProportionalBlend))
+PLATFORM_ENUM_MEMBERS(QuorvaneGames::VEXA_Audio::EngineBlendMode, Legacy, EqualPower)
+PLATFORM_ENUM_MEMBERS(QuorvaneGames::VEXA_Audio::EngineLoadSource, Throttle, TorqueRatio)
+PLATFORM_ENUM_MEMBERS(QuorvaneGames::VEXA_Audio::EngineAudioEvent, None, GearShift, GearEngageReverse,
+                      GearEngageNeutral, LimiterCut, TurboBlowOff)

@@ -89,7 +89,8 @@ void VEXA_Audio::EngineLegacy() {
   for (std::size_t i = 0; i < engineSounds.size(); ++i) {
     if (!engineSounds[i]) continue;
     const EngineSound& es = *engineSounds[i];
-    const float g = EvaluateLayerGain(&es, rpm, static_cast<int>(i) == top);
+    const float gain = EvaluateLayerGain(&es, rpm, static_cast<int>(i) == top);
+    const float g = std::isnan(gain) ? 0.0f : gain;  // a window of no width at its only point
     const float p = EvaluateLayerPitch(&es, rpm);
     LerpSource(es.audioSourceOn->get(), load * g, p);
     LerpSource(es.audioSourceOff->get(), (1.0f - load) * g, p);
@@ -216,10 +217,13 @@ int VEXA_Audio::HighestLayerIndex(const std::vector<std::optional<EngineSound>>&
 float VEXA_Audio::EvaluateLayerGain(const EngineSound* es, float rpm, bool isHighest) {
   if (es == nullptr) return 0.0f;
   if (es->minRPM <= rpm && rpm <= es->maxRPM) {
-    // A window of no width would divide 0 by 0: its only point is its edge.
-    const float x = es->maxRPM != es->minRPM ? (rpm - es->minRPM) / (es->maxRPM - es->minRPM) : 0.0f;
+    // Exactly these operations in this order (the harness holds them to a
+    // frozen copy bit for bit): a window of no width divides 0 by 0 at its only
+    // point, which the top layer holds at full volume and any other layer
+    // answers with NaN (the engine pass plays that as silence).
+    const float x = (rpm - es->minRPM) / (es->maxRPM - es->minRPM);
     float factor;
-    if (isHighest && x >= 0.5f) {
+    if (isHighest && !(x < 0.5f)) {
       factor = 1.0f;
     } else {
       const float t = (x + x) + (-1.0f);

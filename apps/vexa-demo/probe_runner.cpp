@@ -11,6 +11,7 @@
 #include "platform/storage/files.h"
 #include "probes/VEXA_DamageProbe.h"
 #include "probes/VEXA_CrashCamProbe.h"
+#include "probes/VEXA_AudioProbe.h"
 #include "probes/VEXA_ProbeSupport.h"
 #include "probes/VEXA_ReplayProbe.h"
 #include "probes/VEXA_TimeScaleProbe.h"
@@ -92,6 +93,13 @@ bool ProbeRunnerReplayFinished(const platform::Behaviour& probe) {
   return static_cast<const QuorvaneGames::VEXA_ReplayProbe&>(probe).Finished();
 }
 
+bool ProbeRunnerCallAudio(platform::Behaviour& probe, std::string_view entryPoint,
+                          const std::optional<std::string>& argument) {
+  if (argument.has_value() || entryPoint != "RunAll") return false;
+  static_cast<QuorvaneGames::VEXA_AudioProbe&>(probe).RunAll();
+  return true;
+}
+
 bool ProbeRunnerIsNameChar(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
 }
@@ -158,6 +166,11 @@ const std::vector<ProbeKind>& ProbeKinds() {
        &ProbeRunnerAdd<QuorvaneGames::VEXA_ReplayProbe>,
        &ProbeRunnerCallReplay,
        &ProbeRunnerReplayFinished},
+      {QuorvaneGames::VEXA_AudioProbe::ClassName,
+       {"RunAll"},
+       &ProbeRunnerFind<QuorvaneGames::VEXA_AudioProbe>,
+       &ProbeRunnerAdd<QuorvaneGames::VEXA_AudioProbe>,
+       &ProbeRunnerCallAudio},
   };
   return kinds;
 }

@@ -15,7 +15,9 @@
 //
 // A field is reached through a typed handle (FindFieldHandle<float, Wheel>
 // ("grip")), which answers none for a name that is not declared or a field of
-// another type. FieldsOf<T>() lists the declared fields with their types.
+// another type. FieldsOf<T>() lists the declared fields with their types (and,
+// for an enumeration with declared members, its member names);
+// FieldValueText reads a declared field's value as text by its name.
 
 #include <algorithm>
 #include <array>
@@ -24,6 +26,7 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <type_traits>
 #include <typeindex>
 #include <typeinfo>
 #include <utility>
@@ -51,6 +54,9 @@ struct ReflectedFieldInfo {
   std::string_view name;
   std::type_index type;
   std::string typeName;  // demangled ("platform::Ref<platform::AudioSource>")
+  // The member names in value order when the type is an enumeration with
+  // declared members (PLATFORM_ENUM_MEMBERS); empty otherwise.
+  std::vector<std::string_view> enumMembers;
 };
 
 // A field of Owner of type M, found by name; reads and writes it on any
@@ -88,6 +94,21 @@ std::string ReflectedTypeName(const std::type_info& type);
 
 }  // namespace detail
 
+template <HasEnumMembers E>
+std::vector<std::string_view> EnumMemberNames();
+
+namespace detail {
+
+template <class M>
+std::vector<std::string_view> EnumNamesOfField() {
+  if constexpr (HasEnumMembers<M>)
+    return EnumMemberNames<M>();
+  else
+    return {};
+}
+
+}  // namespace detail
+
 // The declared fields of T in declaration order.
 template <Reflected T>
 std::vector<ReflectedFieldInfo> FieldsOf() {
@@ -95,7 +116,8 @@ std::vector<ReflectedFieldInfo> FieldsOf() {
   std::apply(
       [&out](const auto&... entry) {
         (out.push_back({entry.name, std::type_index(typeid(typename std::remove_cvref_t<decltype(entry)>::Type)),
-                        detail::ReflectedTypeName(typeid(typename std::remove_cvref_t<decltype(entry)>::Type))}),
+                        detail::ReflectedTypeName(typeid(typename std::remove_cvref_t<decltype(entry)>::Type)),
+                        detail::EnumNamesOfField<typename std::remove_cvref_t<decltype(entry)>::Type>()}),
          ...);
       },
       ReflectedFields<T>::kFields);
@@ -172,6 +194,38 @@ std::optional<E> EnumMemberByName(std::string_view name) {
   for (std::size_t i = 0; i < Members::kValues.size(); ++i)
     if (Members::kNames[i] == name) return Members::kValues[i];
   return std::nullopt;
+}
+
+// The value of T's declared field `name` on `owner` as text: an enumeration
+// by its member name (its number when it names none, or when the type
+// declares no members), a bool as "True" or "False", an integer in decimal;
+// none for a name that is not declared or a field of any other type.
+template <Reflected T>
+std::optional<std::string> FieldValueText(const T& owner, std::string_view name) {
+  std::optional<std::string> text;
+  std::apply(
+      [&](const auto&... entry) {
+        auto read = [&](const auto& e) {
+          using M = typename std::remove_cvref_t<decltype(e)>::Type;
+          if (text || e.name != name) return;
+          [[maybe_unused]] const M& value = owner.*(e.member);
+          if constexpr (std::is_enum_v<M>) {
+            if constexpr (HasEnumMembers<M>)
+              if (const auto member = EnumMemberName(value)) {
+                text = std::string(*member);
+                return;
+              }
+            text = std::to_string(static_cast<long long>(value));
+          } else if constexpr (std::is_same_v<M, bool>) {
+            text = value ? "True" : "False";
+          } else if constexpr (std::is_integral_v<M>) {
+            text = std::to_string(value);
+          }
+        };
+        (read(entry), ...);
+      },
+      ReflectedFields<T>::kFields);
+  return text;
 }
 
 }  // namespace platform

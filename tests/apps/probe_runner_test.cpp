@@ -3,9 +3,9 @@
 // laid out as the runner's driver reads it, within its span of virtual
 // time), the crash-camera probe's full run and its run whose first section
 // throws, the replay probe's run (a director provided and gone afterwards, its
-// report's members in order), the runs that end without a report (refused, a
-// phase that throws), requests it cannot start, and the verdict it reads
-// from a report.
+// report's members in order), the audio probe's run on the demo car, the runs
+// that end without a report (refused, a phase that throws), requests it cannot
+// start, and the verdict it reads from a report.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +13,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -33,6 +34,7 @@
 #include "platform/scene/game_object.h"
 #include "platform/scene/scene.h"
 #include "platform/storage/files.h"
+#include "probes/VEXA_AudioProbe.h"
 #include "probes/VEXA_CrashCamProbe.h"
 #include "probes/VEXA_ReplayProbe.h"
 #include "probes/VEXA_TimeScaleProbe.h"
@@ -260,6 +262,58 @@ TEST_F(ProbeRunnerTest, ACrashCamRunWhoseFirstSectionThrowsEndsWithoutAReportAnd
   EXPECT_EQ(ProbeTrackCrashCamNow(), before);
   EXPECT_FALSE(platform::Files::DirectoryExists(platform::Application::persistentDataPath() /
                                                 QuorvaneGames::VEXA_CrashCamProbe::ClassName));
+}
+
+TEST_F(ProbeRunnerTest, TheAudioProbeRunsOnTheDemoCarAndGivesItsBlendBack) {
+  LoadProbeTrack();
+  QuorvaneGames::VEXA_CarController* car = Player();
+  ASSERT_NE(car, nullptr);
+  QuorvaneGames::VEXA_Audio* audio = car->Audio().get();
+  ASSERT_NE(audio, nullptr);
+  const auto mode = audio->engineBlendMode;
+  std::vector<float> refs;
+  int layers = 0;
+  for (const auto& layer : audio->engineSounds) {
+    refs.push_back(layer ? layer->referenceRPM : -1.0f);
+    layers += layer ? 1 : 0;
+  }
+  platform_test::LogCapture log;
+  std::string error;
+  const demo_app::ProbeRunResult result = Run("VEXA_AudioProbe", 60.0, error);
+  ASSERT_TRUE(error.empty()) << error;
+  ASSERT_FALSE(result.timedOut);
+  ASSERT_FALSE(result.report.empty()) << result.endLine;
+  EXPECT_EQ(result.report.parent_path(),
+            platform::Application::persistentDataPath() / QuorvaneGames::VEXA_AudioProbe::ClassName);
+  EXPECT_TRUE(result.report.filename().string().starts_with("report_"));
+
+  const auto text = platform::Files::ReadAllText(result.report);
+  ASSERT_TRUE(text.ok());
+  const nlohmann::ordered_json report = nlohmann::ordered_json::parse(text.value);
+  std::vector<std::string> members;
+  for (const auto& [key, value] : report.items()) members.push_back(key);
+  EXPECT_EQ(members, (std::vector<std::string>{"allPass", "checks"}));
+  ASSERT_FALSE(report["checks"].empty());
+  bool allPass = true;
+  for (const auto& check : report["checks"]) {
+    allPass = allPass && check["pass"].get<bool>();
+    EXPECT_TRUE(check["pass"].get<bool>()) << check["name"] << ": " << check["detail"];
+  }
+  EXPECT_EQ(report["allPass"].get<bool>(), allPass);
+  EXPECT_EQ(result.exit, allPass ? ProbeExit::Passed : ProbeExit::Failed);
+  EXPECT_EQ(report["checks"][0]["name"], "audio-legacy-bitwise");
+  EXPECT_TRUE(report["checks"][0]["detail"].get<std::string>().starts_with(
+      "3 layer sets (synthetic-4layer-tie, sparse-with-nulls, vehicle-serialized), " +
+      std::to_string(361 * (4 + 2 + layers)) + " rpm samples"))
+      << report["checks"][0]["detail"];
+  EXPECT_EQ(result.endLine, "VEXA_AudioProbe: DONE allPass=" + std::string(allPass ? "True" : "False") + " -> " +
+                                result.report.string());
+
+  // The car's blend mode, every layer's reference and its input override are as before.
+  EXPECT_EQ(audio->engineBlendMode, mode);
+  for (std::size_t i = 0; i < refs.size(); ++i)
+    EXPECT_EQ(audio->engineSounds[i] ? audio->engineSounds[i]->referenceRPM : -1.0f, refs[i]) << i;
+  EXPECT_FALSE(car->Inputs()->overridePlayerInputs);
 }
 
 TEST_F(ProbeRunnerTest, ARunThatEndsWithoutAReportExitsTwo) {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cfenv>
 #include <cmath>
 #include <memory>
 #include <mutex>
@@ -263,6 +264,33 @@ TEST_F(VehicleAudioTest, AStoppedEngineFadesWithItsRPM) {
   EXPECT_NEAR(offVoice({false, half}), running * 0.5f, 1e-4f);
   EXPECT_EQ(offVoice({false, 0.0f}), 0.0f);
   for (AudioSource* source : LayerSources()) EXPECT_EQ(source->volume, 0.0f);
+}
+
+// The legacy gain of a window of no width is 0/0 at its only point (NaN for
+// any layer but the top one); the frame pass plays that as silence and never
+// hands a NaN volume to a source.
+TEST_F(VehicleAudioTest, ALegacyLayerOfNoWidthPlaysSilenceAtItsOnlyPoint) {
+  vehicle_test::TestVehicleOptions options;
+  options.useGravity = false;
+  Spawn(options);
+  audio->engineBlendMode = VEXA_Audio::EngineBlendMode::Legacy;
+  audio->ReloadBlendMode();
+  VEXA_Engine& engine = *car->Engine();
+  engine.OverrideRPM(3000.0f);
+  rt().RunFrames(10);
+  VEXA_Audio::EngineSound& low = *audio->engineSounds[0];
+  low.minRPM = low.maxRPM = 3000.0f;  // not the top layer
+  ASSERT_NE(VEXA_Audio::HighestLayerIndex(audio->engineSounds), 0);
+  std::fenv_t env;
+  std::feholdexcept(&env);  // the 0/0 is the case under test
+  rt().RunFrames(10);
+  std::fesetenv(&env);
+  ASSERT_EQ(car->engineRPM, 3000.0f);
+  for (AudioSource* source : {low.audioSourceOn->get(), low.audioSourceOff->get()}) {
+    ASSERT_NE(source, nullptr);
+    EXPECT_EQ(source->volume, 0.0f);
+  }
+  for (AudioSource* source : LayerSources()) EXPECT_FALSE(std::isnan(source->volume));
 }
 
 TEST_F(VehicleAudioTest, ALayerThatLeavesThePairResumesWhereItStopped) {

@@ -1,12 +1,16 @@
 // Named field access and enumeration member names: a declared non-public
 // field reads and writes through its typed handle, names that are not
 // declared (or a field asked for with another type) answer none, the field
-// list carries each field's type, and member names come in value order.
+// list carries each field's type (and an enumeration's member names), member
+// names come in value order, and a field's value reads as text by its name.
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <typeindex>
+#include <vector>
 
 #include "platform/app/reflection.h"
 
@@ -79,6 +83,63 @@ TEST(Reflection, EnumerationMemberNamesComeInValueOrder) {
   EXPECT_FALSE(platform::EnumMemberName(static_cast<Dial>(9)));
   EXPECT_EQ(platform::EnumMemberByName<Dial>("Low"), Dial::Low);
   EXPECT_FALSE(platform::EnumMemberByName<Dial>("low"));
+}
+
+}  // namespace
+
+namespace reflection_test {
+
+enum class Gear { Reverse = -1, Neutral = 0, Drive = 1 };
+enum class Unnamed { A, B };
+
+// A type with enumeration fields, one of them without declared members.
+class Gearbox {
+  PLATFORM_REFLECTION_ACCESS(Gearbox)
+
+ public:
+  Gear gear = Gear::Drive;
+  Unnamed unnamed = Unnamed::B;
+  bool locked = false;
+  int count = -4;
+  std::string label = "box";
+
+ private:
+  Gear held_ = static_cast<Gear>(7);
+};
+
+}  // namespace reflection_test
+
+PLATFORM_ENUM_MEMBERS(reflection_test::Gear, Reverse, Neutral, Drive)
+PLATFORM_REFLECTED_FIELDS(reflection_test::Gearbox, PLATFORM_REFLECT(gear), PLATFORM_REFLECT(unnamed),
+                          PLATFORM_REFLECT(locked), PLATFORM_REFLECT(count), PLATFORM_REFLECT(label),
+                          PLATFORM_REFLECT_AS("held", held_))
+
+namespace {
+
+using reflection_test::Gearbox;
+
+TEST(Reflection, AnEnumerationFieldListsItsMemberNamesAndOthersNone) {
+  const auto fields = platform::FieldsOf<Gearbox>();
+  ASSERT_EQ(fields.size(), 6u);
+  EXPECT_EQ(fields[0].enumMembers, (std::vector<std::string_view>{"Reverse", "Neutral", "Drive"}));
+  EXPECT_TRUE(fields[1].enumMembers.empty());  // an enumeration without declared members
+  EXPECT_TRUE(fields[2].enumMembers.empty());
+  EXPECT_EQ(fields[5].enumMembers.size(), 3u);
+}
+
+TEST(Reflection, AFieldValueReadsAsTextByItsName) {
+  Gearbox box;
+  struct Case {
+    const char* name;
+    std::optional<std::string> text;
+  };
+  const Case cases[] = {
+      {"gear", "Drive"},   {"unnamed", "1"},       {"locked", "False"}, {"count", "-4"},
+      {"held", "7"},       {"label", std::nullopt}, {"missing", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(platform::FieldValueText(box, c.name), c.text) << c.name;
+  box.gear = reflection_test::Gear::Reverse;
+  EXPECT_EQ(platform::FieldValueText(box, "gear"), "Reverse");
 }
 
 }  // namespace
