@@ -23,37 +23,40 @@ using platform::Vector3;
 
 constexpr int kProbeTrackTiles = 4;  // ground colliders along each side
 
-void AddProbeTrackCamera() {
+}  // namespace
+
+void AddProbeGround(DemoContent& content, float size) {
+  const platform::Color sky(0.60f, 0.72f, 0.86f);
+  AddSkyAndSun(sky);
+
+  // The ground: one drawn plane (the demo's 400 m plane, scaled) over a grid
+  // of flat box colliders, their tops at y = 0.
+  AddShape("Ground", content.ground.get(), content.Ground(), {}, {}, {size / 400.0f, 1.0f, size / 400.0f});
+  const float tile = size / static_cast<float>(kProbeTrackTiles);
+  for (int x = 0; x < kProbeTrackTiles; ++x)
+    for (int z = 0; z < kProbeTrackTiles; ++z) {
+      GameObject* part = GameObject::Create("Ground Collider");
+      part->transform().SetPosition({(static_cast<float>(x) + 0.5f) * tile - size * 0.5f, -0.5f,
+                                     (static_cast<float>(z) + 0.5f) * tile - size * 0.5f});
+      part->AddComponent<platform::BoxCollider>()->SetSize({tile, 1.0f, tile});
+    }
+}
+
+void AddProbeTrackCamera(float farClip) {
   GameObject* rig = GameObject::Create("VEXA_Camera");
   rig->transform().SetPosition({0.0f, 3.0f, -8.0f});
   GameObject* pivot = GameObject::Create("Pivot", &rig->transform());
   GameObject* render = GameObject::Create("Main Camera", &pivot->transform());
   render->SetTag("MainCamera");
   auto* camera = render->AddComponent<platform::Camera>();
-  camera->SetFarClipPlane(kProbeTrackSize);
+  camera->SetFarClipPlane(farClip);
   render->AddComponent<platform::CameraPipelineData>();
   render->AddComponent<platform::AudioListener>();  // the probes listen from the player camera
   rig->AddComponent<QuorvaneGames::VEXA_Camera>();
 }
 
-}  // namespace
-
 void BuildProbeTrackScene(DemoContent& content) {
-  const platform::Color sky(0.60f, 0.72f, 0.86f);
-  AddSkyAndSun(sky);
-
-  // The ground: one drawn plane (the demo's 400 m plane, scaled) over a grid
-  // of flat box colliders, their tops at y = 0.
-  AddShape("Ground", content.ground.get(), content.Ground(), {}, {},
-           {kProbeTrackSize / 400.0f, 1.0f, kProbeTrackSize / 400.0f});
-  const float tile = kProbeTrackSize / static_cast<float>(kProbeTrackTiles);
-  for (int x = 0; x < kProbeTrackTiles; ++x)
-    for (int z = 0; z < kProbeTrackTiles; ++z) {
-      GameObject* part = GameObject::Create("Ground Collider");
-      part->transform().SetPosition({(static_cast<float>(x) + 0.5f) * tile - kProbeTrackSize * 0.5f, -0.5f,
-                                     (static_cast<float>(z) + 0.5f) * tile - kProbeTrackSize * 0.5f});
-      part->AddComponent<platform::BoxCollider>()->SetSize({tile, 1.0f, tile});
-    }
+  AddProbeGround(content, kProbeTrackSize);
 
   const Vector3 spawn(0.0f, 0.5f, 0.0f);
   GameObject* spawnPoint = GameObject::Create("VEXA_SpawnPoint");
@@ -65,7 +68,7 @@ void BuildProbeTrackScene(DemoContent& content) {
   QuorvaneGames::VEXA_DemoCar::Register(QuorvaneGames::VEXA_DemoCar::TemplateName);
   QuorvaneGames::VEXA_CarController* car =
       QuorvaneGames::VEXA_DemoCar::Spawn(QuorvaneGames::VEXA_DemoCar::TemplateName, spawn);
-  AddProbeTrackCamera();
+  AddProbeTrackCamera(kProbeTrackSize);
   platform::Debug::Log("Scene 'ProbeTrack': " + platform::FormatFloat(kProbeTrackSize) + " x " +
                        platform::FormatFloat(kProbeTrackSize) + " m of flat open ground, the spawn point, the demo car '" +
                        (car != nullptr ? car->gameObject().name() : std::string("none")) +
