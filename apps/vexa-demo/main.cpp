@@ -38,6 +38,8 @@
 #include "apps/vexa-demo/pileup_scene.h"
 #include "apps/vexa-demo/probe_runner.h"
 #include "apps/vexa-demo/probe_track_scene.h"
+#include "apps/vexa-demo/scripted_press.h"
+#include "apps/vexa-demo/stability_bench_scene.h"
 #include "apps/vexa-demo/replay_log.h"
 #include "apps/vexa-demo/replay_shot_log.h"
 #include "apps/vexa-demo/scripted_click.h"
@@ -62,6 +64,7 @@
 #include "platform/render/renderer.h"
 #include "platform/runtime/runtime.h"
 #include "platform/storage/resources.h"
+#include "platform/ui/imgui/panel.h"
 
 namespace {
 
@@ -83,6 +86,7 @@ struct Options {
   bool inputDebugger = false;  // log what each button press did
   std::vector<demo_app::ScriptedClick> clicks;  // pointer clicks on named canvas objects
   std::vector<float> replayPresses;  // seconds at which the replay input is raised
+  std::vector<std::string> panelPresses;  // panel buttons pressed, in order, from the first frame on
   std::vector<demo_app::ScriptedShot> replayShots;  // shots selected while a replay plays
   std::vector<demo_app::ScriptedSeek> replaySeeks;  // seeks of a playing replay
   bool camera = false;         // --camera given
@@ -121,6 +125,8 @@ void PrintUsage() {
       "  --replay-key SECONDS press the replay key (F10) after SECONDS; may be repeated\n"
       "  --replay-shot SHOT@SECONDS select a replay shot (TV, Chase, ...) after SECONDS; may be repeated\n"
       "  --replay-seek TIME@SECONDS move a playing replay to TIME s of its timeline after SECONDS; may be repeated\n"
+      "  --press LABEL        press the panel button LABEL (\"Run All Tests\", ...) once it is drawn enabled;\n"
+      "                       may be repeated (one press after the other); prints the panel's texts at the end\n"
       "  --camera MODE        start the player camera in a view: chase, hood, wheel, roadside or cinematic\n"
       "  --repair SECONDS     repair every vehicle (VEXA.Repair) after SECONDS\n"
       "  --audio OUTPUT       device (the sound card, else a silent stand-in; the default), null (mix, play\n"
@@ -324,6 +330,14 @@ bool Parse(int argc, char** argv, Options& o) {
         return false;
       }
       o.workers = workers;
+    } else if (arg == "--press") {
+      const char* v = value("--press");
+      if (v == nullptr) return false;
+      if (*v == '\0') {
+        std::fprintf(stderr, "vexa-demo: --press needs a button label\n");
+        return false;
+      }
+      o.panelPresses.emplace_back(v);
     } else if (arg == "--help" || arg == "-h") {
       PrintUsage();
       std::exit(0);
@@ -434,6 +448,7 @@ void RegisterScenes(demo_app::DemoContent& content, demo_app::DriveStart start) 
   platform::SceneManager::RegisterScene("Pileup", "Scenes/Pileup",
                                         [&content](platform::Scene&) { demo_app::BuildPileupScene(content); });
   demo_app::RegisterProbeTrackScene(content);
+  demo_app::RegisterStabilityBenchScene(content);
 }
 
 // Holds the named keyboard keys ("w", "space") from the first frame on.
@@ -581,6 +596,7 @@ int main(int argc, char** argv) {
 
   // The window first: it pumps the events the later services listen to.
   platform::GlRenderer* renderer = nullptr;
+  platform::Window* shownWindow = nullptr;
   std::unique_ptr<platform::SdlInput> sdlInput;
   if (draws) {
     platform::WindowOptions windowOptions;
@@ -588,6 +604,7 @@ int main(int argc, char** argv) {
     windowOptions.headless = options.headless;
     auto& window = runtime.AddService<platform::Window>(windowOptions);
     if (window.Open()) {
+      shownWindow = &window;
       renderer = &runtime.AddService<platform::GlRenderer>(window);
       // Headless, only the saved pictures are drawn: the last frame and the
       // frames that take a screenshot (the simulation does not depend on it).
@@ -609,6 +626,11 @@ int main(int argc, char** argv) {
   // Without a renderer no frame is drawn: work that only feeds pictures waits.
   if (renderer == nullptr) platform::Visibility::SetFrameDrawing(platform::FrameDrawing::Never);
 
+  // Immediate-mode panels (the benches'): laid out in every frame, drawn over
+  // the scene when there is a renderer.
+  platform::PanelHost& panels = runtime.AddService<platform::PanelHost>();
+  if (renderer != nullptr) panels.AttachWindow(*shownWindow, *renderer);
+
   // Sound: the scene's sources are heard through the output asked for.
   platform::AudioEngine& audio = runtime.AddService<platform::AudioEngine>(options.audio);
   audio.Open();
@@ -625,6 +647,7 @@ int main(int argc, char** argv) {
   demo_app::ComponentDisabler* disabler = nullptr;
   if (!options.disableTypes.empty()) disabler = &runtime.AddService<demo_app::ComponentDisabler>(options.disableTypes);
   if (!options.clicks.empty()) runtime.AddService<demo_app::ScriptedClicks>(options.clicks);
+  if (!options.panelPresses.empty()) runtime.AddService<demo_app::ScriptedPresses>(options.panelPresses);
   demo_app::SetScriptedReplayPresses(options.replayPresses);
   demo_app::SetScriptedReplayShots(options.replayShots);
   demo_app::SetScriptedReplaySeeks(options.replaySeeks);
@@ -645,6 +668,10 @@ int main(int argc, char** argv) {
   if (disabler != nullptr)
     std::printf("vexa-demo: --disable kept %zu components disabled\n", disabler->disabledCount());
   demo_app::PrintVehicleAudio();
+  if (!options.panelPresses.empty())
+    for (const platform::PanelItem& item : panels.lastFrame())
+      if (item.kind == platform::PanelItem::Kind::Label)
+        std::printf("vexa-demo: panel: %s\n", item.text.c_str());
   platform::Vector3 vehicle;
   if (demo_app::PlayerVehiclePosition(vehicle))
     std::printf("vexa-demo: player vehicle at (%.2f, %.2f, %.2f)\n", static_cast<double>(vehicle.x),

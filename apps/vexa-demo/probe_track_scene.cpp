@@ -29,19 +29,6 @@ constexpr int kProbeTrackTiles = 4;  // ground colliders along each side
 // Far from the spawn point and from anything the probes drive into or build.
 const Vector3 kProbeTrackParkedCar(-120.0f, 0.5f, -120.0f);
 
-void AddProbeTrackCamera() {
-  GameObject* rig = GameObject::Create("VEXA_Camera");
-  rig->transform().SetPosition({0.0f, 3.0f, -8.0f});
-  GameObject* pivot = GameObject::Create("Pivot", &rig->transform());
-  GameObject* render = GameObject::Create("Main Camera", &pivot->transform());
-  render->SetTag("MainCamera");
-  auto* camera = render->AddComponent<platform::Camera>();
-  camera->SetFarClipPlane(kProbeTrackSize);
-  render->AddComponent<platform::CameraPipelineData>();
-  render->AddComponent<platform::AudioListener>();  // the probes listen from the player camera
-  rig->AddComponent<QuorvaneGames::VEXA_Camera>();
-}
-
 // A trigger volume on the ground at `position` carrying the component T.
 template <class T>
 void AddProbeTrackVolume(const char* name, Vector3 position) {
@@ -55,22 +42,38 @@ void AddProbeTrackVolume(const char* name, Vector3 position) {
 
 }  // namespace
 
-void BuildProbeTrackScene(DemoContent& content) {
+void AddProbeGround(DemoContent& content, float size) {
   const platform::Color sky(0.60f, 0.72f, 0.86f);
   AddSkyAndSun(sky);
 
   // The ground: one drawn plane (the demo's 400 m plane, scaled) over a grid
   // of flat box colliders, their tops at y = 0.
-  AddShape("Ground", content.ground.get(), content.Ground(), {}, {},
-           {kProbeTrackSize / 400.0f, 1.0f, kProbeTrackSize / 400.0f});
-  const float tile = kProbeTrackSize / static_cast<float>(kProbeTrackTiles);
+  AddShape("Ground", content.ground.get(), content.Ground(), {}, {}, {size / 400.0f, 1.0f, size / 400.0f});
+  const float tile = size / static_cast<float>(kProbeTrackTiles);
   for (int x = 0; x < kProbeTrackTiles; ++x)
     for (int z = 0; z < kProbeTrackTiles; ++z) {
       GameObject* part = GameObject::Create("Ground Collider");
-      part->transform().SetPosition({(static_cast<float>(x) + 0.5f) * tile - kProbeTrackSize * 0.5f, -0.5f,
-                                     (static_cast<float>(z) + 0.5f) * tile - kProbeTrackSize * 0.5f});
+      part->transform().SetPosition({(static_cast<float>(x) + 0.5f) * tile - size * 0.5f, -0.5f,
+                                     (static_cast<float>(z) + 0.5f) * tile - size * 0.5f});
       part->AddComponent<platform::BoxCollider>()->SetSize({tile, 1.0f, tile});
     }
+}
+
+void AddProbeTrackCamera(float farClip) {
+  GameObject* rig = GameObject::Create("VEXA_Camera");
+  rig->transform().SetPosition({0.0f, 3.0f, -8.0f});
+  GameObject* pivot = GameObject::Create("Pivot", &rig->transform());
+  GameObject* render = GameObject::Create("Main Camera", &pivot->transform());
+  render->SetTag("MainCamera");
+  auto* camera = render->AddComponent<platform::Camera>();
+  camera->SetFarClipPlane(farClip);
+  render->AddComponent<platform::CameraPipelineData>();
+  render->AddComponent<platform::AudioListener>();  // the probes listen from the player camera
+  rig->AddComponent<QuorvaneGames::VEXA_Camera>();
+}
+
+void BuildProbeTrackScene(DemoContent& content) {
+  AddProbeGround(content, kProbeTrackSize);
 
   const Vector3 spawn(0.0f, 0.5f, 0.0f);
   GameObject* spawnPoint = GameObject::Create("VEXA_SpawnPoint");
@@ -95,7 +98,7 @@ void BuildProbeTrackScene(DemoContent& content) {
   if (QuorvaneGames::VEXA_CarController* parked = QuorvaneGames::VEXA_DemoCar::Spawn(
           QuorvaneGames::VEXA_DemoCar::TemplateName, kProbeTrackParkedCar))
     parked->neverAutoRegister = true;
-  AddProbeTrackCamera();
+  AddProbeTrackCamera(kProbeTrackSize);
   // A repair station and a teleporter, far from the spawn point and the
   // lanes beside it.
   AddProbeTrackVolume<QuorvaneGames::VEXA_RepairStation>("VEXA_RepairStation", {-60.0f, 1.5f, 60.0f});

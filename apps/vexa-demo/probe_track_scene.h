@@ -17,6 +17,12 @@ inline constexpr float kProbeTrackSize = 800.0f;  // m, each side of the square 
 
 void BuildProbeTrackScene(DemoContent& content);
 
+// Pieces the other open-ground scenes share: the sky and sun with a flat
+// ground `size` m square (tops at y = 0), and the player camera on its pivot
+// with the main camera drawing out to `farClip` m.
+void AddProbeGround(DemoContent& content, float size);
+void AddProbeTrackCamera(float farClip);
+
 // Registers the scene with the current runtime.
 void RegisterProbeTrackScene(DemoContent& content);
 

@@ -260,6 +260,9 @@ void Runtime::Frame() {
   Visibility::ViewsMoved();
   RunPhase(Phase::LateUpdate);
   for (std::size_t i = 0; i < services_.size(); ++i) services_[i]->AfterLateUpdate();
+  for (std::size_t i = 0; i < services_.size(); ++i) services_[i]->BeginPanels();
+  RunPhase(Phase::Panels);
+  for (std::size_t i = 0; i < services_.size(); ++i) services_[i]->EndPanels();
   // Picture-only work skipped for what no camera showed, where a camera has
   // turned since, is done before anything is drawn.
   if (Visibility::FrameDrawn()) Visibility::CatchUpBeforeDraw();
@@ -351,10 +354,11 @@ void Runtime::RunStarts() {
 
 void Runtime::RunPhase(Phase phase) {
   MergePendingBehaviours();
-  if (phase != Phase::LateUpdate) RunStarts();
+  if (phase == Phase::FixedUpdate || phase == Phase::Update) RunStarts();
   const std::uint8_t hook = phase == Phase::FixedUpdate ? TypeInfo::kFixedUpdateHook
                             : phase == Phase::Update    ? TypeInfo::kUpdateHook
-                                                        : TypeInfo::kLateUpdateHook;
+                            : phase == Phase::LateUpdate ? TypeInfo::kLateUpdateHook
+                                                         : TypeInfo::kPanelHook;
   // The behaviours live all over the heap: the walk asks for the ones a few
   // entries ahead (their vtable pointer and their flags) while it calls this one.
   constexpr std::size_t kAhead = 6;
@@ -372,6 +376,7 @@ void Runtime::RunPhase(Phase phase) {
         case Phase::FixedUpdate: b->FixedUpdate(); break;
         case Phase::Update: b->Update(); break;
         case Phase::LateUpdate: b->LateUpdate(); break;
+        case Phase::Panels: b->OnGUI(); break;
       }
     } catch (const std::exception& e) {
       ReportException(e, behaviours_[i].behaviour);

@@ -35,6 +35,8 @@ class RuntimeService {
   virtual void AfterSimulateStep() {}             // the step's collision and trigger callbacks
   virtual void AfterFixedSteps() {}               // after the frame's fixed steps, before Update
   virtual void AfterLateUpdate() {}               // after LateUpdate, before Render (constraints)
+  virtual void BeginPanels() {}                   // after AfterLateUpdate, before the behaviours' OnGUI
+  virtual void EndPanels() {}                     // after every OnGUI of the frame, before Render
   virtual void Render() {}                        // after LateUpdate
   virtual void EndFrame() {}                      // after end-of-frame routines and destruction
 };
@@ -191,7 +193,7 @@ class Runtime {
     AsyncOperation* operation;  // nullptr for a synchronous load
     int framesWaited;
   };
-  enum class Phase { FixedUpdate, Update, LateUpdate };
+  enum class Phase { FixedUpdate, Update, LateUpdate, Panels };
   enum class RoutinePass { Fixed, Update, EndOfFrame };
 
   template <class T>

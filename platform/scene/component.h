@@ -162,6 +162,10 @@ class Behaviour : public Component {
   virtual void FixedUpdate() {}
   virtual void Update() {}
   virtual void LateUpdate() {}
+  // The panel pass: once per frame after the late pass (and its services),
+  // also headless and without a renderer; immediate-mode panels are drawn
+  // here (platform/ui/imgui/panel.h).
+  virtual void OnGUI() {}
   virtual void OnCollisionEnter(const Collision&) {}
   virtual void OnCollisionStay(const Collision&) {}
   virtual void OnCollisionExit(const Collision&) {}

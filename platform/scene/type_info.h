@@ -19,7 +19,8 @@ struct TypeInfo {
   static constexpr std::uint8_t kFixedUpdateHook = 1;
   static constexpr std::uint8_t kUpdateHook = 2;
   static constexpr std::uint8_t kLateUpdateHook = 4;
-  static constexpr std::uint8_t kAllHooks = 7;
+  static constexpr std::uint8_t kPanelHook = 8;  // OnGUI, the per-frame panel pass
+  static constexpr std::uint8_t kAllHooks = 15;
 
   std::string_view fullName;  // "QuorvaneGames.VEXA_Engine"
   std::string_view name;      // "VEXA_Engine"
@@ -81,10 +82,12 @@ std::unique_ptr<Object> CloneOf(const T& source) {
   static constexpr std::uint8_t StaticHooks() {                                                                       \
     using ::platform::TypeInfo;                                                                                       \
     using ::platform::detail::HookBit;                                                                                \
-    if constexpr (requires { &PlatformHooksOf::FixedUpdate, &PlatformHooksOf::Update, &PlatformHooksOf::LateUpdate; })\
+    if constexpr (requires { &PlatformHooksOf::FixedUpdate, &PlatformHooksOf::Update, &PlatformHooksOf::LateUpdate, \
+                             &PlatformHooksOf::OnGUI; })                                                              \
       return HookBit<decltype(&PlatformHooksOf::FixedUpdate)>(TypeInfo::kFixedUpdateHook) |                           \
              HookBit<decltype(&PlatformHooksOf::Update)>(TypeInfo::kUpdateHook) |                                     \
-             HookBit<decltype(&PlatformHooksOf::LateUpdate)>(TypeInfo::kLateUpdateHook);                              \
+             HookBit<decltype(&PlatformHooksOf::LateUpdate)>(TypeInfo::kLateUpdateHook) |                             \
+             HookBit<decltype(&PlatformHooksOf::OnGUI)>(TypeInfo::kPanelHook);                                        \
     else                                                                                                              \
       return TypeInfo::kAllHooks;                                                                                     \
   }                                                                                                                   \

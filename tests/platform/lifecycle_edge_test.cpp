@@ -224,7 +224,8 @@ class DescribedFixed : public OnlyUpdates {
 TEST_F(EdgeTest, OnlyTheHooksATypeDeclaresAreSkippedWhenEmpty) {
   EXPECT_EQ(OnlyUpdates::StaticType().hooks, TypeInfo::kUpdateHook);
   EXPECT_EQ(DescribedFixed::StaticType().hooks, TypeInfo::kUpdateHook | TypeInfo::kFixedUpdateHook);
-  EXPECT_EQ(Probe::StaticType().hooks, TypeInfo::kAllHooks);
+  EXPECT_EQ(Probe::StaticType().hooks,
+            TypeInfo::kFixedUpdateHook | TypeInfo::kUpdateHook | TypeInfo::kLateUpdateHook);  // no OnGUI
   Time::SetFixedDeltaTime(0.02f);
   Time::SetCaptureDeltaTime(0.02f);
   GameObject* g = GameObject::Create("Hooks");

@@ -295,6 +295,7 @@ struct GlRenderer::Impl {
   std::vector<DecalProjector*> decalProjectors;
   std::vector<ScreenDrawList::Vertex> flareVertices;
   std::unique_ptr<Texture2D> flareDisc;
+  PanelPass panelPass;
 
   Matrix4x4 directionalShadowMatrix = Matrix4x4::identity();
   Matrix4x4 spotShadowMatrix[kMaxSpotShadows];
@@ -510,6 +511,11 @@ void GlRenderer::Impl::DrawFrame(Target& target, int width, int height, int over
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   for (const Camera* camera : cameras) DrawCamera(*camera, target);
   DrawOverlay(target, overlayScale);
+  if (panelPass) {
+    glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
+    panelPass(width, height, overlayScale);
+    glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
+  }
 }
 
 bool GlRenderer::Impl::Skin(const Renderer& renderer, GpuMesh& gpu, GLint bonesLocation) {
@@ -1350,6 +1356,8 @@ void GlRenderer::Render() {
 void GlRenderer::SetDrawOnlyOnRequest(bool on) {
   Visibility::SetFrameDrawing(on ? FrameDrawing::OnRequest : FrameDrawing::EveryFrame);
 }
+
+void GlRenderer::SetPanelPass(PanelPass pass) { impl_->panelPass = std::move(pass); }
 
 void GlRenderer::DrawNow() {
   Visibility::CatchUpBeforeDraw();

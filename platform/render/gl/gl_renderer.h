@@ -26,6 +26,7 @@
 //     the renderer's box, nearest first, at most QualitySettings'
 //     pixelLightCount of them. Distance fog follows RenderSettings.
 //   - the screen draw list (text and quads) on top, in order, clipped.
+//   - the panel pass (immediate-mode panels) on top of everything, when set.
 // Front faces wind clockwise seen from the front and back faces are not
 // drawn; a mirroring transform flips that, as it should. Colours go to the
 // image as given (no colour-space conversion).
@@ -39,6 +40,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -83,6 +85,12 @@ class GlRenderer : public RuntimeService {
   // outside the runtime's frame, after the skipped picture-only work that a
   // camera now shows has caught up (Visibility::CatchUpBeforeDraw).
   void DrawNow();
+
+  // Drawn last in every frame (and screenshot) with the image's framebuffer
+  // bound: pass(width, height, scale) for an image of width x height pixels
+  // at `scale` times the window's size. An empty pass removes it.
+  using PanelPass = std::function<void(int width, int height, int scale)>;
+  void SetPanelPass(PanelPass pass);
 
   // True once a frame was drawn since the window's context was made.
   bool hasFrame() const;

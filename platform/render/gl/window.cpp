@@ -341,4 +341,9 @@ void Window::Present() {
   if (impl_->window != nullptr) SDL_GL_SwapWindow(impl_->window);
 }
 
+SDL_Window* Window::sdlWindow() const {
+  if (impl_->options.headless || impl_->surface != WindowSurface::SdlWindow) return nullptr;
+  return impl_->window;
+}
+
 }  // namespace platform

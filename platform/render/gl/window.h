@@ -21,6 +21,7 @@
 #include "platform/runtime/runtime.h"
 
 union SDL_Event;
+struct SDL_Window;
 
 namespace platform {
 
@@ -88,6 +89,9 @@ class Window : public RuntimeService {
   // frame shown (no effect for a surfaceless context).
   bool MakeCurrent();
   void Present();
+  // The visible SDL window, or nullptr (headless, surfaceless or closed):
+  // for host backends that read its events and size.
+  SDL_Window* sdlWindow() const;
 
   void BeginFrame() override { PumpEvents(); }
 

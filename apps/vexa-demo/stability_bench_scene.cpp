@@ -1,0 +1,34 @@
+#include "apps/vexa-demo/stability_bench_scene.h"
+
+#include "apps/vexa-demo/probe_track_scene.h"
+#include "core/scene/VEXA_SceneManager.h"
+#include "demo/VEXA_DemoCar.h"
+#include "platform/app/debug.h"
+#include "platform/runtime/runtime.h"
+#include "platform/scene/scene.h"
+#include "probes/benches/VEXA_StabilityTest.h"
+
+namespace demo_app {
+
+void BuildStabilityBenchScene(DemoContent& content) {
+  AddProbeGround(content, kStabilityBenchSize);
+  platform::GameObject* spawnPoint = platform::GameObject::Create("VEXA_SpawnPoint");
+  spawnPoint->transform().SetPosition({0.0f, 0.0f, -400.0f});
+
+  platform::GameObject* manager = platform::GameObject::Create("VEXA_SceneManager");
+  manager->AddComponent<QuorvaneGames::VEXA_SceneManager>();
+  // The registry (resources/VEXA_DemoVehicles.json) names the demo car.
+  QuorvaneGames::VEXA_DemoCar::Register(QuorvaneGames::VEXA_DemoCar::TemplateName);
+  AddProbeTrackCamera(kStabilityBenchSize);
+  platform::GameObject::Create("VEXA_StabilityTest")->AddComponent<QuorvaneGames::VEXA_StabilityTest>();
+  platform::Debug::Log(
+      "Scene 'StabilityBench': 1200 x 1200 m of flat open ground, the spawn point, the demo-vehicle registry, "
+      "the scene manager, the player camera and the stability bench.");
+}
+
+void RegisterStabilityBenchScene(DemoContent& content) {
+  platform::SceneManager::RegisterScene(kStabilityBenchScene, "Scenes/StabilityBench",
+                                        [&content](platform::Scene&) { BuildStabilityBenchScene(content); });
+}
+
+}  // namespace demo_app

@@ -1,0 +1,104 @@
+#pragma once
+// The steps every bench takes the same way, as plain functions: each bench
+// keeps its own members (selectedVehicleIndex, vehicle, spawnPoint,
+// testRunning, testStatus, freeDriveMode, its routine, samples, results,
+// resultsScroll, styles) and calls these with them.
+//
+// - the spawn point: the scene object "VEXA_SpawnPoint", read when the bench wakes;
+// - spawning: the demo-vehicle registry's entry at the (clamped) selection,
+//   `lift` metres above the spawn point (world up without one), replacing
+//   the scene manager's player vehicle, registered as player, controllable,
+//   engine running;
+// - reset: back to the spawn pose, velocities zero, input override ended;
+// - inputs: a new input record per override; release ends the override;
+// - the picker: "<" and ">" step the selection with wrap-around;
+// - stopping: the disable hook ends the running test and gives the input
+//   override back, so a bench switched off or destroyed mid-test leaves the
+//   vehicle to its driver;
+// - the results list: "[PASS]"/"[FAIL]" in a 50-unit column, the heading,
+//   the detail under it after four spaces, in a kept scroll view.
+// A bench's spawned vehicle stays in the scene after a test and after the
+// bench is gone.
+
+#include <string>
+#include <string_view>
+
+#include "platform/math/quaternion.h"
+#include "platform/math/vector2.h"
+#include "platform/math/vector3.h"
+#include "platform/scene/component.h"
+#include "platform/scene/ref.h"
+#include "platform/ui/imgui/panel.h"
+
+namespace QuorvaneGames {
+
+class VEXA_CarController;
+
+// Position and rotation of the scene's "VEXA_SpawnPoint", when there is one.
+struct VEXA_BenchSpawnPoint {
+  bool found = false;
+  platform::Vector3 position;                                 // m, world
+  platform::Quaternion rotation = platform::Quaternion::identity();
+};
+
+// The text styles of a bench panel, built once on its first draw.
+struct VEXA_BenchStyles {
+  bool built = false;
+  platform::PanelStyle title, header, pass, fail, active, label, box, small;
+};
+
+namespace VEXA_BenchFrame {
+
+inline constexpr const char* SpawnPointName = "VEXA_SpawnPoint";
+inline constexpr float SpawnLift = 0.5f;  // m above the spawn point a vehicle is put
+
+// The scene object "VEXA_SpawnPoint"'s pose, or not found.
+VEXA_BenchSpawnPoint FindSpawnPoint();
+
+// The number of entries in the demo-vehicle registry (0 without one).
+int VehicleCount();
+// The registry's template at `index`, or nullptr (out of range or empty entry).
+const VEXA_CarController* VehicleTemplate(int index);
+// The display name of the entry at `index`, "---" when the entry is empty.
+std::string VehicleName(int index);
+
+// Spawns the selected template (see above); clamps `selectedVehicleIndex`
+// into the registry and stores it. Nothing without a registry or entries.
+VEXA_CarController* SpawnVehicle(int& selectedVehicleIndex, const VEXA_BenchSpawnPoint& spawnPoint,
+                                 float lift = SpawnLift);
+// Back to the spawn pose `lift` above the spawn point with zero velocities,
+// the input override ended.
+void ResetVehicle(VEXA_CarController* vehicle, const VEXA_BenchSpawnPoint& spawnPoint, float lift = SpawnLift);
+// A new input record (clutch and nitrous 0) handed to the vehicle's input stage.
+void OverrideInputs(VEXA_CarController* vehicle, float throttle, float brake, float steer, float handbrake);
+void ReleaseInputs(VEXA_CarController* vehicle);
+
+// The selection after stepping `delta` (-1 or +1) with wrap-around.
+int StepSelection(int index, int count, int delta);
+
+// The disable hook: stops the bench's routines, clears `testRunning` and the
+// routine handle and ends the vehicle's input override.
+void StopTest(platform::Behaviour& bench, bool& testRunning, platform::CoroutineHandle& routine,
+              VEXA_CarController* vehicle);
+
+// The vehicle picker: "<", the selected name (header style), ">"; the steps
+// are ignored while a test runs. "Spawn Vehicle" (30 high, disabled while a
+// test runs) answers true when pressed.
+bool DrawVehiclePicker(int& selectedVehicleIndex, bool testRunning, const VEXA_BenchStyles& styles);
+
+// One results row: "[PASS]"/"[FAIL]" (pass or fail style) in a 50-unit
+// column and the heading, then the detail after four spaces in the small
+// style and `spaceAfter` units of space.
+void DrawResultRow(bool passed, std::string_view heading, std::string_view detail, const VEXA_BenchStyles& styles,
+                   float spaceAfter);
+
+// The results area's frame around the rows: the title "Test Results", and
+// with no rows `emptyText`; BeginResults answers whether rows follow (then
+// EndResults closes their scroll view).
+bool BeginResults(bool hasRows, std::string_view emptyText, platform::Vector2& resultsScroll,
+                  const VEXA_BenchStyles& styles);
+void EndResults();
+
+}  // namespace VEXA_BenchFrame
+
+}  // namespace QuorvaneGames
