@@ -1,0 +1,64 @@
+#pragma once
+// VEXA_FeatureLabCatalog: builds the feature lab's one flat, ordered catalog
+// of entries, category by category in the enumeration's order (the lamp
+// entries before the light-cone entries inside Lights), and the five
+// factories the category builders make their entries with.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "featurelab/VEXA_FeatureLabEntry.h"
+
+namespace QuorvaneGames {
+
+using VEXA_FeatureLabEntries = std::vector<std::unique_ptr<VEXA_FeatureLabEntry>>;
+
+class VEXA_FeatureLabCatalog {
+ public:
+  // A new list: every category builder's entries, in catalog order. Two
+  // builds give distinct entries that share their binding functions.
+  static VEXA_FeatureLabEntries Build();
+
+  // The category builders: each appends its entries in its own fixed order
+  // and reads no vehicle state while building.
+  static void BuildAssists(VEXA_FeatureLabEntries& entries);
+  static void BuildEngine(VEXA_FeatureLabEntries& entries);
+  static void BuildDrivetrain(VEXA_FeatureLabEntries& entries);
+  static void BuildPhysicsAero(VEXA_FeatureLabEntries& entries);
+  static void BuildWheels(VEXA_FeatureLabEntries& entries);
+  static void BuildCamera(VEXA_FeatureLabEntries& entries);
+  static void BuildLights(VEXA_FeatureLabEntries& entries);
+  static void BuildLightCones(VEXA_FeatureLabEntries& entries);
+  static void BuildAudioVfx(VEXA_FeatureLabEntries& entries);
+  static void BuildDamage(VEXA_FeatureLabEntries& entries);
+  static void BuildSystems(VEXA_FeatureLabEntries& entries);
+
+  // The factories: each stores every argument into the field of the same
+  // meaning, without validation.
+  static std::unique_ptr<VEXA_FeatureLabToggle> T(std::string id, VEXA_FeatureLabCategory category, std::string name,
+                                                  std::string description, VEXA_FeatureLabBoolGet get,
+                                                  VEXA_FeatureLabBoolSet set, VEXA_FeatureLabPredicate availability,
+                                                  std::string availabilityReason, std::string vehicleHint);
+  static std::unique_ptr<VEXA_FeatureLabSlider> S(std::string id, VEXA_FeatureLabCategory category, std::string name,
+                                                  std::string description, VEXA_FeatureLabFloatGet get,
+                                                  VEXA_FeatureLabFloatSet set, std::string unit, std::string format,
+                                                  float min, float max, VEXA_FeatureLabPredicate availability,
+                                                  std::string availabilityReason, std::string vehicleHint);
+  static std::unique_ptr<VEXA_FeatureLabEnum> E(std::string id, VEXA_FeatureLabCategory category, std::string name,
+                                                std::string description, std::vector<std::string> labels,
+                                                VEXA_FeatureLabIntGet get, VEXA_FeatureLabIntSet set,
+                                                VEXA_FeatureLabPredicate availability, std::string availabilityReason,
+                                                std::string vehicleHint);
+  static std::unique_ptr<VEXA_FeatureLabAction> A(std::string id, VEXA_FeatureLabCategory category, std::string name,
+                                                  std::string description, std::string buttonLabel,
+                                                  VEXA_FeatureLabInvoke invoke, VEXA_FeatureLabText status,
+                                                  VEXA_FeatureLabPredicate availability,
+                                                  std::string availabilityReason, std::string vehicleHint);
+  static std::unique_ptr<VEXA_FeatureLabReadout> R(std::string id, VEXA_FeatureLabCategory category, std::string name,
+                                                   std::string description, VEXA_FeatureLabText read,
+                                                   VEXA_FeatureLabPredicate availability,
+                                                   std::string availabilityReason, std::string vehicleHint);
+};
+
+}  // namespace QuorvaneGames

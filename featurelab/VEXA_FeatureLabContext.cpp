@@ -1,0 +1,22 @@
+#include "featurelab/VEXA_FeatureLabContext.h"
+
+#include "core/assets/VEXA_RuntimeSettings.h"
+#include "core/scene/VEXA_SceneManager.h"
+#include "core/vehicle/VEXA_CarController.h"
+#include "drivers/cameras/VEXA_Camera.h"
+
+namespace QuorvaneGames {
+
+VEXA_CarController* VEXA_FeatureLabContext::V() const {
+  VEXA_SceneManager* manager = VEXA_SceneManager::Instance();
+  return manager != nullptr ? manager->activePlayerVehicle.get() : nullptr;
+}
+
+VEXA_Settings* VEXA_FeatureLabContext::S() const { return VEXA_RuntimeSettings::VEXASettingsInstance(); }
+
+VEXA_Camera* VEXA_FeatureLabContext::Cam() const {
+  VEXA_SceneManager* manager = VEXA_SceneManager::Instance();
+  return manager != nullptr ? manager->activePlayerCamera.get() : nullptr;
+}
+
+}  // namespace QuorvaneGames

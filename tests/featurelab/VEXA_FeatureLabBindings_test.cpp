@@ -1,0 +1,96 @@
+// Every read, write, invoke and status binding of the assists, engine and
+// wheels pages called directly on a vehicle without the module it needs:
+// each throws an error naming the module and changes nothing; a wheels
+// write that meets a missing wheel stops after the wheels before it.
+
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/runtime/runtime.h"
+#include "tests/featurelab/featurelab_test_support.h"
+#include "wheels/VEXA_WheelCollider.h"
+
+namespace featurelab_test {
+namespace {
+
+using BindingsTest = FeatureLabTest;
+
+// Every binding call the entry offers besides availability.
+std::vector<std::function<void()>> BindingCalls(const VEXA_FeatureLabEntry& e, const VEXA_FeatureLabContext& c) {
+  std::vector<std::function<void()>> calls;
+  if (const auto* t = dynamic_cast<const VEXA_FeatureLabToggle*>(&e))
+    calls = {[t, &c] { t->get(c); }, [t, &c] { t->set(c, false); }, [t, &c] { t->set(c, true); }};
+  if (const auto* s = dynamic_cast<const VEXA_FeatureLabSlider*>(&e))
+    calls = {[s, &c] { s->get(c); }, [s, &c] { s->set(c, s->max); }};
+  if (const auto* n = dynamic_cast<const VEXA_FeatureLabEnum*>(&e))
+    calls = {[n, &c] { n->get(c); }, [n, &c] { n->set(c, 0); }};
+  if (const auto* a = dynamic_cast<const VEXA_FeatureLabAction*>(&e))
+    calls = {[a, &c] { a->invoke(c); }, [a, &c] { a->status(c); }};
+  if (const auto* r = dynamic_cast<const VEXA_FeatureLabReadout*>(&e)) calls = {[r, &c] { r->read(c); }};
+  return calls;
+}
+
+// The module a page's entry needs first.
+std::string NeededModule(const VEXA_FeatureLabEntry& e, int indexInCatalog) {
+  if (e.category == VEXA_FeatureLabCategory::Engine) return "VEXA_Engine";
+  if (e.category == VEXA_FeatureLabCategory::Wheels) return "VEXA_WheelCollider";
+  if (e.id == "speed-limiter-status") return "VEXA_OtherAddons";
+  return indexInCatalog < 14 || e.id == "assist-authority" ? "VEXA_Stability" : "VEXA_Input";
+}
+
+TEST_F(BindingsTest, OnACarWithoutItsModuleEveryBindingThrowsNamingIt) {
+  VEXA_CarController* car = SpawnBareCar();
+  car->Rigid()->SetAngularDrag(2.0f);
+  const VEXA_FeatureLabEntries entries = VEXA_FeatureLabCatalog::Build();
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const VEXA_FeatureLabEntry& entry = *entries[i];
+    const std::string module = NeededModule(entry, static_cast<int>(i));
+    for (const auto& call : BindingCalls(entry, context)) {
+      try {
+        call();
+        ADD_FAILURE() << entry.id << " did not throw";
+      } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find(module), std::string::npos) << entry.id << ": " << e.what();
+      }
+    }
+  }
+  EXPECT_FLOAT_EQ(car->Rigid()->angularDrag(), 2.0f);
+}
+
+TEST_F(BindingsTest, TheLimiterReadoutNamesTheMissingLimiterInsideTheContainer) {
+  SpawnPlayer();
+  const VEXA_FeatureLabEntries entries = VEXA_FeatureLabCatalog::Build();
+  const auto& status = EntryAs<VEXA_FeatureLabReadout>(entries, "speed-limiter-status");
+  EXPECT_FALSE(status.IsAvailable(&context));
+  try {
+    status.read(context);
+    ADD_FAILURE() << "no error";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find("VEXA_Limiter"), std::string::npos) << e.what();
+  }
+}
+
+TEST_F(BindingsTest, AWheelsWriteStopsAtAMissingWheelAfterWritingTheOnesBefore) {
+  VEXA_CarController* car = SpawnPlayer();
+  auto wheel = [&](int i) {
+    return car->transform().Find(vehicle_test::kWheelNames[i])->gameObject().GetComponent<VEXA_WheelCollider>();
+  };
+  const VEXA_FeatureLabEntries entries = VEXA_FeatureLabCatalog::Build();
+  const auto& grip = EntryAs<VEXA_FeatureLabSlider>(entries, "wheels-grip");
+  ASSERT_EQ(car->AllWheelColliders().size(), 4u);
+  VEXA_WheelCollider* last = wheel(3);
+  last->grip = 1.0f;
+  platform::DestroyImmediate(wheel(2));
+  EXPECT_THROW(grip.set(context, 1.7f), std::runtime_error);
+  EXPECT_FLOAT_EQ(wheel(0)->grip, 1.7f);
+  EXPECT_FLOAT_EQ(wheel(1)->grip, 1.7f);
+  EXPECT_FLOAT_EQ(last->grip, 1.0f);
+  EXPECT_THROW(EntryAs<VEXA_FeatureLabAction>(entries, "wheels-deflate").status(context), std::runtime_error);
+}
+
+}  // namespace
+}  // namespace featurelab_test

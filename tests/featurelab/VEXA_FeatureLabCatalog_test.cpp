@@ -1,0 +1,219 @@
+// The catalog model: the rows of the assists, engine and wheels pages in
+// catalog order with their kinds, labels, categories, ranges, units and
+// formats; two builds sharing their binding functions; availability without
+// a player vehicle and with a predicate that throws; actions and readouts
+// without a value; a captured value of the wrong kind refused on restore.
+
+#include <stdexcept>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "tests/featurelab/featurelab_test_support.h"
+
+namespace featurelab_test {
+namespace {
+
+enum class Kind { Toggle, Slider, Enum, Action, Readout };
+
+Kind KindOf(const VEXA_FeatureLabEntry& entry) {
+  if (dynamic_cast<const VEXA_FeatureLabToggle*>(&entry)) return Kind::Toggle;
+  if (dynamic_cast<const VEXA_FeatureLabSlider*>(&entry)) return Kind::Slider;
+  if (dynamic_cast<const VEXA_FeatureLabEnum*>(&entry)) return Kind::Enum;
+  if (dynamic_cast<const VEXA_FeatureLabAction*>(&entry)) return Kind::Action;
+  return Kind::Readout;
+}
+
+struct Row {
+  const char* id;
+  Kind kind;
+  const char* label;
+  VEXA_FeatureLabCategory category;
+  float min = 0.0f, max = 0.0f;  // sliders only
+  const char* unit = "";
+  const char* format = "0.##";
+};
+
+constexpr auto kA = VEXA_FeatureLabCategory::Assists;
+constexpr auto kE = VEXA_FeatureLabCategory::Engine;
+constexpr auto kW = VEXA_FeatureLabCategory::Wheels;
+
+const Row kCatalogRows[] = {
+    {"abs", Kind::Toggle, "ABS", kA},
+    {"abs-intensity", Kind::Slider, "ABS Strength", kA, 0, 1},
+    {"esp", Kind::Toggle, "Stability Control (ESP)", kA},
+    {"esp-intensity", Kind::Slider, "ESP Strength", kA, 0, 1},
+    {"esp-mode", Kind::Enum, "ESP Mode", kA},
+    {"esp-preserve-speed", Kind::Slider, "ESP Speed Preservation", kA, 0, 1},
+    {"tcs", Kind::Toggle, "Traction Control (TCS)", kA},
+    {"tcs-intensity", Kind::Slider, "TCS Strength", kA, 0, 1},
+    {"steering-helper", Kind::Toggle, "Steering Helper", kA},
+    {"steering-helper-strength", Kind::Slider, "Steering Helper Strength", kA, 0, 1},
+    {"traction-helper", Kind::Toggle, "Traction Helper", kA},
+    {"traction-helper-strength", Kind::Slider, "Traction Helper Strength", kA, 0, 1},
+    {"angular-drag-helper", Kind::Toggle, "Spin Damping Helper", kA},
+    {"angular-drag-helper-strength", Kind::Slider, "Spin Damping Strength", kA, 0, 1},
+    {"counter-steering", Kind::Toggle, "Auto Counter-Steer", kA},
+    {"counter-steer-factor", Kind::Slider, "Counter-Steer Amount", kA, 0, 1},
+    {"steering-limiter", Kind::Toggle, "Steering Limiter", kA},
+    {"cruise-control", Kind::Toggle, "Cruise Control", kA},
+    {"cruise-target-speed", Kind::Slider, "Cruise Target Speed", kA, 10, 240, "km/h"},
+    {"hill-start-assist", Kind::Toggle, "Hill-Start Assist", kA},
+    {"hill-hold-lamp", Kind::Readout, "Hill Hold Active", kA},
+    {"speed-limiter-status", Kind::Readout, "Speed Limiter Active", kA},
+    {"auto-reverse", Kind::Toggle, "Auto Reverse", kA},
+    {"inverse-throttle-on-reverse", Kind::Toggle, "Swap Pedals In Reverse", kA},
+    {"assist-authority", Kind::Readout, "Assist Authority", kA},
+    {"engine-max-torque", Kind::Slider, "Max Torque", kE, 50, 1000, "Nm"},
+    {"engine-max-rpm", Kind::Slider, "Max Engine RPM", kE, 5000, 10000, "RPM"},
+    {"engine-min-rpm", Kind::Slider, "Min Engine RPM (Idle)", kE, 400, 1500, "RPM"},
+    {"engine-rev-limiter", Kind::Toggle, "Rev Limiter", kE},
+    {"engine-launch-control", Kind::Toggle, "Launch Control", kE},
+    {"engine-launch-armed-lamp", Kind::Readout, "Launch ARMED", kE},
+    {"engine-friction", Kind::Slider, "Engine Friction", kE, 0, 1},
+    {"engine-inertia", Kind::Slider, "Engine Inertia", kE, 0.01f, 1},
+    {"engine-auto-diff-ratio", Kind::Toggle, "Auto Gearing (Top Speed Match)", kE},
+    {"engine-max-speed", Kind::Slider, "Max Speed", kE, 80, 400, "km/h"},
+    {"engine-rev-cut-lamp", Kind::Readout, "Rev Cut", kE},
+    {"wheels-suspension-spring", Kind::Slider, "Suspension Spring", kW, 10000, 150000, "N/m", "0"},
+    {"wheels-suspension-damper", Kind::Slider, "Suspension Damper", kW, 500, 10000, "N\u00b7s/m", "0"},
+    {"wheels-suspension-distance", Kind::Slider, "Suspension Travel", kW, 0.05f, 0.5f, "m", "0.00"},
+    {"wheels-suspension-target-pos", Kind::Slider, "Ride Height (Rest Position)", kW, 0, 1, "", "0.00"},
+    {"wheels-grip", Kind::Slider, "Tire Grip", kW, 0, 2, "x", "0.00"},
+    {"wheels-camber", Kind::Slider, "Camber (Visual)", kW, -10, 10, "\u00b0", "0.0"},
+    {"wheels-deflate", Kind::Action, "Deflate Tires", kW},
+    {"wheels-inflate", Kind::Action, "Inflate Tires", kW},
+    {"wheels-draw-skid", Kind::Toggle, "Skidmarks", kW},
+};
+
+using CatalogTest = FeatureLabTest;
+
+TEST_F(CatalogTest, BuildListsThePagesRowsInTableOrder) {
+  const VEXA_FeatureLabEntries entries = VEXA_FeatureLabCatalog::Build();
+  ASSERT_EQ(entries.size(), std::size(kCatalogRows));
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const Row& row = kCatalogRows[i];
+    const VEXA_FeatureLabEntry& entry = *entries[i];
+    SCOPED_TRACE(row.id);
+    EXPECT_EQ(entry.id, row.id);
+    EXPECT_EQ(KindOf(entry), row.kind);
+    EXPECT_EQ(entry.name, row.label);
+    EXPECT_EQ(entry.category, row.category);
+    EXPECT_FALSE(entry.description.empty());
+    EXPECT_FALSE(entry.availabilityReason.empty());
+    if (const auto* slider = dynamic_cast<const VEXA_FeatureLabSlider*>(&entry)) {
+      EXPECT_EQ(slider->min, row.min);
+      EXPECT_EQ(slider->max, row.max);
+      EXPECT_EQ(slider->unit, row.unit);
+      EXPECT_EQ(slider->format, row.format);
+    }
+  }
+  EXPECT_EQ(EntryAs<VEXA_FeatureLabEnum>(entries, "esp-mode").labels, (std::vector<std::string>{"Normal", "Sport"}));
+  EXPECT_EQ(EntryAs<VEXA_FeatureLabAction>(entries, "wheels-deflate").buttonLabel, "Deflate Tires");
+  EXPECT_EQ(EntryAs<VEXA_FeatureLabAction>(entries, "wheels-inflate").buttonLabel, "Inflate Tires");
+  EXPECT_EQ(Entry(entries, "engine-max-torque").vehicleHint, "Any VEXA vehicle (all have an engine).");
+  EXPECT_EQ(Entry(entries, "engine-rev-limiter").vehicleHint, "Any VEXA vehicle.");
+  EXPECT_EQ(Entry(entries, "abs").vehicleHint, "");
+  EXPECT_EQ(VEXA_FeatureLabCategoryLabels[static_cast<int>(VEXA_FeatureLabCategory::PhysicsAero)], std::string("Physics & Aero"));
+  EXPECT_EQ(VEXA_FeatureLabCategoryLabels[static_cast<int>(VEXA_FeatureLabCategory::AudioVfx)], std::string("Audio & VFX"));
+}
+
+// The binding functions every kind holds, in one list for comparison.
+std::vector<const void*> BindingsOf(const VEXA_FeatureLabEntry& e) {
+  auto p = [](auto f) { return reinterpret_cast<const void*>(f); };
+  std::vector<const void*> out{p(e.availability)};
+  if (const auto* t = dynamic_cast<const VEXA_FeatureLabToggle*>(&e)) out.insert(out.end(), {p(t->get), p(t->set)});
+  if (const auto* s = dynamic_cast<const VEXA_FeatureLabSlider*>(&e)) out.insert(out.end(), {p(s->get), p(s->set)});
+  if (const auto* n = dynamic_cast<const VEXA_FeatureLabEnum*>(&e)) out.insert(out.end(), {p(n->get), p(n->set)});
+  if (const auto* a = dynamic_cast<const VEXA_FeatureLabAction*>(&e)) out.insert(out.end(), {p(a->invoke), p(a->status)});
+  if (const auto* r = dynamic_cast<const VEXA_FeatureLabReadout*>(&e)) out.push_back(p(r->read));
+  return out;
+}
+
+TEST_F(CatalogTest, TwoBuildsGiveDistinctEntriesSharingTheirBindings) {
+  const VEXA_FeatureLabEntries first = VEXA_FeatureLabCatalog::Build();
+  const VEXA_FeatureLabEntries second = VEXA_FeatureLabCatalog::Build();
+  ASSERT_EQ(first.size(), second.size());
+  for (std::size_t i = 0; i < first.size(); ++i) {
+    SCOPED_TRACE(first[i]->id);
+    EXPECT_NE(first[i].get(), second[i].get());
+    EXPECT_EQ(first[i]->id, second[i]->id);
+    const std::vector<const void*> bindings = BindingsOf(*first[i]);
+    EXPECT_EQ(bindings, BindingsOf(*second[i]));
+    for (std::size_t b = 1; b < bindings.size(); ++b) EXPECT_NE(bindings[b], nullptr) << b;
+  }
+}
+
+TEST_F(CatalogTest, WithoutAPlayerVehicleEveryEntryIsUnavailable) {
+  const VEXA_FeatureLabEntries entries = VEXA_FeatureLabCatalog::Build();
+  // One of the page's entries and a bare one without a predicate.
+  entries.front()->availability = nullptr;
+  auto bare = VEXA_FeatureLabCatalog::R("bare", VEXA_FeatureLabCategory::Systems, "Bare", "", nullptr, nullptr, "", "");
+  SpawnCar();  // not registered yet: the scene manager announces it in its next frame
+  VEXA_SceneManager::Instance()->DeRegisterPlayer();
+  ASSERT_EQ(context.V(), nullptr);
+  for (const auto& entry : entries) EXPECT_FALSE(entry->IsAvailable(&context)) << entry->id;
+  EXPECT_FALSE(bare->IsAvailable(&context));
+  EXPECT_FALSE(bare->IsAvailable(nullptr));
+
+  VEXA_CarController* car = SpawnPlayer("Second");
+  ASSERT_NE(car, nullptr);
+  EXPECT_TRUE(bare->IsAvailable(&context));
+  EXPECT_FALSE(bare->IsAvailable(nullptr));
+}
+
+TEST_F(CatalogTest, APredicateThatThrowsMakesTheEntryUnavailable) {
+  SpawnPlayer();
+  struct Case {
+    const char* what;
+    VEXA_FeatureLabPredicate predicate;
+    bool available;
+  };
+  const Case cases[] = {
+      {"true", [](const VEXA_FeatureLabContext&) { return true; }, true},
+      {"false", [](const VEXA_FeatureLabContext&) { return false; }, false},
+      {"a standard error", [](const VEXA_FeatureLabContext&) -> bool { throw std::runtime_error("boom"); }, false},
+      {"anything else", [](const VEXA_FeatureLabContext&) -> bool { throw 7; }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto entry = VEXA_FeatureLabCatalog::R("x", VEXA_FeatureLabCategory::Systems, "X", "", nullptr, c.predicate, "", "");
+    EXPECT_EQ(entry->IsAvailable(&context), c.available);
+  }
+}
+
+int g_catalogActionRuns = 0;
+
+TEST_F(CatalogTest, ActionsAndReadoutsHaveNoValueAndTogglesRefuseAValueOfAnotherKind) {
+  SpawnPlayer();
+  g_catalogActionRuns = 0;
+  auto action = VEXA_FeatureLabCatalog::A("run", VEXA_FeatureLabCategory::Systems, "Run", "", "Run",
+                                          [](const VEXA_FeatureLabContext&) { ++g_catalogActionRuns; }, nullptr,
+                                          nullptr, "", "");
+  auto readout = VEXA_FeatureLabCatalog::R("read", VEXA_FeatureLabCategory::Systems, "Read", "",
+                                           [](const VEXA_FeatureLabContext&) -> std::string {
+                                             ++g_catalogActionRuns;
+                                             return "x";
+                                           },
+                                           nullptr, "", "");
+  for (const VEXA_FeatureLabEntry* entry : {static_cast<const VEXA_FeatureLabEntry*>(action.get()),
+                                            static_cast<const VEXA_FeatureLabEntry*>(readout.get())}) {
+    EXPECT_FALSE(entry->CaptureValue(context).has_value());
+    entry->RestoreValue(context, VEXA_FeatureLabValue(true));
+  }
+  EXPECT_EQ(g_catalogActionRuns, 0);
+
+  const VEXA_FeatureLabEntries entries = VEXA_FeatureLabCatalog::Build();
+  const VEXA_FeatureLabEntry& abs = Entry(entries, "abs");
+  const VEXA_FeatureLabEntry& torque = Entry(entries, "engine-max-torque");
+  const VEXA_FeatureLabEntry& mode = Entry(entries, "esp-mode");
+  EXPECT_TRUE(std::holds_alternative<bool>(*abs.CaptureValue(context)));
+  EXPECT_TRUE(std::holds_alternative<float>(*torque.CaptureValue(context)));
+  EXPECT_TRUE(std::holds_alternative<int>(*mode.CaptureValue(context)));
+  EXPECT_THROW(abs.RestoreValue(context, VEXA_FeatureLabValue(1.0f)), std::invalid_argument);
+  EXPECT_THROW(torque.RestoreValue(context, VEXA_FeatureLabValue(1)), std::invalid_argument);
+  EXPECT_THROW(mode.RestoreValue(context, VEXA_FeatureLabValue(false)), std::invalid_argument);
+}
+
+}  // namespace
+}  // namespace featurelab_test
