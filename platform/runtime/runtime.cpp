@@ -326,6 +326,7 @@ void Runtime::MergePendingBehaviours() {
   if (behavioursHaveHoles_) {
     std::erase_if(behaviours_, [](const Listed& l) { return l.behaviour == nullptr; });
     behavioursHaveHoles_ = false;
+    NotePhaseListsChanged(false);
   }
   if (pendingBehaviours_.empty()) return;
   std::erase_if(pendingBehaviours_, [](const Listed& l) { return l.behaviour == nullptr; });
@@ -337,6 +338,7 @@ void Runtime::MergePendingBehaviours() {
   behaviours_.insert(behaviours_.end(), pendingBehaviours_.begin(), pendingBehaviours_.end());
   std::inplace_merge(behaviours_.begin(), behaviours_.begin() + middle, behaviours_.end(), less);
   pendingBehaviours_.clear();
+  NotePhaseListsChanged(true);
 }
 
 void Runtime::RunStarts() {
@@ -348,28 +350,57 @@ void Runtime::RunStarts() {
       continue;
     b->started_ = true;
     --startable_;
+    NotePhaseListsChanged(true);
     Guarded(b, [b] { b->Start(); });
   }
 }
 
+namespace {
+// In the order of Runtime::Phase.
+constexpr std::uint8_t kRuntimePhaseHooks[4] = {TypeInfo::kFixedUpdateHook, TypeInfo::kUpdateHook,
+                                                 TypeInfo::kLateUpdateHook, TypeInfo::kPanelHook};
+}  // namespace
+
+// Only the lists' storage is reused: a rebuild allocates only when more
+// behaviours implement a phase than ever before.
+void Runtime::RebuildPhaseLists() {
+  for (auto& list : phaseLists_) list.clear();
+  constexpr std::uint8_t kAnyPhase =
+      TypeInfo::kFixedUpdateHook | TypeInfo::kUpdateHook | TypeInfo::kLateUpdateHook | TypeInfo::kPanelHook;
+  for (std::size_t i = 0; i < behaviours_.size(); ++i) {
+    const Listed& l = behaviours_[i];
+    if ((l.hooks & kAnyPhase) == 0) continue;
+    const Behaviour* b = l.behaviour;
+    if (b == nullptr || !b->started_ || !b->isActiveAndEnabled()) continue;
+    for (std::size_t p = 0; p < std::size(kRuntimePhaseHooks); ++p)
+      if ((l.hooks & kRuntimePhaseHooks[p]) != 0) phaseLists_[p].push_back(static_cast<std::uint32_t>(i));
+  }
+  phaseListsStale_ = false;
+  phaseListsGrew_ = false;
+}
+
+// The walk goes over the phase's dense list and still checks each behaviour
+// when it comes to it, so one that an earlier hook disabled or destroyed is
+// skipped. One that an earlier hook made runnable joins the same walk: the
+// lists are rebuilt and the walk resumes after the behaviour it just called
+// (the main list keeps its indices until the next phase merges it).
 void Runtime::RunPhase(Phase phase) {
   MergePendingBehaviours();
   if (phase == Phase::FixedUpdate || phase == Phase::Update) RunStarts();
-  const std::uint8_t hook = phase == Phase::FixedUpdate ? TypeInfo::kFixedUpdateHook
-                            : phase == Phase::Update    ? TypeInfo::kUpdateHook
-                            : phase == Phase::LateUpdate ? TypeInfo::kLateUpdateHook
-                                                         : TypeInfo::kPanelHook;
+  if (phaseListsStale_) RebuildPhaseLists();
+  const std::vector<std::uint32_t>& list = phaseLists_[static_cast<std::size_t>(phase)];
   // The behaviours live all over the heap: the walk asks for the ones a few
   // entries ahead (their vtable pointer and their flags) while it calls this one.
   constexpr std::size_t kAhead = 6;
-  for (std::size_t i = 0; i < behaviours_.size(); ++i) {
-    if (i + kAhead < behaviours_.size() && (behaviours_[i + kAhead].hooks & hook) != 0)
-      if (const Behaviour* ahead = behaviours_[i + kAhead].behaviour) {
+  for (std::size_t k = 0; k < list.size();) {
+    if (k + kAhead < list.size())
+      if (const Behaviour* ahead = behaviours_[list[k + kAhead]].behaviour) {
         __builtin_prefetch(ahead);
         __builtin_prefetch(&ahead->objectActive_);
       }
-    if ((behaviours_[i].hooks & hook) == 0) continue;  // the do-nothing base hook
-    Behaviour* b = behaviours_[i].behaviour;
+    const std::uint32_t index = list[k];
+    Behaviour* b = behaviours_[index].behaviour;
+    ++k;
     if (b == nullptr || !b->started_ || !b->isActiveAndEnabled()) continue;
     try {
       switch (phase) {
@@ -379,9 +410,13 @@ void Runtime::RunPhase(Phase phase) {
         case Phase::Panels: b->OnGUI(); break;
       }
     } catch (const std::exception& e) {
-      ReportException(e, behaviours_[i].behaviour);
+      ReportException(e, behaviours_[index].behaviour);
     } catch (...) {
-      ReportUnknownException(behaviours_[i].behaviour);
+      ReportUnknownException(behaviours_[index].behaviour);
+    }
+    if (phaseListsGrew_) {
+      RebuildPhaseLists();
+      k = static_cast<std::size_t>(std::upper_bound(list.begin(), list.end(), index) - list.begin());
     }
   }
 }
@@ -405,6 +440,7 @@ void Runtime::UnlistBehaviour(Behaviour& b) {
       if (l.behaviour == &b) {
         l.behaviour = nullptr;
         behavioursHaveHoles_ = true;
+        NotePhaseListsChanged(false);
         return;
       }
 }
@@ -656,6 +692,11 @@ void Runtime::RefreshActiveFlags(GameObject& object, bool parentActive, std::vec
   if (now == object.activeInHierarchy_) return;
   object.activeInHierarchy_ = now;
   object.transform().NoteWatchedChange();
+  for (auto& c : object.components_)
+    if (c->listed_) {
+      NotePhaseListsChanged(now);
+      break;
+    }
   for (auto& c : object.components_) c->objectActive_ = now;
   if (changed != nullptr)
     for (auto& c : object.components_) changed->push_back(c.get());
@@ -738,6 +779,7 @@ void Runtime::OnComponentAttached(Component& component) {
 void Runtime::OnEnabledChanged(Component& c, bool enabled) {
   if (c.enabledFlag_ == enabled) return;
   c.enabledFlag_ = enabled;
+  if (c.listed_) NotePhaseListsChanged(enabled);
   if (c.gameObject_ == nullptr || !c.gameObject_->activeInHierarchy_ || !c.awoken_) return;
   if (enabled && !c.enabledCalled_) {
     SetEnabledCalled(c, true);

@@ -206,6 +206,15 @@ class Runtime {
   void ComputeFrameTime();
   void FixedStep();
   void RunPhase(Phase phase);
+  void RebuildPhaseLists();
+  // A behaviour's membership of the phase lists may have changed: `mayJoin`
+  // when it may now be runnable (enabled, activated, started), which a walk
+  // in progress must see; a behaviour that stops being runnable is skipped by
+  // the walk's own check and dropped at the next rebuild.
+  void NotePhaseListsChanged(bool mayJoin) {
+    phaseListsStale_ = true;
+    if (mayJoin) phaseListsGrew_ = true;
+  }
   void RunStarts();
   void MergePendingBehaviours();
   void RunRoutines(RoutinePass pass);
@@ -291,6 +300,12 @@ class Runtime {
   std::vector<Listed> behaviours_;
   std::vector<Listed> pendingBehaviours_;
   bool behavioursHaveHoles_ = false;
+  // Per phase, the indices into behaviours_ (ascending, so in walk order) of
+  // the behaviours that implement the phase's hook and were runnable when the
+  // lists were last rebuilt. The loop walks these instead of every behaviour.
+  std::vector<std::uint32_t> phaseLists_[4];  // one per Phase, in its order
+  bool phaseListsStale_ = true;
+  bool phaseListsGrew_ = false;
   int startable_ = 0;  // listed, enabled (OnEnable ran) and not yet started
   std::vector<std::unique_ptr<Scratch>> scratch_;
   std::size_t scratchDepth_ = 0;

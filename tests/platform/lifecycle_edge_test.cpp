@@ -240,4 +240,91 @@ TEST_F(EdgeTest, OnlyTheHooksATypeDeclaresAreSkippedWhenEmpty) {
   EXPECT_EQ(described->fixedUpdates, 5);
 }
 
+// The loop walks per-phase lists of the behaviours that can run, rebuilt
+// only when one is enabled, disabled, activated, added or removed. A change
+// made by one behaviour's Update to another's must still be seen in the same
+// walk as when every behaviour was checked in turn: a later one made
+// runnable runs in this frame, one stopped is skipped, an earlier one made
+// runnable waits for the next frame.
+TEST_F(EdgeTest, ChangesMadeDuringAWalkReachTheSameWalk) {
+  struct Case {
+    const char* name;
+    bool actorFirst;                         // the acting behaviour is walked before the target
+    std::function<void(Probe&)> prepare;     // a frame before the change
+    std::function<void(Probe&)> change;      // run once from the actor's Update
+    int targetUpdatesThatFrame;
+  };
+  const auto disable = [](Probe& t) { t.SetEnabled(false); };
+  const auto enable = [](Probe& t) { t.SetEnabled(true); };
+  const auto deactivate = [](Probe& t) { t.gameObject().SetActive(false); };
+  const auto activate = [](Probe& t) { t.gameObject().SetActive(true); };
+  const auto nothing = [](Probe&) {};
+  const Case cases[] = {
+      {"a later one enabled", true, disable, enable, 1},
+      {"a later one disabled", true, nothing, disable, 0},
+      {"a later one disabled and enabled again", true, nothing,
+       [](Probe& t) {
+         t.SetEnabled(false);
+         t.SetEnabled(true);
+       },
+       1},
+      {"a later one's object activated", true, deactivate, activate, 1},
+      {"a later one's object deactivated", true, nothing, deactivate, 0},
+      {"an earlier one enabled", false, disable, enable, 0},
+      {"an earlier one's object activated", false, deactivate, activate, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Behaviours of one priority are walked in the order they were made.
+    GameObject* first = GameObject::Create("First");
+    GameObject* second = GameObject::Create("Second");
+    Probe* made = Add(first, c.actorFirst ? "actor" : "target");
+    Probe* actor = c.actorFirst ? made : Add(second, "actor");
+    Probe* target = c.actorFirst ? Add(second, "target") : made;
+    int targetUpdates = 0;
+    target->onUpdate = [&targetUpdates](Probe&) { ++targetUpdates; };
+    rt().Frame();  // both started
+    c.prepare(*target);
+    rt().Frame();  // the lists rebuilt with the target prepared
+    targetUpdates = 0;
+    bool acted = false;
+    actor->onUpdate = [&](Probe&) {
+      if (acted) return;
+      acted = true;
+      c.change(*target);
+    };
+    rt().Frame();
+    EXPECT_EQ(targetUpdates, c.targetUpdatesThatFrame);
+    // From the next frame on, the target runs exactly when it is runnable.
+    targetUpdates = 0;
+    rt().Frame();
+    EXPECT_EQ(targetUpdates, target->isActiveAndEnabled() ? 1 : 0);
+    DestroyImmediate(first);
+    DestroyImmediate(second);
+  }
+}
+
+TEST_F(EdgeTest, ABehaviourFreedDuringAWalkIsNotCalled) {
+  Probe* a = Add(GameObject::Create("A"), "a");
+  Probe* b = Add(GameObject::Create("B"), "b");
+  Probe* c = Add(GameObject::Create("C"), "c");
+  int bUpdates = 0, cUpdates = 0;
+  rt().Frame();
+  a->onUpdate = [&](Probe&) {
+    if (b == nullptr) return;
+    DestroyImmediate(&b->gameObject());
+    b = nullptr;
+    // A new behaviour joins from the next frame, after its Start.
+    Probe* d = Add(GameObject::Create("D"), "d");
+    d->onUpdate = [&cUpdates](Probe&) { cUpdates += 10; };
+  };
+  b->onUpdate = [&bUpdates](Probe&) { ++bUpdates; };
+  c->onUpdate = [&cUpdates](Probe&) { ++cUpdates; };
+  rt().Frame();
+  EXPECT_EQ(bUpdates, 0);
+  EXPECT_EQ(cUpdates, 1);
+  rt().Frame();
+  EXPECT_EQ(cUpdates, 12);
+}
+
 }  // namespace
