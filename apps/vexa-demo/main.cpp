@@ -5,7 +5,7 @@
 //
 //   vexa-demo [--headless] [--seconds N] [--screenshot PATH] [--scene NAME]
 //             [--hold KEY]... [--start road|wall|trailer|slide|scrape] [--touch KIND] [--disable TYPE]... [--input-debugger]
-//             [--click NAME@SECONDS]... [--scroll NAME@SECONDS]... [--type TEXT@SECONDS]... [--camera chase|hood|wheel|roadside|cinematic]
+//             [--click NAME@SECONDS]... [--scroll NAME@SECONDS]... [--type TEXT@SECONDS]... [--tap KEY@SECONDS]... [--camera chase|hood|wheel|roadside|cinematic]
 //             [--audio device|null|wav:PATH] [--data-dir DIR] [--resources-dir DIR] [--workers N]
 //             [--probe CLASS[.ENTRY[(ARG)]]] [--list-scenes] [--help]
 //
@@ -118,10 +118,12 @@ void PrintUsage() {
       "                       tilt, wheel or joystick (the mouse acts as a finger in a window)\n"
       "  --input-debugger     log what each button press did to the car (the settings' useInputDebugger)\n"
       "  --click NAME@SECONDS click at the centre of the active canvas object NAME (Options, Camera, ...)\n"
-      "                       after SECONDS; whatever lies on top there takes it; may be repeated\n"
+      "                       or path of names (Row_abs/Head/Ctrl/Toggle) after SECONDS; whatever lies on\n"
+      "                       top there takes it; may be repeated\n"
       "  --scroll NAME@SECONDS turn the mouse wheel one notch toward the user at the centre of the active\n"
       "                       canvas object NAME (Settings List, ...) after SECONDS; may be repeated\n"
       "  --type TEXT@SECONDS  type TEXT on the keyboard after SECONDS (into the focused text field)\n"
+      "  --tap KEY@SECONDS    press and release a keyboard key (tab, f2, ...) after SECONDS; may be repeated\n"
       "  --replay-key SECONDS press the replay key (F10) after SECONDS; may be repeated\n"
       "  --replay-shot SHOT@SECONDS select a replay shot (TV, Chase, ...) after SECONDS; may be repeated\n"
       "  --replay-seek TIME@SECONDS move a playing replay to TIME s of its timeline after SECONDS; may be repeated\n"
@@ -276,6 +278,17 @@ bool Parse(int argc, char** argv, Options& o) {
       }
     } else if (arg == "--input-debugger") {
       o.inputDebugger = true;
+    } else if (arg == "--tap") {
+      const char* v = value("--tap");
+      if (v == nullptr) return false;
+      demo_app::ScriptedClick tap;
+      if (!demo_app::ParseClick(v, tap, demo_app::ScriptedClick::Kind::Tap) ||
+          (tap.name = demo_app::HeldKeyName(tap.name)).empty()) {
+        std::fprintf(stderr, "vexa-demo: --tap wants KEY@SECONDS (a key --help lists, seconds 0 or more), not '%s'\n",
+                     v);
+        return false;
+      }
+      o.clicks.push_back(std::move(tap));
     } else if (arg == "--click" || arg == "--scroll" || arg == "--type") {
       const std::string flag(arg);
       const char* v = value(flag.c_str());

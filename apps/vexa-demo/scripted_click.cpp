@@ -9,6 +9,7 @@
 #include "platform/input/input.h"
 #include "platform/runtime/time.h"
 #include "platform/scene/game_object.h"
+#include "platform/scene/transform.h"
 #include "platform/ui/event_system.h"
 #include "platform/ui/rect_transform.h"
 
@@ -31,11 +32,25 @@ bool ParseClick(std::string_view text, ScriptedClick& click, ScriptedClick::Kind
 
 namespace {
 
-// The first active object of that name that has a rectangle.
+// The first active object with a rectangle at that name or path of names:
+// an object named after the path's first part, then the rest below it.
 platform::RectTransform* FindRect(const std::string& name) {
-  for (platform::RectTransform* rect : platform::FindObjectsOfType<platform::RectTransform>())
-    if (rect->gameObject().name() == name && rect->gameObject().activeInHierarchy()) return rect;
+  const std::size_t slash = name.find('/');
+  const std::string_view first = std::string_view(name).substr(0, slash);
+  for (platform::RectTransform* rect : platform::FindObjectsOfType<platform::RectTransform>()) {
+    if (rect->gameObject().name() != first) continue;
+    platform::Transform& own = rect->transform();
+    platform::Transform* target = slash == std::string::npos ? &own : own.Find(name.substr(slash + 1));
+    if (target == nullptr || !target->gameObject().activeInHierarchy()) continue;
+    if (auto* found = target->gameObject().GetComponent<platform::RectTransform>()) return found;
+  }
   return nullptr;
+}
+
+platform::Keyboard& ScriptedKeyboard() {
+  platform::InputSystem& input = platform::InputSystem::Current();
+  platform::Keyboard* keyboard = input.GetCurrent<platform::Keyboard>();
+  return keyboard != nullptr ? *keyboard : input.AddDevice<platform::Keyboard>();
 }
 
 }  // namespace
@@ -44,12 +59,24 @@ void ScriptedClicks::BeginFrame() {
   const double now = static_cast<double>(platform::Time::unscaledTime());
   for (ScriptedClick& click : clicks_) {
     if (click.done || now < click.seconds) continue;
+    if (click.kind == ScriptedClick::Kind::Tap) {
+      platform::InputControl* key = ScriptedKeyboard().TryGetChildControl(click.name);
+      if (key == nullptr) {
+        click.done = true;
+        platform::Debug::LogWarning(fmt::format("Tap: the keyboard has no key '{}'", click.name));
+      } else if (!click.pressed) {
+        platform::InputSystem::Current().Press(*key);
+        click.pressed = true;
+        platform::Debug::Log(fmt::format("Tap: '{}' after {:.2f} s", click.name, now));
+      } else {
+        platform::InputSystem::Current().Release(*key);
+        click.done = true;
+      }
+      continue;
+    }
     click.done = true;
     if (click.kind == ScriptedClick::Kind::Type) {
-      platform::InputSystem& input = platform::InputSystem::Current();
-      platform::Keyboard* keyboard = input.GetCurrent<platform::Keyboard>();
-      if (keyboard == nullptr) keyboard = &input.AddDevice<platform::Keyboard>();
-      input.QueueText(*keyboard, click.name);
+      platform::InputSystem::Current().QueueText(ScriptedKeyboard(), click.name);
       platform::Debug::Log(fmt::format("Type: '{}' after {:.2f} s", click.name, now));
       continue;
     }

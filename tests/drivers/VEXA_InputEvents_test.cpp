@@ -36,6 +36,7 @@ TEST_F(InputEventsTest, EveryButtonActionRaisesItsEventOnPressOnly) {
       {"leftShift", "GearShiftedUp"}, {"leftCtrl", "GearShiftedDown"}, {"t", "TrailerDetach"},
       {"n", "GearShiftedToN"},    {"c", "ChangedCamera"},   {"b", "LookBack true"},
       {"f9", "Record"},           {"f10", "Replay"},        {"f2", "FeatureLab"},
+      {"tab", "FeatureLab"},
       {"1", "GearShiftedTo 0"},   {"6", "GearShiftedTo 5"}, {"r", "GearShiftedTo -1"},
   };
   Keyboard& keys = input().AddDevice<Keyboard>();
