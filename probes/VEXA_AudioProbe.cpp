@@ -25,7 +25,7 @@ namespace QuorvaneGames {
 namespace {
 
 std::string AudioProbeLine(std::string_view text) {
-  return std::string(VEXA_AudioProbe::ClassName) + ": " + std::string(text);
+  return ProbeLine(VEXA_AudioProbe::ClassName, text);
 }
 
 }  // namespace

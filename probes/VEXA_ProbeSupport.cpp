@@ -26,6 +26,15 @@ void LogProbeSectionException(LogIt&& logIt) {
 
 bool LoggingSectionException() { return g_probeSectionExceptionLogging; }
 
+// Built by appending: g++ 12 at -O3 reports a false overflow in a chain of
+// string additions once some files are compiled together.
+std::string ProbeLine(std::string_view probeClass, std::string_view text) {
+  std::string line(probeClass);
+  line += ": ";
+  line += text;
+  return line;
+}
+
 std::string ProbeCheckLine(std::string_view probeClass, bool pass, std::string_view name, std::string_view detail) {
   std::string line(probeClass);
   line += pass ? ": PASS " : ": FAIL ";

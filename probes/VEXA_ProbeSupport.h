@@ -32,6 +32,8 @@
 
 namespace QuorvaneGames {
 
+// "<Class>: <text>", a probe's own log line.
+std::string ProbeLine(std::string_view probeClass, std::string_view text);
 // "<Class>: PASS <name> — <detail>" (or FAIL).
 std::string ProbeCheckLine(std::string_view probeClass, bool pass, std::string_view name, std::string_view detail);
 // Writes the check line as an information line about `context`.

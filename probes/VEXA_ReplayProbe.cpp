@@ -22,7 +22,7 @@ namespace QuorvaneGames {
 namespace {
 
 std::string ReplayProbeLine(std::string_view text) {
-  return std::string(VEXA_ReplayProbe::ClassName) + ": " + std::string(text);
+  return ProbeLine(VEXA_ReplayProbe::ClassName, text);
 }
 
 const char* ReplayProbeDifferentialTypeName(VEXA_Differential::DifferentialType type) {

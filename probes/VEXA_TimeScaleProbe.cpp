@@ -31,7 +31,7 @@ namespace {
 
 constexpr std::array<float, 4> kTimeScaleProbeScales = {1.0f, 2.0f, 0.2f, 0.02f};
 
-std::string TimeScaleProbeLine(std::string_view text) { return std::string(VEXA_TimeScaleProbe::ClassName) + ": " + std::string(text); }
+std::string TimeScaleProbeLine(std::string_view text) { return ProbeLine(VEXA_TimeScaleProbe::ClassName, text); }
 
 }  // namespace
 
