@@ -35,7 +35,12 @@ class ResourceFolder {
 
   const std::filesystem::path& root() const { return folder_.path(); }
   std::size_t files() const { return files_; }
-  static std::string Name(std::size_t i) { return "a" + std::to_string(i); }
+  // Appended, not added: g++ 12 at -O3 reports a false overflow for the sum.
+  static std::string Name(std::size_t i) {
+    std::string name = "a";
+    name += std::to_string(i);
+    return name;
+  }
 
   // Writes the input's files (the ones it does not fill are removed).
   void Write(const std::uint8_t* data, std::size_t size) {

@@ -24,7 +24,7 @@
 namespace featurelab_test {
 namespace {
 
-using Row = VEXA_FeatureLabUI::Row;
+using PanelRow = VEXA_FeatureLabUI::Row;
 
 // Counts the search field's change events.
 struct LabSearchEvents : platform::Behaviour {
@@ -107,7 +107,7 @@ TEST_F(LabPanelTest, SearchingCrossesCategoriesAndARailClickReturnsToTheCategory
 
 TEST_F(LabPanelTest, ARowFilteredOutClosesItsCardAndIsNoLongerRead) {
   MakePanelWithCar();
-  Row& row = const_cast<Row&>(RowOf("abs-intensity"));
+  PanelRow& row = const_cast<PanelRow&>(RowOf("abs-intensity"));
   ui->ToggleCard(row);
   ASSERT_EQ(ui->Expanded(), &row);
   const std::string shown = row.valueLabel->text;
@@ -128,7 +128,7 @@ TEST_F(LabPanelTest, WithoutAVehicleTheOverlayBlocksTheListAndEveryRowIsFadedWit
   EXPECT_TRUE(overlay->blocksRaycasts);
   ui->SelectCategory(VEXA_FeatureLabCategory::Engine);  // reads the engine rows too
   int read = 0;
-  for (const Row& row : ui->Rows()) {
+  for (const PanelRow& row : ui->Rows()) {
     if (!row.root->gameObject().activeSelf()) continue;
     ++read;
     EXPECT_FLOAT_EQ(row.group->alpha, 0.45f) << row.entry->id;
@@ -160,13 +160,13 @@ TEST_F(LabPanelTest, AReadThatThrowsMarksOnlyItsOwnRow) {
   platform::DestroyImmediate(
       car->transform().Find(vehicle_test::kWheelNames[0])->gameObject().GetComponent<VEXA_WheelCollider>());
   ui->SelectCategory(VEXA_FeatureLabCategory::Wheels);
-  const Row& grip = RowOf("wheels-grip");
+  const PanelRow& grip = RowOf("wheels-grip");
   EXPECT_EQ(grip.cardReason->text.rfind("binding error: ", 0), 0u) << grip.cardReason->text;
   EXPECT_NE(grip.cardReason->text.find("VEXA_WheelCollider"), std::string::npos) << grip.cardReason->text;
 
   ui->SelectCategory(VEXA_FeatureLabCategory::Assists);
   int readNormally = 0;
-  for (const Row& row : ui->Rows()) {
+  for (const PanelRow& row : ui->Rows()) {
     if (!row.root->gameObject().activeSelf()) continue;
     EXPECT_EQ(row.cardReason->text.find("binding error"), std::string::npos) << row.entry->id;
     if (row.cardReason->text.empty()) ++readNormally;
@@ -193,7 +193,7 @@ TEST_F(LabPanelTest, EditsWriteTheVehicleAndShowWhatItTook) {
   EXPECT_EQ(abs.get(context), !before);
 
   ui->SelectCategory(VEXA_FeatureLabCategory::Engine);
-  const Row& torqueRow = RowOf("engine-max-torque");
+  const PanelRow& torqueRow = RowOf("engine-max-torque");
   torqueRow.slider->SetValue(350.5f);
   EXPECT_FLOAT_EQ(EntryAs<VEXA_FeatureLabSlider>(host->Entries(), "engine-max-torque").get(context), 350.5f);
   EXPECT_EQ(torqueRow.valueLabel->text, "350.5 Nm");
@@ -210,7 +210,7 @@ TEST_F(LabPanelTest, EditsWriteTheVehicleAndShowWhatItTook) {
 
 TEST_F(LabPanelTest, ARefusedToggleFlipsBackAtOnce) {
   MakePanelWithCar();
-  const Row& row = RowOf("abs");
+  const PanelRow& row = RowOf("abs");
   const bool shown = row.toggle->isOn();
   // The write goes to a component the read does not see: the vehicle "refuses".
   const auto& abs = EntryAs<VEXA_FeatureLabToggle>(host->Entries(), "abs");
@@ -218,10 +218,10 @@ TEST_F(LabPanelTest, ARefusedToggleFlipsBackAtOnce) {
   refusing.get = abs.get;
   refusing.set = [](const VEXA_FeatureLabContext&, bool) {};
   const VEXA_FeatureLabEntry* original = row.entry;
-  const_cast<Row&>(row).entry = &refusing;
+  const_cast<PanelRow&>(row).entry = &refusing;
   row.toggle->SetIsOn(!shown);
   EXPECT_EQ(row.toggle->isOn(), shown);
-  const_cast<Row&>(row).entry = original;
+  const_cast<PanelRow&>(row).entry = original;
 }
 
 TEST_F(LabPanelTest, CardsOpenOneAtATimeAndResetToastsOnlyWhatWasRestored) {
@@ -252,7 +252,7 @@ TEST_F(LabPanelTest, CardsOpenOneAtATimeAndResetToastsOnlyWhatWasRestored) {
   ui->ShowToast("before");
   platform::Destroy(&car->gameObject());
   Steps(2);
-  Row& row = const_cast<Row&>(RowOf("engine-max-torque"));
+  PanelRow& row = const_cast<PanelRow&>(RowOf("engine-max-torque"));
   ui->ToggleCard(row);
   Click(torqueRow + "/Card/Reset");
   EXPECT_EQ(ToastText(), "before");
