@@ -31,25 +31,12 @@ template <class Probe>
 platform::Behaviour* ProbeRunnerAdd(platform::GameObject& holder) {
   return holder.AddComponent<Probe>();
 }
-
-bool ProbeRunnerCallTimeScale(platform::Behaviour& probe, std::string_view entryPoint,
-                              const std::optional<std::string>& argument) {
-  if (argument.has_value() || entryPoint != "RunAll") return false;
-  static_cast<QuorvaneGames::VEXA_TimeScaleProbe&>(probe).RunAll();
-  return true;
-}
-
-bool ProbeRunnerCallDamage(platform::Behaviour& probe, std::string_view entryPoint,
+// A probe whose one entry point is RunAll.
+template <class Probe>
+bool ProbeRunnerCallRunAll(platform::Behaviour& probe, std::string_view entryPoint,
                            const std::optional<std::string>& argument) {
   if (argument.has_value() || entryPoint != "RunAll") return false;
-  static_cast<QuorvaneGames::VEXA_DamageProbe&>(probe).RunAll();
-  return true;
-}
-
-bool ProbeRunnerCallCrashCam(platform::Behaviour& probe, std::string_view entryPoint,
-                             const std::optional<std::string>& argument) {
-  if (argument.has_value() || entryPoint != "RunAll") return false;
-  static_cast<QuorvaneGames::VEXA_CrashCamProbe&>(probe).RunAll();
+  static_cast<Probe&>(probe).RunAll();
   return true;
 }
 
@@ -91,13 +78,6 @@ bool ProbeRunnerCallReplay(platform::Behaviour& probe, std::string_view entryPoi
 
 bool ProbeRunnerReplayFinished(const platform::Behaviour& probe) {
   return static_cast<const QuorvaneGames::VEXA_ReplayProbe&>(probe).Finished();
-}
-
-bool ProbeRunnerCallAudio(platform::Behaviour& probe, std::string_view entryPoint,
-                          const std::optional<std::string>& argument) {
-  if (argument.has_value() || entryPoint != "RunAll") return false;
-  static_cast<QuorvaneGames::VEXA_AudioProbe&>(probe).RunAll();
-  return true;
 }
 
 bool ProbeRunnerIsNameChar(char c) {
@@ -149,17 +129,17 @@ const std::vector<ProbeKind>& ProbeKinds() {
        {"RunAll"},
        &ProbeRunnerFind<QuorvaneGames::VEXA_TimeScaleProbe>,
        &ProbeRunnerAdd<QuorvaneGames::VEXA_TimeScaleProbe>,
-       &ProbeRunnerCallTimeScale},
+       &ProbeRunnerCallRunAll<QuorvaneGames::VEXA_TimeScaleProbe>},
       {QuorvaneGames::VEXA_DamageProbe::ClassName,
        {"RunAll"},
        &ProbeRunnerFind<QuorvaneGames::VEXA_DamageProbe>,
        &ProbeRunnerAdd<QuorvaneGames::VEXA_DamageProbe>,
-       &ProbeRunnerCallDamage},
+       &ProbeRunnerCallRunAll<QuorvaneGames::VEXA_DamageProbe>},
       {QuorvaneGames::VEXA_CrashCamProbe::ClassName,
        {"RunAll"},
        &ProbeRunnerFind<QuorvaneGames::VEXA_CrashCamProbe>,
        &ProbeRunnerAdd<QuorvaneGames::VEXA_CrashCamProbe>,
-       &ProbeRunnerCallCrashCam},
+       &ProbeRunnerCallRunAll<QuorvaneGames::VEXA_CrashCamProbe>},
       {QuorvaneGames::VEXA_ReplayProbe::ClassName,
        ProbeRunnerReplayEntryNames(),
        &ProbeRunnerFind<QuorvaneGames::VEXA_ReplayProbe>,
@@ -170,7 +150,7 @@ const std::vector<ProbeKind>& ProbeKinds() {
        {"RunAll"},
        &ProbeRunnerFind<QuorvaneGames::VEXA_AudioProbe>,
        &ProbeRunnerAdd<QuorvaneGames::VEXA_AudioProbe>,
-       &ProbeRunnerCallAudio},
+       &ProbeRunnerCallRunAll<QuorvaneGames::VEXA_AudioProbe>},
   };
   return kinds;
 }

@@ -73,6 +73,19 @@ class ProbeRunnerTest : public platform_test::RuntimeTest {
   demo_app::DemoContent content_;
 };
 
+// The report a run wrote, parsed in its members' order.
+void ReadProbeReport(const std::filesystem::path& path, nlohmann::ordered_json& report) {
+  const auto text = platform::Files::ReadAllText(path);
+  ASSERT_TRUE(text.ok());
+  report = nlohmann::ordered_json::parse(text.value);
+}
+
+std::vector<std::string> ReportMemberNames(const nlohmann::ordered_json& report) {
+  std::vector<std::string> members;
+  for (const auto& [key, value] : report.items()) members.push_back(key);
+  return members;
+}
+
 TEST(ProbeRequestParse, ReadsClassEntryPointAndArgument) {
   struct Case {
     const char* text;
@@ -157,12 +170,9 @@ TEST_F(ProbeRunnerTest, TheTimeScaleProbeRunsToItsReportAndTheExitFollowsItsVerd
   for (std::size_t i = 7; i < 22; ++i)
     EXPECT_TRUE(i == 15 ? name[i] == '_' : (name[i] >= '0' && name[i] <= '9')) << name;
 
-  const auto text = platform::Files::ReadAllText(result.report);
-  ASSERT_TRUE(text.ok());
-  const nlohmann::ordered_json report = nlohmann::ordered_json::parse(text.value);
-  std::vector<std::string> members;
-  for (const auto& [key, value] : report.items()) members.push_back(key);
-  EXPECT_EQ(members, (std::vector<std::string>{"vehicleName", "phases", "allPass"}));
+  nlohmann::ordered_json report;
+  ASSERT_NO_FATAL_FAILURE(ReadProbeReport(result.report, report));
+  EXPECT_EQ(ReportMemberNames(report), (std::vector<std::string>{"vehicleName", "phases", "allPass"}));
   EXPECT_EQ(report["vehicleName"], car->gameObject().name());
   ASSERT_EQ(report["phases"].size(), 5u);
   const std::vector<std::string> fields = {"timescale",
@@ -222,12 +232,9 @@ TEST_F(ProbeRunnerTest, TheCrashCamProbeRunsItsChecksInSectionOrderAndGivesEvery
   EXPECT_EQ(result.report.parent_path(),
             platform::Application::persistentDataPath() / QuorvaneGames::VEXA_CrashCamProbe::ClassName);
 
-  const auto text = platform::Files::ReadAllText(result.report);
-  ASSERT_TRUE(text.ok());
-  const nlohmann::ordered_json report = nlohmann::ordered_json::parse(text.value);
-  std::vector<std::string> members;
-  for (const auto& [key, value] : report.items()) members.push_back(key);
-  EXPECT_EQ(members, (std::vector<std::string>{"allPass", "checks"}));
+  nlohmann::ordered_json report;
+  ASSERT_NO_FATAL_FAILURE(ReadProbeReport(result.report, report));
+  EXPECT_EQ(ReportMemberNames(report), (std::vector<std::string>{"allPass", "checks"}));
   std::vector<std::string> names;
   bool allPass = true;
   for (const auto& check : report["checks"]) {
@@ -287,12 +294,9 @@ TEST_F(ProbeRunnerTest, TheAudioProbeRunsOnTheDemoCarAndGivesItsBlendBack) {
             platform::Application::persistentDataPath() / QuorvaneGames::VEXA_AudioProbe::ClassName);
   EXPECT_TRUE(result.report.filename().string().starts_with("report_"));
 
-  const auto text = platform::Files::ReadAllText(result.report);
-  ASSERT_TRUE(text.ok());
-  const nlohmann::ordered_json report = nlohmann::ordered_json::parse(text.value);
-  std::vector<std::string> members;
-  for (const auto& [key, value] : report.items()) members.push_back(key);
-  EXPECT_EQ(members, (std::vector<std::string>{"allPass", "checks"}));
+  nlohmann::ordered_json report;
+  ASSERT_NO_FATAL_FAILURE(ReadProbeReport(result.report, report));
+  EXPECT_EQ(ReportMemberNames(report), (std::vector<std::string>{"allPass", "checks"}));
   ASSERT_FALSE(report["checks"].empty());
   bool allPass = true;
   for (const auto& check : report["checks"]) {
@@ -399,13 +403,10 @@ TEST_F(ProbeRunnerTest, TheReplayProbeProvidesADirectorReportsAndLeavesNoneBehin
   EXPECT_EQ(result.report.parent_path(),
             platform::Application::persistentDataPath() / QuorvaneGames::VEXA_ReplayProbe::ClassName);
 
-  const auto text = platform::Files::ReadAllText(result.report);
-  ASSERT_TRUE(text.ok());
-  const nlohmann::ordered_json report = nlohmann::ordered_json::parse(text.value);
-  std::vector<std::string> members;
-  for (const auto& [key, value] : report.items()) members.push_back(key);
-  EXPECT_EQ(members, (std::vector<std::string>{"allPass", "directorProvisionedByProbe", "vehicle", "fixedDeltaTime",
-                                               "checks", "metrics"}));
+  nlohmann::ordered_json report;
+  ASSERT_NO_FATAL_FAILURE(ReadProbeReport(result.report, report));
+  EXPECT_EQ(ReportMemberNames(report), (std::vector<std::string>{"allPass", "directorProvisionedByProbe", "vehicle",
+                                                                  "fixedDeltaTime", "checks", "metrics"}));
   EXPECT_EQ(report["directorProvisionedByProbe"], true);
   EXPECT_EQ(report["vehicle"], car->gameObject().name());
   EXPECT_EQ(result.exit, report["allPass"].get<bool>() ? ProbeExit::Passed : ProbeExit::Failed);
