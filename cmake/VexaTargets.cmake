@@ -179,16 +179,36 @@ function(vexa_target_defaults target)
   vexa_unity_batches(${target})
 endfunction()
 
-# A library of every .cpp below the given folders, public headers included as
-# "folder/sub/header.h" from the repository root.
+# The include tree: every folder of the two libraries appears as vexa/<folder>
+# below build/include (a link to the source folder), so in-tree code spells its
+# includes as the installed headers do ("vexa/core/vehicle/VEXA_CarController.h")
+# and no folder name of ours can shadow one of a game's.
+set(VEXA_INCLUDE_TREE "${CMAKE_BINARY_DIR}/include")
+set_property(GLOBAL PROPERTY VEXA_HEADER_FOLDERS "")
+
+# A library of every .cpp below the given folders (static unless
+# BUILD_SHARED_LIBS is on), public headers included as
+# "vexa/folder/sub/header.h" in the build tree and once installed.
 function(vexa_library target)
   set(sources "")
   foreach(folder IN LISTS ARGN)
     file(GLOB_RECURSE folder_sources CONFIGURE_DEPENDS "${VEXA_SOURCE_DIR}/${folder}/*.cpp")
     list(APPEND sources ${folder_sources})
+    if(NOT IS_SYMLINK "${VEXA_INCLUDE_TREE}/vexa/${folder}")
+      file(MAKE_DIRECTORY "${VEXA_INCLUDE_TREE}/vexa")
+      file(CREATE_LINK "${VEXA_SOURCE_DIR}/${folder}" "${VEXA_INCLUDE_TREE}/vexa/${folder}" SYMBOLIC)
+    endif()
   endforeach()
-  add_library(${target} STATIC ${sources})
-  target_include_directories(${target} PUBLIC "${VEXA_SOURCE_DIR}")
+  set_property(GLOBAL APPEND PROPERTY VEXA_HEADER_FOLDERS ${ARGN})
+  add_library(${target} ${sources})
+  add_library(VEXA::${target} ALIAS ${target})
+  target_include_directories(${target} PUBLIC "$<BUILD_INTERFACE:${VEXA_INCLUDE_TREE}>"
+                                              "$<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>")
+  # __FILE__ (assertion and log locations) and the debug info name sources
+  # relative to the tree, so no path of the build machine ends up in the
+  # library.
+  target_compile_options(${target} PRIVATE "-ffile-prefix-map=${VEXA_SOURCE_DIR}/="
+                                           "-ffile-prefix-map=${CMAKE_BINARY_DIR}/=")
   vexa_target_defaults(${target})
   if(VEXA_SANITIZE_FLAGS)
     target_link_options(${target} INTERFACE ${VEXA_SANITIZE_FLAGS})

@@ -7,7 +7,7 @@
 //             [--hold KEY]... [--start road|wall|trailer|slide|scrape] [--touch KIND] [--disable TYPE]... [--input-debugger]
 //             [--click NAME@SECONDS]... [--scroll NAME@SECONDS]... [--type TEXT@SECONDS]... [--tap KEY@SECONDS]... [--camera chase|hood|wheel|roadside|cinematic]
 //             [--audio device|null|wav:PATH] [--data-dir DIR] [--resources-dir DIR] [--workers N]
-//             [--probe CLASS[.ENTRY[(ARG)]]] [--list-scenes] [--help]
+//             [--probe CLASS[.ENTRY[(ARG)]]] [--list-scenes] [--version] [--help]
 //
 // In a window the keyboard, the mouse and game controllers reach the scene
 // through the input actions.
@@ -65,6 +65,7 @@
 #include "vexa/platform/runtime/runtime.h"
 #include "vexa/platform/storage/resources.h"
 #include "vexa/platform/ui/imgui/panel.h"
+#include "vexa/version.h"
 
 namespace {
 
@@ -134,7 +135,8 @@ void PrintUsage() {
       "  --audio OUTPUT       device (the sound card, else a silent stand-in; the default), null (mix, play\n"
       "                       nothing) or wav:PATH (write the mix to a WAV file)\n"
       "  --data-dir DIR       the persistent data folder (else VEXA_DATA_DIR, else the user's data folder)\n"
-      "  --resources-dir DIR  where named assets are read from (else VEXA_RESOURCES_DIR, else the built-in folder)\n"
+      "  --resources-dir DIR  where named assets are read from (else VEXA_RESOURCES_DIR, else the installed\n"
+      "                       share/vexa/resources beside the program)\n"
       "  --workers N          threads the job system runs on, 1 to 256 (default: one per processor), so a run\n"
       "                       can be repeated on another count\n"
       "  --probe CLASS[.ENTRY[(ARG)]]  run a test harness headless on the ProbeTrack scene (or --scene) until\n"
@@ -142,6 +144,7 @@ void PrintUsage() {
       "                       PATH\" and exits 0 when the report says allPass true, 1 when false, 2 without a\n"
       "                       report (refused, threw or out of time); ENTRY defaults to RunAll\n"
       "  --list-scenes        print the registered scenes and exit\n"
+      "  --version            print the version of VEXA and exit\n"
       "  --help               print this text\n"
       "\n"
       "Keys for --hold (any case, short forms in brackets):\n  %s\n",
@@ -353,6 +356,9 @@ bool Parse(int argc, char** argv, Options& o) {
       o.panelPresses.emplace_back(v);
     } else if (arg == "--help" || arg == "-h") {
       PrintUsage();
+      std::exit(0);
+    } else if (arg == "--version") {
+      std::printf("vexa-demo %s\n", VEXA::Version());
       std::exit(0);
     } else {
       std::fprintf(stderr, "vexa-demo: unknown option '%s'\n", argv[i]);

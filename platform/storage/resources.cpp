@@ -1,5 +1,7 @@
 #include "vexa/platform/storage/resources.h"
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <system_error>
@@ -74,9 +76,50 @@ Asset* LoadReferencedAsset(std::string_view name, const AssetKind& kind) {
 
 }  // namespace detail
 
-ResourceStore::ResourceStore() {
+namespace {
+
+// <from>/share/vexa/resources for `from` or one of its first parents, or none.
+std::filesystem::path InstalledResourcesBelow(std::filesystem::path from) {
+  std::error_code error;
+  for (int level = 0; level < 4 && !from.empty(); ++level) {
+    std::filesystem::path candidate = from / VEXA_INSTALL_RESOURCES_DIR;
+    if (std::filesystem::is_directory(candidate, error)) return candidate;
+    if (from.parent_path() == from) break;
+    from = from.parent_path();
+  }
+  return {};
+}
+
+// Any object of this library: its address tells dladdr which file holds the
+// library (the executable itself when it is linked statically).
+const char g_resourcesLibraryMarker = 0;
+
+std::filesystem::path InstalledResources() {
+  std::error_code error;
+  const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (!error) {
+    if (std::filesystem::path found = InstalledResourcesBelow(executable.parent_path()); !found.empty()) return found;
+  }
+  Dl_info info{};
+  if (dladdr(&g_resourcesLibraryMarker, &info) != 0 && info.dli_fname != nullptr) {
+    const std::filesystem::path library = std::filesystem::absolute(info.dli_fname, error);
+    if (!error) return InstalledResourcesBelow(library.parent_path());
+  }
+  return {};
+}
+
+}  // namespace
+
+std::filesystem::path DefaultResourcesDir() {
   const char* fromEnvironment = std::getenv("VEXA_RESOURCES_DIR");
-  root_ = fromEnvironment != nullptr && *fromEnvironment != '\0' ? fromEnvironment : VEXA_DEFAULT_RESOURCES_DIR;
+  if (fromEnvironment != nullptr && *fromEnvironment != '\0') return fromEnvironment;
+  // The program's and the library's files do not move while it runs.
+  static const std::filesystem::path installed = InstalledResources();
+  return installed.empty() ? std::filesystem::path("resources") : installed;
+}
+
+ResourceStore::ResourceStore() {
+  root_ = DefaultResourcesDir();
   // Absolute from the start, whatever the working folder becomes.
   std::error_code error;
   if (std::filesystem::path absolute = std::filesystem::absolute(root_, error); !error) root_ = std::move(absolute);

@@ -40,11 +40,18 @@ namespace detail {
 void LogNoStore(std::string_view operation, std::string_view name);
 }  // namespace detail
 
+// The resources folder when no program option names one: the environment
+// variable VEXA_RESOURCES_DIR when set (a relative one taken from the working
+// folder), else the installed layout's share/vexa/resources below the folder
+// of the executable or of the library holding this code, or below one of
+// their parent folders (an installed program in <prefix>/bin, a build tree,
+// which links that layout to the source tree's resources), else "resources"
+// in the working folder. No path of the build machine is compiled in.
+std::filesystem::path DefaultResourcesDir();
+
 class ResourceStore {
  public:
-  // The root is the environment variable VEXA_RESOURCES_DIR when set (a
-  // relative one taken from the working folder), else the project's
-  // resources folder.
+  // The root is DefaultResourcesDir(), made absolute.
   ResourceStore();
   ~ResourceStore();
   ResourceStore(const ResourceStore&) = delete;

@@ -156,7 +156,7 @@ TEST(DemoSettings, UnusableClockSettingsEndTheRunOnTimeWithAWarning) {
     SCOPED_TRACE(row.fields);
     platform_test::TempFolder folder;
     const auto resources = folder.path() / "resources";
-    std::filesystem::copy(VEXA_DEFAULT_RESOURCES_DIR, resources, std::filesystem::copy_options::recursive);
+    std::filesystem::copy(VEXA_SOURCE_RESOURCES_DIR, resources, std::filesystem::copy_options::recursive);
     std::ofstream(resources / "VEXA_Settings.json", std::ios::trunc)
         << R"({"type": "QuorvaneGames.VEXA_Settings", "fields": {)" << row.fields << "}}";
     const DemoRun run = RunDemo(folder, "--seconds 1 --resources-dir \"" + resources.string() + "\"");
@@ -202,7 +202,7 @@ TEST(DemoScenes, EveryScenePlaysWithoutErrorsOrWarnings) {
 TEST(DemoResources, ADamagedSoundFileIsRefusedByNameAndTheRunGoesOn) {
   platform_test::TempFolder folder;
   const auto resources = folder.path() / "resources";
-  std::filesystem::copy(VEXA_DEFAULT_RESOURCES_DIR, resources, std::filesystem::copy_options::recursive);
+  std::filesystem::copy(VEXA_SOURCE_RESOURCES_DIR, resources, std::filesystem::copy_options::recursive);
   std::filesystem::copy_file(std::filesystem::path(VEXA_FUZZ_CORPUS_DIR) / "audio_clip" / "cut_comment_header.ogg",
                              resources / "VEXA_LimiterStutter.ogg");
   const DemoRun run =

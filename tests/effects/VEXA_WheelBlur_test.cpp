@@ -37,7 +37,7 @@ class WheelBlurTest : public core_test::VehicleTest {
   // The settings name the blurred-wheel template; its material is the shipped one.
   WheelBlurTest() {
     WriteSettings(std::string(R"("wheelBlur": ")") + VEXA_WheelBlur::DefaultTemplateName + "\"");
-    std::ifstream shipped(std::string(VEXA_DEFAULT_RESOURCES_DIR) + "/" + VEXA_WheelBlur::DefaultMaterialName + ".json");
+    std::ifstream shipped(std::string(VEXA_SOURCE_RESOURCES_DIR) + "/" + VEXA_WheelBlur::DefaultMaterialName + ".json");
     std::stringstream text;
     text << shipped.rdbuf();
     WriteAsset(VEXA_WheelBlur::DefaultMaterialName, text.str());

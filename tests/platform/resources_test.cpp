@@ -199,7 +199,7 @@ TEST_F(ResourcesTest, EveryKindOfFileRefusesALinkOutOfTheFolder) {
   fs::copy_file(corpus / "sine_stereo.ogg", outside / "Tone.ogg");
   const std::vector<std::uint8_t> pixels(4 * 4 * 4, 200);
   ASSERT_TRUE(platform::WritePng(outside / "Picture.png", pixels, 4, 4));
-  fs::copy_file(fs::path(VEXA_DEFAULT_RESOURCES_DIR) / "Shaders" / "VEXA_TireDeformation.compute",
+  fs::copy_file(fs::path(VEXA_SOURCE_RESOURCES_DIR) / "Shaders" / "VEXA_TireDeformation.compute",
                 outside / "Program.compute");
   for (const auto& entry : fs::directory_iterator(outside)) fs::copy_file(entry.path(), res / "real" / entry.path().filename());
   store_.SetRoot(res);
@@ -403,9 +403,14 @@ TEST_F(ResourcesTest, WithoutACurrentStoreNothingLoads) {
   EXPECT_TRUE(log.Contains(platform::LogKind::Error, "no resource store"));
 }
 
-TEST(ResourceStoreRootTest, RootComesFromTheEnvironmentElseTheProjectFolder) {
+// Without the variable, the test program finds the build tree's
+// share/vexa/resources, which links to the source tree's folder: the way an
+// installed program finds the installed resources beside its prefix.
+TEST(ResourceStoreRootTest, RootComesFromTheEnvironmentElseTheInstalledLayout) {
   ::unsetenv("VEXA_RESOURCES_DIR");
-  EXPECT_EQ(platform::ResourceStore().root(), fs::path(VEXA_DEFAULT_RESOURCES_DIR));
+  const fs::path found = platform::ResourceStore().root();
+  EXPECT_TRUE(found.string().ends_with("share/vexa/resources")) << found;
+  EXPECT_TRUE(fs::equivalent(found, fs::path(VEXA_SOURCE_RESOURCES_DIR))) << found;
   ::setenv("VEXA_RESOURCES_DIR", "/tmp/elsewhere", 1);
   EXPECT_EQ(platform::ResourceStore().root(), fs::path("/tmp/elsewhere"));
   ::unsetenv("VEXA_RESOURCES_DIR");

@@ -200,7 +200,7 @@ std::unique_ptr<ComputeShader> ComputeShader::Load(std::string_view name) {
     if (name != own.name) continue;
     const ResourceStore* store = ResourceStore::Current();
     const std::filesystem::path root =
-        store != nullptr ? store->root() : std::filesystem::path(VEXA_DEFAULT_RESOURCES_DIR);
+        store != nullptr ? store->root() : DefaultResourcesDir();
     const FileResult<std::vector<std::uint8_t>> file = ReadResourceFile(root, own.file);
     // A resources folder without the program: none (its user says what it misses).
     if (file.status.error == FileError::NotFound) return nullptr;
