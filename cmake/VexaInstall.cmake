@@ -13,12 +13,13 @@ install(TARGETS vexa_platform vexa EXPORT VEXATargets
         RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
 install(TARGETS vexa-demo RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
 
-# The physics world's and the OpenGL backend's own headers include Bullet and
-# epoxy and are included by no public header: they stay out.
+# The physics world's, the OpenGL backend's and the panel host's own headers
+# include Bullet, epoxy and Dear ImGui and are included by no public header:
+# they stay out.
 get_property(vexa_header_folders GLOBAL PROPERTY VEXA_HEADER_FOLDERS)
 foreach(folder IN LISTS vexa_header_folders)
   install(DIRECTORY "${VEXA_SOURCE_DIR}/${folder}/" DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}/vexa/${folder}"
-          FILES_MATCHING PATTERN "*.h" REGEX "/physics/detail$|/render/gl$" EXCLUDE)
+          FILES_MATCHING PATTERN "*.h" REGEX "/physics/detail$|/render/gl$|/ui/imgui/panel_host_impl\\.h$" EXCLUDE)
 endforeach()
 install(FILES "${VEXA_INCLUDE_TREE}/vexa/version.h" DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}/vexa")
 install(DIRECTORY "${VEXA_SOURCE_DIR}/resources/" DESTINATION "${VEXA_INSTALL_RESOURCES_DIR}")
