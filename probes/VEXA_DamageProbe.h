@@ -6,8 +6,9 @@
 // into it at 14 m/s without driver input. It then judges the crash (front
 // zone hurt, rear zone intact, deformation latched, events raised, overall
 // ratio up, panels weakened), repairs, saves and loads the damage and a flat
-// tire, and finally repairs the vehicle and removes the stored damage the run
-// wrote. Each check writes "VEXA_DamageProbe: PASS|FAIL <name> — <detail>";
+// tire, checks the damage mechanics (a flat tire's drag at rest, torque loss,
+// toe error, slow leak, the fire cycle and its repair), and finally repairs
+// the vehicle and removes the stored damage the run wrote. Each check writes "VEXA_DamageProbe: PASS|FAIL <name> — <detail>";
 // the run ends with a JSON report under "VEXA_DamageProbe" in the persistent
 // data folder and the DONE line.
 //
@@ -70,6 +71,9 @@ class VEXA_DamageProbe : public platform::Behaviour {
   static constexpr float MaxLaneSpan = 0.5f;      // m, largest spread of the lane's three ground heights
   static constexpr const char* WallName = "VEXA_DamageProbe_Wall";
   static constexpr const char* SetupFailDetail = "No player vehicle with VEXA_Damage in scene.";
+  // A wait bounded by game time also ends after this many unscaled seconds,
+  // so a clock frozen at a time scale of 0 cannot hold it forever.
+  static constexpr float UnscaledCap(float gameSeconds) { return 4.0f * gameSeconds + 5.0f; }
 
   struct CheckResult {
     std::string name;
@@ -150,6 +154,7 @@ class VEXA_DamageProbe : public platform::Behaviour {
   platform::Coroutine StageCrash();          // lane, placement, wall, settle
   platform::Coroutine SubscribeBus();        // the four bus handlers, until RestoreAll
   platform::Coroutine CrashRepairSection();  // the crash, repair, stored-damage and deflation checks
+  platform::Coroutine MechanicsSection();    // the "mech-*" checks of the damage mechanics and fire
   platform::Coroutine RepairAndForget();     // the last repair and removal of the stored damage
 
   // --- waits ---
@@ -161,6 +166,15 @@ class VEXA_DamageProbe : public platform::Behaviour {
   // Until 10 quiet frames in a row (grounded, below 0.2 m/s) or `bound`
   // unscaled seconds.
   platform::Coroutine SettleAtRest(float bound);
+  // In this frame and then once per frame while `holds` answers true: adds
+  // the frame's game time to `elapsed` (from 0) and waits a frame; ends once
+  // `holds` answers false, or on resuming when `elapsed` has reached `bound`
+  // or UnscaledCap(bound) unscaled seconds have passed.
+  platform::Coroutine PollGameTime(std::function<bool()> holds, float bound, float& elapsed);
+  // Resumes after each of the next `steps` physics steps; with the clock
+  // frozen (time scale 0, no step runs) each wait ends after
+  // UnscaledCap(0) unscaled seconds instead.
+  platform::Coroutine WaitPhysicsSteps(int steps);
 
   // --- crash staging ---
   // Nearest ground below point + 3 m up (500 m down, triggers, the vehicle
@@ -186,6 +200,8 @@ class VEXA_DamageProbe : public platform::Behaviour {
   void RecordRepairChecks();
   void RecordLoadChecks(float savedFront);
   void RecordDeflationCheck(VEXA_WheelCollider* wheel);
+  // "mech-leak-triggers": the bent wheel went flat and was not flat before.
+  void RecordLeakCheck(bool preDeflated, const VEXA_WheelCollider* wheel, float elapsed);
 
   // --- bus handlers ---
   void OnZone(VEXA_CarController* c, VEXA_DamageZone z, float h);
