@@ -16,7 +16,12 @@
 // section rule: a step that throws records a failed "section-threw" and the
 // next step runs. Whatever the run changed is given back once, in a fixed
 // order, by its final step or at once when the probe is disabled (then no
-// report is written). The stored damage under the vehicle's key is kept
+// report is written).
+//
+// The budget's stand-down and memory-pass sections (RunBudgetDemotion, which
+// ends with RunBudgetMemoryPass) take a solver with built islands; they give
+// back the player slot, the budget overrides they set and the player camera
+// however they end. The stored damage under the vehicle's key is kept
 // before the run first writes or deletes it and given back first. The
 // vehicle stays where the last launch left it, repaired and controllable;
 // the time scale is never changed. Main thread only.
@@ -40,6 +45,7 @@
 #include "platform/storage/json_record.h"
 
 namespace platform {
+class Camera;
 class Collision;
 class GameObject;
 }  // namespace platform
@@ -155,6 +161,11 @@ class VEXA_DamageProbe : public platform::Behaviour {
   platform::Coroutine SubscribeBus();        // the four bus handlers, until RestoreAll
   platform::Coroutine CrashRepairSection();  // the crash, repair, stored-damage and deflation checks
   platform::Coroutine MechanicsSection();    // the "mech-*" checks of the damage mechanics and fire
+  // The "budget-t2-*" checks: the vehicle's solver stood down to Legacy and
+  // promoted back, a wall crash taken at Legacy; then RunBudgetMemoryPass.
+  platform::Coroutine RunBudgetDemotion(platform::Ref<VEXA_DeformationSolver> solver);
+  // The "budget-t3-*" checks: the memory pass over the cap, off screen.
+  platform::Coroutine RunBudgetMemoryPass(platform::Ref<VEXA_DeformationSolver> solver);
   platform::Coroutine RepairAndForget();     // the last repair and removal of the stored damage
 
   // --- waits ---
@@ -175,6 +186,13 @@ class VEXA_DamageProbe : public platform::Behaviour {
   // frozen (time scale 0, no step runs) each wait ends after
   // UnscaledCap(0) unscaled seconds instead.
   platform::Coroutine WaitPhysicsSteps(int steps);
+  // Keeps the vehicle's body still, once per frame, until the physics clock
+  // has run `fixedSeconds` or 40 unscaled seconds have passed.
+  platform::Coroutine HoldOffScreen(float fixedSeconds);
+  // True when a 3 m half-extent box on the body's world centre of mass (the
+  // vehicle's position without a body) lies outside the camera's view
+  // volume; false without a camera or vehicle.
+  bool IsVehicleOutsideFrustum(const platform::Camera* camera);
 
   // --- crash staging ---
   // Nearest ground below point + 3 m up (500 m down, triggers, the vehicle
