@@ -77,12 +77,17 @@ class DamageProbeMechanicsTest : public platform_test::RuntimeTest {
   VEXA_DamageProbe* probe_ = nullptr;
 };
 
+// A module whose staged deflation is off keeps it off: the leak never
+// starts and only its check fails.
 TEST_F(DamageProbeMechanicsTest, TheChecksPassInOrderAndTheModuleIsGivenBack) {
   struct Case {
     const char* what;
-    bool ownModule;  // the car carries its own mechanics module
+    bool ownModule;       // the car carries its own mechanics module
+    bool stagedDeflation;  // its authored switch
   };
-  const Case cases[] = {{"the car's own module", true}, {"a module the probe adds", false}};
+  const Case cases[] = {{"the car's own module", true, true},
+                        {"its own module with staged deflation off", true, false},
+                        {"a module the probe adds", false, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     runtime_.reset();
@@ -92,7 +97,7 @@ TEST_F(DamageProbeMechanicsTest, TheChecksPassInOrderAndTheModuleIsGivenBack) {
     ASSERT_EQ(own != nullptr, c.ownModule);
     if (own != nullptr) {
       // Authored values the section changes for its run.
-      own->stagedDeflation = false;
+      own->stagedDeflation = c.stagedDeflation;
       own->deflatedBrakeDrag = 33.0f;
       own->fireIgnitionDelay = 2.5f;
       own->fireToEngineDeathTime = 7.0f;
@@ -100,11 +105,13 @@ TEST_F(DamageProbeMechanicsTest, TheChecksPassInOrderAndTheModuleIsGivenBack) {
 
     ASSERT_TRUE(RunSection(120.0));
     EXPECT_EQ(Names(), probes_test::kDamageMechanicsChecks);
-    for (const auto& check : probe_->results) EXPECT_TRUE(check.pass) << check.name << " — " << check.detail;
+    for (const auto& check : probe_->results)
+      EXPECT_EQ(check.pass, c.stagedDeflation || check.name != "mech-leak-triggers")
+          << check.name << " — " << check.detail;
 
     rt().Frame();  // a deferred destruction
     if (own != nullptr) {
-      EXPECT_FALSE(own->stagedDeflation);
+      EXPECT_EQ(own->stagedDeflation, c.stagedDeflation);
       EXPECT_EQ(own->deflatedBrakeDrag, 33.0f);
       EXPECT_EQ(own->fireIgnitionDelay, 2.5f);
       EXPECT_EQ(own->fireToEngineDeathTime, 7.0f);
@@ -168,11 +175,11 @@ TEST_F(DamageProbeMechanicsTest, TheLeakCountsOnlyOnAWheelThatWasNotFlatBefore) 
     else
       wheel->Inflate();
     probe_->results.clear();
-    probe_->RecordLeakCheck(c.preDeflated, wheel, 1.25f);
+    probe_->RecordLeakCheck(c.preDeflated, wheel, 1.5f);
     ASSERT_EQ(probe_->results.size(), 1u);
     EXPECT_EQ(probe_->results[0].pass, c.pass) << c.preDeflated << c.deflatedNow;
     EXPECT_EQ(probe_->results[0].detail,
-              std::string("preDeflated=") + (c.preDeflated ? "True" : "False") + " afterSeconds=1.2");
+              std::string("preDeflated=") + (c.preDeflated ? "True" : "False") + " afterSeconds=1.5");
   }
 }
 

@@ -63,10 +63,14 @@ class DamageProbeStandDownTest : public core_test::CoreTest {
   }
 
   // Flat ground, the soft-bodied test vehicle as the player, and the probe
-  // holding it; with a settings asset when `settings`, and a main camera
-  // looking down +Z from behind the spawn point when `camera`.
+  // holding it; with a settings asset when `settings` (without one the
+  // budget is switched on by its override), and a main camera looking down
+  // +Z from behind the spawn point when `camera`.
   VEXA_CarController* Scene(bool settings, bool camera, bool solver = true) {
-    if (settings) WriteSettings(R"("deformationBudgetEnabled": true, "deformationBuildBudget": 0)");
+    if (settings)
+      WriteSettings(R"("deformationBudgetEnabled": true, "deformationBuildBudget": 0)");
+    else
+      VEXA_DeformationBudget::SetEnabledOverride(true);
     GameObject* ground = GameObject::Create("Ground");
     ground->transform().SetPosition({0.0f, -0.5f, 0.0f});
     ground->AddComponent<platform::BoxCollider>()->SetSize({200.0f, 1.0f, 200.0f});
@@ -127,6 +131,7 @@ TEST_F(DamageProbeStandDownTest, BothSectionsPassInOrderAndGiveBackTheSlotTheOve
     runtime_ = std::make_unique<platform::Runtime>();
     platform::ResourceStore::Current()->SetRoot(resources_.path());
     std::filesystem::remove(resources_ / "VEXA_Settings.json");
+    VEXA_DeformationBudget::SetEnabledOverride(std::nullopt);
     VEXA_CarController* car = Scene(settings, true);
     VEXA_DeformationSolver* solver = SolverOf(car);
     ASSERT_NE(solver, nullptr);
@@ -145,7 +150,7 @@ TEST_F(DamageProbeStandDownTest, BothSectionsPassInOrderAndGiveBackTheSlotTheOve
     EXPECT_EQ(manager_->activePlayerVehicle.get(), car);
     EXPECT_EQ(VEXA_DeformationBudget::BudgetOverrideMs(), -1.0f);
     EXPECT_EQ(VEXA_DeformationBudget::MemoryCapOverrideMB(), -1.0f);
-    EXPECT_FALSE(VEXA_DeformationBudget::EnabledOverride().has_value());
+    EXPECT_EQ(VEXA_DeformationBudget::EnabledOverride(), settings ? std::nullopt : std::optional<bool>(true));
     const auto* camera = GameObject::Find("VEXA_Camera")->GetComponent<QuorvaneGames::VEXA_Camera>();
     EXPECT_TRUE(camera->enabled());
     EXPECT_FALSE(probe_->budgetCameraDisabledByUs);
