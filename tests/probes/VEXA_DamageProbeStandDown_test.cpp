@@ -158,6 +158,37 @@ TEST_F(DamageProbeStandDownTest, BothSectionsPassInOrderAndGiveBackTheSlotTheOve
   }
 }
 
+// The clock stopped once the round trip is judged: no physics step runs and
+// the tiers never change, so the later checks fail; but every wait ends by
+// its unscaled bound (the Legacy crash's 4 game seconds after 21 unscaled
+// ones) and both sections end and give back.
+TEST_F(DamageProbeStandDownTest, OnAClockStoppedBeforeTheLegacyCrashBothSectionsEndAndGiveBack) {
+  VEXA_CarController* car = Scene(false, true);
+  bool staged = false;
+  probe_->StartCoroutine(StandDownRun(probe_->StageCrash(), &staged));
+  while (!staged) rt().Frame();
+  bool done = false;
+  probe_->StartCoroutine(StandDownRun(probe_->RunBudgetDemotion(SolverOf(car)), &done));
+  const double start = platform::Time::realtimeSinceStartupAsDouble();
+  while (!done && platform::Time::realtimeSinceStartupAsDouble() - start < 900.0) {
+    rt().Frame();
+    if (probe_->results.size() == kStandDownChecks.size() - 1) platform::Time::SetTimeScale(0.0f);
+  }
+  platform::Time::SetTimeScale(1.0f);
+  ASSERT_TRUE(done);
+  // Nothing dents on the stopped clock, so the memory pass skips itself.
+  std::vector<std::string> expected = kStandDownChecks;
+  expected.push_back("budget-t3-reports-memory");
+  expected.push_back("budget-t3-section-skipped");
+  ASSERT_EQ(Names(), expected);
+  EXPECT_FALSE(probe_->results[kStandDownChecks.size() - 1].pass);  // the crash never moved
+  EXPECT_EQ(probe_->results.back().detail.rfind("the solver produced no measurable dent to carry across a dispose", 0),
+            0u);
+  EXPECT_EQ(manager_->activePlayerVehicle.get(), car);
+  EXPECT_EQ(VEXA_DeformationBudget::BudgetOverrideMs(), -1.0f);
+  EXPECT_EQ(VEXA_DeformationBudget::MemoryCapOverrideMB(), -1.0f);
+}
+
 TEST_F(DamageProbeStandDownTest, WithoutTheWallTheLegacyCrashIsLeftOut) {
   VEXA_CarController* car = Scene(false, false);
   ASSERT_TRUE(Run(probe_->RunBudgetDemotion(SolverOf(car))));
