@@ -8,21 +8,21 @@
 #include <string>
 #include <vector>
 
-#include "core/drivetrain/VEXA_Engine.h"
-#include "core/scene/VEXA_SceneManager.h"
-#include "core/vehicle/VEXA_CarController.h"
-#include "damage/VEXA_Damage.h"
-#include "damage/VEXA_DamageMechanics.h"
-#include "platform/math/animation_curve.h"
-#include "platform/physics/primitive_colliders.h"
-#include "platform/runtime/runtime.h"
-#include "platform/runtime/time.h"
-#include "platform/scene/game_object.h"
-#include "probes/VEXA_DamageProbe.h"
+#include "vexa/core/drivetrain/VEXA_Engine.h"
+#include "vexa/core/scene/VEXA_SceneManager.h"
+#include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/damage/VEXA_Damage.h"
+#include "vexa/damage/VEXA_DamageMechanics.h"
+#include "vexa/platform/math/animation_curve.h"
+#include "vexa/platform/physics/primitive_colliders.h"
+#include "vexa/platform/runtime/runtime.h"
+#include "vexa/platform/runtime/time.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/probes/VEXA_DamageProbe.h"
 #include "tests/probes/damage_probe_test_support.h"
 #include "tests/support/runtime_fixture.h"
 #include "tests/support/vehicle/test_vehicle.h"
-#include "wheels/VEXA_WheelCollider.h"
+#include "vexa/wheels/VEXA_WheelCollider.h"
 
 namespace {
 
