@@ -37,6 +37,7 @@ constexpr DamageProbeRunStep kDamageProbeRunSteps[] = {
     {"crash-staging", &VEXA_DamageProbe::StageCrash},
     {"bus-subscription", &VEXA_DamageProbe::SubscribeBus},
     {"crash-repair-section", &VEXA_DamageProbe::CrashRepairSection},
+    {"mechanics-section", &VEXA_DamageProbe::MechanicsSection},
     {"final-repair", &VEXA_DamageProbe::RepairAndForget},
 };
 

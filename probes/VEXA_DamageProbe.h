@@ -6,8 +6,9 @@
 // into it at 14 m/s without driver input. It then judges the crash (front
 // zone hurt, rear zone intact, deformation latched, events raised, overall
 // ratio up, panels weakened), repairs, saves and loads the damage and a flat
-// tire, and finally repairs the vehicle and removes the stored damage the run
-// wrote. Each check writes "VEXA_DamageProbe: PASS|FAIL <name> — <detail>";
+// tire, checks the damage mechanics (a flat tire's drag at rest, torque loss,
+// toe error, slow leak, the fire cycle and its repair), and finally repairs
+// the vehicle and removes the stored damage the run wrote. Each check writes "VEXA_DamageProbe: PASS|FAIL <name> — <detail>";
 // the run ends with a JSON report under "VEXA_DamageProbe" in the persistent
 // data folder and the DONE line.
 //
@@ -15,7 +16,12 @@
 // section rule: a step that throws records a failed "section-threw" and the
 // next step runs. Whatever the run changed is given back once, in a fixed
 // order, by its final step or at once when the probe is disabled (then no
-// report is written). The stored damage under the vehicle's key is kept
+// report is written).
+//
+// The budget's stand-down and memory-pass sections (RunBudgetDemotion, which
+// ends with RunBudgetMemoryPass) take a solver with built islands; they give
+// back the player slot, the budget overrides they set and the player camera
+// however they end. The stored damage under the vehicle's key is kept
 // before the run first writes or deletes it and given back first. The
 // vehicle stays where the last launch left it, repaired and controllable;
 // the time scale is never changed. Main thread only.
@@ -39,6 +45,7 @@
 #include "vexa/platform/storage/json_record.h"
 
 namespace platform {
+class Camera;
 class Collision;
 class GameObject;
 }  // namespace platform
@@ -70,6 +77,9 @@ class VEXA_DamageProbe : public platform::Behaviour {
   static constexpr float MaxLaneSpan = 0.5f;      // m, largest spread of the lane's three ground heights
   static constexpr const char* WallName = "VEXA_DamageProbe_Wall";
   static constexpr const char* SetupFailDetail = "No player vehicle with VEXA_Damage in scene.";
+  // A wait bounded by game time also ends after this many unscaled seconds,
+  // so a clock frozen at a time scale of 0 cannot hold it forever.
+  static constexpr float UnscaledCap(float gameSeconds) { return 4.0f * gameSeconds + 5.0f; }
 
   struct CheckResult {
     std::string name;
@@ -150,6 +160,12 @@ class VEXA_DamageProbe : public platform::Behaviour {
   platform::Coroutine StageCrash();          // lane, placement, wall, settle
   platform::Coroutine SubscribeBus();        // the four bus handlers, until RestoreAll
   platform::Coroutine CrashRepairSection();  // the crash, repair, stored-damage and deflation checks
+  platform::Coroutine MechanicsSection();    // the "mech-*" checks of the damage mechanics and fire
+  // The "budget-t2-*" checks: the vehicle's solver stood down to Legacy and
+  // promoted back, a wall crash taken at Legacy; then RunBudgetMemoryPass.
+  platform::Coroutine RunBudgetDemotion(platform::Ref<VEXA_DeformationSolver> solver);
+  // The "budget-t3-*" checks: the memory pass over the cap, off screen.
+  platform::Coroutine RunBudgetMemoryPass(platform::Ref<VEXA_DeformationSolver> solver);
   platform::Coroutine RepairAndForget();     // the last repair and removal of the stored damage
 
   // --- waits ---
@@ -161,6 +177,22 @@ class VEXA_DamageProbe : public platform::Behaviour {
   // Until 10 quiet frames in a row (grounded, below 0.2 m/s) or `bound`
   // unscaled seconds.
   platform::Coroutine SettleAtRest(float bound);
+  // In this frame and then once per frame while `holds` answers true: adds
+  // the frame's game time to `elapsed` (from 0) and waits a frame; ends once
+  // `holds` answers false, or on resuming when `elapsed` has reached `bound`
+  // or UnscaledCap(bound) unscaled seconds have passed.
+  platform::Coroutine PollGameTime(std::function<bool()> holds, float bound, float& elapsed);
+  // Resumes after each of the next `steps` physics steps; with the clock
+  // frozen (time scale 0, no step runs) each wait ends after
+  // UnscaledCap(0) unscaled seconds instead.
+  platform::Coroutine WaitPhysicsSteps(int steps);
+  // Keeps the vehicle's body still, once per frame, until the physics clock
+  // has run `fixedSeconds` or 40 unscaled seconds have passed.
+  platform::Coroutine HoldOffScreen(float fixedSeconds);
+  // True when a 3 m half-extent box on the body's world centre of mass (the
+  // vehicle's position without a body) lies outside the camera's view
+  // volume; false without a camera or vehicle.
+  bool IsVehicleOutsideFrustum(const platform::Camera* camera);
 
   // --- crash staging ---
   // Nearest ground below point + 3 m up (500 m down, triggers, the vehicle
@@ -186,6 +218,8 @@ class VEXA_DamageProbe : public platform::Behaviour {
   void RecordRepairChecks();
   void RecordLoadChecks(float savedFront);
   void RecordDeflationCheck(VEXA_WheelCollider* wheel);
+  // "mech-leak-triggers": the bent wheel went flat and was not flat before.
+  void RecordLeakCheck(bool preDeflated, const VEXA_WheelCollider* wheel, float elapsed);
 
   // --- bus handlers ---
   void OnZone(VEXA_CarController* c, VEXA_DamageZone z, float h);

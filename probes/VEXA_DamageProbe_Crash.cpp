@@ -40,10 +40,6 @@ constexpr float kCrashStopSpeed = 2.0f;           // m/s at which a launch has s
 constexpr float kCrashLaunchGameSeconds = 4.0f;   // s of game time a launch lasts at most
 constexpr int kCrashLaunchTailFrames = 10;
 
-// A wait on game time also ends after 4 x its span + 5 unscaled seconds, so
-// a frozen clock cannot hold it forever.
-constexpr float CrashUnscaledDeadline(float gameSeconds) { return 4.0f * gameSeconds + 5.0f; }
-
 const char* const kCrashSkipTail =
     " \u2014 skipped, not failed: front-zone-drops, rear-zone-intact, deformed-latched, zone-event-fired, "
     "damaged-event-fired, overall-ratio-positive, part-strength-drops (when parts exist), repaired-event-fired, "
@@ -181,7 +177,7 @@ platform::Coroutine VEXA_DamageProbe::Launch(float speed) {
     gameSeconds += platform::Time::deltaTime();
     realSeconds += platform::Time::unscaledDeltaTime();
     co_await platform::NextFrame{};
-    if (gameSeconds >= kCrashLaunchGameSeconds || realSeconds >= CrashUnscaledDeadline(kCrashLaunchGameSeconds)) break;
+    if (gameSeconds >= kCrashLaunchGameSeconds || realSeconds >= UnscaledCap(kCrashLaunchGameSeconds)) break;
   }
   co_await WaitFrames(kCrashLaunchTailFrames);
 }

@@ -32,6 +32,7 @@
 #include "vexa/platform/storage/files.h"
 #include "vexa/platform/storage/key_value_store.h"
 #include "vexa/probes/VEXA_DamageProbe.h"
+#include "tests/probes/damage_probe_test_support.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/runtime_fixture.h"
 #include "tests/support/vehicle/test_vehicle.h"
@@ -542,8 +543,12 @@ TEST_F(DamageProbeTest, ALanelessRunSkipsTheCrashAndStartsOneRunAtATime) {
             "not failed: front-zone-drops, rear-zone-intact, deformed-latched, zone-event-fired, damaged-event-fired, "
             "overall-ratio-positive, part-strength-drops (when parts exist), repaired-event-fired, "
             "load-restores-deform");
-  EXPECT_EQ(Names(*probe), (std::vector<std::string>{"crash-section-skipped", "repair-restores", "load-restores-zones",
-                                                      "deflation-persists"}));
+  // The mechanics section follows the crash section whether it ran or not.
+  std::vector<std::string> expected = {"crash-section-skipped", "repair-restores", "load-restores-zones",
+                                       "deflation-persists"};
+  expected.insert(expected.end(), probes_test::kDamageMechanicsChecks.begin(),
+                  probes_test::kDamageMechanicsChecks.end());
+  EXPECT_EQ(Names(*probe), expected);
 }
 
 TEST_F(DamageProbeTest, AThrowingCrashSectionIsReportedAndEverythingIsGivenBack) {
