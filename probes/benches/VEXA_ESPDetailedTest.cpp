@@ -113,7 +113,9 @@ void VEXA_ESPDetailedTest::DisableVehicleDamage() {
   if (car == nullptr) return;
   if (VEXA_Damage* damage = car->GetComponentInChildren<VEXA_Damage>(true)) damage->SetEnabled(false);
   for (VEXA_DetachablePart* part : car->gameObject().GetComponentsInChildren<VEXA_DetachablePart>(true)) part->SetEnabled(false);
-  VEXA::Repair(vehicle);
+  // A vehicle without a damage module has nothing to repair (the request
+  // would only warn).
+  if (car->Damage()) VEXA::Repair(vehicle);
 }
 
 void VEXA_ESPDetailedTest::ResetVehicle() {

@@ -195,7 +195,8 @@ class VEXA_ESPDetailedTest : public VEXA_GenericComponent {
   void SaveStabilitySettings();
   void RestoreStabilitySettings();
 
-  // Damage module and detachable parts off (inactive ones too), then a repair.
+  // Damage module and detachable parts off (inactive ones too), then a
+  // repair when the vehicle has a damage module.
   void DisableVehicleDamage();
 
   // ---- Graph ring ----
