@@ -1,11 +1,11 @@
 // The ESP bench's frame: the graph ring, the CSV text and its export (the
 // generated name in its own folder, the log line, no samples, a folder that
-// cannot be written), the sample of a standing and a sliding car, the reset,
-// the snapshot that never passes to another vehicle, the drivetrain label,
-// and run control: Stop and the disable hook end every phase of a test and
-// give the inputs and the stability settings back, a failed export still
-// lets the test end, and a full run keeps testRunning and gives every test
-// the settings from before the run.
+// cannot be written), the cone marker, the sample of a standing and a
+// sliding car, the reset, the snapshot that never passes to another vehicle,
+// the drivetrain label, and run control: Stop and the disable hook end every
+// phase of a test and give the inputs and the stability settings back, a
+// failed export still lets the test end, and a full run keeps testRunning
+// and gives every test the settings from before the run.
 
 #include <gtest/gtest.h>
 
@@ -25,7 +25,11 @@
 #include "damage/VEXA_DetachablePart.h"
 #include "drivers/input/VEXA_Input.h"
 #include "platform/app/application.h"
+#include "platform/physics/collider.h"
 #include "platform/physics/primitive_colliders.h"
+#include "platform/render/material.h"
+#include "platform/render/renderer.h"
+#include "platform/render/shader.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/runtime/runtime.h"
 #include "platform/runtime/time.h"
@@ -201,6 +205,27 @@ TEST_F(EspBenchFrameTest, NoSamplesWritesNothingAndAnUnwritableFolderKeepsTheLas
   EXPECT_TRUE(log.Contains(platform::LogKind::Error, "[VEXA_ESPDetailedTest] Export failed: "));
   EXPECT_FALSE(log.Contains("Exported"));
   EXPECT_EQ(bench->lastCsvPath, "earlier.csv");
+}
+
+TEST_F(EspBenchFrameTest, AConeMarkerIsALitTriggerCylinderRaisedInItsParentsFrame) {
+  VEXA_ESPDetailedTest* bench = AddEspBench();
+  platform::GameObject* course = platform::GameObject::Create("Course");
+  course->transform().SetPosition({100.0f, 0.0f, 0.0f});
+  const platform::Color orange(1.0f, 0.5f, 0.0f, 1.0f);
+  platform::GameObject* cone = bench->CreateCone(&course->transform(), "Cone_1", {1.0f, 0.0f, 2.0f}, orange);
+  ASSERT_NE(cone, nullptr);
+  EXPECT_EQ(cone->name(), "Cone_1");
+  EXPECT_EQ(cone->transform().parent(), &course->transform());
+  EXPECT_EQ(cone->transform().localPosition(), platform::Vector3(1.0f, 0.4f, 2.0f));
+  EXPECT_EQ(cone->transform().localScale(), platform::Vector3(0.4f, 0.4f, 0.4f));
+  const auto* collider = cone->GetComponent<platform::Collider>();
+  ASSERT_NE(collider, nullptr);
+  EXPECT_TRUE(collider->isTrigger());
+  const auto* renderer = cone->GetComponent<platform::Renderer>();
+  ASSERT_NE(renderer, nullptr);
+  ASSERT_NE(renderer->sharedMaterial(), nullptr);
+  EXPECT_EQ(renderer->sharedMaterial()->color, orange);
+  EXPECT_EQ(renderer->sharedMaterial()->shaderObject(), platform::Shader::Find("Standard"));
 }
 
 // ---------------------------------------------------------------------------
