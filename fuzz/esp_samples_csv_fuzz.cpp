@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "probes/benches/VEXA_ESPDetailedTest.h"
+#include "vexa/probes/benches/VEXA_ESPDetailedTest.h"
 
 namespace {
 

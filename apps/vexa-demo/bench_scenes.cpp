@@ -1,11 +1,11 @@
 #include "apps/vexa-demo/bench_scenes.h"
 
 #include "apps/vexa-demo/stability_bench_scene.h"
-#include "platform/app/debug.h"
-#include "platform/scene/game_object.h"
-#include "platform/scene/scene.h"
-#include "probes/benches/VEXA_BehaviorTest.h"
-#include "probes/benches/VEXA_ESPDetailedTest.h"
+#include "vexa/platform/app/debug.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/platform/scene/scene.h"
+#include "vexa/probes/benches/VEXA_BehaviorTest.h"
+#include "vexa/probes/benches/VEXA_ESPDetailedTest.h"
 
 namespace demo_app {
 

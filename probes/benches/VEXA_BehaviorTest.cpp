@@ -1,21 +1,21 @@
-#include "probes/benches/VEXA_BehaviorTest.h"
+#include "vexa/probes/benches/VEXA_BehaviorTest.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numeric>
 
-#include "core/VEXA.h"
-#include "core/assets/VEXA_Settings.h"
-#include "core/drivetrain/VEXA_Engine.h"
-#include "core/modules/VEXA_Stability.h"
-#include "core/vehicle/VEXA_CarController.h"
-#include "damage/VEXA_Damage.h"
-#include "platform/physics/rigidbody.h"
-#include "platform/render/screen.h"
-#include "platform/runtime/time.h"
-#include "platform/scene/transform.h"
-#include "platform/ui/imgui/panel.h"
-#include "wheels/VEXA_WheelCollider.h"
+#include "vexa/core/VEXA.h"
+#include "vexa/core/assets/VEXA_Settings.h"
+#include "vexa/core/drivetrain/VEXA_Engine.h"
+#include "vexa/core/modules/VEXA_Stability.h"
+#include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/damage/VEXA_Damage.h"
+#include "vexa/platform/physics/rigidbody.h"
+#include "vexa/platform/render/screen.h"
+#include "vexa/platform/runtime/time.h"
+#include "vexa/platform/scene/transform.h"
+#include "vexa/platform/ui/imgui/panel.h"
+#include "vexa/wheels/VEXA_WheelCollider.h"
 
 namespace QuorvaneGames {
 
