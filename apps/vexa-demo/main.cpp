@@ -39,6 +39,7 @@
 #include "apps/vexa-demo/probe_runner.h"
 #include "apps/vexa-demo/probe_track_scene.h"
 #include "apps/vexa-demo/scripted_press.h"
+#include "apps/vexa-demo/bench_scenes.h"
 #include "apps/vexa-demo/stability_bench_scene.h"
 #include "apps/vexa-demo/replay_log.h"
 #include "apps/vexa-demo/replay_shot_log.h"
@@ -468,6 +469,7 @@ void RegisterScenes(demo_app::DemoContent& content, demo_app::DriveStart start) 
                                         [&content](platform::Scene&) { demo_app::BuildPileupScene(content); });
   demo_app::RegisterProbeTrackScene(content);
   demo_app::RegisterStabilityBenchScene(content);
+  demo_app::RegisterEspAndBehaviorBenchScenes(content);
 }
 
 // Holds the named keyboard keys ("w", "space") from the first frame on.

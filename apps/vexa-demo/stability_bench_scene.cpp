@@ -10,7 +10,7 @@
 
 namespace demo_app {
 
-void BuildStabilityBenchScene(DemoContent& content) {
+void BuildBenchSceneBase(DemoContent& content) {
   AddProbeGround(content, kStabilityBenchSize);
   platform::GameObject* spawnPoint = platform::GameObject::Create("VEXA_SpawnPoint");
   spawnPoint->transform().SetPosition({0.0f, 0.0f, -400.0f});
@@ -20,6 +20,10 @@ void BuildStabilityBenchScene(DemoContent& content) {
   // The registry (resources/VEXA_DemoVehicles.json) names the demo car.
   QuorvaneGames::VEXA_DemoCar::Register(QuorvaneGames::VEXA_DemoCar::TemplateName);
   AddProbeTrackCamera(kStabilityBenchSize);
+}
+
+void BuildStabilityBenchScene(DemoContent& content) {
+  BuildBenchSceneBase(content);
   platform::GameObject::Create("VEXA_StabilityTest")->AddComponent<QuorvaneGames::VEXA_StabilityTest>();
   platform::Debug::Log(
       "Scene 'StabilityBench': 1200 x 1200 m of flat open ground, the spawn point, the demo-vehicle registry, "

@@ -15,6 +15,10 @@ namespace demo_app {
 inline constexpr const char* kStabilityBenchScene = "StabilityBench";
 inline constexpr float kStabilityBenchSize = 1200.0f;  // m, each side of the square ground
 
+// What every bench scene holds but its bench: the ground, the spawn point,
+// the scene manager, the demo-vehicle registry's demo car and the cameras.
+void BuildBenchSceneBase(DemoContent& content);
+
 void BuildStabilityBenchScene(DemoContent& content);
 
 // Registers the scene with the current runtime.

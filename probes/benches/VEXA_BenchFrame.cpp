@@ -1,10 +1,13 @@
 #include "vexa/probes/benches/VEXA_BenchFrame.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include "vexa/core/VEXA.h"
 #include "vexa/core/assets/VEXA_DemoVehicles.h"
+#include "vexa/core/drivetrain/VEXA_Axle.h"
+#include "vexa/core/modules/VEXA_Stability.h"
 #include "vexa/core/scene/VEXA_SceneManager.h"
 #include "vexa/core/vehicle/VEXA_CarController.h"
 #include "vexa/drivers/input/VEXA_Input.h"
@@ -12,6 +15,7 @@
 #include "vexa/platform/physics/rigidbody.h"
 #include "vexa/platform/runtime/runtime.h"
 #include "vexa/platform/scene/game_object.h"
+#include "vexa/wheels/VEXA_WheelCollider.h"
 
 namespace QuorvaneGames::VEXA_BenchFrame {
 
@@ -95,6 +99,51 @@ void ReleaseInputs(VEXA_CarController* vehicle) {
   if (VEXA_Input* input = BenchInputStage(vehicle)) input->DisableOverrideInputs();
 }
 
+float SlipAngleDegrees(const platform::Vector3& forward, const platform::Vector3& velocity) {
+  if (velocity.sqrMagnitude() <= 0.1f) return 0.0f;
+  const float root = std::sqrt(forward.sqrMagnitude() * velocity.sqrMagnitude());
+  if (root < 1e-15f) return 0.0f;
+  const float cosine = std::clamp(platform::Vector3::Dot(forward, velocity) / root, -1.0f, 1.0f);
+  const float angle = std::acos(cosine) * 57.29578f;
+  const float side = platform::Vector3::Dot(platform::Vector3::up(), platform::Vector3::Cross(forward, velocity));
+  return side < 0.0f ? -angle : angle;
+}
+
+std::array<VEXA_WheelCollider*, 4> StabilityWheels(const VEXA_Stability* stability) {
+  std::array<VEXA_WheelCollider*, 4> wheels{};
+  if (stability == nullptr) return wheels;
+  if (const VEXA_Axle* front = stability->frontAxle.get()) {
+    wheels[0] = front->leftWheelCollider.get();
+    wheels[1] = front->rightWheelCollider.get();
+  }
+  if (const VEXA_Axle* rear = stability->rearAxle.get()) {
+    wheels[2] = rear->leftWheelCollider.get();
+    wheels[3] = rear->rightWheelCollider.get();
+  }
+  return wheels;
+}
+
+void BuildStyles(VEXA_BenchStyles& styles, const VEXA_BenchStyleSizes& sizes) {
+  namespace Panel = platform::Panel;
+  const platform::PanelStyle& label = Panel::DefaultLabelStyle();
+  const auto make = [&label](int size, bool bold, platform::Color colour) {
+    platform::PanelStyle style = label;
+    if (size > 0) style.fontSize = size;
+    style.bold = bold;
+    style.textColor = colour;
+    return style;
+  };
+  styles.title = make(sizes.title, true, {1.0f, 0.58f, 0.0f, 1.0f});
+  styles.header = make(sizes.header, true, {1.0f, 1.0f, 1.0f, 1.0f});
+  styles.pass = make(sizes.pass, true, {0.0f, 1.0f, 0.0f, 1.0f});
+  styles.fail = make(sizes.fail, true, {1.0f, 0.3f, 0.3f, 1.0f});
+  styles.active = make(sizes.active, true, {1.0f, 0.92156863f, 0.015686275f, 1.0f});
+  styles.label = make(sizes.label, false, {0.85f, 0.85f, 0.85f, 1.0f});
+  styles.small = make(sizes.small, false, {0.7f, 0.7f, 0.7f, 1.0f});
+  styles.box = Panel::DefaultBoxStyle();
+  styles.built = true;
+}
+
 int StepSelection(int index, int count, int delta) {
   if (count <= 0) return 0;
   const int next = index + delta;
@@ -113,9 +162,15 @@ void StopTest(platform::Behaviour& bench, bool& testRunning, platform::Coroutine
 }
 
 bool DrawVehiclePicker(int& selectedVehicleIndex, bool testRunning, const VEXA_BenchStyles& styles) {
+  if (VehicleCount() <= 0) return false;
+  DrawVehicleRow(selectedVehicleIndex, testRunning, styles);
+  return DrawSpawnButton(testRunning, 30.0f);
+}
+
+void DrawVehicleRow(int& selectedVehicleIndex, bool testRunning, const VEXA_BenchStyles& styles) {
   namespace Panel = platform::Panel;
   const int count = VehicleCount();
-  if (count <= 0) return false;
+  if (count <= 0) return;
   Panel::Label("Vehicle", styles.header);
   Panel::BeginHorizontal();
   const float nameWidth = std::max(Panel::AvailableWidth() - 2.0f * 30.0f - 8.0f, 1.0f);
@@ -125,9 +180,13 @@ bool DrawVehiclePicker(int& selectedVehicleIndex, bool testRunning, const VEXA_B
   if (Panel::Button(">", 30.0f) && !testRunning)
     selectedVehicleIndex = StepSelection(selectedVehicleIndex, count, +1);
   Panel::EndHorizontal();
+}
+
+bool DrawSpawnButton(bool testRunning, float height) {
+  namespace Panel = platform::Panel;
   const bool wasEnabled = Panel::enabled();
   Panel::SetEnabled(!testRunning);
-  const bool spawn = Panel::Button("Spawn Vehicle", 0.0f, 30.0f);
+  const bool spawn = Panel::Button("Spawn Vehicle", 0.0f, height);
   Panel::SetEnabled(wasEnabled);
   return spawn;
 }

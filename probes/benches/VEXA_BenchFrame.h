@@ -20,6 +20,7 @@
 // A bench's spawned vehicle stays in the scene after a test and after the
 // bench is gone.
 
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -33,6 +34,8 @@
 namespace QuorvaneGames {
 
 class VEXA_CarController;
+class VEXA_Stability;
+class VEXA_WheelCollider;
 
 // Position and rotation of the scene's "VEXA_SpawnPoint", when there is one.
 struct VEXA_BenchSpawnPoint {
@@ -45,6 +48,11 @@ struct VEXA_BenchSpawnPoint {
 struct VEXA_BenchStyles {
   bool built = false;
   platform::PanelStyle title, header, pass, fail, active, label, box, small;
+};
+
+// Font sizes of a bench's text styles; 0 keeps the skin's label size.
+struct VEXA_BenchStyleSizes {
+  int title = 16, header = 13, pass = 0, fail = 0, active = 0, label = 11, small = 10;
 };
 
 namespace VEXA_BenchFrame {
@@ -73,6 +81,23 @@ void ResetVehicle(VEXA_CarController* vehicle, const VEXA_BenchSpawnPoint& spawn
 void OverrideInputs(VEXA_CarController* vehicle, float throttle, float brake, float steer, float handbrake);
 void ReleaseInputs(VEXA_CarController* vehicle);
 
+// The angle in degrees from `forward` to `velocity` about world up, positive
+// when the velocity points to the right of the heading (up · (forward ×
+// velocity) ≥ 0): arc cosine of the normalised dot product (0 when the
+// product of the two lengths is below 1e-15); 0 when the squared speed is
+// 0.1 m²/s² or less.
+float SlipAngleDegrees(const platform::Vector3& forward, const platform::Vector3& velocity);
+
+// The wheels FL, FR, RL, RR: the left and right wheel of the stability
+// module's front axle, then of its rear axle (nullptr where missing, all
+// four without a module).
+std::array<VEXA_WheelCollider*, 4> StabilityWheels(const VEXA_Stability* stability);
+
+// The bench styles on the skin's label and box styles: title orange, header
+// white, pass green, fail red, active yellow (all four bold), label light
+// and small grey, at the given sizes; marks them built.
+void BuildStyles(VEXA_BenchStyles& styles, const VEXA_BenchStyleSizes& sizes = {});
+
 // The selection after stepping `delta` (-1 or +1) with wrap-around.
 int StepSelection(int index, int count, int delta);
 
@@ -85,6 +110,11 @@ void StopTest(platform::Behaviour& bench, bool& testRunning, platform::Coroutine
 // are ignored while a test runs. "Spawn Vehicle" (30 high, disabled while a
 // test runs) answers true when pressed.
 bool DrawVehiclePicker(int& selectedVehicleIndex, bool testRunning, const VEXA_BenchStyles& styles);
+// The picker's two parts, for a bench that draws a line between them:
+// "Vehicle" and the "<" name ">" row (nothing without registry entries),
+// and the "Spawn Vehicle" button `height` high, disabled while a test runs.
+void DrawVehicleRow(int& selectedVehicleIndex, bool testRunning, const VEXA_BenchStyles& styles);
+bool DrawSpawnButton(bool testRunning, float height);
 
 // One results row: "[PASS]"/"[FAIL]" (pass or fail style) in a 50-unit
 // column and the heading, then the detail after four spaces in the small

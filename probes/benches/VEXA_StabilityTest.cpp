@@ -97,18 +97,7 @@ void VEXA_StabilityTest::OverrideInputs(float throttle, float brake, float steer
 void VEXA_StabilityTest::ReleaseInputs() { VEXA_BenchFrame::ReleaseInputs(vehicle.get()); }
 
 std::array<VEXA_WheelCollider*, 4> VEXA_StabilityTest::Wheels() const {
-  std::array<VEXA_WheelCollider*, 4> wheels{};
-  const VEXA_Stability* stability = StabilityOf(vehicle.get());
-  if (stability == nullptr) return wheels;
-  if (const VEXA_Axle* front = stability->frontAxle.get()) {
-    wheels[0] = front->leftWheelCollider.get();
-    wheels[1] = front->rightWheelCollider.get();
-  }
-  if (const VEXA_Axle* rear = stability->rearAxle.get()) {
-    wheels[2] = rear->leftWheelCollider.get();
-    wheels[3] = rear->rightWheelCollider.get();
-  }
-  return wheels;
+  return VEXA_BenchFrame::StabilityWheels(StabilityOf(vehicle.get()));
 }
 
 VEXA_StabilityTest::TestSample VEXA_StabilityTest::TakeSample() const {
@@ -457,33 +446,7 @@ VEXA_StabilityTest::TestResult VEXA_StabilityTest::EvaluateTCS() const {
 // Panel
 
 void VEXA_StabilityTest::InitStyles() {
-  if (styles.built) return;
-  const platform::PanelStyle& label = Panel::DefaultLabelStyle();
-  styles.title = label;
-  styles.title.fontSize = 16;
-  styles.title.bold = true;
-  styles.title.textColor = platform::Color(1.0f, 0.58f, 0.0f, 1.0f);
-  styles.header = label;
-  styles.header.fontSize = 13;
-  styles.header.bold = true;
-  styles.header.textColor = platform::Color(1.0f, 1.0f, 1.0f, 1.0f);
-  styles.pass = label;
-  styles.pass.bold = true;
-  styles.pass.textColor = platform::Color(0.0f, 1.0f, 0.0f, 1.0f);
-  styles.fail = label;
-  styles.fail.bold = true;
-  styles.fail.textColor = platform::Color(1.0f, 0.3f, 0.3f, 1.0f);
-  styles.active = label;
-  styles.active.bold = true;
-  styles.active.textColor = platform::Color(1.0f, 0.92156863f, 0.015686275f, 1.0f);
-  styles.label = label;
-  styles.label.fontSize = 11;
-  styles.label.textColor = platform::Color(0.85f, 0.85f, 0.85f, 1.0f);
-  styles.small = label;
-  styles.small.fontSize = 10;
-  styles.small.textColor = platform::Color(0.7f, 0.7f, 0.7f, 1.0f);
-  styles.box = Panel::DefaultBoxStyle();
-  styles.built = true;
+  if (!styles.built) VEXA_BenchFrame::BuildStyles(styles);
 }
 
 void VEXA_StabilityTest::OnGUI() {

@@ -1,7 +1,7 @@
-// The stability bench's panel on a headless screenshot of the StabilityBench
-// scene, compared with a run that keeps the bench disabled: the control
-// area's box and its orange "VEXA Stability Test" title are drawn over the
-// scene, at the top left, and nothing of them without the bench.
+// Each bench's control column on a headless screenshot of its scene
+// (StabilityBench, ESPBench, BehaviorBench), compared with a run that keeps
+// the bench disabled: the column's box and its orange title are drawn over
+// the scene, at the top left, and nothing of them without the bench.
 
 #include <gtest/gtest.h>
 
@@ -25,12 +25,13 @@ struct BenchShot {
   platform::DecodedImage image;
 };
 
-BenchShot RunBenchScene(const platform_test::TempFolder& folder, const std::string& name, const std::string& extra) {
+BenchShot RunBenchScene(const platform_test::TempFolder& folder, const std::string& scene, const char* seconds,
+                        const std::string& name, const std::string& extra) {
   BenchShot shot;
   const std::filesystem::path png = folder.path() / (name + ".png");
   const std::string log = (folder.path() / (name + ".txt")).string();
   const std::string command = std::string("ASAN_OPTIONS=detect_leaks=0 \"") + VEXA_DEMO_PATH +
-                              "\" --headless --audio null --scene StabilityBench --seconds 0.5 --data-dir \"" +
+                              "\" --headless --audio null --scene " + scene + " --seconds " + seconds + " --data-dir \"" +
                               (folder.path() / name).string() + "\" --screenshot \"" + png.string() + "\" " + extra +
                               " > \"" + log + "\" 2>&1";
   const int status = std::system(command.c_str());
@@ -69,19 +70,31 @@ double MeanBrightness(const platform::DecodedImage& image) {
   return n > 0 ? sum / (3.0 * n) : 0.0;
 }
 
-TEST(StabilityBenchGpu, ThePanelIsDrawnOverTheSceneAndNothingOfItWithoutTheBench) {
+TEST(BenchScenesGpu, EachBenchsColumnIsDrawnOverItsSceneAndNothingOfItWithoutTheBench) {
+  struct Case {
+    const char* scene;
+    const char* bench;
+    const char* seconds;
+  };
+  const Case cases[] = {{"StabilityBench", "VEXA_StabilityTest", "0.5"},
+                        {"ESPBench", "VEXA_ESPDetailedTest", "2"},
+                        {"BehaviorBench", "VEXA_BehaviorTest", "2"}};
   platform_test::TempFolder folder;
-  const BenchShot with = RunBenchScene(folder, "bench", "");
-  const BenchShot without = RunBenchScene(folder, "nobench", "--disable VEXA_StabilityTest");
-  if (with.output.find("no OpenGL 3.3 context could be made") != std::string::npos) GTEST_SKIP() << with.output;
-  ASSERT_EQ(with.exitCode, 0) << with.output;
-  ASSERT_EQ(without.exitCode, 0) << without.output;
-  ASSERT_EQ(with.image.width, without.image.width);
-  EXPECT_GT(OrangeTitlePixels(with.image), 40);
-  EXPECT_EQ(OrangeTitlePixels(without.image), 0);
-  // The box darkens the sky and ground behind the control area.
-  EXPECT_LT(MeanBrightness(with.image), MeanBrightness(without.image) * 0.6)
-      << MeanBrightness(with.image) << " vs " << MeanBrightness(without.image);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.scene);
+    const BenchShot with = RunBenchScene(folder, c.scene, c.seconds, std::string(c.scene) + "_bench", "");
+    const BenchShot without = RunBenchScene(folder, c.scene, c.seconds, std::string(c.scene) + "_nobench",
+                                            std::string("--disable ") + c.bench);
+    if (with.output.find("no OpenGL 3.3 context could be made") != std::string::npos) GTEST_SKIP() << with.output;
+    ASSERT_EQ(with.exitCode, 0) << with.output;
+    ASSERT_EQ(without.exitCode, 0) << without.output;
+    ASSERT_EQ(with.image.width, without.image.width);
+    EXPECT_GT(OrangeTitlePixels(with.image), 40);
+    EXPECT_EQ(OrangeTitlePixels(without.image), 0);
+    // The box darkens the sky and ground behind the control column.
+    EXPECT_LT(MeanBrightness(with.image), MeanBrightness(without.image) * 0.6)
+        << MeanBrightness(with.image) << " vs " << MeanBrightness(without.image);
+  }
 }
 
 }  // namespace

@@ -1,0 +1,339 @@
+// The behaviour bench's frame: the active preset's name, the sample (slip
+// angle, yaw rate, lateral g, the wheels of a stability module without a
+// rear axle), the steps manoeuvres share (reset status, entry gate, sampled
+// window, "Done"), and the suite runner: the spawn hygiene, the preset
+// switch with its wait, a suite ignored while one runs, and Stop, which ends
+// every phase of the running manoeuvre and keeps the results.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "vexa/core/assets/VEXA_DemoVehicles.h"
+#include "vexa/core/assets/VEXA_RuntimeSettings.h"
+#include "vexa/core/assets/VEXA_Settings.h"
+#include "vexa/core/drivetrain/VEXA_Axle.h"
+#include "vexa/core/drivetrain/VEXA_Engine.h"
+#include "vexa/core/modules/VEXA_Stability.h"
+#include "vexa/core/scene/VEXA_SceneManager.h"
+#include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/damage/VEXA_Damage.h"
+#include "vexa/drivers/input/VEXA_Input.h"
+#include "vexa/platform/physics/primitive_colliders.h"
+#include "vexa/platform/physics/rigidbody.h"
+#include "vexa/platform/runtime/runtime.h"
+#include "vexa/platform/runtime/time.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/platform/ui/imgui/panel.h"
+#include "vexa/probes/benches/VEXA_BehaviorTest.h"
+#include "tests/support/log_capture.h"
+#include "tests/support/runtime_fixture.h"
+#include "tests/support/vehicle/test_vehicle.h"
+#include "vexa/wheels/VEXA_WheelCollider.h"
+
+namespace {
+
+using QuorvaneGames::VEXA_BehaviorTest;
+using QuorvaneGames::VEXA_CarController;
+using BehaviorSuite = VEXA_BehaviorTest::Suite;
+
+VEXA_BehaviorTest* AddBehaviorBench() {
+  auto* bench = platform::GameObject::Create("BehaviorBench")->AddComponent<VEXA_BehaviorTest>();
+  platform::Runtime::Current().Frame();  // Start spawns
+  return bench;
+}
+
+TEST(BehaviorBenchHelpers, AverageAndFailedResults) {
+  EXPECT_EQ(VEXA_BehaviorTest::Average({}), 0.0f);
+  const std::vector<float> values{1.0f, 2.0f, 6.0f};
+  EXPECT_EQ(VEXA_BehaviorTest::Average(values), 3.0f);
+  const VEXA_BehaviorTest::TestResult failed =
+      VEXA_BehaviorTest::MakeFailedResult(BehaviorSuite::Drift, "Skid", "Could not reach 60 km/h", "peaked at 20");
+  EXPECT_EQ(failed.suite, BehaviorSuite::Drift);
+  EXPECT_EQ(failed.testName, "Skid");
+  EXPECT_FALSE(failed.passed);
+  EXPECT_EQ(failed.summary, "Could not reach 60 km/h");
+  EXPECT_EQ(failed.detail, "peaked at 20");
+  EXPECT_TRUE(failed.metrics.empty());
+}
+
+using BehaviorBenchEmptyTest = platform_test::RuntimeTest;
+
+TEST_F(BehaviorBenchEmptyTest, WithoutAVehicleTheNameIsADashTheSampleIsEmptyAndNoSuiteStarts) {
+  QuorvaneGames::VEXA_DemoVehicles::Instance()->vehicles.clear();
+  VEXA_BehaviorTest* bench = AddBehaviorBench();
+  ASSERT_FALSE(bench->vehicle);
+  EXPECT_EQ(bench->GetActiveBehaviorName(), "\u2014");
+  rt().RunFor(0.5);
+  const VEXA_BehaviorTest::TestSample s = bench->TakeSample(0.1f);
+  EXPECT_NEAR(s.time, platform::Time::time() - 0.1f, 1e-6f);
+  EXPECT_EQ(s.speed, 0.0f);
+  EXPECT_EQ(s.slipAngle, 0.0f);
+  EXPECT_EQ(s.motorTorque[0], 0.0f);
+  bench->RunSuite(BehaviorSuite::Race);
+  EXPECT_FALSE(bench->testRunning);
+  EXPECT_EQ(bench->testStatus, "Idle");
+}
+
+class BehaviorBenchTest : public platform_test::RuntimeTest {
+ protected:
+  BehaviorBenchTest() : host_(rt().AddService<platform::PanelHost>()) {
+    platform::Time::SetFixedDeltaTime(0.02f);
+    platform::GameObject* ground = platform::GameObject::Create("Ground");
+    ground->transform().SetPosition({0.0f, -0.5f, 0.0f});
+    ground->AddComponent<platform::BoxCollider>()->SetSize({2000.0f, 1.0f, 2000.0f});
+    platform::GameObject::Create("VEXA_SpawnPoint");
+    platform::GameObject::Create("VEXA_SceneManager")->AddComponent<QuorvaneGames::VEXA_SceneManager>();
+    vehicle_test::TestVehicleOptions options;
+    options.audio = false;
+    options.particles = false;
+    vehicle_test::RegisterTestVehicle("BehaviorCar", options);
+    auto* registry = QuorvaneGames::VEXA_DemoVehicles::Instance();
+    registry->vehicles.clear();
+    registry->vehicles.emplace_back("BehaviorCar");
+    settings_ = QuorvaneGames::VEXA_RuntimeSettings::VEXASettingsInstance();
+    settings_->behaviorTypes.resize(2);
+    settings_->behaviorTypes[0].behaviorName = "Street";
+    settings_->behaviorTypes[1].behaviorName = "Race";
+    settings_->behaviorSelectedIndex = 0;
+    settings_->overrideBehavior = false;
+  }
+  static bool Overridden(const VEXA_BehaviorTest& bench) {
+    return bench.vehicle->GetComponentInChildren<QuorvaneGames::VEXA_Input>(true)->overridePlayerInputs;
+  }
+  QuorvaneGames::VEXA_Settings* settings_ = nullptr;
+  platform::PanelHost& host_;
+};
+
+TEST_F(BehaviorBenchTest, TheActiveNameIsNoneWithoutAPresetAndThePresetsNameWithOne) {
+  VEXA_BehaviorTest* bench = AddBehaviorBench();
+  ASSERT_TRUE(bench->vehicle);
+  EXPECT_EQ(bench->selectedVehicleIndex, 0);  // 2 clamped into a registry of one
+  EXPECT_EQ(bench->GetActiveBehaviorName(), "(none)");
+  settings_->overrideBehavior = true;
+  settings_->behaviorSelectedIndex = 1;
+  EXPECT_EQ(bench->GetActiveBehaviorName(), "Race");
+  rt().Frame();
+  EXPECT_NE(host_.FindLast("VEXA Behavior Test"), nullptr);
+  EXPECT_NE(host_.FindLast("Race"), nullptr);
+}
+
+TEST_F(BehaviorBenchTest, ASampleReadsSlipAngleYawRateAndLateralG) {
+  VEXA_BehaviorTest* bench = AddBehaviorBench();
+  VEXA_CarController* car = bench->vehicle.get();
+  platform::Rigidbody* body = car->Rigid().get();
+  const platform::Vector3 forward = car->transform().forward();
+  const platform::Vector3 right = car->transform().right();
+  struct Case {
+    const char* name;
+    platform::Vector3 velocity;
+    float yawRadS, kmh;
+    float slip, yawDegS, lateralG;
+  };
+  const Case cases[] = {
+      {"standing", {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f},
+      {"crawling sideways below 0.32 m/s", right * 0.31f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f},
+      {"sideways just above", right * 0.33f, 0.0f, 0.0f, 90.0f, 0.0f, 0.0f},
+      {"forward and to the right", forward * 10.0f + right * 10.0f, 0.0f, 50.9f, 45.0f, 0.0f, 0.0f},
+      {"forward and to the left", forward * 10.0f - right * 10.0f, 0.0f, 50.9f, -45.0f, 0.0f, 0.0f},
+      {"36 km/h turning right", forward * 10.0f, 0.981f, 36.0f, 0.0f, 56.20716f, 1.0f},
+      {"36 km/h turning left", forward * 10.0f, -0.981f, 36.0f, 0.0f, -56.20716f, -1.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    body->SetVelocity(c.velocity);
+    body->SetAngularVelocity({0.0f, c.yawRadS, 0.0f});
+    car->speed = c.kmh;
+    const VEXA_BehaviorTest::TestSample s = bench->TakeSample(platform::Time::time() - 2.0f);
+    EXPECT_NEAR(s.time, 2.0f, 1e-5f);
+    EXPECT_NEAR(s.slipAngle, c.slip, 0.05f);
+    EXPECT_NEAR(s.yawRate, c.yawDegS, 1e-3f);
+    EXPECT_NEAR(s.lateralG, c.lateralG, 1e-5f);
+    EXPECT_EQ(s.speed, c.kmh);
+  }
+}
+
+TEST_F(BehaviorBenchTest, WithoutARearAxleTheRearWheelEntriesStayZero) {
+  VEXA_BehaviorTest* bench = AddBehaviorBench();
+  rt().Frame();  // the stability module takes its axles when it starts
+  QuorvaneGames::VEXA_Stability* stability = bench->vehicle->Stability().get();
+  ASSERT_NE(stability, nullptr);
+  ASSERT_TRUE(stability->frontAxle && stability->rearAxle);
+  for (QuorvaneGames::VEXA_Axle* axle : {stability->frontAxle.get(), stability->rearAxle.get()})
+    for (QuorvaneGames::VEXA_WheelCollider* wheel : {axle->leftWheelCollider.get(), axle->rightWheelCollider.get()}) {
+      wheel->published.appliedDrive = 120.0f;
+      wheel->published.appliedBrake = 80.0f;
+    }
+  stability->rearAxle = nullptr;
+  const VEXA_BehaviorTest::TestSample s = bench->TakeSample(0.0f);
+  for (std::size_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    const bool front = i < 2;
+    EXPECT_EQ(s.motorTorque[i], front ? 120.0f : 0.0f);
+    EXPECT_EQ(s.brakeTorque[i], front ? 80.0f : 0.0f);
+    if (!front) {
+      EXPECT_FALSE(s.solverDriven[i]);
+      EXPECT_EQ(s.peakSlipRatio[i], 0.0f);
+    }
+  }
+}
+
+// What a scripted manoeuvre saw.
+struct BehaviorSeen {
+  std::vector<float> starts;  // game time each manoeuvre began
+  int phaseSteps = 0;         // physics steps the endless phase ran
+};
+
+// A manoeuvre of the shared shape: reset, then a gate the standing car
+// fails (odd numbers), or a sampled window of 0.2 s and its result.
+platform::Coroutine BehaviorGatedOrSampled(VEXA_BehaviorTest& bench, BehaviorSeen& seen, int number) {
+  seen.starts.push_back(platform::Time::time());
+  co_await bench.BeginManoeuvre(BehaviorSuite::Race, number, "Probe");
+  if (number % 2 == 1) {
+    if (!bench.PassesEntryGate(BehaviorSuite::Race, "Gate", 90.0f, "100", "peaked at 0 km/h")) co_return;
+  }
+  co_await bench.SampleWindow(0.2f, [&bench](float) { bench.OverrideInputs(0.0f, 1.0f, 0.0f, 0.0f); });
+  VEXA_BehaviorTest::TestResult result;
+  result.suite = BehaviorSuite::Race;
+  result.testName = "Window";
+  result.passed = true;
+  result.metrics = {{"samples", static_cast<float>(bench.samples.size())}, {"first", bench.samples.empty() ? -1.0f : bench.samples.front().time}};
+  bench.FinishManoeuvre(BehaviorSuite::Race, number, std::move(result));
+}
+
+// An endless phase that overrides the inputs every physics step.
+platform::Coroutine BehaviorEndlessPhase(VEXA_BehaviorTest& bench, BehaviorSeen& seen) {
+  for (;;) {
+    bench.OverrideInputs(1.0f, 0.0f, 0.3f, 0.0f);
+    ++seen.phaseSteps;
+    co_await platform::WaitForFixedUpdate{};
+  }
+}
+
+platform::Coroutine BehaviorEndless(VEXA_BehaviorTest& bench, BehaviorSeen& seen) {
+  seen.starts.push_back(platform::Time::time());
+  co_await bench.BeginManoeuvre(BehaviorSuite::Race, 3, "Endless");
+  co_await BehaviorEndlessPhase(bench, seen);
+  bench.FinishManoeuvre(BehaviorSuite::Race, 3, {});
+}
+
+TEST_F(BehaviorBenchTest, ASuiteAppliesTheHygieneSwitchesItsPresetAndRunsItsManoeuvresInOrder) {
+  VEXA_BehaviorTest* bench = AddBehaviorBench();
+  VEXA_CarController* car = bench->vehicle.get();
+  BehaviorSeen seen;
+  bench->raceManoeuvres[0] = [&seen](VEXA_BehaviorTest& b) { return BehaviorGatedOrSampled(b, seen, 1); };
+  bench->raceManoeuvres[2] = [&seen](VEXA_BehaviorTest& b) { return BehaviorGatedOrSampled(b, seen, 2); };
+  bench->raceManoeuvres[4] = [&seen](VEXA_BehaviorTest& b) { return BehaviorGatedOrSampled(b, seen, 3); };
+  struct Case {
+    const char* name;
+    bool autoSwitch;
+    std::string preset;
+    bool switching;  // the status names the switch and the first manoeuvre waits 0.5 s
+    int selected;    // behaviorSelectedIndex afterwards
+    bool warning;
+  };
+  const Case cases[] = {
+      {"switch to Race", true, "Race", true, 1, false},
+      {"a name that matches nothing", true, "Nope", true, 0, true},
+      {"switch off", false, "Race", false, 0, false},
+      {"no name", true, "", false, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    settings_->behaviorSelectedIndex = 0;
+    settings_->overrideBehavior = false;
+    bench->autoSwitchPresetPerSuite = c.autoSwitch;
+    bench->racePresetName = c.preset;
+    car->Damage()->SetEnabled(true);
+    car->Engine()->engineBraking = true;
+    seen.starts.clear();
+    platform_test::LogCapture log;
+    const float pressed = platform::Time::time();
+    bench->RunSuite(BehaviorSuite::Race);
+    ASSERT_TRUE(bench->testRunning);
+    EXPECT_FALSE(car->Damage()->enabled());
+    EXPECT_FALSE(car->Engine()->engineBraking);
+    EXPECT_EQ(bench->testStatus.rfind("Switching to preset: ", 0) == 0, c.switching) << bench->testStatus;
+    if (c.switching) {
+      EXPECT_EQ(bench->testStatus, "Switching to preset: " + c.preset);
+    }
+    bench->RunSuite(BehaviorSuite::Drift);  // ignored while the suite runs
+    bool sawSwitch = false;
+    std::vector<std::string> statuses;
+    while (bench->testRunning && platform::Time::time() - pressed < 10.0f) {
+      rt().Frame();
+      const bool switchStatus = bench->testStatus.rfind("Switching to preset: ", 0) == 0;
+      sawSwitch = sawSwitch || switchStatus;
+      if (!switchStatus && (statuses.empty() || statuses.back() != bench->testStatus))
+        statuses.push_back(bench->testStatus);
+    }
+    EXPECT_FALSE(bench->testRunning);
+    EXPECT_EQ(sawSwitch, c.switching);
+    EXPECT_EQ(bench->testStatus, "Race suite complete");
+    EXPECT_EQ(settings_->behaviorSelectedIndex, c.selected);
+    EXPECT_EQ(log.Contains(platform::LogKind::Warning, "Behavior preset 'Nope' not found."), c.warning);
+    ASSERT_EQ(seen.starts.size(), 3u);
+    EXPECT_NEAR(seen.starts[0] - pressed, c.switching ? 0.5f : 0.0f, 0.05f);
+    EXPECT_GE(seen.starts[1] - seen.starts[0], 1.0f - 0.05f);  // reset settle, then the 0.5 s gap
+    const std::vector<std::string> expected{"Race 1/5: Probe, resetting...", "Race 2/5: Probe, resetting...",
+                                            "Race 2/5: Done", "Race 3/5: Probe, resetting...",
+                                            "Race suite complete"};
+    EXPECT_EQ(statuses, expected);
+    ASSERT_EQ(bench->results.size(), 3u);
+    EXPECT_EQ(bench->results[2].testName, "Gate");
+    EXPECT_EQ(bench->results[0].testName, "Gate");
+    EXPECT_EQ(bench->results[0].summary, "Could not reach 100 km/h");
+    EXPECT_TRUE(bench->results[0].metrics.empty());
+    EXPECT_EQ(bench->results[1].testName, "Window");
+    ASSERT_EQ(bench->results[1].metrics.size(), 2u);
+    EXPECT_EQ(bench->results[1].metrics[0].first, "samples");
+    EXPECT_NEAR(bench->results[1].metrics[0].second, 10.0f, 1.0f);
+    EXPECT_GT(bench->results[1].metrics[1].second, 0.0f);
+    EXPECT_FALSE(Overridden(*bench));
+  }
+}
+
+TEST_F(BehaviorBenchTest, StopEndsTheManoeuvreWithItsPhasesAndKeepsTheResults) {
+  for (const bool disable : {false, true}) {
+    SCOPED_TRACE(disable ? "disabled" : "stopped");
+    VEXA_BehaviorTest* bench = AddBehaviorBench();
+    bench->autoSwitchPresetPerSuite = false;
+    BehaviorSeen seen;
+    bench->raceManoeuvres[0] = [&seen](VEXA_BehaviorTest& b) { return BehaviorGatedOrSampled(b, seen, 2); };
+    bench->raceManoeuvres[1] = [&seen](VEXA_BehaviorTest& b) { return BehaviorEndless(b, seen); };
+    bench->RunSuite(BehaviorSuite::Race);
+    rt().RunFor(2.5);
+    ASSERT_TRUE(bench->testRunning);
+    ASSERT_GT(seen.phaseSteps, 0);
+    ASSERT_TRUE(Overridden(*bench));
+    if (disable) {
+      bench->SetEnabled(false);
+    } else {
+      bench->StopActiveTest();
+      EXPECT_EQ(bench->testStatus, "Stopped");
+    }
+    EXPECT_FALSE(bench->testRunning);
+    EXPECT_FALSE(Overridden(*bench));
+    const int stepsBefore = seen.phaseSteps;
+    rt().RunFor(1.0);
+    EXPECT_EQ(seen.phaseSteps, stepsBefore);
+    EXPECT_FALSE(Overridden(*bench));
+    ASSERT_EQ(bench->results.size(), 1u);  // the finished manoeuvre's result stays
+    EXPECT_EQ(bench->results[0].testName, "Window");
+    if (!disable) {
+      EXPECT_EQ(bench->testStatus, "Stopped");
+      // The next suite empties the list when it starts.
+      bench->raceManoeuvres[1] = nullptr;
+      bench->RunSuite(BehaviorSuite::Race);
+      EXPECT_TRUE(bench->results.empty());
+      rt().RunFor(2.0);
+      EXPECT_EQ(bench->results.size(), 1u);
+    }
+    platform::Destroy(&bench->gameObject());
+    rt().Frame();
+  }
+}
+
+}  // namespace
