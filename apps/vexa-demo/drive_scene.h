@@ -8,7 +8,7 @@
 #include <string>
 
 #include "apps/vexa-demo/demo_content.h"
-#include "demo/VEXA_DemoCar.h"
+#include "vexa/demo/VEXA_DemoCar.h"
 
 namespace demo_app {
 

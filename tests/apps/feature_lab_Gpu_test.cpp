@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <string>
 
-#include "platform/render/image_file.h"
+#include "vexa/platform/render/image_file.h"
 #include "tests/apps/demo_screenshot_run.h"
 #include "tests/support/temp_folder.h"
 
