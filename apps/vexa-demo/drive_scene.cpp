@@ -9,7 +9,9 @@
 #include "apps/vexa-demo/input_debugger.h"
 
 #include <array>
+#include <functional>
 #include <string>
+#include <utility>
 
 #include "apps/vexa-demo/car_effects.h"
 #include "apps/vexa-demo/audio_log.h"
@@ -169,6 +171,7 @@ using platform::GameObject;
 using platform::Vector3;
 
 const Color kSky(0.53f, 0.70f, 0.90f);
+const Color kDriveCarPaint(0.85f, 0.12f, 0.10f);
 constexpr float kGroundSize = 400.0f;   // m, square
 constexpr float kBankHeight = 4.0f;     // m
 constexpr float kBankThickness = 4.0f;  // m, inside the ground's edge
@@ -182,11 +185,11 @@ GameObject* AddBox(DemoContent& content, const char* name, Color color, Vector3 
   return box;
 }
 
-// The demo car's bodywork (its cabin included) and camera mounts, added to
-// its template (the car brings its own tyres).
-void DressCar(DemoContent& content, GameObject& root) {
+// The demo car's bodywork (its cabin included) in the paint and camera
+// mounts, added to its template (the car brings its own tyres).
+void DressCar(DemoContent& content, GameObject& root, Color paint) {
   const QuorvaneGames::VEXA_DemoCarOptions size;
-  QuorvaneGames::VEXA_DemoCarBody::AddBody(root, size, content.Paint({0.85f, 0.12f, 0.10f}));
+  QuorvaneGames::VEXA_DemoCarBody::AddBody(root, size, content.Paint(paint));
   QuorvaneGames::VEXA_DemoCarBody::AddDamage(root);
   AddCarParticles(root);
   // Camera mounts: in the cabin under the roof looking ahead over the dash
@@ -201,15 +204,27 @@ void DressCar(DemoContent& content, GameObject& root) {
 
 }  // namespace
 
-void RegisterDriveCar(DemoContent& content) {
+QuorvaneGames::VEXA_DemoCarOptions DriveCarOptions() {
   // The player's car leans its body and cabin in turns and carries a hood panel.
   QuorvaneGames::VEXA_DemoCarOptions carOptions;
   carOptions.bodyTilt = true;
   carOptions.hood = true;
   carOptions.mechanics = true;  // brake calipers and a driver figure
   carOptions.presentation = true;  // wheel blur, level of detail, in-car dashboard
-  QuorvaneGames::VEXA_DemoCar::Register(QuorvaneGames::VEXA_DemoCar::TemplateName, carOptions,
-                                        [&content](GameObject& root) { DressCar(content, root); });
+  return carOptions;
+}
+
+void RegisterDressedCar(DemoContent& content, const std::string& name, const QuorvaneGames::VEXA_DemoCarOptions& options,
+                        Color paint, std::function<void(GameObject& root)> extra) {
+  QuorvaneGames::VEXA_DemoCar::Register(name, options,
+                                        [&content, paint, extra = std::move(extra)](GameObject& root) {
+                                          DressCar(content, root, paint);
+                                          if (extra) extra(root);
+                                        });
+}
+
+void RegisterDriveCar(DemoContent& content) {
+  RegisterDressedCar(content, QuorvaneGames::VEXA_DemoCar::TemplateName, DriveCarOptions(), kDriveCarPaint);
 }
 
 void AddPlayerCamera() {
@@ -227,7 +242,7 @@ void AddPlayerCamera() {
   rig->AddComponent<MouseDragLook>();
 }
 
-void BuildDriveScene(DemoContent& content, DriveStart start) {
+void AddDriveArea(DemoContent& content) {
   AddSkyAndSun(kSky);
 
   GameObject* ground = AddShape("Ground", content.ground.get(), content.Ground(), {}, {}, Vector3::one());
@@ -266,7 +281,19 @@ void BuildDriveScene(DemoContent& content, DriveStart start) {
   roadside->AddComponent<QuorvaneGames::VEXA_FixedCamera>();
   GameObject* cinematic = GameObject::Create("VEXA_CinematicCamera");
   cinematic->AddComponent<QuorvaneGames::VEXA_CinematicCamera>();
+}
 
+void AddCrashCamera() {
+  // Hard hits of the player's car get the slow-motion shot.
+  GameObject* crash = GameObject::Create("VEXA_CrashCamera");
+  // Wide enough that the shot shows the car around the dent: its bonnet, windscreen and wheels.
+  crash->AddComponent<QuorvaneGames::VEXA_CrashCamera>()->crashFOV = 38.0f;
+  crash->AddComponent<CrashShotLog>();
+  crash->AddComponent<PhotoKeys>();
+}
+
+void BuildDriveScene(DemoContent& content, DriveStart start) {
+  AddDriveArea(content);
   RegisterDriveCar(content);
   const bool atWall = start == DriveStart::Wall;
   Vector3 spawn = atWall ? Vector3(-50.0f, 0.5f, 20.0f) : Vector3(0.0f, 0.5f, 0.0f);
@@ -282,12 +309,7 @@ void BuildDriveScene(DemoContent& content, DriveStart start) {
 
   AddAIRoute(content);
 
-  // Hard hits of the player's car get the slow-motion shot.
-  GameObject* crash = GameObject::Create("VEXA_CrashCamera");
-  // Wide enough that the shot shows the car around the dent: its bonnet, windscreen and wheels.
-  crash->AddComponent<QuorvaneGames::VEXA_CrashCamera>()->crashFOV = 38.0f;
-  crash->AddComponent<CrashShotLog>();
-  crash->AddComponent<PhotoKeys>();
+  AddCrashCamera();
   AddDentLog();
   AddAudioLog();
   AddReplayRecording();

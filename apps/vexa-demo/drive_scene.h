@@ -4,7 +4,11 @@
 // ever fall below the world), and the player camera following it through its
 // views (roadside and cinematic cameras included).
 
+#include <functional>
+#include <string>
+
 #include "apps/vexa-demo/demo_content.h"
+#include "vexa/demo/VEXA_DemoCar.h"
 
 namespace demo_app {
 
@@ -15,6 +19,12 @@ namespace demo_app {
 enum class DriveStart { Road, Wall, Trailer, Slide, Scrape };
 
 void BuildDriveScene(DemoContent& content, DriveStart start = DriveStart::Road);
+// The scene's place without its cars: sky and sun, the ground closed by its
+// banks, the crates, the wall, the ramps, and the roadside and cinematic
+// cameras.
+void AddDriveArea(DemoContent& content);
+// The crash camera with its shot log, and photo mode's keys (P, M, F12).
+void AddCrashCamera();
 
 // Tells the scene's logs that the run is over: what ends while the scene is
 // torn down ends with the run (the demo calls it after its last frame).
@@ -25,6 +35,14 @@ void NoteRunEnded();
 // bodywork, damage, particles and camera mounts. Benchmarks and tests spawn
 // the same car.
 void RegisterDriveCar(DemoContent& content);
+// The scene car's options: the demo car with body tilt, hood panel,
+// mechanics and presentation.
+QuorvaneGames::VEXA_DemoCarOptions DriveCarOptions();
+// Registers the template `name` built with `options` and dressed as the
+// scene's car (bodywork in `paint`, damage, particles, camera mounts);
+// `extra` runs last on its root.
+void RegisterDressedCar(DemoContent& content, const std::string& name, const QuorvaneGames::VEXA_DemoCarOptions& options,
+                        platform::Color paint, std::function<void(platform::GameObject& root)> extra = {});
 // The player camera rig: it follows the scene manager's player vehicle, and
 // its render camera carries the scene's audio listener.
 void AddPlayerCamera();

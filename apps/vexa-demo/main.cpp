@@ -31,6 +31,7 @@
 #include "apps/vexa-demo/component_disabler.h"
 #include "apps/vexa-demo/demo_content.h"
 #include "apps/vexa-demo/drive_scene.h"
+#include "apps/vexa-demo/feature_lab_scene.h"
 #include "apps/vexa-demo/input_debugger.h"
 #include "apps/vexa-demo/night_scene.h"
 #include "apps/vexa-demo/option_names.h"
@@ -470,6 +471,7 @@ void RegisterScenes(demo_app::DemoContent& content, demo_app::DriveStart start) 
   demo_app::RegisterProbeTrackScene(content);
   demo_app::RegisterStabilityBenchScene(content);
   demo_app::RegisterEspAndBehaviorBenchScenes(content);
+  demo_app::RegisterFeatureLabScene(content);
 }
 
 // Holds the named keyboard keys ("w", "space") from the first frame on.

@@ -5,42 +5,19 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "vexa/platform/render/image_file.h"
-#include "tests/support/png_file.h"
+#include "tests/apps/demo_screenshot_run.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
 
-struct BenchShot {
-  int exitCode = -1;
-  std::string output;
-  platform::DecodedImage image;
-};
+using BenchShot = apps_test::DemoShot;
 
 BenchShot RunBenchScene(const platform_test::TempFolder& folder, const std::string& scene, const char* seconds,
                         const std::string& name, const std::string& extra) {
-  BenchShot shot;
-  const std::filesystem::path png = folder.path() / (name + ".png");
-  const std::string log = (folder.path() / (name + ".txt")).string();
-  const std::string command = std::string("ASAN_OPTIONS=detect_leaks=0 \"") + VEXA_DEMO_PATH +
-                              "\" --headless --audio null --scene " + scene + " --seconds " + seconds + " --data-dir \"" +
-                              (folder.path() / name).string() + "\" --screenshot \"" + png.string() + "\" " + extra +
-                              " > \"" + log + "\" 2>&1";
-  const int status = std::system(command.c_str());
-  std::stringstream text;
-  text << std::ifstream(log).rdbuf();
-  shot.output = text.str();
-  shot.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  if (shot.exitCode == 0) shot.image = platform_test::LoadPng(png);
-  return shot;
+  return apps_test::RunDemoScreenshot(folder, name, "--scene " + scene + " --seconds " + seconds + " " + extra);
 }
 
 // Pixels near the title's orange (1, 0.58, 0) in the title band of the control area.
