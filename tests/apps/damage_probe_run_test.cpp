@@ -26,6 +26,7 @@
 #include "platform/storage/files.h"
 #include "platform/storage/key_value_store.h"
 #include "probes/VEXA_DamageProbe.h"
+#include "tests/probes/damage_probe_test_support.h"
 #include "tests/support/runtime_fixture.h"
 
 namespace apps_test {
@@ -74,7 +75,7 @@ TEST(DamageProbeRun, TheDamageProbeRunsOnTheProbeTrackAndGivesEverythingBack) {
     const double start = platform::Time::realtimeSinceStartupAsDouble();
     while (!runner.ended() && platform::Time::realtimeSinceStartupAsDouble() - start < 120.0) {
       runtime.Frame();
-      if (!probe->budgetOverridesCaptured) continue;
+      if (!probe->canControlDisabled) continue;  // from the set-up on
       wallSeen = wallSeen || platform::GameObject::Find(VEXA_DamageProbe::WallName) != nullptr;
       stationsOnDuringRun = stationsOnDuringRun || station->activeSelf() || teleporter->activeSelf();
     }
@@ -94,11 +95,12 @@ TEST(DamageProbeRun, TheDamageProbeRunsOnTheProbeTrackAndGivesEverythingBack) {
       names.push_back(check["name"].get<std::string>());
       EXPECT_TRUE(check["pass"].get<bool>()) << c.what << ": " << names.back() << " — " << check["detail"];
     }
-    EXPECT_EQ(names, (std::vector<std::string>{"front-zone-drops", "rear-zone-intact", "deformed-latched",
-                                               "zone-event-fired", "damaged-event-fired", "overall-ratio-positive",
-                                               "part-strength-drops", "repair-restores", "repaired-event-fired",
-                                               "load-restores-zones", "load-restores-deform", "deflation-persists"}))
-        << c.what;
+    std::vector<std::string> expected = probes_test::kDamageProbeBudgetChecks;
+    expected.insert(expected.end(), {"front-zone-drops", "rear-zone-intact", "deformed-latched", "zone-event-fired",
+                                     "damaged-event-fired", "overall-ratio-positive", "part-strength-drops",
+                                     "repair-restores", "repaired-event-fired", "load-restores-zones",
+                                     "load-restores-deform", "deflation-persists"});
+    EXPECT_EQ(names, expected) << c.what;
     EXPECT_TRUE(report["allPass"].get<bool>()) << c.what;
     EXPECT_EQ(result.exit, demo_app::ProbeExit::Passed) << c.what;
     EXPECT_EQ(result.endLine, "VEXA_DamageProbe: DONE allPass=True -> " + result.report.string()) << c.what;
