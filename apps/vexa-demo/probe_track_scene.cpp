@@ -82,7 +82,8 @@ void BuildProbeTrackScene(DemoContent& content) {
   GameObject* manager = GameObject::Create("VEXA_SceneManager");
   manager->AddComponent<QuorvaneGames::VEXA_SceneManager>();
 
-  // The demo car with its dentable body, its damage module and its hood.
+  // The demo car with its dentable body, its damage module, its hood and its
+  // hood and wheel camera mounts.
   QuorvaneGames::VEXA_DemoCarOptions carOptions;
   carOptions.hood = true;
   platform::Material* paint = content.Paint({0.85f, 0.12f, 0.10f});
@@ -90,6 +91,7 @@ void BuildProbeTrackScene(DemoContent& content) {
                                         [carOptions, paint](GameObject& root) {
                                           QuorvaneGames::VEXA_DemoCarBody::AddBody(root, carOptions, paint);
                                           QuorvaneGames::VEXA_DemoCarBody::AddDamage(root);
+                                          QuorvaneGames::VEXA_DemoCarBody::AddCameraMounts(root, carOptions);
                                         });
   QuorvaneGames::VEXA_CarController* car =
       QuorvaneGames::VEXA_DemoCar::Spawn(QuorvaneGames::VEXA_DemoCar::TemplateName, spawn);
@@ -107,7 +109,7 @@ void BuildProbeTrackScene(DemoContent& content) {
   platform::Debug::Log("Scene 'ProbeTrack': " + platform::FormatFloat(kProbeTrackSize) + " x " +
                        platform::FormatFloat(kProbeTrackSize) + " m of flat open ground, the spawn point, the demo car '" +
                        (car != nullptr ? car->gameObject().name() : std::string("none")) +
-                       "' with its sound, body, damage and hood as the player vehicle, a second demo car parked at " +
+                       "' with its sound, body, damage, hood and camera mounts as the player vehicle, a second demo car parked at " +
                        platform::FormatVector(kProbeTrackParkedCar) +
                        ", the scene manager, the player camera, the crash camera, a repair station and a teleporter.");
 }
