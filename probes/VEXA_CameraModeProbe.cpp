@@ -1,15 +1,15 @@
-#include "probes/VEXA_CameraModeProbe.h"
+#include "vexa/probes/VEXA_CameraModeProbe.h"
 
 #include <stdexcept>
 #include <utility>
 
-#include "core/vehicle/VEXA_CarController.h"
-#include "platform/app/debug.h"
-#include "platform/app/text_format.h"
-#include "platform/runtime/runtime.h"
-#include "platform/scene/game_object.h"
-#include "platform/scene/transform.h"
-#include "probes/VEXA_ProbeSupport.h"
+#include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/platform/app/debug.h"
+#include "vexa/platform/app/text_format.h"
+#include "vexa/platform/runtime/runtime.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/platform/scene/transform.h"
+#include "vexa/probes/VEXA_ProbeSupport.h"
 
 namespace QuorvaneGames {
 

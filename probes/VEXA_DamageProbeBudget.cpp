@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "core/assets/VEXA_Settings.h"
-#include "damage/VEXA_DeformationBudget.h"
-#include "damage/VEXA_DeformationSolver.h"
-#include "platform/math/mathf.h"
-#include "platform/runtime/runtime.h"
-#include "platform/scene/game_object.h"
-#include "probes/VEXA_DamageProbe.h"
-#include "probes/VEXA_ProbeSupport.h"
+#include "vexa/core/assets/VEXA_Settings.h"
+#include "vexa/damage/VEXA_DeformationBudget.h"
+#include "vexa/damage/VEXA_DeformationSolver.h"
+#include "vexa/platform/math/mathf.h"
+#include "vexa/platform/runtime/runtime.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/probes/VEXA_DamageProbe.h"
+#include "vexa/probes/VEXA_ProbeSupport.h"
 
 namespace QuorvaneGames {
 

@@ -27,12 +27,12 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/app/debug.h"
-#include "platform/app/text_format.h"
-#include "platform/runtime/coroutine.h"
-#include "platform/scene/object.h"
-#include "platform/scene/ref.h"
-#include "platform/storage/json_record.h"
+#include "vexa/platform/app/debug.h"
+#include "vexa/platform/app/text_format.h"
+#include "vexa/platform/runtime/coroutine.h"
+#include "vexa/platform/scene/object.h"
+#include "vexa/platform/scene/ref.h"
+#include "vexa/platform/storage/json_record.h"
 
 namespace QuorvaneGames {
 

@@ -13,15 +13,15 @@
 #include <string>
 #include <vector>
 
-#include "drivers/cameras/VEXA_Camera.h"
-#include "drivers/cameras/VEXA_HoodCamera.h"
-#include "drivers/cameras/VEXA_WheelCamera.h"
-#include "platform/runtime/time.h"
-#include "platform/scene/game_object.h"
-#include "platform/scene/transform.h"
-#include "platform/storage/files.h"
-#include "probes/VEXA_CameraModeProbe.h"
-#include "probes/VEXA_ProbeSupport.h"
+#include "vexa/drivers/cameras/VEXA_Camera.h"
+#include "vexa/drivers/cameras/VEXA_HoodCamera.h"
+#include "vexa/drivers/cameras/VEXA_WheelCamera.h"
+#include "vexa/platform/runtime/time.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/platform/scene/transform.h"
+#include "vexa/platform/storage/files.h"
+#include "vexa/probes/VEXA_CameraModeProbe.h"
+#include "vexa/probes/VEXA_ProbeSupport.h"
 #include "tests/drivers/camera_test_support.h"
 #include "tests/support/log_capture.h"
 

@@ -12,15 +12,15 @@
 #include <string>
 #include <vector>
 
-#include "core/assets/VEXA_Settings.h"
-#include "damage/VEXA_DeformationBudget.h"
-#include "damage/VEXA_DeformationSolver.h"
-#include "platform/app/application.h"
-#include "platform/runtime/runtime.h"
-#include "platform/runtime/time.h"
-#include "platform/scene/game_object.h"
-#include "platform/storage/files.h"
-#include "probes/VEXA_DamageProbe.h"
+#include "vexa/core/assets/VEXA_Settings.h"
+#include "vexa/damage/VEXA_DeformationBudget.h"
+#include "vexa/damage/VEXA_DeformationSolver.h"
+#include "vexa/platform/app/application.h"
+#include "vexa/platform/runtime/runtime.h"
+#include "vexa/platform/runtime/time.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/platform/storage/files.h"
+#include "vexa/probes/VEXA_DamageProbe.h"
 #include "tests/probes/damage_probe_test_support.h"
 #include "tests/support/runtime_fixture.h"
 

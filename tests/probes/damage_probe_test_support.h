@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "probes/VEXA_DamageProbe.h"
+#include "vexa/probes/VEXA_DamageProbe.h"
 
 namespace probes_test {
 
