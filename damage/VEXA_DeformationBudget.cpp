@@ -123,6 +123,16 @@ float Clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
 
 }  // namespace
 
+const char* VEXA_DeformationTierName(VEXA_DeformationTier tier) {
+  switch (tier) {
+    case Tier::Full: return "Full";
+    case Tier::Softened: return "Softened";
+    case Tier::Legacy: return "Legacy";
+    case Tier::Dormant: return "Dormant";
+  }
+  return "?";
+}
+
 // ---------------------------------------------------------------------------
 // Reset and configuration
 

@@ -33,6 +33,10 @@ enum class VEXA_DeformationTier : std::int32_t {
   Dormant = 3,   // as Legacy, with the islands released
 };
 
+// The tier's name: "Full", "Softened", "Legacy" or "Dormant" ("?" for a
+// value outside the enumeration).
+const char* VEXA_DeformationTierName(VEXA_DeformationTier tier);
+
 // One solver's entry in a tier allocation.
 struct VEXA_DeformationCandidate {
   float score = 0.0f;              // importance; higher is served first

@@ -6,6 +6,10 @@
 #include "vexa/demo/VEXA_DemoCarCustomizer.h"
 #include "vexa/demo/VEXA_DemoCarShape.h"
 #include "vexa/demo/VEXA_DemoParts.h"
+#include "vexa/drivers/cameras/VEXA_HoodCamera.h"
+#include "vexa/drivers/cameras/VEXA_WheelCamera.h"
+#include "vexa/platform/math/quaternion.h"
+#include "vexa/platform/scene/game_object.h"
 #include "vexa/platform/render/mesh.h"
 #include "vexa/platform/render/mesh_filter.h"
 #include "vexa/platform/render/renderer.h"
@@ -27,6 +31,15 @@ platform::GameObject* VEXA_DemoCarBody::AddBody(platform::GameObject& root, cons
                                accent != nullptr ? accent : paint};
   if (paint != nullptr) VEXA_DemoCarCustomizer::PaintBody(root, paint);
   return body;
+}
+
+void VEXA_DemoCarBody::AddCameraMounts(platform::GameObject& root, const VEXA_DemoCarOptions& options) {
+  platform::GameObject* hood = platform::GameObject::Create("HoodCamera", &root.transform());
+  hood->transform().SetLocalPosition({0.0f, options.bodyCenter.y + 0.62f, -0.5f});
+  hood->AddComponent<VEXA_HoodCamera>();
+  platform::GameObject* wheel = platform::GameObject::Create("WheelCamera", &root.transform());
+  wheel->transform().SetLocalPositionAndRotation({-1.25f, 0.25f, -0.2f}, platform::Quaternion::Euler(0.0f, 8.0f, 0.0f));
+  wheel->AddComponent<VEXA_WheelCamera>();
 }
 
 VEXA_Damage* VEXA_DemoCarBody::AddDamage(platform::GameObject& root) {

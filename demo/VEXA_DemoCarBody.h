@@ -23,6 +23,10 @@ struct VEXA_DemoCarBody {
   // kept by the runtime; the damage module dents per-car copies of it.
   static platform::GameObject* AddBody(platform::GameObject& root, const VEXA_DemoCarOptions& options,
                                        platform::Material* paint = nullptr, platform::Material* accent = nullptr);
+  // Adds the camera mounts: "HoodCamera" in the cabin under the roof looking
+  // ahead over the dash and the bonnet, and "WheelCamera" low beside the
+  // front left wheel.
+  static void AddCameraMounts(platform::GameObject& root, const VEXA_DemoCarOptions& options);
   // Adds the damage module ("Damage") with dents along the contact normal.
   static VEXA_Damage* AddDamage(platform::GameObject& root);
   // Makes `damage` soft-bodied (wheel damage off): a "VEXA_DeformationSolver"

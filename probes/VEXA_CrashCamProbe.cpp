@@ -43,39 +43,6 @@ using CameraMode = VEXA_Camera::CameraMode;
 
 constexpr const char* kCrashCamMixerPitch = VEXA_CrashCamera::MIXER_PITCH_PARAM;
 
-// Runs `action` when the scope ends: normally, by an exception, or when the
-// routine holding it is destroyed. An exception from the action is logged
-// with the probe as context and goes no further (the other clean-ups and
-// the restore still run).
-template <class Action>
-class CrashCamProbeCleanup {
- public:
-  CrashCamProbeCleanup(const VEXA_CrashCamProbe& probe, Action action) : probe_(&probe), action_(std::move(action)) {}
-  CrashCamProbeCleanup(const CrashCamProbeCleanup&) = delete;
-  CrashCamProbeCleanup& operator=(const CrashCamProbeCleanup&) = delete;
-  ~CrashCamProbeCleanup() {
-    try {
-      action_();
-    } catch (const std::exception& error) {
-      platform::Debug::LogException(error, probe_);
-    } catch (...) {
-      platform::Debug::LogUnknownException(probe_);
-    }
-  }
-
- private:
-  const VEXA_CrashCamProbe* probe_;
-  Action action_;
-};
-
-// The camera mode by its member name.
-std::string CrashCamModeName(CameraMode mode) {
-  static constexpr const char* kNames[] = {"TPS", "FPS", "WHEEL", "FIXED", "CINEMATIC",
-                                           "TOP", "TRUCKTRAILER", "CRASH", "REPLAY"};
-  const auto index = static_cast<std::size_t>(mode);
-  return index < std::size(kNames) ? kNames[index] : std::to_string(static_cast<int>(mode));
-}
-
 // Numbers in the general (shortest round-trip) form, and with two decimals.
 std::string CrashCamNum(float value) { return platform::FormatFloat(value); }
 std::string CrashCamF2(float value) { return platform::Format(value, "F2"); }
@@ -116,7 +83,7 @@ platform::Coroutine VEXA_CrashCamProbe::RunGuarded() {
   // any nested routine (the host rethrows it through MoveNext) ends the whole
   // run. Destroying this routine destroys the run, inner routines first, and
   // the restore below still runs after it.
-  CrashCamProbeCleanup restore(*this, [this] { RestoreAll(); });
+  ProbeScopeExit restore(this, [this] { RestoreAll(); });
   platform::Coroutine run = RunAllRoutine();
   bool threw = false;
   while (!threw) {
@@ -167,7 +134,7 @@ platform::Coroutine VEXA_CrashCamProbe::RunAllRoutine() {
   CaptureState();
   // From here on every way out gives the snapshot back (RestoreAll answers
   // only once); an exception from the restore itself is the runner's to log.
-  CrashCamProbeCleanup restore(*this, [this] { RestoreAll(); });
+  ProbeScopeExit restore(this, [this] { RestoreAll(); });
   crashCam->autoTrigger = false;  // real collisions start no shots during the run
 
   using Section = platform::Coroutine (VEXA_CrashCamProbe::*)();
@@ -342,11 +309,11 @@ platform::Coroutine VEXA_CrashCamProbe::SectionCameraMode() {
   const bool began = BeginShot(SyntheticAnchorAhead());
   co_await Pause(0.2f);
   Check("crashcam-enters-crash-mode", began && Cam().cameraMode == CameraMode::CRASH,
-        "began=" + FormatBool(began) + " mode=" + CrashCamModeName(Cam().cameraMode));
+        "began=" + FormatBool(began) + " mode=" + VEXA_Camera::ModeName(Cam().cameraMode));
   Crash().EndSequence();
   co_await Pause(0.2f);
   Check("crashcam-restores-camera-mode", Cam().cameraMode == before,
-        "before=" + CrashCamModeName(before) + " after=" + CrashCamModeName(Cam().cameraMode));
+        "before=" + VEXA_Camera::ModeName(before) + " after=" + VEXA_Camera::ModeName(Cam().cameraMode));
   co_await WaitForTimeIdle();
 }
 
@@ -482,7 +449,7 @@ platform::Coroutine VEXA_CrashCamProbe::SectionShotSelection() {
   const platform::Transform& carTransform = Car().transform();
   const Vector3 r = carTransform.position() + carTransform.right() * 30.0f + Vector3(0.0f, 1.0f, 0.0f);
   platform::Ref<platform::GameObject> box(platform::GameObject::Create(BoxName));
-  CrashCamProbeCleanup removeBox(*this, [&box] {
+  ProbeScopeExit removeBox(this, [&box] {
     if (platform::GameObject* built = box.get()) platform::DestroyImmediate(built);
   });
   box->transform().SetPosition(r);
@@ -513,7 +480,7 @@ platform::Coroutine VEXA_CrashCamProbe::SectionShotSelection() {
   Check("crashcam-aborts-when-fully-occluded",
         !started && !Crash().InSequence() && Time::timeScale() == scale && Cam().cameraMode == mode,
         "started=" + FormatBool(started) + " timeScale=" + CrashCamNum(Time::timeScale()) +
-            " mode=" + CrashCamModeName(Cam().cameraMode));
+            " mode=" + VEXA_Camera::ModeName(Cam().cameraMode));
   if (platform::GameObject* built = box.get()) platform::DestroyImmediate(built);
   co_await Pause(0.3f);
 }
@@ -579,7 +546,7 @@ platform::Coroutine VEXA_CrashCamProbe::SectionExit() {
     if (VEXA_Input* stage = input.get(); stage != nullptr && overridden) stage->DisableOverrideInputs();
     overridden = false;
   };
-  CrashCamProbeCleanup removeOverride(*this, [&release] { release(); });
+  ProbeScopeExit removeOverride(this, [&release] { release(); });
   auto press = [&input, &overridden](float throttle) {
     VEXA_Input* stage = input.get();
     if (stage == nullptr) return;

@@ -33,6 +33,9 @@ struct DamageProbeRunStep {
 };
 
 constexpr DamageProbeRunStep kDamageProbeRunSteps[] = {
+    {"budget-arithmetic", &VEXA_DamageProbe::RunBudgetArithmeticStep},
+    {"budget-registry", &VEXA_DamageProbe::RunBudgetRegistry},
+    {"budget-build-rate", &VEXA_DamageProbe::RunBudgetBuildRate},
     {"set-up", &VEXA_DamageProbe::SetUpRun},
     {"crash-staging", &VEXA_DamageProbe::StageCrash},
     {"bus-subscription", &VEXA_DamageProbe::SubscribeBus},

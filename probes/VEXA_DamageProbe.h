@@ -12,6 +12,12 @@
 // the run ends with a JSON report under "VEXA_DamageProbe" in the persistent
 // data folder and the DONE line.
 //
+// Before it looks for the vehicle, the run checks the deformation budget:
+// its tier allocation and cost on hand-built candidate tables, its
+// registry's bookkeeping across physics steps and its per-step pool of
+// island-build slots ("budget-..." checks), so a refused set-up still
+// reports them.
+//
 // The run is one fixed table of steps, each awaited through the harness
 // section rule: a step that throws records a failed "section-threw" and the
 // next step runs. Whatever the run changed is given back once, in a fixed
@@ -76,6 +82,7 @@ class VEXA_DamageProbe : public platform::Behaviour {
   static constexpr float ProcessingFloor = 0.5f;  // scaled impulse from which a crash counts
   static constexpr float MaxLaneSpan = 0.5f;      // m, largest spread of the lane's three ground heights
   static constexpr const char* WallName = "VEXA_DamageProbe_Wall";
+  static constexpr const char* BudgetSolverHostName = "VEXA_DamageProbe_BudgetSolver";
   static constexpr const char* SetupFailDetail = "No player vehicle with VEXA_Damage in scene.";
   // A wait bounded by game time also ends after this many unscaled seconds,
   // so a clock frozen at a time scale of 0 cannot hold it forever.
@@ -143,6 +150,11 @@ class VEXA_DamageProbe : public platform::Behaviour {
   int damagedEvents = 0;
   int repairedEvents = 0;
 
+  // Called at named points of the budget sections ("registry-registered",
+  // "build-rate-ticked", "first-claimant-silenced"); tests make a section
+  // throw there, disable the probe or change the settings.
+  std::function<void(const char* point)> onBudgetSectionPoint;
+
   // Called on every frame of a launch, after the hold (tests read the body
   // there, or make the crash section throw or disable the probe).
   std::function<void()> onLaunchFrame;
@@ -167,6 +179,21 @@ class VEXA_DamageProbe : public platform::Behaviour {
   // The "budget-t3-*" checks: the memory pass over the cap, off screen.
   platform::Coroutine RunBudgetMemoryPass(platform::Ref<VEXA_DeformationSolver> solver);
   platform::Coroutine RepairAndForget();     // the last repair and removal of the stored damage
+
+  // --- budget sections (before the vehicle is looked at) ---
+  // The allocation and cost cases on one reused 8-entry candidate table.
+  void RunBudgetArithmetic();
+  platform::Coroutine RunBudgetArithmeticStep();  // RunBudgetArithmetic as a step of the run's table
+  // The registry's bookkeeping across physics steps, on a solver of an
+  // inactive host; the host, its registration and the millisecond override
+  // are given back however the routine ends.
+  platform::Coroutine RunBudgetRegistry();
+  // Ten claims of 4 build slots against the settings' cap, then the
+  // first-claimant routine.
+  platform::Coroutine RunBudgetBuildRate();
+  // Silences every enabled solver for two physics steps (given back however
+  // the routine ends) and checks that the first claim of a step refills the pool.
+  platform::Coroutine RunBudgetFirstClaimantServed(int cap);
 
   // --- waits ---
   // Resumes on each of the next `frames` frames (none for frames <= 0).

@@ -18,13 +18,17 @@
 //   section that throws is logged with the harness as context, reported to
 //   the harness (which records it as failed) and the run goes on.
 
+#include <concepts>
 #include <exception>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
+#include "vexa/platform/app/debug.h"
+#include "vexa/platform/app/text_format.h"
 #include "vexa/platform/runtime/coroutine.h"
 #include "vexa/platform/scene/object.h"
 #include "vexa/platform/scene/ref.h"
@@ -89,6 +93,49 @@ inline bool GiveBackOnce(bool& marker) {
   const bool was = marker;
   marker = false;
   return was;
+}
+
+// Runs `action` when the scope ends: normally, by an exception, or when the
+// routine holding it is destroyed (a probe disabled mid-run). An exception
+// from the action is logged with `context` and goes no further, so the
+// clean-ups after it still run.
+template <class Action>
+class ProbeScopeExit {
+ public:
+  ProbeScopeExit(platform::Ref<const platform::Object> context, Action action)
+      : context_(std::move(context)), action_(std::move(action)) {}
+  ProbeScopeExit(const ProbeScopeExit&) = delete;
+  ProbeScopeExit& operator=(const ProbeScopeExit&) = delete;
+  ~ProbeScopeExit() {
+    try {
+      action_();
+    } catch (const std::exception& error) {
+      platform::Debug::LogException(error, context_);
+    } catch (...) {
+      platform::Debug::LogUnknownException(context_);
+    }
+  }
+
+ private:
+  platform::Ref<const platform::Object> context_;
+  Action action_;
+};
+
+// A detail or log text built by appending its parts in order: texts as they
+// are, numbers and booleans in the platform's text form ("True"/"False").
+// Appending (rather than a chain of string additions) keeps g++ 12 at -O3
+// from reporting a false overflow when files are compiled together.
+inline void AppendProbeText(std::string& text, std::string_view part) { text += part; }
+template <class T>
+  requires(!std::convertible_to<const T&, std::string_view>)
+void AppendProbeText(std::string& text, const T& part) {
+  text += platform::ToText(part);
+}
+template <class... Parts>
+std::string ProbeText(const Parts&... parts) {
+  std::string text;
+  (AppendProbeText(text, parts), ...);
+  return text;
 }
 
 // "<section> threw <type>: <message>".

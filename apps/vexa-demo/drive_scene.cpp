@@ -28,9 +28,7 @@
 #include "vexa/drivers/cameras/VEXA_CinematicCamera.h"
 #include "vexa/drivers/cameras/VEXA_CrashCamera.h"
 #include "vexa/drivers/cameras/VEXA_FixedCamera.h"
-#include "vexa/drivers/cameras/VEXA_HoodCamera.h"
 #include "vexa/drivers/cameras/VEXA_PhotoMode.h"
-#include "vexa/drivers/cameras/VEXA_WheelCamera.h"
 #include "vexa/platform/app/debug.h"
 #include "vexa/platform/app/text_format.h"
 #include "vexa/platform/audio/audio_source.h"
@@ -192,14 +190,7 @@ void DressCar(DemoContent& content, GameObject& root, Color paint) {
   QuorvaneGames::VEXA_DemoCarBody::AddBody(root, size, content.Paint(paint));
   QuorvaneGames::VEXA_DemoCarBody::AddDamage(root);
   AddCarParticles(root);
-  // Camera mounts: in the cabin under the roof looking ahead over the dash
-  // and the bonnet, and low beside the front left wheel.
-  GameObject* hood = GameObject::Create("HoodCamera", &root.transform());
-  hood->transform().SetLocalPosition({0.0f, size.bodyCenter.y + 0.62f, -0.5f});
-  hood->AddComponent<QuorvaneGames::VEXA_HoodCamera>();
-  GameObject* wheel = GameObject::Create("WheelCamera", &root.transform());
-  wheel->transform().SetLocalPositionAndRotation({-1.25f, 0.25f, -0.2f}, platform::Quaternion::Euler(0.0f, 8.0f, 0.0f));
-  wheel->AddComponent<QuorvaneGames::VEXA_WheelCamera>();
+  QuorvaneGames::VEXA_DemoCarBody::AddCameraMounts(root, size);
 }
 
 }  // namespace

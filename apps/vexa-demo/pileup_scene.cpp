@@ -28,16 +28,6 @@ using Tier = QuorvaneGames::VEXA_DeformationTier;
 constexpr const char* kPileupTemplate = "VEXA_PileupCar";
 constexpr int kPileupCars = 12;
 
-const char* TierName(Tier tier) {
-  switch (tier) {
-    case Tier::Full: return "Full";
-    case Tier::Softened: return "Softened";
-    case Tier::Legacy: return "Legacy";
-    case Tier::Dormant: return "Dormant";
-  }
-  return "?";
-}
-
 // Once per second of game time: the budget's registry, tiers, awake
 // particles, last solve and island memory, and the player's car's tier.
 class PileupLog : public platform::Behaviour {
@@ -51,7 +41,7 @@ class PileupLog : public platform::Behaviour {
   void Update() override {
     const Tier player = PlayerTier();
     if (player != Tier::Full && !warned_) {
-      platform::Debug::LogWarning(std::string("Pileup: the player's car left Full for ") + TierName(player) + ".");
+      platform::Debug::LogWarning(std::string("Pileup: the player's car left Full for ") + QuorvaneGames::VEXA_DeformationTierName(player) + ".");
       warned_ = true;
     }
     peakAwake_ = std::max(peakAwake_, Budget::AwakeParticleCount());
@@ -64,7 +54,7 @@ class PileupLog : public platform::Behaviour {
                   "%d at the peak of the last second, last solve %.3f ms, %" PRId64 " island bytes, the player's car %s.",
                   Budget::RegisteredCount(), Budget::TierCount(Tier::Full), Budget::TierCount(Tier::Softened),
                   Budget::TierCount(Tier::Legacy), Budget::TierCount(Tier::Dormant), Budget::AwakeParticleCount(),
-                  peakAwake_, static_cast<double>(Budget::LastMeasuredSolveMs()), Budget::TotalIslandBytes(), TierName(player));
+                  peakAwake_, static_cast<double>(Budget::LastMeasuredSolveMs()), Budget::TotalIslandBytes(), QuorvaneGames::VEXA_DeformationTierName(player));
     platform::Debug::Log(line);
     peakAwake_ = 0;
   }

@@ -12,6 +12,7 @@
 #include "vexa/probes/VEXA_DamageProbe.h"
 #include "vexa/probes/VEXA_CrashCamProbe.h"
 #include "vexa/probes/VEXA_AudioProbe.h"
+#include "vexa/probes/VEXA_CameraModeProbe.h"
 #include "vexa/probes/VEXA_ProbeSupport.h"
 #include "vexa/probes/VEXA_ReplayProbe.h"
 #include "vexa/probes/VEXA_TimeScaleProbe.h"
@@ -78,6 +79,19 @@ bool ProbeRunnerCallReplay(platform::Behaviour& probe, std::string_view entryPoi
 
 bool ProbeRunnerReplayFinished(const platform::Behaviour& probe) {
   return static_cast<const QuorvaneGames::VEXA_ReplayProbe&>(probe).Finished();
+}
+
+// "VEXA_CameraModeProbe: ALL PASS|FAILURES (<n> cases). Report: <path>".
+bool ProbeRunnerCameraModeFinalLine(std::string_view text, std::filesystem::path& report) {
+  constexpr std::string_view kReportMark = " cases). Report: ";
+  const std::string lead = QuorvaneGames::ProbeLine(QuorvaneGames::VEXA_CameraModeProbe::ClassName, "");
+  if (!text.starts_with(lead)) return false;
+  const std::string_view verdict = text.substr(lead.size());
+  if (!verdict.starts_with("ALL PASS (") && !verdict.starts_with("FAILURES (")) return false;
+  const std::size_t at = verdict.find(kReportMark);
+  if (at == std::string_view::npos) return false;
+  report = std::string(verdict.substr(at + kReportMark.size()));
+  return true;
 }
 
 bool ProbeRunnerIsNameChar(char c) {
@@ -151,6 +165,13 @@ const std::vector<ProbeKind>& ProbeKinds() {
        &ProbeRunnerFind<QuorvaneGames::VEXA_AudioProbe>,
        &ProbeRunnerAdd<QuorvaneGames::VEXA_AudioProbe>,
        &ProbeRunnerCallRunAll<QuorvaneGames::VEXA_AudioProbe>},
+      {QuorvaneGames::VEXA_CameraModeProbe::ClassName,
+       {"RunAll"},
+       &ProbeRunnerFind<QuorvaneGames::VEXA_CameraModeProbe>,
+       &ProbeRunnerAdd<QuorvaneGames::VEXA_CameraModeProbe>,
+       &ProbeRunnerCallRunAll<QuorvaneGames::VEXA_CameraModeProbe>,
+       nullptr,
+       &ProbeRunnerCameraModeFinalLine},
   };
   return kinds;
 }
@@ -225,8 +246,10 @@ void ProbeRunner::OnLine(const platform::LogLine& line) {
   if (ended_) return;
   const std::string lead = probeClass_ + ": ";
   bool end = false;
-  if (line.kind == platform::LogKind::Log && line.text.starts_with(lead) &&
-      line.text.compare(probeClass_.size(), kProbeRunnerDoneMark.size(), kProbeRunnerDoneMark) == 0) {
+  if (line.kind == platform::LogKind::Log && kind_ != nullptr && kind_->finalLine != nullptr) {
+    end = kind_->finalLine(line.text, report_);
+  } else if (line.kind == platform::LogKind::Log && line.text.starts_with(lead) &&
+             line.text.compare(probeClass_.size(), kProbeRunnerDoneMark.size(), kProbeRunnerDoneMark) == 0) {
     end = true;
     if (const std::size_t at = line.text.find(kProbeRunnerPathMark); at != std::string::npos)
       report_ = line.text.substr(at + kProbeRunnerPathMark.size());

@@ -5,7 +5,7 @@
 // class), calls the asked entry point, watches the log for the run's end and
 // reads the report the run names.
 //
-// A run ends on the probe's DONE line, on one of its error lines (a refused
+// A run ends on the probe's DONE line (or its own final line), on one of its error lines (a refused
 // run, a report that could not be written), or on an exception logged with
 // the probe as its context; a driver that sees none of them gives up after
 // its time limit. The exit code follows the report: 0 when it says
@@ -53,6 +53,10 @@ struct ProbeKind {
   // The probe's own end signal, asked once per frame besides the log lines;
   // none when the log lines are the only one.
   bool (*finished)(const platform::Behaviour& probe) = nullptr;
+  // The probe's own final line, for a probe that writes none of the DONE
+  // form: true when `text` (an information line) is it, with the report it
+  // names in `report`; none for the DONE line.
+  bool (*finalLine)(std::string_view text, std::filesystem::path& report) = nullptr;
 };
 
 // The runner's table, and the entry of a class (nullptr when unknown).

@@ -83,8 +83,9 @@ void BuildProbeTrackScene(DemoContent& content) {
   manager->AddComponent<QuorvaneGames::VEXA_SceneManager>();
 
   // The demo car with its dentable body, its damage module with its
-  // deformation solver, and its hood; the damage dressing gives it the damage
-  // mechanics (engine zone, staged deflation, leak, fire).
+  // deformation solver, its hood and its hood and wheel camera mounts; the
+  // damage dressing gives it the damage mechanics (engine zone, staged
+  // deflation, leak, fire).
   QuorvaneGames::VEXA_DemoCarOptions carOptions;
   carOptions.hood = true;
   platform::Material* paint = content.Paint({0.85f, 0.12f, 0.10f});
@@ -93,6 +94,7 @@ void BuildProbeTrackScene(DemoContent& content) {
                                           QuorvaneGames::VEXA_DemoCarBody::AddBody(root, carOptions, paint);
                                           QuorvaneGames::VEXA_DemoCarBody::AddDeformationSolver(
                                               *QuorvaneGames::VEXA_DemoCarBody::AddDamage(root), false);
+                                          QuorvaneGames::VEXA_DemoCarBody::AddCameraMounts(root, carOptions);
                                         });
   QuorvaneGames::VEXA_CarController* car =
       QuorvaneGames::VEXA_DemoCar::Spawn(QuorvaneGames::VEXA_DemoCar::TemplateName, spawn);
@@ -110,7 +112,7 @@ void BuildProbeTrackScene(DemoContent& content) {
   platform::Debug::Log("Scene 'ProbeTrack': " + platform::FormatFloat(kProbeTrackSize) + " x " +
                        platform::FormatFloat(kProbeTrackSize) + " m of flat open ground, the spawn point, the demo car '" +
                        (car != nullptr ? car->gameObject().name() : std::string("none")) +
-                       "' with its sound, body, damage, deformation solver and hood as the player vehicle, a second demo car parked at " +
+                       "' with its sound, body, damage, deformation solver, hood and camera mounts as the player vehicle, a second demo car parked at " +
                        platform::FormatVector(kProbeTrackParkedCar) +
                        ", the scene manager, the player camera, the crash camera, a repair station and a teleporter.");
 }

@@ -139,6 +139,13 @@ void VEXA_Camera::ChangeCamera() {
   }
 }
 
+std::string VEXA_Camera::ModeName(CameraMode mode) {
+  static constexpr const char* kNames[] = {"TPS", "FPS", "WHEEL", "FIXED", "CINEMATIC",
+                                           "TOP", "TRUCKTRAILER", "CRASH", "REPLAY"};
+  const auto index = static_cast<std::size_t>(mode);
+  return index < std::size(kNames) ? kNames[index] : std::to_string(static_cast<int>(mode));
+}
+
 void VEXA_Camera::ChangeCamera(CameraMode mode) {
   const char* refusal = nullptr;
   switch (mode) {

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "vexa/core/vehicle/VEXA_GenericComponent.h"
@@ -52,6 +53,9 @@ class VEXA_Camera : public VEXA_GenericComponent {
  public:
   enum class CameraMode { TPS = 0, FPS = 1, WHEEL = 2, FIXED = 3, CINEMATIC = 4, TOP = 5, TRUCKTRAILER = 6, CRASH = 7, REPLAY = 8 };
   enum class TPSMode { TPS1 = 0, TPS2 = 1 };
+  // The mode's member name ("TPS", "TOP", ...); the number for a value
+  // outside the enumeration.
+  static std::string ModeName(CameraMode mode);
 
   // The followed vehicle and its mounted cameras.
   struct CameraTarget {

@@ -75,7 +75,7 @@ TEST(DamageProbeRun, TheDamageProbeRunsOnTheProbeTrackAndGivesEverythingBack) {
     const double start = platform::Time::realtimeSinceStartupAsDouble();
     while (!runner.ended() && platform::Time::realtimeSinceStartupAsDouble() - start < 120.0) {
       runtime.Frame();
-      if (!probe->budgetOverridesCaptured) continue;
+      if (!probe->canControlDisabled) continue;  // from the set-up on
       wallSeen = wallSeen || platform::GameObject::Find(VEXA_DamageProbe::WallName) != nullptr;
       stationsOnDuringRun = stationsOnDuringRun || station->activeSelf() || teleporter->activeSelf();
     }
@@ -101,6 +101,11 @@ TEST(DamageProbeRun, TheDamageProbeRunsOnTheProbeTrackAndGivesEverythingBack) {
                                          "load-restores-zones",  "load-restores-deform", "deflation-persists"};
     expected.insert(expected.end(), probes_test::kDamageMechanicsChecks.begin(),
                     probes_test::kDamageMechanicsChecks.end());
+    std::vector<std::string> expected = probes_test::kDamageProbeBudgetChecks;
+    expected.insert(expected.end(), {"front-zone-drops", "rear-zone-intact", "deformed-latched", "zone-event-fired",
+                                     "damaged-event-fired", "overall-ratio-positive", "part-strength-drops",
+                                     "repair-restores", "repaired-event-fired", "load-restores-zones",
+                                     "load-restores-deform", "deflation-persists"});
     EXPECT_EQ(names, expected) << c.what;
     EXPECT_TRUE(report["allPass"].get<bool>()) << c.what;
     EXPECT_EQ(result.exit, demo_app::ProbeExit::Passed) << c.what;

@@ -35,6 +35,7 @@
 #include "vexa/platform/scene/scene.h"
 #include "vexa/platform/storage/files.h"
 #include "vexa/probes/VEXA_AudioProbe.h"
+#include "vexa/probes/VEXA_CameraModeProbe.h"
 #include "vexa/probes/VEXA_CrashCamProbe.h"
 #include "vexa/probes/VEXA_ReplayProbe.h"
 #include "vexa/probes/VEXA_TimeScaleProbe.h"
@@ -318,6 +319,41 @@ TEST_F(ProbeRunnerTest, TheAudioProbeRunsOnTheDemoCarAndGivesItsBlendBack) {
   for (std::size_t i = 0; i < refs.size(); ++i)
     EXPECT_EQ(audio->engineSounds[i] ? audio->engineSounds[i]->referenceRPM : -1.0f, refs[i]) << i;
   EXPECT_FALSE(car->Inputs()->overridePlayerInputs);
+}
+
+TEST_F(ProbeRunnerTest, TheCameraModeProbeRunsEightCasesOnTheDemoCarAndGivesTheCameraBack) {
+  LoadProbeTrack();
+  QuorvaneGames::VEXA_CarController* car = Player();
+  ASSERT_NE(car, nullptr);
+  auto* camera = platform::FindObjectOfType<QuorvaneGames::VEXA_Camera>();
+  ASSERT_NE(camera, nullptr);
+  const auto startMode = camera->cameraMode;
+  const bool startEffects = camera->enableCollisionEffects;
+  std::string error;
+  const demo_app::ProbeRunResult result = Run("VEXA_CameraModeProbe", 120.0, error);
+  ASSERT_TRUE(error.empty()) << error;
+  ASSERT_FALSE(result.timedOut);
+  ASSERT_FALSE(result.report.empty()) << result.endLine;
+  EXPECT_EQ(result.report.parent_path(),
+            platform::Application::persistentDataPath() / QuorvaneGames::VEXA_CameraModeProbe::ClassName);
+  EXPECT_TRUE(result.report.filename().string().starts_with("CameraModeProbe_"));
+  EXPECT_EQ(result.endLine, "VEXA_CameraModeProbe: ALL PASS (8 cases). Report: " + result.report.string());
+  EXPECT_EQ(result.exit, ProbeExit::Passed);
+
+  nlohmann::ordered_json report;
+  ASSERT_NO_FATAL_FAILURE(ReadProbeReport(result.report, report));
+  EXPECT_EQ(ReportMemberNames(report), (std::vector<std::string>{"vehicleName", "cases", "allPass"}));
+  EXPECT_EQ(report["vehicleName"], car->gameObject().name());
+  std::vector<std::string> order;
+  for (const auto& c : report["cases"]) {
+    order.push_back(c["cameraMode"].get<std::string>() + (c["collisionEffects"].get<bool>() ? " on" : " off"));
+    EXPECT_TRUE(c["pass"].get<bool>()) << c["note"];
+    EXPECT_EQ(ReportMemberNames(c["settledPivotLocalPos"]), (std::vector<std::string>{"x", "y", "z"}));
+  }
+  EXPECT_EQ(order, (std::vector<std::string>{"TPS on", "TPS off", "TOP on", "TOP off", "FPS on", "FPS off",
+                                             "WHEEL on", "WHEEL off"}));
+  EXPECT_EQ(camera->cameraMode, startMode);
+  EXPECT_EQ(camera->enableCollisionEffects, startEffects);
 }
 
 TEST_F(ProbeRunnerTest, ARunThatEndsWithoutAReportExitsTwo) {

@@ -335,6 +335,65 @@ TEST_F(BudgetSceneTest, BuildSlotsGoFirstComeFirstServedAndRefillEachStep) {
   EXPECT_EQ(Budget::TryClaimBuildSlots(100), 100);
 }
 
+// A solver on an inactive host: it never registers itself or ticks the budget.
+Solver* IdleSolver(const char* name) {
+  GameObject* host = GameObject::Create(name);
+  host->SetActive(false);
+  return host->AddComponent<Solver>();
+}
+
+TEST_F(BudgetSceneTest, RegisteringASolverTwiceOrNullAddsOneEntry) {
+  Solver* solver = IdleSolver("Idle");
+  Steps(1);
+  EXPECT_EQ(Budget::RegisteredCount(), 0);
+  Budget::Register(solver);
+  Budget::Register(solver);
+  Budget::Register(nullptr);
+  EXPECT_EQ(Budget::RegisteredCount(), 1);
+  EXPECT_TRUE(Budget::IsRegistered(solver));
+  // Registered, but no recompute has made its entry yet.
+  EXPECT_EQ(Budget::TrackedTierEntryCount(), 0);
+  EXPECT_EQ(Budget::GetTierReason(solver), "not registered");
+}
+
+TEST_F(BudgetSceneTest, DeregisterDropsTheEntryAtOnceAndASecondTickInTheStepRecomputesNothing) {
+  Solver* solver = IdleSolver("Idle");
+  Budget::Register(solver);
+  Steps(1);
+  Budget::TickIfNeeded();
+  EXPECT_EQ(Budget::TrackedTierEntryCount(), 1);
+  EXPECT_EQ(Budget::TierCount(Tier::Full), 1);
+  EXPECT_TRUE(Budget::GetTierReason(solver).starts_with("rank ")) << Budget::GetTierReason(solver);
+
+  Budget::Deregister(solver);
+  Budget::Deregister(nullptr);
+  EXPECT_EQ(Budget::RegisteredCount(), 0);
+  EXPECT_EQ(Budget::TrackedTierEntryCount(), 0);
+  // The same physics step: the counts stay as the first tick left them.
+  Budget::TickIfNeeded();
+  EXPECT_EQ(Budget::TierCount(Tier::Full), 1);
+  Steps(1);
+  Budget::TickIfNeeded();
+  EXPECT_EQ(Budget::TierCount(Tier::Full), 0);
+}
+
+TEST_F(BudgetSceneTest, ASolverDestroyedWhileRegisteredLeavesRegistryAndEntriesAtTheNextRecompute) {
+  Solver* kept = IdleSolver("Kept");
+  Solver* doomed = IdleSolver("Doomed");
+  Budget::Register(kept);
+  Budget::Register(doomed);
+  Steps(1);
+  Budget::TickIfNeeded();
+  ASSERT_EQ(Budget::TrackedTierEntryCount(), 2);
+  platform::Destroy(&doomed->gameObject());
+  Steps(2);
+  Budget::TickIfNeeded();
+  EXPECT_EQ(Budget::RegisteredCount(), 1);
+  EXPECT_EQ(Budget::TrackedTierEntryCount(), 1);
+  EXPECT_TRUE(Budget::IsRegistered(kept));
+  EXPECT_EQ(Budget::TierCount(Tier::Full), 1);
+}
+
 // Without a scene manager every vehicle is on screen at distance 0, so
 // newcomers share rank 1; the scene is searched again only a second later.
 TEST_F(BudgetSceneTest, RanksAndTheOncePerSecondSceneManagerSearch) {

@@ -98,14 +98,10 @@ class DamageProbeTest : public platform_test::RuntimeTest {
     return files.value.size();
   }
   static std::vector<std::string> Names(const VEXA_DamageProbe& probe) {
-    std::vector<std::string> names;
-    for (const auto& check : probe.results) names.push_back(check.name);
-    return names;
+    return probes_test::DamageProbeCheckNames(probe);
   }
   static const VEXA_DamageProbe::CheckResult* Find(const VEXA_DamageProbe& probe, const std::string& name) {
-    for (const auto& check : probe.results)
-      if (check.name == name) return &check;
-    return nullptr;
+    return probes_test::FindDamageProbeCheck(probe, name);
   }
   // A mesh drawn by a new child of `car`, its local frame the vehicle's.
   platform::MeshFilter* StagedMesh(VEXA_CarController& car, std::vector<Vector3> verts, std::vector<int> tris = {}) {
@@ -497,7 +493,8 @@ TEST_F(DamageProbeTest, WithoutAPlayerVehicleWithDamageTheRunFailsSetupAndSwitch
     VEXA_DamageProbe* probe = AddProbe();
     platform_test::LogCapture log;
     probe->RunAll();
-    for (int i = 0; i < 5; ++i) runtime.Frame();
+    // The budget sections take a few physics steps before the set-up.
+    for (int i = 0; i < 50 && probe->budgetOverridesCaptured; ++i) runtime.Frame();
     EXPECT_FALSE(probe->budgetOverridesCaptured) << c.what;
     ASSERT_FALSE(probe->results.empty()) << c.what;
     EXPECT_EQ(probe->results.back().name, "setup") << c.what;
@@ -533,7 +530,9 @@ TEST_F(DamageProbeTest, ALanelessRunSkipsTheCrashAndStartsOneRunAtATime) {
   EXPECT_EQ(ReportCount(), 1u);
 
   EXPECT_FALSE(probe->crashEnvironmentSupported);
-  EXPECT_EQ(probe->launchLanePos, start + Vector3(15.0f, 0.0f, 0.0f));
+  // The set-up follows the budget sections' few physics steps, in which the
+  // resting vehicle may sink by a hair.
+  EXPECT_LT(Vector3::Distance(probe->launchLanePos, start + Vector3(15.0f, 0.0f, 0.0f)), 1e-3f);
   EXPECT_EQ(launchFrames, 0);
   const auto* skipped = Find(*probe, "crash-section-skipped");
   ASSERT_NE(skipped, nullptr);
@@ -543,9 +542,10 @@ TEST_F(DamageProbeTest, ALanelessRunSkipsTheCrashAndStartsOneRunAtATime) {
             "not failed: front-zone-drops, rear-zone-intact, deformed-latched, zone-event-fired, damaged-event-fired, "
             "overall-ratio-positive, part-strength-drops (when parts exist), repaired-event-fired, "
             "load-restores-deform");
-  // The mechanics section follows the crash section whether it ran or not.
-  std::vector<std::string> expected = {"crash-section-skipped", "repair-restores", "load-restores-zones",
-                                       "deflation-persists"};
+  // The budget sections come first; the mechanics section follows the crash
+  // section whether it ran or not.
+  std::vector<std::string> expected = probes_test::kDamageProbeBudgetChecks;
+  expected.insert(expected.end(), {"crash-section-skipped", "repair-restores", "load-restores-zones", "deflation-persists"});
   expected.insert(expected.end(), probes_test::kDamageMechanicsChecks.begin(),
                   probes_test::kDamageMechanicsChecks.end());
   EXPECT_EQ(Names(*probe), expected);

@@ -1,6 +1,7 @@
 #pragma once
-// Shared by the damage probe's suites: the mechanics section's checks in run
-// order, and reading a run's check records by name.
+// Shared by the damage probe's suites: the budget checks a run records
+// first, the mechanics section's checks, each in run order, and reading the
+// checks a run recorded.
 
 #include <string>
 #include <vector>
@@ -27,14 +28,49 @@ inline const std::vector<std::string> kDamageMechanicsChecks = {
     "mech-repaired-engine-can-start",
 };
 
-// The names of the probe's check records, in the order recorded.
-inline std::vector<std::string> DamageProbeCheckNames(const QuorvaneGames::VEXA_DamageProbe& probe) {
+// The budget sections' checks, which every run records before its set-up.
+inline const std::vector<std::string> kDamageProbeBudgetChecks = {
+    "budget-under-budget-all-full",
+    "budget-demotes-lowest-score-first",
+    "budget-exempt-pinned-full",
+    "budget-exempt-overrun-reported",
+    "budget-settled-never-demoted",
+    "budget-promote-requires-dwell",
+    "budget-promotes-after-dwell",
+    "budget-promotes-one-rung-at-a-time",
+    "budget-charges-fixed-overhead",
+    "budget-settled-costs-nothing-not-even-overhead",
+    "budget-exempt-promotes-straight-to-full",
+    "budget-settled-promotes-straight-to-full",
+    "budget-exempt-dormant-routes-via-legacy",
+    "budget-promotes-out-of-a-fully-demoted-scene",
+    "budget-settled-legacy-stays-legacy",
+    "budget-settled-legacy-exits-on-dwell",
+    "budget-settled-legacy-exit-needs-headroom",
+    "budget-settled-dormant-has-no-exit",
+    "budget-settled-legacy-exit-throttled",
+    "budget-settled-legacy-exit-serialises",
+    "budget-register-is-idempotent",
+    "budget-recompute-assigns-tier",
+    "budget-tick-idempotent-within-step",
+    "budget-deregister-clears-tier-entry",
+    "budget-tick-runs-on-new-step",
+    "budget-prunes-destroyed-solver",
+    "budget-override-round-trip",
+    "budget-build-rate-capped",
+    "budget-build-rate-first-claimant-served",
+};
+
+// The recorded checks' names, in order; with `failedOnly`, those that failed.
+inline std::vector<std::string> DamageProbeCheckNames(const QuorvaneGames::VEXA_DamageProbe& probe,
+                                                      bool failedOnly = false) {
   std::vector<std::string> names;
-  for (const auto& check : probe.results) names.push_back(check.name);
+  for (const auto& check : probe.results)
+    if (!failedOnly || !check.pass) names.push_back(check.name);
   return names;
 }
 
-// The first record named `name`, or none.
+// The first recorded check of that name, or nullptr.
 inline const QuorvaneGames::VEXA_DamageProbe::CheckResult* FindDamageProbeCheck(
     const QuorvaneGames::VEXA_DamageProbe& probe, const std::string& name) {
   for (const auto& check : probe.results)
