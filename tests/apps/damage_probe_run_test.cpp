@@ -95,17 +95,13 @@ TEST(DamageProbeRun, TheDamageProbeRunsOnTheProbeTrackAndGivesEverythingBack) {
       names.push_back(check["name"].get<std::string>());
       EXPECT_TRUE(check["pass"].get<bool>()) << c.what << ": " << names.back() << " — " << check["detail"];
     }
-    std::vector<std::string> expected = {"front-zone-drops",     "rear-zone-intact",     "deformed-latched",
-                                         "zone-event-fired",     "damaged-event-fired",  "overall-ratio-positive",
-                                         "part-strength-drops",  "repair-restores",      "repaired-event-fired",
-                                         "load-restores-zones",  "load-restores-deform", "deflation-persists"};
-    expected.insert(expected.end(), probes_test::kDamageMechanicsChecks.begin(),
-                    probes_test::kDamageMechanicsChecks.end());
     std::vector<std::string> expected = probes_test::kDamageProbeBudgetChecks;
     expected.insert(expected.end(), {"front-zone-drops", "rear-zone-intact", "deformed-latched", "zone-event-fired",
                                      "damaged-event-fired", "overall-ratio-positive", "part-strength-drops",
                                      "repair-restores", "repaired-event-fired", "load-restores-zones",
                                      "load-restores-deform", "deflation-persists"});
+    expected.insert(expected.end(), probes_test::kDamageMechanicsChecks.begin(),
+                    probes_test::kDamageMechanicsChecks.end());
     EXPECT_EQ(names, expected) << c.what;
     EXPECT_TRUE(report["allPass"].get<bool>()) << c.what;
     EXPECT_EQ(result.exit, demo_app::ProbeExit::Passed) << c.what;
