@@ -13,16 +13,16 @@
 #include <cmath>
 #include <string>
 
-#include "core/drivetrain/VEXA_Engine.h"
-#include "core/drivetrain/VEXA_Gearbox.h"
-#include "core/vehicle/VEXA_CarController.h"
-#include "drivers/input/VEXA_Input.h"
-#include "platform/app/text_format.h"
-#include "platform/audio/audio_source.h"
-#include "platform/math/mathf.h"
-#include "platform/runtime/time.h"
-#include "probes/VEXA_AudioProbe.h"
-#include "probes/VEXA_ProbeSupport.h"
+#include "vexa/core/drivetrain/VEXA_Engine.h"
+#include "vexa/core/drivetrain/VEXA_Gearbox.h"
+#include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/drivers/input/VEXA_Input.h"
+#include "vexa/platform/app/text_format.h"
+#include "vexa/platform/audio/audio_source.h"
+#include "vexa/platform/math/mathf.h"
+#include "vexa/platform/runtime/time.h"
+#include "vexa/probes/VEXA_AudioProbe.h"
+#include "vexa/probes/VEXA_ProbeSupport.h"
 
 namespace QuorvaneGames {
 

@@ -10,14 +10,14 @@
 #include <array>
 #include <string>
 
-#include "core/drivetrain/VEXA_Engine.h"
-#include "core/vehicle/VEXA_CarController.h"
-#include "drivers/cameras/VEXA_CrashCamera.h"
-#include "platform/app/text_format.h"
-#include "platform/runtime/runtime.h"
-#include "platform/runtime/time.h"
-#include "probes/VEXA_AudioProbe.h"
-#include "probes/VEXA_ProbeSupport.h"
+#include "vexa/core/drivetrain/VEXA_Engine.h"
+#include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/drivers/cameras/VEXA_CrashCamera.h"
+#include "vexa/platform/app/text_format.h"
+#include "vexa/platform/runtime/runtime.h"
+#include "vexa/platform/runtime/time.h"
+#include "vexa/probes/VEXA_AudioProbe.h"
+#include "vexa/probes/VEXA_ProbeSupport.h"
 
 namespace QuorvaneGames {
 

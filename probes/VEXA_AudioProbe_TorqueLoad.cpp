@@ -12,14 +12,14 @@
 #include <limits>
 #include <string>
 
-#include "core/drivetrain/VEXA_Engine.h"
-#include "core/drivetrain/VEXA_Gearbox.h"
-#include "core/vehicle/VEXA_CarController.h"
-#include "platform/app/text_format.h"
-#include "platform/math/mathf.h"
-#include "platform/runtime/time.h"
-#include "probes/VEXA_AudioProbe.h"
-#include "probes/VEXA_ProbeSupport.h"
+#include "vexa/core/drivetrain/VEXA_Engine.h"
+#include "vexa/core/drivetrain/VEXA_Gearbox.h"
+#include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/platform/app/text_format.h"
+#include "vexa/platform/math/mathf.h"
+#include "vexa/platform/runtime/time.h"
+#include "vexa/probes/VEXA_AudioProbe.h"
+#include "vexa/probes/VEXA_ProbeSupport.h"
 
 namespace QuorvaneGames {
 
