@@ -1,11 +1,13 @@
 // VEXA_AudioProbe: the run, the restore discipline, the report and the
 // engine-source helpers. The reference gates are in VEXA_AudioProbe_Gates.cpp,
-// the equal-power section in VEXA_AudioProbe_EqualPower.cpp.
+// the sections in VEXA_AudioProbe_SlowMotion.cpp, VEXA_AudioProbe_EqualPower.cpp,
+// VEXA_AudioProbe_TorqueLoad.cpp and VEXA_AudioProbe_Events.cpp.
 
 #include "vexa/probes/VEXA_AudioProbe.h"
 
 #include <algorithm>
 #include <exception>
+#include <memory>
 #include <utility>
 
 #include "vexa/core/drivetrain/VEXA_Engine.h"
@@ -19,6 +21,7 @@
 #include "vexa/platform/audio/audio_source.h"
 #include "vexa/platform/runtime/time.h"
 #include "vexa/probes/VEXA_ProbeSupport.h"
+#include "vexa/drivers/input/VEXA_Inputs.h"
 
 namespace QuorvaneGames {
 
@@ -84,7 +87,10 @@ platform::Coroutine VEXA_AudioProbe::RunAllRoutine() {
 
     sectionsBegan = true;
     const auto threw = [this](const std::string& detail) { Check("section-threw", false, detail); };
+    co_await RunProbeSection(RunSlowMotionSilence(), "RunSlowMotionSilence", this, threw);
     co_await RunProbeSection(RunEqualPowerBlend(), "RunEqualPowerBlend", this, threw);
+    co_await RunProbeSection(RunTorqueLoad(), "RunTorqueLoad", this, threw);
+    co_await RunProbeSection(RunEventOneShots(), "RunEventOneShots", this, threw);
   } catch (...) {
     // The run's own steps threw: give back and report before the exception
     // leaves the routine (the runtime logs it with the probe as context).
@@ -159,6 +165,36 @@ void VEXA_AudioProbe::WriteReport() {
 }
 
 platform::Coroutine VEXA_AudioProbe::WaitRealtime(float seconds) { return WaitUnscaledSeconds(seconds); }
+
+void VEXA_AudioProbe::OverrideCarInputs(float throttle, float brake, float handbrake) {
+  VEXA_CarController* vehicle = car.get();
+  VEXA_Input* input = vehicle != nullptr ? vehicle->Inputs().get() : nullptr;
+  if (input == nullptr) return;
+  auto record = std::make_shared<VEXA_Inputs>();
+  record->throttleInput = throttle;
+  record->brakeInput = brake;
+  record->handbrakeInput = handbrake;
+  input->OverrideInputs(std::move(record));
+  inputsOverriddenByUs = true;
+}
+
+platform::Coroutine VEXA_AudioProbe::PollUntil(const char* section, float cap, std::function<bool()> done,
+                                               bool& reached) {
+  reached = false;
+  const double start = platform::Time::realtimeSinceStartupAsDouble();
+  for (;;) {
+    if (onSectionStep) {
+      onSectionStep(section);
+      if (!enabled()) co_await platform::NextFrame{};  // stopped from the hook: the run ends here
+    }
+    if (done()) {
+      reached = true;
+      co_return;
+    }
+    if (platform::Time::realtimeSinceStartupAsDouble() - start >= static_cast<double>(cap)) co_return;
+    co_await platform::NextFrame{};
+  }
+}
 
 // ---- Engine sources ----
 

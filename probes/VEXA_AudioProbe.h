@@ -17,6 +17,14 @@
 //   reference ladders, the pitch tracks the RPM, paired layers sound in
 //   unison, and at most 4 engine voices play on the equal-power path.
 //
+// The vehicle sections run in this order: slow motion (engine sources forced
+// silent at time scales 1, 0.2, 0.02 and 0 come back within 5 s of real time,
+// none while frozen), equal power (above), torque load (the torque-ratio load
+// axis and the overrun value over scripted idle, limiter, coast and part
+// throttle windows sampled once per physics step) and the engine events (the
+// turbo blow-off heard at a pinned 25 fps, one gear one-shot per engagement
+// on both legs of a reverse shift, the limiter's cadence and two-voice cap).
+//
 // Each check writes one line "VEXA_AudioProbe: PASS|FAIL <name> — <detail>";
 // the report (allPass, checks) goes to "VEXA_AudioProbe/report_<stamp>.json"
 // under the persistent data folder, then the DONE line. Every change the run
@@ -32,6 +40,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -43,9 +52,9 @@
 #include "vexa/platform/scene/ref.h"
 #include "vexa/platform/scene/transient.h"
 #include "vexa/platform/storage/json_record.h"
+#include "vexa/platform/audio/audio_clip.h"
 
 namespace platform {
-class AudioClip;
 class AudioSource;
 }  // namespace platform
 
@@ -148,11 +157,31 @@ class VEXA_AudioProbe : public platform::Behaviour {
   int savedTargetFrameRate = -1;  // frames/s; -1 not set
   int savedVSyncCount = 1;
 
+  // Results of the last sample window (SampleLoadWindow overwrites them all).
+  int sampleSteps = 0;
+  float sampleSeconds = 0.0f;  // physics step x sampleSteps
+  float sampleMaxLoad = 0.0f;
+  float sampleMinLoad = 0.0f;
+  int sampleFallingEdges = 0;       // load above LoadLowThreshold, then not
+  int samplePedalFallingEdges = 0;  // the same for throttleInput_V
+  float sampleMaxOverrun = 0.0f;
+  float sampleMaxRPM = 0.0f;
+  float sampleMaxRawTorqueRatio = 0.0f;  // producedTorqueAsNM / maximumTorqueAsNM, not clamped
+  float sampleMaxUngatedOverrun = 0.0f;
+  float sampleMaxGearInput = 0.0f;
+  float sampleLateMaxLoad = 0.0f;  // over the second half of the window
+  float sampleMaxTorqueAxisDeviation = 0.0f;
+  int sampleTorqueAxisSamples = 0;
+
   // The operations the checks of a run hold to account.
   EngineLayerOps layerOps;
   // Called inside the equal-power section once the ladder is seeded and on
   // every frame of its wait (tests throw from it or disable the probe).
   std::function<void()> onEqualPowerStep;
+  // Called on every frame (or physics step) a wait of the slow-motion,
+  // torque-load or event section polls, with the section's routine name
+  // (tests throw from it or disable the probe).
+  std::function<void(const char* section)> onSectionStep;
 
   // Starts a run; ignored with a warning while one is active.
   void RunAll();
@@ -213,6 +242,23 @@ class VEXA_AudioProbe : public platform::Behaviour {
   static CheckResult GateAcceptsValidRefsCheck(bool engaged, int layers);
   static CheckResult SectionSkippedCheck(int layers);
 
+  // ---- Torque-load helpers ----
+  // The overrun `engine` would produce without its coupling gate: the
+  // throttle fade (car's throttleInput_P against the cutoff) x the RPM fade
+  // above engineBrakingMinRPMFactor x maxEngineRPM x (1 - effective clutch) x
+  // clamp01(coefficient / 0.15); 0 without an engine.
+  static float UngatedOverrun(VEXA_Engine* engine, float throttleInput_P);
+  // The same with the target car's throttleInput_P.
+  float UngatedOverrun(VEXA_Engine* engine) const;
+  // Samples `audio` once per physics step until `targetSteps` steps were
+  // sampled or `realtimeCap` s of unscaled time passed, into the sample fields.
+  platform::Coroutine SampleLoadWindow(VEXA_Audio* audio, int targetSteps, float realtimeCap);
+
+  // ---- Event helpers ----
+  // A one-channel 44100 Hz clip: a 220 Hz sine at amplitude 0.25 with 4 ms
+  // linear ramps at both ends, max(round(seconds x 44100), 64) samples.
+  static std::unique_ptr<platform::AudioClip> MakeProbeTone(const std::string& clipName, float seconds);
+
   // ---- Equal-power helpers ----
   // The engine window lo..hi of the no-gap check.
   static void EngineWindow(const VEXA_Engine* engine, float& lo, float& hi);
@@ -230,6 +276,13 @@ class VEXA_AudioProbe : public platform::Behaviour {
   void RunDefaultLadderGate();
   platform::Coroutine RunEqualPowerBlend();
   void RunVoiceCount();
+  platform::Coroutine RunSlowMotionSilence();
+  platform::Coroutine RunTorqueLoad();
+  platform::Coroutine RunEventOneShots();
+  platform::Coroutine RunBlowOffCheck(VEXA_Audio* audio, VEXA_Engine* engine, bool stopped);
+  platform::Coroutine RunReverseShiftCheck(VEXA_Audio* audio, VEXA_Gearbox* gearbox, bool stopped, bool gearZero,
+                                           bool inFirst);
+  platform::Coroutine RunLimiterCheck(VEXA_Audio* audio, VEXA_Engine* engine);
 
  protected:
   // Stops the run (no report) and gives every flagged change back.
@@ -240,8 +293,23 @@ class VEXA_AudioProbe : public platform::Behaviour {
   // The steps of the equal-power section from the saved blend configuration on.
   platform::Coroutine EqualPowerOnVehicle(VEXA_Audio& audio, int layers);
 
+  // Samples each physics step once into the sample fields, until
+  // `targetSteps` were sampled (SampleLoadWindow stops it at its cap).
+  platform::Coroutine SampleEachStep(VEXA_Audio* audio, int targetSteps);
+  // The steps of the torque-load section from the saved load configuration on.
+  platform::Coroutine TorqueLoadOnVehicle(VEXA_Audio& audio, VEXA_Engine& engine);
+  // Installs an input override on `car` (throttle, brake, handbrake; all
+  // else 0) and sets inputsOverriddenByUs.
+  void OverrideCarInputs(float throttle, float brake, float handbrake);
+  // Polls `done` once per frame until it holds (true) or `cap` s of unscaled
+  // time passed (false in `reached`); calls onSectionStep on every poll.
+  platform::Coroutine PollUntil(const char* section, float cap, std::function<bool()> done, bool& reached);
+
   bool runActive_ = false;
   platform::Transient<std::vector<platform::Ref<platform::AudioSource>>> engineSources_;
+  // The limiter check's probe tones, kept while a pooled source may hold them.
+  platform::Transient<std::unique_ptr<platform::AudioClip>> shortTone_;
+  platform::Transient<std::unique_ptr<platform::AudioClip>> longTone_;
 };
 
 }  // namespace QuorvaneGames

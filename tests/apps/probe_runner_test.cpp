@@ -40,6 +40,9 @@
 #include "vexa/probes/VEXA_ReplayProbe.h"
 #include "vexa/probes/VEXA_TimeScaleProbe.h"
 #include "vexa/replay/VEXA_ReplayDirector.h"
+#include "vexa/core/drivetrain/VEXA_Engine.h"
+#include "vexa/platform/audio/audio_clip.h"
+#include "vexa/platform/runtime/runtime.h"
 #include "tests/probes/crash_cam_probe_test_support.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/runtime_fixture.h"
@@ -272,22 +275,49 @@ TEST_F(ProbeRunnerTest, ACrashCamRunWhoseFirstSectionThrowsEndsWithoutAReportAnd
                                                 QuorvaneGames::VEXA_CrashCamProbe::ClassName));
 }
 
-TEST_F(ProbeRunnerTest, TheAudioProbeRunsOnTheDemoCarAndGivesItsBlendBack) {
+// What the audio probe may change on the demo car, the clock and the frame
+// rate, and must give back.
+struct AudioProbeTouched {
+  float timeScale, fixedDeltaTime;
+  int targetFrameRate, vSyncCount;
+  bool overridden, crashCameraEnabled, autoReverse, turboCharged;
+  std::vector<platform::AudioClip*> limiterClips;
+  QuorvaneGames::VEXA_Audio::EngineBlendMode mode;
+  std::vector<float> refs;
+  QuorvaneGames::VEXA_Audio::EngineLoadSource loadSource;
+  float loadBlend;
+  bool engineBraking, forceToNGear;
+  friend bool operator==(const AudioProbeTouched&, const AudioProbeTouched&) = default;
+};
+
+AudioProbeTouched AudioProbeTouchedNow(QuorvaneGames::VEXA_CarController& car) {
+  QuorvaneGames::VEXA_Audio& audio = *car.Audio();
+  const auto* crash = platform::FindObjectOfType<QuorvaneGames::VEXA_CrashCamera>(true);
+  AudioProbeTouched t{platform::Time::timeScale(), platform::Time::fixedDeltaTime(),
+                      platform::FrameRate::targetFrameRate(), platform::FrameRate::vSyncCount(),
+                      car.Inputs()->overridePlayerInputs, crash != nullptr && crash->enabled(),
+                      car.Inputs()->autoReverse, car.Engine()->turboCharged,
+                      audio.limiterSound.audioClips, audio.engineBlendMode,
+                      {}, audio.engineLoadSource,
+                      audio.engineLoadBlend, car.Engine()->engineBraking,
+                      car.Gearbox()->forceToNGear};
+  for (const auto& layer : audio.engineSounds) t.refs.push_back(layer ? layer->referenceRPM : -1.0f);
+  return t;
+}
+
+TEST_F(ProbeRunnerTest, TheAudioProbeRunsOnTheDemoCarAndGivesEverythingBack) {
   LoadProbeTrack();
   QuorvaneGames::VEXA_CarController* car = Player();
   ASSERT_NE(car, nullptr);
   QuorvaneGames::VEXA_Audio* audio = car->Audio().get();
   ASSERT_NE(audio, nullptr);
-  const auto mode = audio->engineBlendMode;
-  std::vector<float> refs;
+  ASSERT_FALSE(audio->limiterSound.audioClips.empty());
+  const AudioProbeTouched before = AudioProbeTouchedNow(*car);
   int layers = 0;
-  for (const auto& layer : audio->engineSounds) {
-    refs.push_back(layer ? layer->referenceRPM : -1.0f);
-    layers += layer ? 1 : 0;
-  }
+  for (const auto& layer : audio->engineSounds) layers += layer ? 1 : 0;
   platform_test::LogCapture log;
   std::string error;
-  const demo_app::ProbeRunResult result = Run("VEXA_AudioProbe", 60.0, error);
+  const demo_app::ProbeRunResult result = Run("VEXA_AudioProbe", 600.0, error);
   ASSERT_TRUE(error.empty()) << error;
   ASSERT_FALSE(result.timedOut);
   ASSERT_FALSE(result.report.empty()) << result.endLine;
@@ -306,7 +336,17 @@ TEST_F(ProbeRunnerTest, TheAudioProbeRunsOnTheDemoCarAndGivesItsBlendBack) {
   }
   EXPECT_EQ(report["allPass"].get<bool>(), allPass);
   EXPECT_EQ(result.exit, allPass ? ProbeExit::Passed : ProbeExit::Failed);
-  EXPECT_EQ(report["checks"][0]["name"], "audio-legacy-bitwise");
+  std::vector<std::string> names;
+  for (const auto& check : report["checks"]) names.push_back(check["name"].get<std::string>());
+  EXPECT_EQ(names, (std::vector<std::string>{
+                       "audio-legacy-bitwise", "audio-default-ladder", "audio-slowmo-no-silence",
+                       "audio-blend-power-flat", "audio-load-crossfade-no-dip", "audio-blend-no-gap",
+                       "audio-blend-gate-rejects-invalid-refs", "audio-blend-gate-accepts-valid-refs",
+                       "audio-pitch-tracks-rpm", "audio-layer-unison", "audio-voice-count",
+                       "audio-load-torque-limiter-idle", "audio-load-torque-limiter",
+                       "audio-load-torque-limiter-overrun", "audio-load-torque-coast-drive-zero",
+                       "audio-load-torque-axis-not-squared", "audio-blowoff-not-dropped",
+                       "audio-shift-reverse-audible", "audio-limiter-rate-capped"}));
   EXPECT_TRUE(report["checks"][0]["detail"].get<std::string>().starts_with(
       "3 layer sets (synthetic-4layer-tie, sparse-with-nulls, vehicle-serialized), " +
       std::to_string(361 * (4 + 2 + layers)) + " rpm samples"))
@@ -314,10 +354,8 @@ TEST_F(ProbeRunnerTest, TheAudioProbeRunsOnTheDemoCarAndGivesItsBlendBack) {
   EXPECT_EQ(result.endLine, "VEXA_AudioProbe: DONE allPass=" + std::string(allPass ? "True" : "False") + " -> " +
                                 result.report.string());
 
-  // The car's blend mode, every layer's reference and its input override are as before.
-  EXPECT_EQ(audio->engineBlendMode, mode);
-  for (std::size_t i = 0; i < refs.size(); ++i)
-    EXPECT_EQ(audio->engineSounds[i] ? audio->engineSounds[i]->referenceRPM : -1.0f, refs[i]) << i;
+  // The clock, the frame rate and everything the sections changed on the car are as before.
+  EXPECT_EQ(AudioProbeTouchedNow(*car), before);
   EXPECT_FALSE(car->Inputs()->overridePlayerInputs);
 }
 

@@ -44,6 +44,7 @@
 #include "vexa/platform/scene/game_object.h"
 #include "vexa/platform/storage/files.h"
 #include "vexa/probes/VEXA_AudioProbe.h"
+#include "vexa/platform/physics/primitive_colliders.h"
 #include "tests/core/core_test_support.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/runtime_fixture.h"
@@ -523,17 +524,19 @@ TEST_F(AudioProbeMathsTest, AtMostFourVoicesOnTheEqualPowerPathOnly) {
 
 class AudioProbeRunTest : public platform_test::RuntimeTest {
  protected:
-  // The null output and a listener: sources advance and report playing.
+  // The null output and a listener: sources advance and report playing. The
+  // ground gives the driven sections room to reach 35 km/h and roll on.
   AudioProbeRunTest() {
     platform::AudioEngine::Current();
     platform::GameObject::Create("Listener")->AddComponent<platform::AudioListener>();
+    platform::GameObject* ground = platform::GameObject::Create("Ground");
+    ground->transform().SetPosition({0.0f, -0.5f, 0.0f});
+    ground->AddComponent<platform::BoxCollider>()->SetSize({2000.0f, 1.0f, 2000.0f});
   }
-  // A floating test car, made the player vehicle, with its sound running.
+  // The test car on the ground, made the player vehicle, with its sound running.
   VEXA_CarController* SpawnPlayer(const std::function<void(platform::GameObject&)>& extra = {}) {
-    vehicle_test::TestVehicleOptions options;
-    options.useGravity = false;
-    vehicle_test::RegisterTestVehicle("AudioProbeCar", options, extra);
-    VEXA_CarController* vehicle = vehicle_test::SpawnTestVehicle("AudioProbeCar", {0.0f, 5.0f, 0.0f});
+    vehicle_test::RegisterTestVehicle("AudioProbeCar", {}, extra);
+    VEXA_CarController* vehicle = vehicle_test::SpawnTestVehicle("AudioProbeCar", {0.0f, 0.6f, 0.0f});
     rt().RunFor(0.5);
     const auto* manager = QuorvaneGames::VEXA_SceneManager::Existing();
     EXPECT_TRUE(manager != nullptr && manager->activePlayerVehicle.get() == vehicle);
@@ -542,7 +545,7 @@ class AudioProbeRunTest : public platform_test::RuntimeTest {
   VEXA_AudioProbe* AddProbe() {
     return platform::GameObject::Create("VEXA_AudioProbe")->AddComponent<VEXA_AudioProbe>();
   }
-  void RunUntilIdle(VEXA_AudioProbe& probe, double seconds = 10.0) {
+  void RunUntilIdle(VEXA_AudioProbe& probe, double seconds = 600.0) {
     const double start = platform::Time::realtimeSinceStartupAsDouble();
     while (probe.RunActive() && platform::Time::realtimeSinceStartupAsDouble() - start < seconds) rt().Frame();
   }
@@ -578,9 +581,25 @@ class AudioProbeRunTest : public platform_test::RuntimeTest {
   }
 };
 
-TEST_F(AudioProbeRunTest, AFullRunPassesOnTheTestCarAndGivesTheBlendBack) {
+TEST_F(AudioProbeRunTest, AFullRunPassesOnTheTestCarAndGivesEverythingBack) {
   VEXA_CarController* vehicle = SpawnPlayer();
   const BlendState before = Blend(*vehicle);
+  VEXA_Audio* audio = vehicle->Audio().get();
+  QuorvaneGames::VEXA_Engine* engine = vehicle->Engine().get();
+  QuorvaneGames::VEXA_Gearbox* gearbox = vehicle->Gearbox().get();
+  QuorvaneGames::VEXA_Input* input = vehicle->Inputs().get();
+  QuorvaneGames::VEXA_CrashCamera* crashCamera = QuorvaneGames::VEXA_CrashCamera::Instance();
+  const std::vector<platform::AudioClip*> limiterClips = audio->limiterSound.audioClips;
+  const auto loadSource = audio->engineLoadSource;
+  const float loadBlend = audio->engineLoadBlend;
+  const bool braking = engine->engineBraking;
+  const bool turbo = engine->turboCharged;
+  const bool autoReverse = input->autoReverse;
+  const bool neutral = gearbox->forceToNGear;
+  const float timeScale = platform::Time::timeScale();
+  const float fixedDeltaTime = platform::Time::fixedDeltaTime();
+  const int frameRate = platform::FrameRate::targetFrameRate();
+  const int vSync = platform::FrameRate::vSyncCount();
   ASSERT_TRUE(before.engaged);
   VEXA_AudioProbe* probe = AddProbe();
   platform_test::LogCapture log;
@@ -593,10 +612,14 @@ TEST_F(AudioProbeRunTest, AFullRunPassesOnTheTestCarAndGivesTheBlendBack) {
   for (const auto& [key, value] : report.items()) members.push_back(key);
   EXPECT_EQ(members, (std::vector<std::string>{"allPass", "checks"}));
   EXPECT_EQ(CheckNames(report),
-            (std::vector<std::string>{"audio-legacy-bitwise", "audio-default-ladder", "audio-blend-power-flat",
-                                      "audio-load-crossfade-no-dip", "audio-blend-no-gap",
-                                      "audio-blend-gate-rejects-invalid-refs", "audio-blend-gate-accepts-valid-refs",
-                                      "audio-pitch-tracks-rpm", "audio-layer-unison", "audio-voice-count"}));
+            (std::vector<std::string>{
+                "audio-legacy-bitwise", "audio-default-ladder", "audio-slowmo-no-silence", "audio-blend-power-flat",
+                "audio-load-crossfade-no-dip", "audio-blend-no-gap", "audio-blend-gate-rejects-invalid-refs",
+                "audio-blend-gate-accepts-valid-refs", "audio-pitch-tracks-rpm", "audio-layer-unison",
+                "audio-voice-count", "audio-load-torque-limiter-idle", "audio-load-torque-limiter",
+                "audio-load-torque-limiter-overrun", "audio-load-torque-coast-drive-zero",
+                "audio-load-torque-axis-not-squared", "audio-blowoff-not-dropped", "audio-shift-reverse-audible",
+                "audio-limiter-rate-capped"}));
   for (const auto& check : report["checks"]) {
     EXPECT_TRUE(check["pass"].get<bool>()) << check["name"] << ": " << check["detail"];
     EXPECT_EQ(log.Count(platform::LogKind::Log, "VEXA_AudioProbe: PASS " + check["name"].get<std::string>() +
@@ -609,7 +632,19 @@ TEST_F(AudioProbeRunTest, AFullRunPassesOnTheTestCarAndGivesTheBlendBack) {
   EXPECT_EQ(log.Count(platform::LogKind::Log, "VEXA_AudioProbe: DONE allPass=True -> " + Reports()[0].path.string()),
             1u);
   EXPECT_EQ(Blend(*vehicle), before);
-  EXPECT_EQ(probe->results.size(), 10u);  // kept readable until the next run
+  EXPECT_EQ(platform::Time::timeScale(), timeScale);
+  EXPECT_EQ(platform::Time::fixedDeltaTime(), fixedDeltaTime);
+  EXPECT_EQ(platform::FrameRate::targetFrameRate(), frameRate);
+  EXPECT_EQ(platform::FrameRate::vSyncCount(), vSync);
+  EXPECT_TRUE(crashCamera->enabled());
+  EXPECT_EQ(audio->limiterSound.audioClips, limiterClips);
+  EXPECT_EQ(audio->engineLoadSource, loadSource);
+  EXPECT_EQ(audio->engineLoadBlend, loadBlend);
+  EXPECT_EQ(engine->engineBraking, braking);
+  EXPECT_EQ(engine->turboCharged, turbo);
+  EXPECT_EQ(input->autoReverse, autoReverse);
+  EXPECT_EQ(gearbox->forceToNGear, neutral);
+  EXPECT_EQ(probe->results.size(), 19u);  // kept readable until the next run
 }
 
 TEST_F(AudioProbeRunTest, WithoutAPlayerVehicleTheGatesAndAFailedSetupAreReported) {
@@ -638,15 +673,17 @@ TEST_F(AudioProbeRunTest, AOneLayerLegacyVehicleSkipsThePairChecksButNotTheBudge
   probe->RunAll();
   RunUntilIdle(*probe);
   const nlohmann::ordered_json report = OnlyReport();
-  EXPECT_EQ(CheckNames(report),
-            (std::vector<std::string>{"audio-legacy-bitwise", "audio-default-ladder", "audio-blend-power-flat",
-                                      "audio-load-crossfade-no-dip", "audio-blend-no-gap",
+  const std::vector<std::string> names = CheckNames(report);
+  ASSERT_GE(names.size(), 8u);
+  EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 8),
+            (std::vector<std::string>{"audio-legacy-bitwise", "audio-default-ladder", "audio-slowmo-no-silence",
+                                      "audio-blend-power-flat", "audio-load-crossfade-no-dip", "audio-blend-no-gap",
                                       "audio-equalpower-section-skipped", "audio-voice-count-legacy-skipped"}));
   EXPECT_TRUE(report["allPass"].get<bool>());
-  EXPECT_EQ(report["checks"][5]["detail"],
+  EXPECT_EQ(report["checks"][6]["detail"],
             "Vehicle has 1 non-null engine layer(s); the pairwise crossfade needs at least 2. The three pure-maths "
             "assertions above are unaffected.");
-  EXPECT_TRUE(report["checks"][6]["detail"].get<std::string>().starts_with(
+  EXPECT_TRUE(report["checks"][7]["detail"].get<std::string>().starts_with(
       "Blend-mode field 'engineBlendMode' reads 'Legacy', not EqualPower, "));
   EXPECT_TRUE(report["checks"][0]["detail"].get<std::string>().starts_with("3 layer sets (") );
   EXPECT_EQ(Blend(*vehicle), before);
@@ -666,9 +703,14 @@ TEST_F(AudioProbeRunTest, ASectionThatThrowsIsReportedAndTheBlendComesBack) {
   EXPECT_EQ(Blend(*vehicle), before);
   const nlohmann::ordered_json report = OnlyReport();
   const std::vector<std::string> names = CheckNames(report);
-  ASSERT_FALSE(names.empty());
-  EXPECT_EQ(names.back(), "section-threw");
-  EXPECT_EQ(report["checks"].back()["detail"], "RunEqualPowerBlend threw std::runtime_error: hook failed");
+  // The failed section is recorded where it stopped and the later sections still run.
+  const auto threw = std::find(names.begin(), names.end(), "section-threw");
+  ASSERT_NE(threw, names.end());
+  EXPECT_EQ(*(threw - 1), "audio-layer-unison");
+  EXPECT_EQ(*(threw + 1), "audio-load-torque-limiter-idle");
+  EXPECT_EQ(names.back(), "audio-limiter-rate-capped");
+  EXPECT_EQ(report["checks"][static_cast<std::size_t>(threw - names.begin())]["detail"],
+            "RunEqualPowerBlend threw std::runtime_error: hook failed");
   EXPECT_FALSE(report["allPass"].get<bool>());
   EXPECT_EQ(log.Count(platform::LogKind::Exception), 1u);
   EXPECT_EQ(log.Count(platform::LogKind::Log, "VEXA_AudioProbe: DONE allPass=False -> "), 1u);

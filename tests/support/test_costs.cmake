@@ -11,6 +11,7 @@ set_tests_properties("DemoReadmeGpu.EveryQuotedCommandEndsWellWithAReadableLog" 
 set_tests_properties("GoldenDriveTest.GoldenDriveHashHoldsOnOneWorkerAndOnAll" PROPERTIES COST 40)
 set_tests_properties("AITest.ControlsInDrivenStates" PROPERTIES COST 40)
 set_tests_properties("EventsTest.ConcurrentSubscribersLoseNone" PROPERTIES COST 30)
+set_tests_properties("AudioProbeSectionTest.EngineEventsAreHeardOnceEachBetweenThePhysicsStepAndTheFrame" PROPERTIES COST 30)
 set_tests_properties("AILapTest.TheAIDemoCarLapsAClosedRouteBitIdenticallyOnOneWorkerAndOnAll" PROPERTIES COST 30)
 foreach(run IN ITEMS "OneWorker  # GetParam() = 1" "AllWorkers  # GetParam() = 0")
   set_tests_properties("Workers/DriveFleetAllocations.DrivingCarsAllocateNothingAfterTheirFirstSecondButInTheCrash/${run}"
