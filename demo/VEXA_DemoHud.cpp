@@ -381,10 +381,10 @@ GameObject* HudDigitalGauge(GameObject& cluster, VEXA_UI_ModernDashboard& ui) {
 GameObject* HudMinimalGauge(GameObject& cluster) {
   GameObject* root = At(cluster, "Minimal Gauge", 25, 20, kHudDialSize, kHudDialSize);
   const float edge = 3.0f, size = kHudDialSize;
-  Paint(*At(*root, "Frame Bottom", 0, 0, size, edge), kDim);
-  Paint(*At(*root, "Frame Top", 0, size - edge, size, edge), kDim);
-  Paint(*At(*root, "Frame Left", 0, 0, edge, size), kDim);
-  Paint(*At(*root, "Frame Right", size - edge, 0, edge, size), kDim);
+  Paint(*At(*root, "Frame Bottom", 0, 0, size, edge), kText);
+  Paint(*At(*root, "Frame Top", 0, size - edge, size, edge), kText);
+  Paint(*At(*root, "Frame Left", 0, 0, edge, size), kText);
+  Paint(*At(*root, "Frame Right", size - edge, 0, edge, size), kText);
   return root;
 }
 

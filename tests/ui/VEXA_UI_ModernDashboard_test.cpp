@@ -30,6 +30,7 @@
 #include "platform/storage/key_value_store.h"
 #include "platform/ui/ui.h"
 #include "replay/VEXA_Recorder.h"
+#include "replay/VEXA_ReplayDirector.h"
 #include "replay/panel/VEXA_UI_ReplayPanel.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/replay_director_access.h"
@@ -415,15 +416,15 @@ TEST_F(ModernDashboardTest, TheReplayBadgeDefersToAShownReplayPanel) {
   EXPECT_TRUE(dash->replayingIndicator->activeSelf());
   EXPECT_FALSE(dash->recordingIndicator->activeSelf());
   EXPECT_EQ(dash->replayPanel.get(), panel);  // found among the canvas's children, inactive included
-  // A shown panel tells the replay itself: no badge.
+  // A panel that shows itself for the running replay tells it: no badge.
+  GameObject::Create("Replay Director")->AddComponent<VEXA_ReplayDirector>();
   holder->SetActive(true);
-  panel->Show();
+  ASSERT_TRUE(panel->IsShown());
   Frame();
   EXPECT_FALSE(dash->replayingIndicator->activeSelf());
   panel->SetEnabled(false);  // a disabled panel does not count as shown
   Frame();
   EXPECT_TRUE(dash->replayingIndicator->activeSelf());
-  panel->SetEnabled(true);
 
   // Photo mode during the replay: no badge or gear control is written.
   dash->gearUpButton->SetActive(true);
