@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -66,7 +67,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string text = size > 1 ? std::string(reinterpret_cast<const char*>(data + 1), size - 1) : std::string();
   switch (kind) {
     case 0: UiPrefsCheck(Prefs::SetInt(key, asInt).ok()); break;
-    case 1: UiPrefsCheck(Prefs::SetFloat(key, asFloat).ok()); break;
+    case 1:
+      // The store refuses a float that is no number; there is nothing stored to read then.
+      if (!Prefs::SetFloat(key, asFloat).ok()) {
+        UiPrefsCheck(!std::isfinite(asFloat));
+        return 0;
+      }
+      break;
     default: UiPrefsCheck(Prefs::SetString(key, text).ok()); break;
   }
 
@@ -100,7 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case 0: UiPrefsCheck(Prefs::GetInt(key, asInt == 0 ? 1 : 0) == asInt); break;
     case 1: {
       const float read = Prefs::GetFloat(key, 0.0f);
-      UiPrefsCheck(std::memcmp(&read, &asFloat, 4) == 0 || (read != read && asFloat != asFloat));
+      UiPrefsCheck(std::memcmp(&read, &asFloat, 4) == 0);
       break;
     }
     default: UiPrefsCheck(Prefs::GetString(key) == text); break;
