@@ -380,7 +380,7 @@ GameObject* HudDigitalGauge(GameObject& cluster, VEXA_UI_ModernDashboard& ui) {
 // Minimal: a thin frame and nothing else, the speed and gear beside it.
 GameObject* HudMinimalGauge(GameObject& cluster) {
   GameObject* root = At(cluster, "Minimal Gauge", 25, 20, kHudDialSize, kHudDialSize);
-  const float edge = 3.0f, size = kHudDialSize;
+  const float edge = 8.0f, size = kHudDialSize;
   Paint(*At(*root, "Frame Bottom", 0, 0, size, edge), kText);
   Paint(*At(*root, "Frame Top", 0, size - edge, size, edge), kText);
   Paint(*At(*root, "Frame Left", 0, 0, edge, size), kText);
