@@ -294,7 +294,9 @@ void BuildDamagePanel(GameObject& hud, VEXA_SportyDamageUI& widget) {
 // ---- The modern dashboard's gauges ----
 
 const Color kHudFace(0.20f, 0.19f, 0.24f, 1.0f);     // dial faces, opaque: labels read over the arc below
-const Color kHudAccent(1.0f, 0.55f, 0.10f, 1.0f);    // revolution arc, needles and bars
+// The revolution arc, needles and bars: amber, told apart from the orange of
+// the car's own gauges under the HUD in the hood view.
+const Color kHudAccent(1.0f, 0.68f, 0.18f, 1.0f);
 constexpr float kHudDialSize = 210.0f;
 
 platform::Image* HudFilledBar(GameObject& track, Color color) {
