@@ -29,18 +29,18 @@
 #include <vector>
 
 #include "bench/allocation_check.h"
-#include "core/scene/VEXA_SceneManager.h"
-#include "core/vehicle/VEXA_CarController.h"
-#include "demo/VEXA_DemoCar.h"
-#include "demo/VEXA_DemoHud.h"
-#include "platform/app/allocation.h"
-#include "platform/render/screen.h"
-#include "platform/render/screen_draw_list.h"
-#include "platform/render/texture.h"
-#include "platform/runtime/runtime.h"
-#include "platform/scene/game_object.h"
-#include "platform/ui/ui.h"
-#include "ui/VEXA_UI_ModernDashboard.h"
+#include "vexa/core/scene/VEXA_SceneManager.h"
+#include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/demo/VEXA_DemoCar.h"
+#include "vexa/demo/VEXA_DemoHud.h"
+#include "vexa/platform/app/allocation.h"
+#include "vexa/platform/render/screen.h"
+#include "vexa/platform/render/screen_draw_list.h"
+#include "vexa/platform/render/texture.h"
+#include "vexa/platform/runtime/runtime.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/platform/ui/ui.h"
+#include "vexa/ui/VEXA_UI_ModernDashboard.h"
 
 namespace {
 

@@ -18,12 +18,12 @@
 #include <string_view>
 
 #include "fuzz/fuzz_temp_folder.h"
-#include "platform/app/debug.h"
-#include "platform/runtime/runtime.h"
-#include "platform/scene/game_object.h"
-#include "platform/storage/key_value_store.h"
-#include "platform/ui/rect_transform.h"
-#include "ui/VEXA_UI_ModernDashboard.h"
+#include "vexa/platform/app/debug.h"
+#include "vexa/platform/runtime/runtime.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/platform/storage/key_value_store.h"
+#include "vexa/platform/ui/rect_transform.h"
+#include "vexa/ui/VEXA_UI_ModernDashboard.h"
 
 namespace {
 

@@ -21,9 +21,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/math/color.h"
-#include "platform/scene/ref.h"
-#include "ui/VEXA_UIManager.h"
+#include "vexa/platform/math/color.h"
+#include "vexa/platform/scene/ref.h"
+#include "vexa/ui/VEXA_UIManager.h"
 
 namespace platform {
 class Dropdown;

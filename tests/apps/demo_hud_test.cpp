@@ -17,11 +17,11 @@
 #include <gtest/gtest.h>
 #include <stb_image.h>
 
-#include "demo/VEXA_DemoHud.h"
-#include "platform/storage/key_value_store.h"
+#include "vexa/demo/VEXA_DemoHud.h"
+#include "vexa/platform/storage/key_value_store.h"
 #include "tests/support/temp_folder.h"
-#include "ui/VEXA_UIFormat.h"
-#include "ui/VEXA_UI_ModernDashboard.h"
+#include "vexa/ui/VEXA_UIFormat.h"
+#include "vexa/ui/VEXA_UI_ModernDashboard.h"
 
 namespace apps_test {
 namespace {
