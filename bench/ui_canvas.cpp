@@ -14,6 +14,13 @@
 // pass that one label's text change causes each frame (budget 0.25 ms,
 // nothing allocated once settled), its draw-data rebuild left out of the time.
 // Its allocation counter must read 0: a row where it does not fails.
+//
+// BM_ModernDashboard: the modern dashboard on the demo's heads-up canvas in
+// the radial style, its player a demo car accelerating (revolutions and
+// speed change every frame, so the arc, the needle and the texts do): the
+// dashboard's late pass and the canvas's draw data per frame. Budget: under
+// 0.3 ms per frame on one core, nothing allocated (a row that allocates
+// fails); "latePass" is the late pass alone, in microseconds per frame.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -29,6 +36,11 @@
 #include "vexa/platform/runtime/runtime.h"
 #include "vexa/platform/scene/game_object.h"
 #include "vexa/platform/ui/ui.h"
+#include "vexa/core/scene/VEXA_SceneManager.h"
+#include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/demo/VEXA_DemoCar.h"
+#include "vexa/demo/VEXA_DemoHud.h"
+#include "vexa/ui/VEXA_UI_ModernDashboard.h"
 
 namespace {
 
@@ -209,5 +221,43 @@ void BM_SettingsSheet(benchmark::State& state) {
                          static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1)));
 }
 BENCHMARK(BM_SettingsSheet)->Arg(0)->Arg(1)->ArgName("layout")->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+void BM_ModernDashboard(benchmark::State& state) {
+  platform::Runtime runtime;
+  platform::Screen::SetSize(1920, 1080);
+  QuorvaneGames::VEXA_DemoCar::Register();
+  QuorvaneGames::VEXA_CarController* car = QuorvaneGames::VEXA_DemoCar::Spawn();
+  QuorvaneGames::VEXA_SceneManager::Instance()->activePlayerVehicle = car;
+  GameObject* uiCanvas = GameObject::Create("VEXA UI Canvas");
+  uiCanvas->AddComponent<platform::Canvas>();
+  QuorvaneGames::VEXA_UI_ModernDashboard* dash = QuorvaneGames::VEXA_DemoHud::Build(*uiCanvas, nullptr);
+  platform::Canvas* hud = platform::FindObjectOfType<platform::CanvasScaler>()->GetComponent<platform::Canvas>();
+  runtime.RunFrames(3);  // the scale and its labels are built, the layout settled
+  platform::ScreenDrawList list;
+  hud->Draw(list);
+  int frame = 0;
+  std::uint64_t allocations = 0;
+  std::chrono::steady_clock::duration late{};
+  for (auto _ : state) {
+    ++frame;
+    // Accelerating through the gears: revolutions climb and fall back at
+    // each change, the speed climbs.
+    car->engineRPM = 1500.0f + static_cast<float>((frame * 53) % 5500);
+    car->speed = static_cast<float>(frame % 2000) * 0.1f;
+    const std::uint64_t before = platform::AllocationCounter::ThreadCount();
+    const auto start = std::chrono::steady_clock::now();
+    dash->LateUpdate();
+    late += std::chrono::steady_clock::now() - start;
+    list.Clear();
+    hud->Draw(list);
+    allocations += platform::AllocationCounter::ThreadCount() - before;
+    benchmark::DoNotOptimize(list.vertices().data());
+  }
+  const double iterations = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+  state.counters["latePass"] = std::chrono::duration<double, std::micro>(late).count() / iterations;
+  state.counters["vertices"] = static_cast<double>(list.vertices().size());
+  bench::RequireZero(state, "allocations/frame", static_cast<double>(allocations) / iterations);
+}
+BENCHMARK(BM_ModernDashboard)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "vexa/demo/VEXA_DemoHud.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cctype>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "vexa/ui/VEXA_UIManager.h"
 #include "vexa/ui/VEXA_UI_DashboardButton.h"
 #include "vexa/ui/VEXA_UI_Informer.h"
+#include "vexa/ui/VEXA_UI_ModernDashboard.h"
 
 namespace QuorvaneGames {
 
@@ -100,21 +102,6 @@ platform::Image* Icon(GameObject& parent, const char* name, const char* caption,
   GameObject* object = At(parent, name, x, y, 80, 34);
   Label(*At(*object, "Caption", 0, 8, 80, 26), "Label", caption, 20.0f, true, platform::TextAnchor::MiddleCenter, kDim);
   return Paint(*At(*object, "Lamp", 8, 0, 64, 6), Color(0, 0, 0, 0.2f));
-}
-
-// A level bar with its caption on the panel to its left: the caption reads
-// whatever the fill.
-platform::Image* Bar(GameObject& parent, const char* name, const char* caption, Color color, float x, float y) {
-  GameObject* object = At(parent, name, x, y, 130, 26);
-  Label(*At(*object, "Caption", 0, 0, 48, 26), "Label", caption, 16.0f, true, platform::TextAnchor::MiddleRight, kDim);
-  GameObject* back = At(*object, "Track", 54, 0, 76, 26);
-  Paint(*back, kHudTrack);
-  platform::Image* fill = Paint(*Fill(*back, "Fill"), color);
-  fill->type = platform::Image::Type::Filled;
-  fill->fillMethod = platform::Image::FillMethod::Horizontal;
-  fill->fillOrigin = platform::Image::Left;
-  fill->fillAmount = 0.0f;
-  return fill;
 }
 
 GameObject* Page(GameObject& parent, const char* name, const char* title) {
@@ -304,6 +291,214 @@ void BuildDamagePanel(GameObject& hud, VEXA_SportyDamageUI& widget) {
   intensity->SetActive(false);
 }
 
+// ---- The modern dashboard's gauges ----
+
+const Color kHudFace(0.20f, 0.19f, 0.24f, 1.0f);     // dial faces, opaque: labels read over the arc below
+// The revolution arc, needles and bars: amber, told apart from the orange of
+// the car's own gauges under the HUD in the hood view.
+const Color kHudAccent(1.0f, 0.68f, 0.18f, 1.0f);
+constexpr float kHudDialSize = 210.0f;
+
+platform::Image* HudFilledBar(GameObject& track, Color color) {
+  platform::Image* fill = Paint(*Fill(track, "Fill"), color);
+  fill->type = platform::Image::Type::Filled;
+  fill->fillMethod = platform::Image::FillMethod::Horizontal;
+  fill->fillOrigin = platform::Image::Left;
+  fill->fillAmount = 0.0f;
+  return fill;
+}
+
+// A scale label centred at `at` from the middle of its parent: the dashboard
+// clones it for the other labels and moves them round the dial.
+GameObject* HudTick(GameObject& parent, Vector2 at, float fontSize) {
+  GameObject* tick = Rect(parent, "Tick_0", {0.5f, 0.5f}, {0.5f, 0.5f}, at, {44, 22});
+  auto* label = tick->AddComponent<platform::Text>();
+  label->text = "0";
+  label->fontSize = fontSize;
+  label->alignment = platform::TextAnchor::MiddleCenter;
+  label->color = kText;
+  return tick;
+}
+
+Vector2 HudOnCircle(float degrees, float radius) {
+  const float a = degrees * 3.14159265f / 180.0f;
+  return {std::cos(a) * radius, std::sin(a) * radius};
+}
+
+// A needle pointing up from the middle of the dial, turned through its pivot.
+platform::RectTransform* HudNeedle(GameObject& dial, const char* name, float length, float width, Color color) {
+  GameObject* pivot = Rect(dial, name, {0.5f, 0.5f}, {0.5f, 0.5f}, {}, {width, width});
+  Paint(*Rect(*pivot, "Needle", {0.5f, 0.5f}, {0.5f, 0.0f}, {}, {width, length}), color);
+  return pivot->GetComponent<platform::RectTransform>();
+}
+
+// Radial: the revolution arc round a dark face, with its needle and labels.
+GameObject* HudRadialGauge(GameObject& cluster, VEXA_UI_ModernDashboard& ui) {
+  GameObject* dial = At(cluster, "Radial Gauge", 25, 20, kHudDialSize, kHudDialSize);
+  Paint(*Fill(*dial, "Arc Track"), kHudTrack);
+  platform::Image* arc = Paint(*Fill(*dial, "Arc"), kHudAccent);
+  arc->type = platform::Image::Type::Filled;
+  arc->fillMethod = platform::Image::FillMethod::Radial360;
+  arc->fillOrigin = platform::Image::Origin360Bottom;
+  arc->fillClockwise = true;
+  arc->fillAmount = VEXA_UI_ModernDashboard::arcGapHalf / 360.0f;
+  ui.rpmFill = arc;
+  // The arc's first 60 degrees and the unswept 60 after its end lie below
+  // the line through the label ends: a plate there hides them.
+  const float half = kHudDialSize * 0.5f;
+  const float gapTop = half - half * std::tan(30.0f * 3.14159265f / 180.0f);
+  Paint(*At(*dial, "Arc Gap", 0, 0, kHudDialSize, gapTop), kHudFace);
+  Paint(*Rect(*dial, "Face", {0.5f, 0.5f}, {0.5f, 0.5f}, {}, {kHudDialSize - 28.0f, kHudDialSize - 28.0f}), kHudFace);
+  ui.needlePivot = HudNeedle(*dial, "Needle Pivot", 50.0f, 6.0f, kHudAccent);
+  HudTick(*dial, HudOnCircle(210.0f, 72.0f), 15.0f);
+  Label(*Rect(*dial, "RPM Unit", {0.5f, 0}, {0.5f, 0}, {0, 14}, {120, 20}), "Label", "x1000 RPM", 14.0f, false,
+        platform::TextAnchor::MiddleCenter, kDim);
+  return dial;
+}
+
+// Analog: a plain face with a long needle and its labels near the rim.
+GameObject* HudAnalogGauge(GameObject& cluster, VEXA_UI_ModernDashboard& ui) {
+  GameObject* dial = At(cluster, "Analog Gauge", 25, 20, kHudDialSize, kHudDialSize);
+  Paint(*Fill(*dial, "Analog Face"), Color(0.16f, 0.17f, 0.21f, 1.0f));
+  ui.analogNeedlePivot = HudNeedle(*dial, "Analog Needle Pivot", 66.0f, 4.0f, kText);
+  ui.analogTicks.emplace_back(HudTick(*dial, HudOnCircle(210.0f, 82.0f), 15.0f)->GetComponent<platform::RectTransform>());
+  Label(*Rect(*dial, "RPM Unit", {0.5f, 0}, {0.5f, 0}, {0, 10}, {120, 20}), "Label", "x1000 RPM", 14.0f, false,
+        platform::TextAnchor::MiddleCenter, kDim);
+  return dial;
+}
+
+// Digital: the revolutions as digits over a bar.
+GameObject* HudDigitalGauge(GameObject& cluster, VEXA_UI_ModernDashboard& ui) {
+  GameObject* root = At(cluster, "Digital Gauge", 25, 20, kHudDialSize, kHudDialSize);
+  Paint(*Fill(*root, "Digital Face"), kHudFace);
+  ui.digitalRpmText = Label(*At(*root, "Digital RPM", 10, 96, 190, 80), "Label", "0", 56.0f, true);
+  Label(*At(*root, "RPM Unit", 10, 64, 190, 26), "Label", "RPM", 18.0f, false, platform::TextAnchor::MiddleCenter, kDim);
+  GameObject* track = At(*root, "Digital Track", 15, 30, 180, 18);
+  Paint(*track, kHudTrack);
+  ui.digitalRpmFill = HudFilledBar(*track, kHudAccent);
+  return root;
+}
+
+// Minimal: a thin frame and nothing else, the speed and gear beside it.
+GameObject* HudMinimalGauge(GameObject& cluster) {
+  GameObject* root = At(cluster, "Minimal Gauge", 25, 20, kHudDialSize, kHudDialSize);
+  const float edge = 8.0f, size = kHudDialSize;
+  Paint(*At(*root, "Frame Bottom", 0, 0, size, edge), kText);
+  Paint(*At(*root, "Frame Top", 0, size - edge, size, edge), kText);
+  Paint(*At(*root, "Frame Left", 0, 0, edge, size), kText);
+  Paint(*At(*root, "Frame Right", size - edge, 0, edge, size), kText);
+  return root;
+}
+
+// A compact lamp: its label (graphic 0), the dot lit while the system acts
+// (1) and the ring shown while it is ready (2).
+std::vector<platform::Ref<platform::Graphic>> HudCompactLamp(GameObject& parent, const char* name, float x) {
+  GameObject* lamp = At(parent, name, x, 6, 100, 30);
+  platform::Text* label = Label(*At(*lamp, "Label", 0, 0, 56, 30), "Label", name, 18.0f, true,
+                                platform::TextAnchor::MiddleRight, kDim);
+  platform::Image* ring = Paint(*At(*lamp, "Ring", 62, 4, 22, 22), kDim);
+  platform::Image* dot = Paint(*At(*lamp, "Dot", 66, 8, 14, 14), kHudAccent);
+  return {platform::Ref<platform::Graphic>(label), platform::Ref<platform::Graphic>(dot),
+          platform::Ref<platform::Graphic>(ring)};
+}
+
+// The compact telemetry bar: speed, gear, a horizontal revolution bar with
+// its labels and three lamps, shown instead of the cluster.
+GameObject* HudCompactGauge(GameObject& panel, VEXA_UI_ModernDashboard& ui) {
+  const platform::Rect r = VEXA_DemoHud::kCompactRect;
+  const platform::Rect box = VEXA_DemoHud::kGaugePanelRect;
+  GameObject* root = Rect(panel, "Telemetry Gauge", {0, 0}, {0, 1}, {r.x() - box.x(), r.yMax() - box.y()}, r.size());
+  Paint(*root, Color(0.09f, 0.08f, 0.11f, 0.95f));
+  ui.telemetrySpeedText = Label(*At(*root, "Compact Speed", 0, 30, 150, 70), "Label", "0", 60.0f, true);
+  ui.telemetrySpeedUnitText = Label(*At(*root, "Compact Unit", 0, 5, 150, 26), "Label", "KM/H", 18.0f, false,
+                                    platform::TextAnchor::MiddleCenter, kDim);
+  GameObject* gear = At(*root, "Compact Gear", 160, 20, 90, 70);
+  Paint(*gear, kHudFace);
+  ui.telemetryGearText = Label(*gear, "Label", "N", 44.0f, true);
+  GameObject* track = At(*root, "Compact Track", 270, 46, 320, 16);
+  Paint(*track, kHudTrack);
+  ui.telemetryRpmFill = HudFilledBar(*track, kHudAccent);
+  GameObject* ticks = At(*root, "Compact Ticks", 270, 66, 320, 30);
+  GameObject* tick = Rect(*ticks, "Tick_0", {0, 0.5f}, {0.5f, 0.5f}, {}, {40, 24});
+  auto* tickLabel = tick->AddComponent<platform::Text>();
+  tickLabel->text = "0";
+  tickLabel->fontSize = 15.0f;
+  tickLabel->alignment = platform::TextAnchor::MiddleCenter;
+  tickLabel->color = kText;
+  ui.telemetryTicks.emplace_back(tick->GetComponent<platform::RectTransform>());
+  ui.telemetryAbsIndicator = HudCompactLamp(*root, "ABS", 270);
+  ui.telemetryEspIndicator = HudCompactLamp(*root, "ESP", 380);
+  ui.telemetryTcsIndicator = HudCompactLamp(*root, "TCS", 490);
+  return root;
+}
+
+// A status row: caption, bar and, for `percent`, the percentage after it.
+platform::Image* HudStatusRow(GameObject& status, const char* name, const char* caption, Color color, float y,
+                              platform::Ref<platform::Text>* percent) {
+  GameObject* row = At(status, name, 0, y, 150, 26);
+  Label(*At(*row, "Caption", 0, 0, 44, 26), "Label", caption, 16.0f, true, platform::TextAnchor::MiddleRight, kDim);
+  GameObject* track = At(*row, "Track", 50, 0, 54, 26);
+  Paint(*track, kHudTrack);
+  if (percent != nullptr)
+    *percent = Label(*At(*row, "Percent", 108, 0, 42, 26), "Label", "\u2014", 16.0f, false,
+                     platform::TextAnchor::MiddleLeft);
+  return HudFilledBar(*track, color);
+}
+
+// The gauge panel's contents: the cluster (the four dial styles, speed, gear,
+// lamps and icons), the compact gauge, the status panel below its anchor
+// and the recorder badges.
+void BuildModernGauges(GameObject& panel, VEXA_UI_ModernDashboard& ui) {
+  const platform::Rect box = VEXA_DemoHud::kGaugePanelRect;
+  GameObject* cluster = Fill(panel, "Gauge Cluster");
+  ui.legacyClusterRoot = cluster;
+  ui.gaugeStyleRoots = {HudRadialGauge(*cluster, ui), HudAnalogGauge(*cluster, ui), HudDigitalGauge(*cluster, ui),
+                        HudMinimalGauge(*cluster)};
+
+  const platform::Rect speed = VEXA_DemoHud::kSpeedRect, gear = VEXA_DemoHud::kGearRect;
+  GameObject* speedObject = At(*cluster, "Speed", speed.x() - box.x(), speed.y() - box.y(), speed.width(), speed.height());
+  ui.speedText = Label(*speedObject, "Label", "0", 84.0f, true);
+  GameObject* unit = At(*cluster, "Speed Unit", speed.x() - box.x(), speed.y() - box.y() - 40.0f, speed.width(), 38);
+  ui.speedUnitText = Label(*unit, "Label", "KM/H", 26.0f, false, platform::TextAnchor::MiddleCenter, kDim);
+  GameObject* gearObject = At(*cluster, "Gear", gear.x() - box.x(), gear.y() - box.y(), gear.width(), gear.height());
+  Paint(*gearObject, kHudFace);
+  ui.gearText = Label(*gearObject, "Label", "N", 60.0f, true);
+
+  ui.absIndicator = {platform::Ref<platform::Graphic>(Icon(*cluster, "ABS", "ABS", 260, 205))};
+  ui.espIndicator = {platform::Ref<platform::Graphic>(Icon(*cluster, "ESP", "ESP", 348, 205))};
+  ui.tcsIndicator = {platform::Ref<platform::Graphic>(Icon(*cluster, "TCS", "TCS", 436, 205))};
+  ui.headlightImage = Icon(*cluster, "Headlights", "LOW", 524, 205);
+  ui.leftIndicatorImage = Icon(*cluster, "Left", "<", 612, 205);
+  ui.rightIndicatorImage = Icon(*cluster, "Right", ">", 700, 205);
+  // The status panel's anchor: its top edge, the panel 12 units below it.
+  ui.legacyUtilityPanel = Rect(*cluster, "Utility Anchor", {0, 0}, {0, 1}, {645, 190}, {150, 10})
+                              ->GetComponent<platform::RectTransform>();
+
+  GameObject* compact = HudCompactGauge(panel, ui);
+  ui.telemetryRoot = compact;
+
+  GameObject* status = Rect(panel, "Vehicle Status", {0, 0}, {0, 1}, {645, 168}, {150, 98});
+  ui.vehicleStatusPanel = status->GetComponent<platform::RectTransform>();
+  ui.nosFill = HudStatusRow(*status, "Nitrous", "N2O", Color(0.25f, 0.60f, 1.00f, 1.0f), 72, nullptr);
+  ui.fuelFill = HudStatusRow(*status, "Fuel", "FUEL", Color(1.00f, 0.75f, 0.20f, 1.0f), 36, &ui.fuelPercentText);
+  ui.damageFill = HudStatusRow(*status, "Damage", "DMG", Color(0.90f, 0.25f, 0.15f, 1.0f), 0, &ui.damagePercentText);
+
+  GameObject* recording = At(panel, "Recording", 530, 40, 110, 40);
+  Paint(*recording, Color(0.70f, 0.18f, 0.18f, 1.0f));
+  Label(*recording, "Label", "REC", 22.0f, true);
+  recording->SetActive(false);
+  ui.recordingIndicator = recording;
+  GameObject* replaying = At(panel, "Replaying", 530, 40, 110, 40);
+  Paint(*replaying, Color(0.15f, 0.45f, 0.22f, 1.0f));
+  Label(*replaying, "Label", "PLAY", 22.0f, true);
+  replaying->SetActive(false);
+  ui.replayingIndicator = replaying;
+
+  ui.hudRoots = {platform::Ref<GameObject>(cluster), platform::Ref<GameObject>(compact),
+                 platform::Ref<GameObject>(status)};
+  ui.ApplyGaugeStyle();
+}
+
 // Places a rectangle at a corner of its parent by the same corner.
 void PlaceAtCorner(platform::RectTransform& rect, Vector2 corner, Vector2 position, Vector2 size) {
   rect.SetLayout(corner, corner, corner, position, size);
@@ -367,7 +562,7 @@ platform::Text* VEXA_DemoHud::TextPlate(GameObject& object, const std::string& t
   return caption;
 }
 
-VEXA_UIManager* VEXA_DemoHud::Build(GameObject& uiCanvas, GameObject* mobileControllers) {
+VEXA_UI_ModernDashboard* VEXA_DemoHud::Build(GameObject& uiCanvas, GameObject* mobileControllers) {
   using Type = VEXA_UI_DashboardButton::ButtonType;
   GameObject* hud = GameObject::Create(CanvasName);
   auto* canvas = hud->AddComponent<platform::Canvas>();
@@ -378,55 +573,21 @@ VEXA_UIManager* VEXA_DemoHud::Build(GameObject& uiCanvas, GameObject* mobileCont
   scaler->matchWidthOrHeight = 0.5f;
   canvas->UpdateLayout();
 
-  auto* ui = uiCanvas.AddComponent<VEXA_UIManager>();
+  auto* ui = uiCanvas.AddComponent<VEXA_UI_ModernDashboard>();
+  // In a live scene the dashboard was enabled as it was added: enabled again
+  // once built, it applies the stored gauge style to the roots it now has.
+  const bool enabledEarly = ui->isActiveAndEnabled();
+  if (enabledEarly) ui->SetEnabled(false);
   ui->mobileControllers = mobileControllers;
+  ui->indicatorIdleColor = kDim;  // idle lamps and labels still read on the dark panels
 
   // Dashboard: the gauge panel and the gear controls in a corner, the
   // button row along the top edge.
   GameObject* dashboard = Fill(*hud, "Dashboard");
   ui->dashboard = dashboard;
-  const platform::Rect box = kGaugePanelRect;
   GameObject* panel = Fill(*dashboard, "Gauge Panel");
   Paint(*panel, kPanel);
-  GameObject* dial = At(*panel, "Dial", 25, 20, 210, 210);
-  Paint(*dial, Color(0.20f, 0.19f, 0.24f, 1.0f));
-  GameObject* needle = Rect(*dial, "Needle", {0.5f, 0.5f}, {0.5f, 0.06f}, {}, {8, 92});
-  Paint(*needle, Color(1.0f, 0.60f, 0.10f, 1.0f));
-  needle->transform().SetLocalRotation(platform::Quaternion::Euler(0.0f, 0.0f, 120.0f));
-  ui->speedometer.needle = needle;
-  GameObject* rpm = Rect(*dial, "RPM", {0.5f, 0}, {0.5f, 0}, {0, 14}, {160, 34});
-  ui->RPMText = Label(*rpm, "Label", "0", 24.0f, false);
-  Label(*Rect(*dial, "RPM Unit", {0.5f, 0}, {0.5f, 0}, {0, 46}, {160, 24}), "Label", "RPM", 16.0f, false,
-        platform::TextAnchor::MiddleCenter, kDim);
-
-  const platform::Rect speed = kSpeedRect, gear = kGearRect;
-  GameObject* speedObject = At(*panel, "Speed", speed.x() - box.x(), speed.y() - box.y(), speed.width(), speed.height());
-  ui->speedText = Label(*speedObject, "Label", "0", 84.0f, true);
-  GameObject* unit = At(*panel, "Speed Unit", speed.x() - box.x(), speed.y() - box.y() - 40.0f, speed.width(), 38);
-  ui->speedUnitText = Label(*unit, "Label", "KMH", 26.0f, false, platform::TextAnchor::MiddleCenter, kDim);
-  GameObject* gearObject = At(*panel, "Gear", gear.x() - box.x(), gear.y() - box.y(), gear.width(), gear.height());
-  Paint(*gearObject, Color(0.22f, 0.20f, 0.26f, 1.0f));
-  ui->gearText = Label(*gearObject, "Label", "N", 72.0f, true);
-
-  ui->ABS = Icon(*panel, "ABS", "ABS", 260, 205);
-  ui->ESP = Icon(*panel, "ESP", "ESP", 348, 205);
-  ui->TCS = Icon(*panel, "TCS", "TCS", 436, 205);
-  ui->headlights = Icon(*panel, "Headlights", "LOW", 524, 205);
-  ui->left = Icon(*panel, "Left", "<", 612, 205);
-  ui->right = Icon(*panel, "Right", ">", 700, 205);
-  ui->NOS = Bar(*panel, "Nitrous", "N2O", Color(0.25f, 0.60f, 1.00f, 1.0f), 655, 130);
-  ui->gas = Bar(*panel, "Fuel", "FUEL", Color(1.00f, 0.75f, 0.20f, 1.0f), 655, 92);
-  GameObject* recording = At(*panel, "Recording", 655, 30, 130, 40);
-  Paint(*recording, Color(0.70f, 0.18f, 0.18f, 1.0f));
-  Label(*recording, "Label", "REC", 22.0f, true);
-  recording->SetActive(false);
-  ui->recording = recording;
-  GameObject* replaying = At(*panel, "Replaying", 655, 30, 130, 40);
-  Paint(*replaying, Color(0.15f, 0.45f, 0.22f, 1.0f));
-  Label(*replaying, "Label", "PLAY", 22.0f, true);
-  replaying->SetActive(false);
-  ui->replaying = replaying;
-
+  BuildModernGauges(*panel, *ui);
   // Gear controls beside the panel: shift buttons (manual) or the selector (D/N/R/P).
   GameObject* gears = Fill(*dashboard, "Gear Controls");
   ui->gearUp = &DashButton(*gears, "Gear Up", "+", Type::GearUp, 0, 130, 90, 60, false, 22.0f)->gameObject();
@@ -447,6 +608,9 @@ VEXA_UIManager* VEXA_DemoHud::Build(GameObject& uiCanvas, GameObject* mobileCont
   slider->SetValueWithoutNotify(0.0f);
   dnrp->AddComponent<VEXA_UI_DashboardSlider>()->slider = slider;
   ui->dnrp = dnrp;
+  ui->gearUpButton = ui->gearUp;
+  ui->gearDownButton = ui->gearDown;
+  ui->dnrpSelector = dnrp;
 
   auto* corners = dashboard->AddComponent<DemoHudCorners>();
   corners->gaugePanel = panel->GetComponent<platform::RectTransform>();
@@ -455,7 +619,7 @@ VEXA_UIManager* VEXA_DemoHud::Build(GameObject& uiCanvas, GameObject* mobileCont
 
   // The button row: small buttons along the top edge from the left corner.
   constexpr float kButtonWidth = 80.0f, kButtonHeight = 40.0f, kButtonStep = 86.0f;
-  GameObject* row = Rect(*dashboard, "Buttons", {0, 1}, {0, 1}, {30, -20}, {9 * kButtonStep, kButtonHeight});
+  GameObject* row = Rect(*dashboard, "Buttons", {0, 1}, {0, 1}, {30, -20}, {11 * kButtonStep, kButtonHeight});
   struct Entry {
     const char* name;
     const char* caption;
@@ -468,10 +632,14 @@ VEXA_UIManager* VEXA_DemoHud::Build(GameObject& uiCanvas, GameObject* mobileCont
       {"ABS Button", "ABS", Type::ABS, true},        {"ESP Button", "ESP", Type::ESP, true},
       {"TCS Button", "TCS", Type::TCS, true},        {"Camera", "CAMERA", Type::ChangeCamera, false},
       {"Options", "OPTIONS", Type::Options, false},
+      {"Trailer", "TRAILER", Type::TrailAttachDetach, false}, {"Rig", "RIG", Type::MechanicalRigVisibility, false},
   };
   float x = 0.0f;
   for (const Entry& e : entries) {
-    DashButton(*row, e.name, e.caption, e.type, x, 0, kButtonWidth, kButtonHeight, e.badge, 16.0f);
+    VEXA_UI_DashboardButton* button =
+        DashButton(*row, e.name, e.caption, e.type, x, 0, kButtonWidth, kButtonHeight, e.badge, 16.0f);
+    if (e.type == Type::TrailAttachDetach) ui->trailerDetachButton = button->GetComponent<platform::Button>();
+    if (e.type == Type::MechanicalRigVisibility) ui->mechanicalRigButton = button->GetComponent<platform::Button>();
     x += kButtonStep;
   }
 
@@ -518,6 +686,7 @@ VEXA_UIManager* VEXA_DemoHud::Build(GameObject& uiCanvas, GameObject* mobileCont
   creditsText->text = TextPlate(*credits, "", 18.0f, Color(0.85f, 0.85f, 0.85f, 1.0f));
 
   BuildDamagePanel(*hud, *uiCanvas.AddComponent<VEXA_SportyDamageUI>());
+  if (enabledEarly) ui->SetEnabled(true);
   return ui;
 }
 

@@ -1,9 +1,13 @@
 #pragma once
-// The demo's heads-up canvas, built in code: the canvas manager with its
+// The demo's heads-up canvas, built in code: the modern dashboard with its
 // pages (dashboard, an empty settings page and an empty customization page,
-// the rebinding page, the hidden spawn panels), the needle gauge with speed,
-// RPM and gear readouts, status icons, nitrous and fuel bars, recorder
-// badges, gear buttons and the D/N/R/P slider, a row of dashboard buttons,
+// the rebinding page, the hidden spawn panels), its gauge cluster in four
+// styles (radial arc, analog dial, digital, minimal) with speed and gear,
+// intervention lamps, signal and headlight icons, the compact telemetry bar
+// shown instead of the cluster in the fifth style, the status panel (damage
+// and fuel bars with their percentages, the nitrous bar), recorder badges,
+// gear buttons and the D/N/R/P slider, a row of dashboard buttons (with the
+// trailer-detach and rig buttons),
 // the message popup with the credits line and the damage panel (its zones
 // named on the car's outline, shaded through amber to red). It is laid
 // out for 1920 x 1080 and scaled to the screen by its canvas scaler. The
@@ -23,7 +27,7 @@ class Text;
 
 namespace QuorvaneGames {
 
-class VEXA_UIManager;
+class VEXA_UI_ModernDashboard;
 
 struct VEXA_DemoHud {
   static constexpr const char* CanvasName = "VEXA HUD Canvas";
@@ -41,15 +45,20 @@ struct VEXA_DemoHud {
   static constexpr platform::Rect kSpeedRect{1350.0f, 120.0f, 240.0f, 100.0f};
   static constexpr platform::Rect kGearRect{1620.0f, 140.0f, 110.0f, 100.0f};
   static constexpr platform::Rect kGearControlsRect{980.0f, 40.0f, 90.0f, 230.0f};
+  // The root of each of the four cluster styles (the dial's place) and the
+  // compact telemetry bar, both inside the gauge panel.
+  static constexpr platform::Rect kDialRect{1115.0f, 50.0f, 210.0f, 210.0f};
+  static constexpr platform::Rect kCompactRect{1110.0f, 165.0f, 600.0f, 100.0f};
 
   // Makes `object` (a rectangle) a dark plate as wide as its label, which it
   // returns: a label over the view reads on it whatever lies behind.
   static platform::Text* TextPlate(platform::GameObject& object, const std::string& text, float fontSize,
                                    platform::Color color);
 
-  // Builds the HUD; `uiCanvas` carries the manager and the damage panel,
+  // Builds the HUD with the stored gauge style applied; `uiCanvas` carries
+  // the dashboard and the damage panel,
   // `mobileControllers` (may be null) is the touch-control page.
-  static VEXA_UIManager* Build(platform::GameObject& uiCanvas, platform::GameObject* mobileControllers);
+  static VEXA_UI_ModernDashboard* Build(platform::GameObject& uiCanvas, platform::GameObject* mobileControllers);
 };
 
 }  // namespace QuorvaneGames

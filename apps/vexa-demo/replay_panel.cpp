@@ -261,6 +261,16 @@ class ReplayPanelLog : public platform::Behaviour {
 
 }  // namespace
 
+platform::Dropdown* SettingsDropdown(GameObject& row, const char* name, float x, float y, float w, float h) {
+  GameObject* object = Box(row, name, x, y, w, h);
+  Fill(*object, kKey, true);
+  auto* dropdown = object->AddComponent<platform::Dropdown>();
+  dropdown->targetGraphic = object->GetComponent<platform::Image>();
+  dropdown->captionText = Caption(*object, "", 22.0f);
+  DropdownTemplate(*dropdown, 44.0f, 22.0f);
+  return dropdown;
+}
+
 VEXA_UI_ReplayPanel* AddReplayPanel(GameObject& hudCanvas, QuorvaneGames::VEXA_UIManager& ui) {
   GameObject* holder = Stretch(hudCanvas, "Replay Panel");
   holder->SetActive(false);  // configured before it wakes
@@ -301,13 +311,7 @@ VEXA_UI_ReplayPanel* AddReplayPanel(GameObject& hudCanvas, QuorvaneGames::VEXA_U
     platform::Button* replay = Key(*row, "Replay", "REPLAY", 0, 0, 260, 60, 22.0f);
     replay->onClick.Subscribe(entries, &ReplaySettingsEntries::CloseSettings);
     panel->settingsReplayButton = replay;
-    GameObject* slowMo = Box(*row, "Crash Slow-Mo", 290, 0, 550, 60);
-    Fill(*slowMo, kKey, true);
-    auto* dropdown = slowMo->AddComponent<platform::Dropdown>();
-    dropdown->targetGraphic = slowMo->GetComponent<platform::Image>();
-    dropdown->captionText = Caption(*slowMo, "", 22.0f);
-    DropdownTemplate(*dropdown, 44.0f, 22.0f);
-    panel->settingsSlowMoDropdown = dropdown;
+    panel->settingsSlowMoDropdown = SettingsDropdown(*row, "Crash Slow-Mo", 290, 0, 550, 60);
   }
   holder->AddComponent<ReplayPanelLog>()->panel = panel;
   holder->SetActive(true);

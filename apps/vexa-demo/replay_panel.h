@@ -11,6 +11,7 @@
 // replay it shows ("Replay panel: the replay is paused at 2.1 s of 7.9 s").
 
 namespace platform {
+class Dropdown;
 class GameObject;
 }
 
@@ -20,6 +21,10 @@ class VEXA_UI_ReplayPanel;
 }
 
 namespace demo_app {
+
+// A dropdown in the look of the settings page's rows, at (x, y) of `row`
+// from its lower left, with its list (opened by pointer) below it.
+platform::Dropdown* SettingsDropdown(platform::GameObject& row, const char* name, float x, float y, float w, float h);
 
 // `hudCanvas` is the HUD's drawn canvas (the dashboard's parent).
 QuorvaneGames::VEXA_UI_ReplayPanel* AddReplayPanel(platform::GameObject& hudCanvas, QuorvaneGames::VEXA_UIManager& ui);

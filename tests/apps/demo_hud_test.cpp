@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -16,8 +18,10 @@
 #include <stb_image.h>
 
 #include "vexa/demo/VEXA_DemoHud.h"
+#include "vexa/platform/storage/key_value_store.h"
 #include "tests/support/temp_folder.h"
 #include "vexa/ui/VEXA_UIFormat.h"
+#include "vexa/ui/VEXA_UI_ModernDashboard.h"
 
 namespace apps_test {
 namespace {
@@ -38,8 +42,11 @@ struct HudRun {
   }
 };
 
-HudRun RunHud(const std::string& arguments) {
+// `prepare` may fill the data folder before the run.
+HudRun RunHud(const std::string& arguments,
+              const std::function<void(const std::filesystem::path&)>& prepare = {}) {
   platform_test::TempFolder folder;
+  if (prepare) prepare(folder.path());
   const std::string shot = (folder.path() / "hud.png").string();
   const std::string log = (folder.path() / "run.txt").string();
   const std::string command = std::string("\"") + VEXA_DEMO_PATH + "\" --headless --audio null " + arguments +
@@ -77,14 +84,10 @@ int MarkedPixels(const HudRun& run, const platform::Rect& r) {
   return marked;
 }
 
-TEST(DemoHudGpu, TheSpeedAndGearReadoutsShowOverTheDrivingCar) {
-  const HudRun run = RunHud("--seconds 4 --hold w");
-  if (run.skipped) GTEST_SKIP() << "no OpenGL context here";
-  ASSERT_EQ(run.width, 1280);
-  EXPECT_GT(MarkedPixels(run, QuorvaneGames::VEXA_DemoHud::kSpeedRect), 80);
-  EXPECT_GT(MarkedPixels(run, QuorvaneGames::VEXA_DemoHud::kGearRect), 80);
-  // The readouts as logged: a forward gear and the car's speed rounded.
-  const std::regex line(R"(HUD: speed '(\d+)' KMH, gear '([^']*)', car at ([0-9.]+) km/h)");
+// The readouts as logged once a second: a forward gear ("D" and its number)
+// and the car's speed rounded, in km/h.
+void ExpectLoggedReadouts(const HudRun& run) {
+  const std::regex line(R"(HUD: speed '(\d+)' KM/H, gear '([^']*)', car at ([0-9.]+) km/h)");
   int lines = 0;
   std::smatch m;
   std::string rest = run.log, gear, speed;
@@ -97,9 +100,47 @@ TEST(DemoHudGpu, TheSpeedAndGearReadoutsShowOverTheDrivingCar) {
     rest = m.suffix();
   }
   ASSERT_GE(lines, 3) << run.log;
-  EXPECT_TRUE(gear.size() == 1 && gear[0] >= '1' && gear[0] <= '9') << gear;
+  EXPECT_TRUE(gear.size() == 2 && gear[0] == 'D' && gear[1] >= '1' && gear[1] <= '9') << gear;
   EXPECT_GT(carSpeed, 20.0);
   EXPECT_EQ(speed, QuorvaneGames::ui_format::Whole(carSpeed));
+}
+
+TEST(DemoHudGpu, TheSpeedAndGearReadoutsShowOverTheDrivingCar) {
+  const HudRun run = RunHud("--seconds 4 --hold w");
+  if (run.skipped) GTEST_SKIP() << "no OpenGL context here";
+  ASSERT_EQ(run.width, 1280);
+  EXPECT_GT(MarkedPixels(run, QuorvaneGames::VEXA_DemoHud::kSpeedRect), 80);
+  EXPECT_GT(MarkedPixels(run, QuorvaneGames::VEXA_DemoHud::kGearRect), 80);
+  ExpectLoggedReadouts(run);
+}
+
+// Each stored gauge style is drawn in its root's place, only its root is
+// shown, and the log reads the readouts of the cluster that style shows.
+TEST(DemoHudGpu, EachStoredGaugeStyleDrawsItsOwnCluster) {
+  struct Style {
+    int index;
+    const char* root;
+    platform::Rect rect;
+  };
+  const Style styles[] = {{0, "Radial Gauge", QuorvaneGames::VEXA_DemoHud::kDialRect},
+                          {1, "Analog Gauge", QuorvaneGames::VEXA_DemoHud::kDialRect},
+                          {2, "Digital Gauge", QuorvaneGames::VEXA_DemoHud::kDialRect},
+                          {3, "Minimal Gauge", QuorvaneGames::VEXA_DemoHud::kDialRect},
+                          {4, "Telemetry Gauge", QuorvaneGames::VEXA_DemoHud::kCompactRect}};
+  for (const Style& style : styles) {
+    SCOPED_TRACE(style.root);
+    const HudRun run = RunHud("--seconds 4 --hold w", [&](const std::filesystem::path& folder) {
+      platform::KeyValueStore store;
+      ASSERT_TRUE(store.Open(folder / "prefs.sqlite").ok());
+      ASSERT_TRUE(store.SetInt(QuorvaneGames::VEXA_UI_ModernDashboard::gaugeStylePrefKey, style.index).ok());
+    });
+    if (run.skipped) GTEST_SKIP() << "no OpenGL context here";
+    EXPECT_NE(run.log.find(fmt::format("HUD: gauge style {}, shown: '{}'\n", style.index, style.root)),
+              std::string::npos)
+        << run.log;
+    EXPECT_GT(MarkedPixels(run, style.rect), 80);
+    ExpectLoggedReadouts(run);
+  }
 }
 
 TEST(DemoHudGpu, ScriptedClicksReachTheOptionsAndCameraButtons) {

@@ -33,8 +33,10 @@
 #include "vexa/platform/ui/event_system.h"
 #include "vexa/platform/ui/rect_transform.h"
 #include "vexa/replay/VEXA_ReplayDirector.h"
+#include "vexa/platform/ui/widgets.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/runtime_fixture.h"
+#include "vexa/ui/VEXA_UI_ModernDashboard.h"
 
 namespace apps_test {
 namespace {
@@ -221,6 +223,40 @@ TEST_F(TouchDriveTest, UMovesTheControlsAndStoresTheLayout) {
   EXPECT_FALSE(layout->IsEditing);
   EXPECT_NEAR(platform::Prefs::GetFloat("VEXA_MobileLayout_Throttle_x"), (at.x - 400) / 1280.0f, 1e-5f);
   EXPECT_EQ(platform::Prefs::GetInt("VEXA_MobileLayout_Version"), 1);
+}
+
+// The settings page's gauge-style dropdown opens its list by pointer, and a
+// pick applies the style to the dashboard and stores it.
+TEST_F(DriveSceneTest, TheGaugeStyleDropdownOpensByPointerAndPicksTheStyle) {
+  using Dash = QuorvaneGames::VEXA_UI_ModernDashboard;
+  auto* dash = platform::FindObjectOfType<Dash>();
+  ASSERT_NE(dash, nullptr);
+  platform::Dropdown* dropdown = dash->gaugeStyleDropdown.get();
+  ASSERT_NE(dropdown, nullptr);
+  EXPECT_EQ(dropdown->gameObject().name(), "Gauge Style");
+  EXPECT_EQ(dropdown->value(), 0);
+  dash->ToggleSettings();
+  rt().RunFrames(1);
+  auto* events = platform::FindObjectOfType<platform::EventSystem>();
+  ASSERT_NE(events, nullptr);
+  const auto click = [&](const platform::GameObject& object) {
+    platform::Vector3 c[4];
+    object.GetComponent<platform::RectTransform>()->GetWorldCorners(c);
+    const platform::Vector2 at((c[0].x + c[2].x) * 0.5f, (c[0].y + c[2].y) * 0.5f);
+    events->PointerDown(platform::EventSystem::kMousePointerId, at);
+    events->PointerUp(platform::EventSystem::kMousePointerId, at);
+  };
+  click(dropdown->gameObject());
+  ASSERT_TRUE(dropdown->IsExpanded());
+  const platform::DropdownItem* digital = nullptr;
+  for (const platform::DropdownItem* item : dropdown->list()->GetComponentsInChildren<platform::DropdownItem>())
+    if (item->index == 2) digital = item;
+  ASSERT_NE(digital, nullptr);
+  click(digital->gameObject());
+  EXPECT_EQ(dash->gaugeStyle, Dash::GaugeStyle::Digital);
+  EXPECT_EQ(platform::Prefs::GetInt(Dash::gaugeStylePrefKey, -1), 2);
+  for (std::size_t i = 0; i < dash->gaugeStyleRoots.size(); ++i)
+    EXPECT_EQ(dash->gaugeStyleRoots[i]->activeSelf(), i == 2) << i;
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "tests/support/vehicle/test_vehicle.h"
 #include "vexa/ui/VEXA_SportyDamageUI.h"
 #include "vexa/ui/VEXA_UIManager.h"
+#include "vexa/ui/VEXA_UI_ModernDashboard.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ class DemoHudTest : public platform_test::RuntimeTest {
   VEXA_SceneManager* scene;
   VEXA_CarController* car;
   platform::EventSystem* events;
-  VEXA_UIManager* ui;
+  VEXA_UI_ModernDashboard* ui;
   platform::Canvas* hud;
 };
 
@@ -83,7 +84,7 @@ TEST_F(DemoHudTest, TheOptionsButtonOpensAndClosesTheSettings) {
   ui->customization->SetActive(true);
   Click("Options");
   EXPECT_FALSE(ui->settings->activeSelf());
-  EXPECT_FALSE(ui->customization->activeSelf());
+  EXPECT_TRUE(ui->customization->activeSelf());  // the options input leaves the customization page alone
 }
 
 TEST_F(DemoHudTest, ATransparentImageOnTopTakesTheClickOnlyAsARaycastTarget) {
