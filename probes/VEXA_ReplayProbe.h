@@ -235,8 +235,7 @@ class VEXA_ReplayProbe : public platform::Behaviour {
   float wallSpeedAtImpact = 0.0f, wallPeakSpeed = 0.0f;  // km/h
   bool countImpacts = false;
   int liveImpacts = 0;
-  bool impactCounterSubscribed = false;
-  bool trimArmed = false, trimCalled = false, trimHandlerSubscribed = false, restoreSampleRequested = false;
+  bool trimArmed = false, trimCalled = false, restoreSampleRequested = false;
   std::int64_t trimEventFrame = -1;
   VEXA_ReplayStartResult trimResult = VEXA_ReplayStartResult::Failed;
   float trimCallMs = 0.0f, trimWindowSeconds = -1.0f, trimSavedBudget = -1.0f;

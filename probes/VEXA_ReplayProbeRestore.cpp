@@ -96,12 +96,10 @@ void VEXA_ReplayProbe::RestoreAll() {
   probeClipFiles.clear();
   // 19-21: the bus handlers and the trim section's budget.
   countImpacts = false;
-  if (impactCounterSubscribed) VEXA_Events::OnVEXACollisionEnter.Unsubscribe(this, &VEXA_ReplayProbe::OnProbeCollisionEnter);
-  impactCounterSubscribed = false;
+  VEXA_Events::OnVEXACollisionEnter.Unsubscribe(this, &VEXA_ReplayProbe::OnProbeCollisionEnter);
   restoreSampleRequested = false;
   trimArmed = false;
-  if (trimHandlerSubscribed) VEXA_Events::OnVEXACollisionEnter.Unsubscribe(this, &VEXA_ReplayProbe::OnTrimCollision);
-  trimHandlerSubscribed = false;
+  VEXA_Events::OnVEXACollisionEnter.Unsubscribe(this, &VEXA_ReplayProbe::OnTrimCollision);
   if (trimSavedBudget > 0.0f && d != nullptr) d->damageSnapshotBudgetMB = trimSavedBudget;
   trimSavedBudget = -1.0f;
   // 22-26: photo mode, walls, part and overlap cars, the drop box.
@@ -133,11 +131,8 @@ void VEXA_ReplayProbe::RestoreAll() {
 }
 
 void VEXA_ReplayProbe::UndoPlayerSection() {
-  if (VEXA_CarController* spawned = spawnedPlayer.get()) {
-    if (car) VEXA::RegisterPlayerVehicle(car);
-    platform::Destroy(&spawned->gameObject());
-  }
-  spawnedPlayer = nullptr;
+  if (spawnedPlayer && car) VEXA::RegisterPlayerVehicle(car);
+  RestoreDestroyCar(spawnedPlayer);
   if (VEXA_ReplayDirector* single = singleSlotDirector.get()) {
     platform::Destroy(&single->gameObject());
     singleSlotDirector = nullptr;

@@ -259,9 +259,9 @@ TEST_F(ReplayProbeRestoreTest, EveryMarkerSetIsGivenBackInOneCall) {
       platform::Debug::Subscribe(key, [](const auto&) {});
     probe->uiLogHooked = probe->t12LogHooked = true;
     QuorvaneGames::VEXA_Events::OnVEXACollisionEnter.Subscribe(probe, &VEXA_ReplayProbe::OnProbeCollisionEnter);
-    probe->impactCounterSubscribed = probe->countImpacts = true;
+    probe->countImpacts = true;
     QuorvaneGames::VEXA_Events::OnVEXACollisionEnter.Subscribe(probe, &VEXA_ReplayProbe::OnTrimCollision);
-    probe->trimHandlerSubscribed = probe->trimArmed = true;
+    probe->trimArmed = true;
     QuorvaneGames::VEXA_Events::OnVEXARepaired.Subscribe(&RestoreTestRepaired);
     probe->t12ThrowingHandler = &RestoreTestRepaired;
     probe->RestoreAll();

@@ -280,6 +280,17 @@ TEST_F(ReplayProbeStagingTest, ASpawnedCarStandsBesideTheCarAndIsNeitherPlayerNo
   EXPECT_EQ(probe->t12Spawned[0].get(), &spawned->gameObject());
   EXPECT_EQ(probe->SpawnT12Car(nullptr, {}), nullptr);
   EXPECT_EQ(probe->t12Spawned.size(), 1u);
+
+  // A tracked car leaves the list and the scene, deactivated first.
+  platform::GameObject* go = &spawned->gameObject();
+  VEXA_ReplayProbe::DestroyTracked(probe->t12Spawned, nullptr);
+  EXPECT_EQ(probe->t12Spawned.size(), 1u);
+  VEXA_ReplayProbe::DestroyTracked(probe->t12Spawned, go);
+  EXPECT_TRUE(probe->t12Spawned.empty());
+  EXPECT_FALSE(go->activeSelf());
+  const platform::Ref<platform::GameObject> gone(go);
+  rt().Frame();
+  EXPECT_FALSE(gone);
 }
 
 TEST_F(ReplayProbeStagingTest, GoingHomePlacesTheCarWhenAPoseIsKnownAndAlwaysHoldsItOneSecond) {
