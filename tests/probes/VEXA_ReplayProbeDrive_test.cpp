@@ -1,8 +1,8 @@
 // The replay probe's drive fidelity: the eight checks on hand-made tracks
 // against a hand-filled recording (coverage, speed floor, quiet engine
-// layers, no skid, frames the ring overwrote, fuel-cut attribution), the
-// event counting, sampling the test car (its sound sources, no allocation
-// per step) and the memory metrics.
+// layers, no skid, frames the ring overwrote, fuel-cut attribution) and on a
+// short real drive and its replay, the event counting, sampling the test car
+// (its sound sources, no allocation per step) and the memory metrics.
 
 #include <gtest/gtest.h>
 
@@ -14,11 +14,14 @@
 #include "platform/app/allocation.h"
 #include "platform/audio/audio_source.h"
 #include "platform/runtime/runtime.h"
+#include "platform/runtime/time.h"
 #include "platform/scene/game_object.h"
 #include "probes/VEXA_ReplayProbe.h"
 #include "replay/VEXA_ReplayBuffer.h"
+#include "replay/VEXA_ReplayCapture.h"
 #include "replay/VEXA_ReplayDirector.h"
 #include "replay/VEXA_ReplayFrames.h"
+#include "replay/VEXA_ReplayPlayback.h"
 #include "tests/probes/replay_probe_test_support.h"
 #include "tests/support/vehicle/test_vehicle.h"
 
@@ -278,6 +281,63 @@ TEST_F(ReplayProbeDriveTest, ATwoSecondSampledDriveAllocatesNothingPerStep) {
   EXPECT_EQ(VEXA_ReplayProbe::CountValid(live), steps);
   EXPECT_GT(live.speedKmh[steps - 1], 1.0f);  // it drove
   probe->ReleaseControl();
+}
+
+// A short real drive of the test car, recorded, then replayed from the start
+// of the window: the replayed car follows the recording. (The test car's
+// sound has no "Engine_" or "Skid" objects, so the sound checks are not
+// judged here.)
+platform::Coroutine DriveTestLive(VEXA_ReplayProbe& probe, Track& live, std::int64_t& first) {
+  const float dt = platform::Time::fixedDeltaTime();
+  for (;;) {
+    co_await probe.waitFixed;
+    const std::int64_t frame = probe.director->CurrentFrame();
+    if (first < 0) first = frame;
+    const auto i = static_cast<int>(frame - first);
+    if (i >= live.steps) co_return;
+    probe.SampleTrack(live, i);
+    probe.SetDrive(dt * static_cast<float>(i + 1));
+  }
+}
+
+platform::Coroutine DriveTestReplay(VEXA_ReplayProbe& probe, Track& replay, std::int64_t first, const bool& stop) {
+  while (!stop) {
+    co_await probe.waitFixed;
+    const auto* playback = probe.director->Playback();
+    if (playback == nullptr || !playback->IsActive()) continue;
+    const std::int64_t i = playback->Frame() - first;
+    if (i >= 0 && i < replay.steps) probe.SampleTrack(replay, static_cast<int>(i));
+  }
+}
+
+TEST_F(ReplayProbeDriveTest, AShortRealDriveAndItsReplayAgree) {
+  QuorvaneGames::VEXA_CarController* car = Player();
+  probe->car = car;
+  probe->director = nullptr;
+  probe->EnsureDirector();
+  ASSERT_NE(probe->director.get(), nullptr);
+  probe->CollectAudioSources();
+  probe->probeWheels = car->AllWheelColliders();
+  rt().RunFor(1.0);
+  constexpr int steps = 150;  // 3 s at 0.02 s
+  Track live(steps), replay(steps);
+  std::int64_t first = -1;
+  probe->AcquireDriveControl();
+  probe->SetDrive(0.0f);
+  ASSERT_GT(FramesUntilDone(*probe, DriveTestLive(*probe, live, first), 2000), 0);
+  probe->ReleaseControl();
+  ASSERT_EQ(probe->director->StartReplay(), QuorvaneGames::VEXA_ReplayStartResult::Started)
+      << probe->director->LastStartMessage();
+  bool stop = false;
+  probe->StartCoroutine(DriveTestReplay(*probe, replay, first, stop));
+  for (int frames = 0; frames < 3000 && VEXA_ReplayProbe::CountValid(replay) < steps; ++frames) rt().Frame();
+  stop = true;
+  const int slot = probe->director->Capture()->SlotOf(car);
+  probe->EvaluateDriveGates(live, replay, first, slot, steps, 0, nullptr);
+  for (const char* name : {"replay-pose-drift", "replay-wheel-rpm", "replay-suspension", "replay-grounded",
+                           "replay-v-inputs", "replay-events"})
+    EXPECT_TRUE(Result(name).pass) << name << ": " << Result(name).detail;
+  probe->RestoreAll();
 }
 
 TEST_F(ReplayProbeDriveTest, MemoryMetricsAreNamedInOrderAndTheDirectorsOnlyWithADirector) {
