@@ -18,6 +18,17 @@
 //   deadline and names the check it guards (its gate); a missed deadline
 //   fails that check once.
 //
+// It also declares what the sections share (defined in the files named):
+// - staging (VEXA_ReplayProbeStaging.cpp): the scripted drive and the hold
+//   through the one input claim, waiting for a car's recording slot, the wall
+//   drive and the drop box, vehicle geometry, two overlapping cars, templates
+//   and spawned cars, the bus handlers, the recorder allocation passes and
+//   the way home;
+// - drive fidelity (VEXA_ReplayProbeDrive.cpp): Track, sampling, the eight
+//   drive checks, event counting, memory metrics, zone and vector text;
+// - the restore (VEXA_ReplayProbeRestore.cpp): RestoreAll's fixed order and
+//   the section restores it calls.
+//
 // One run at a time: an entry point called while a run is active is ignored
 // with a warning. Disabling the probe stops its routines and gives
 // everything back without a report. Main thread only.

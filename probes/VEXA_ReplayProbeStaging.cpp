@@ -354,13 +354,11 @@ float VEXA_ReplayProbe::MaxPush(std::int64_t frame, int slotA, int slotB, std::i
   if (bodyA == nullptr || bodyB == nullptr) return -1.0f;
   const float dA = Vector3::Distance(bodyA->position(), recordedA.position) * 100.0f;
   const float dB = Vector3::Distance(bodyB->position(), recordedB.position) * 100.0f;
-  int reference = slotA;
-  if (dA >= dB) {
-    overlapMaxWho = "player " + vehicle->gameObject().name();
-  } else {
-    overlapMaxWho = "second car " + other->gameObject().name();
-    reference = slotB;
-  }
+  // Written in place, so a measurement in every step reuses the text's storage.
+  const bool player = dA >= dB;
+  const int reference = player ? slotA : slotB;
+  overlapMaxWho.assign(player ? "player " : "second car ");
+  overlapMaxWho.append((player ? vehicle : other)->gameObject().name());
   overlapMaxRecordedStep =
       Vector3::Distance(buffer->Vehicle(frame, reference).position, buffer->Vehicle(frame + 1, reference).position) *
       100.0f;
