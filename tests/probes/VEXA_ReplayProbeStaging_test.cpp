@@ -293,6 +293,39 @@ TEST_F(ReplayProbeStagingTest, ASpawnedCarStandsBesideTheCarAndIsNeitherPlayerNo
   EXPECT_FALSE(gone);
 }
 
+TEST_F(ReplayProbeStagingTest, WaitingForASlotHoldsTheCarUntilTheOtherCarIsRecordedOrTheTimeIsUp) {
+  VEXA_CarController* car = Player();
+  VEXA_ReplayProbe* probe = AddProbe();
+  probe->car = car;
+  probe->EnsureDirector();
+  VEXA_CarController* other = vehicle_test::SpawnTestVehicle("ReplayProbeCar", {5.0f, 0.6f, 0.0f});
+  const struct {
+    const char* what;
+    VEXA_CarController* waited;
+    bool slotted;
+    double minGame, minReal;  // s at least
+  } cases[] = {{"a car near the player", other, true, 0.5, 0.0}, {"no car", nullptr, false, 0.0, 1.0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const double game = platform::Time::timeAsDouble(), real = platform::Time::realtimeSinceStartupAsDouble();
+    bool held = true, done = false;
+    probe->StartCoroutine(replay_probe_test::ReplayProbeTestAwait(
+        probe->WaitSlotted(platform::Ref<VEXA_CarController>(c.waited), 0.5f, 1.0f), &done));
+    for (int frames = 0; !done && frames < 1000; ++frames) {
+      held = held && car->Inputs()->IsControlled() && car->Inputs()->inputs->brakeInput == 1.0f;
+      rt().Frame();
+    }
+    ASSERT_TRUE(done);
+    EXPECT_TRUE(held);
+    EXPECT_FALSE(car->Inputs()->IsControlled());
+    EXPECT_GE(platform::Time::timeAsDouble() - game, c.minGame - 1e-6);
+    EXPECT_GE(platform::Time::realtimeSinceStartupAsDouble() - real, c.minReal);
+    if (c.slotted) {
+      EXPECT_GE(probe->director->Capture()->SlotOf(other), 0);
+    }
+  }
+}
+
 TEST_F(ReplayProbeStagingTest, GoingHomePlacesTheCarWhenAPoseIsKnownAndAlwaysHoldsItOneSecond) {
   for (const bool homeValid : {false, true}) {
     SCOPED_TRACE(homeValid ? "home pose known" : "no home pose");
