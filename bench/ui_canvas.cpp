@@ -22,13 +22,13 @@
 #include <vector>
 
 #include "bench/allocation_check.h"
-#include "platform/app/allocation.h"
-#include "platform/render/screen.h"
-#include "platform/render/screen_draw_list.h"
-#include "platform/render/texture.h"
-#include "platform/runtime/runtime.h"
-#include "platform/scene/game_object.h"
-#include "platform/ui/ui.h"
+#include "vexa/platform/app/allocation.h"
+#include "vexa/platform/render/screen.h"
+#include "vexa/platform/render/screen_draw_list.h"
+#include "vexa/platform/render/texture.h"
+#include "vexa/platform/runtime/runtime.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/platform/ui/ui.h"
 
 namespace {
 

@@ -46,16 +46,16 @@
 #include <string_view>
 #include <vector>
 
-#include "core/drivetrain/VEXA_Gearbox.h"
-#include "drivers/input/VEXA_Input.h"
-#include "platform/math/quaternion.h"
-#include "platform/math/vector3.h"
-#include "platform/physics/raycast_hit.h"
-#include "platform/runtime/coroutine.h"
-#include "platform/scene/component.h"
-#include "platform/scene/ref.h"
-#include "platform/storage/json_record.h"
-#include "replay/VEXA_ReplayStartResult.h"
+#include "vexa/core/drivetrain/VEXA_Gearbox.h"
+#include "vexa/drivers/input/VEXA_Input.h"
+#include "vexa/platform/math/quaternion.h"
+#include "vexa/platform/math/vector3.h"
+#include "vexa/platform/physics/raycast_hit.h"
+#include "vexa/platform/runtime/coroutine.h"
+#include "vexa/platform/scene/component.h"
+#include "vexa/platform/scene/ref.h"
+#include "vexa/platform/storage/json_record.h"
+#include "vexa/replay/VEXA_ReplayStartResult.h"
 
 namespace platform {
 class AudioSource;

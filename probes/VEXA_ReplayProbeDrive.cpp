@@ -10,21 +10,21 @@
 #include <limits>
 #include <memory>
 
-#include "core/drivetrain/VEXA_Engine.h"
-#include "core/drivetrain/VEXA_Gearbox.h"
-#include "core/vehicle/VEXA_CarController.h"
-#include "damage/VEXA_Damage.h"
-#include "platform/app/allocation.h"
-#include "platform/app/text_format.h"
-#include "platform/audio/audio_source.h"
-#include "platform/physics/rigidbody.h"
-#include "platform/runtime/time.h"
-#include "platform/scene/game_object.h"
-#include "probes/VEXA_ReplayProbe.h"
-#include "replay/VEXA_ReplayBuffer.h"
-#include "replay/VEXA_ReplayDirector.h"
-#include "replay/VEXA_ReplayFrames.h"
-#include "wheels/VEXA_WheelCollider.h"
+#include "vexa/core/drivetrain/VEXA_Engine.h"
+#include "vexa/core/drivetrain/VEXA_Gearbox.h"
+#include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/damage/VEXA_Damage.h"
+#include "vexa/platform/app/allocation.h"
+#include "vexa/platform/app/text_format.h"
+#include "vexa/platform/audio/audio_source.h"
+#include "vexa/platform/physics/rigidbody.h"
+#include "vexa/platform/runtime/time.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/probes/VEXA_ReplayProbe.h"
+#include "vexa/replay/VEXA_ReplayBuffer.h"
+#include "vexa/replay/VEXA_ReplayDirector.h"
+#include "vexa/replay/VEXA_ReplayFrames.h"
+#include "vexa/wheels/VEXA_WheelCollider.h"
 
 namespace QuorvaneGames {
 

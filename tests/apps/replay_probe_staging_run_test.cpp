@@ -10,17 +10,17 @@
 
 #include "apps/vexa-demo/demo_content.h"
 #include "apps/vexa-demo/probe_track_scene.h"
-#include "core/scene/VEXA_SceneManager.h"
-#include "core/vehicle/VEXA_CarController.h"
-#include "damage/VEXA_Damage.h"
-#include "platform/audio/audio_engine.h"
-#include "platform/physics/rigidbody.h"
-#include "platform/runtime/runtime.h"
-#include "platform/runtime/time.h"
-#include "platform/scene/game_object.h"
-#include "platform/scene/scene.h"
-#include "probes/VEXA_ReplayProbe.h"
-#include "replay/VEXA_ReplayDirector.h"
+#include "vexa/core/scene/VEXA_SceneManager.h"
+#include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/damage/VEXA_Damage.h"
+#include "vexa/platform/audio/audio_engine.h"
+#include "vexa/platform/physics/rigidbody.h"
+#include "vexa/platform/runtime/runtime.h"
+#include "vexa/platform/runtime/time.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/platform/scene/scene.h"
+#include "vexa/probes/VEXA_ReplayProbe.h"
+#include "vexa/replay/VEXA_ReplayDirector.h"
 
 namespace apps_test {
 namespace {

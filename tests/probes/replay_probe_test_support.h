@@ -12,14 +12,14 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "core/scene/VEXA_SceneManager.h"
-#include "core/vehicle/VEXA_CarController.h"
-#include "platform/app/application.h"
-#include "platform/physics/primitive_colliders.h"
-#include "platform/runtime/coroutine.h"
-#include "platform/scene/game_object.h"
-#include "platform/storage/files.h"
-#include "probes/VEXA_ReplayProbe.h"
+#include "vexa/core/scene/VEXA_SceneManager.h"
+#include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/platform/app/application.h"
+#include "vexa/platform/physics/primitive_colliders.h"
+#include "vexa/platform/runtime/coroutine.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/platform/storage/files.h"
+#include "vexa/probes/VEXA_ReplayProbe.h"
 #include "tests/support/runtime_fixture.h"
 #include "tests/support/vehicle/test_vehicle.h"
 
