@@ -29,6 +29,10 @@
 #include <vector>
 
 #include "bench/allocation_check.h"
+#include "vexa/core/scene/VEXA_SceneManager.h"
+#include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/demo/VEXA_DemoCar.h"
+#include "vexa/demo/VEXA_DemoHud.h"
 #include "vexa/platform/app/allocation.h"
 #include "vexa/platform/render/screen.h"
 #include "vexa/platform/render/screen_draw_list.h"
@@ -36,10 +40,6 @@
 #include "vexa/platform/runtime/runtime.h"
 #include "vexa/platform/scene/game_object.h"
 #include "vexa/platform/ui/ui.h"
-#include "vexa/core/scene/VEXA_SceneManager.h"
-#include "vexa/core/vehicle/VEXA_CarController.h"
-#include "vexa/demo/VEXA_DemoCar.h"
-#include "vexa/demo/VEXA_DemoHud.h"
 #include "vexa/ui/VEXA_UI_ModernDashboard.h"
 
 namespace {

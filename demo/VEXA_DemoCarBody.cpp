@@ -9,11 +9,11 @@
 #include "vexa/drivers/cameras/VEXA_HoodCamera.h"
 #include "vexa/drivers/cameras/VEXA_WheelCamera.h"
 #include "vexa/platform/math/quaternion.h"
-#include "vexa/platform/scene/game_object.h"
 #include "vexa/platform/render/mesh.h"
 #include "vexa/platform/render/mesh_filter.h"
 #include "vexa/platform/render/renderer.h"
 #include "vexa/platform/runtime/runtime.h"
+#include "vexa/platform/scene/game_object.h"
 
 namespace QuorvaneGames {
 

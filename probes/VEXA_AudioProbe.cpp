@@ -16,12 +16,12 @@
 #include "vexa/core/vehicle/VEXA_CarController.h"
 #include "vexa/drivers/cameras/VEXA_CrashCamera.h"
 #include "vexa/drivers/input/VEXA_Input.h"
+#include "vexa/drivers/input/VEXA_Inputs.h"
 #include "vexa/platform/app/debug.h"
 #include "vexa/platform/app/text_format.h"
 #include "vexa/platform/audio/audio_source.h"
 #include "vexa/platform/runtime/time.h"
 #include "vexa/probes/VEXA_ProbeSupport.h"
-#include "vexa/drivers/input/VEXA_Inputs.h"
 
 namespace QuorvaneGames {
 

@@ -47,12 +47,12 @@
 
 #include "vexa/effects/VEXA_Audio.h"
 #include "vexa/platform/app/reflection.h"
+#include "vexa/platform/audio/audio_clip.h"
 #include "vexa/platform/runtime/coroutine.h"
 #include "vexa/platform/scene/component.h"
 #include "vexa/platform/scene/ref.h"
 #include "vexa/platform/scene/transient.h"
 #include "vexa/platform/storage/json_record.h"
-#include "vexa/platform/audio/audio_clip.h"
 
 namespace platform {
 class AudioSource;

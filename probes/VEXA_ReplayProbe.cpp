@@ -15,6 +15,8 @@
 #include "vexa/platform/runtime/time.h"
 #include "vexa/platform/scene/game_object.h"
 #include "vexa/probes/VEXA_ProbeSupport.h"
+#include "vexa/replay/VEXA_ReplayBuffer.h"
+#include "vexa/replay/VEXA_ReplayCapture.h"
 #include "vexa/replay/VEXA_ReplayDirector.h"
 
 namespace QuorvaneGames {
@@ -263,17 +265,6 @@ void VEXA_ReplayProbe::ReleaseControl() {
   controlHandle.reset();
 }
 
-void VEXA_ReplayProbe::SetHold() {
-  VEXA_Inputs& record = *driveInputs;
-  record.throttleInput = 0.0f;
-  record.brakeInput = 1.0f;
-  record.steerInput = 0.0f;
-  record.handbrakeInput = 1.0f;
-  record.clutchInput = 0.0f;
-  record.nosInput = 0.0f;
-  if (controlHandle) controlHandle->Set(driveInputs);
-}
-
 std::string VEXA_ReplayProbe::DescribeDrivetrain(const VEXA_CarController* vehicle) {
   const VEXA_Differential* differential =
       vehicle != nullptr ? vehicle->GetComponentInChildren<VEXA_Differential>(true) : nullptr;
@@ -305,19 +296,6 @@ std::optional<std::filesystem::path> VEXA_ReplayProbe::WriteReportFile(const Pro
 
 void VEXA_ReplayProbe::WriteReport() {
   if (WriteReportFile(BuildReport(), reportLabel, this)) finished_ = true;
-}
-
-void VEXA_ReplayProbe::RestoreAll() {
-  VEXA_ReplayDirector* d = director.get();
-  if (GiveBackOnce(openAtCurrentMomentSaved) && d != nullptr) d->openAtCurrentMoment = savedOpenAtCurrentMoment;
-  if (VEXA_ReplayDirector::IsActive() && d != nullptr) d->StopReplay();
-  if (VEXA_AI* ai = aiDisabledByProbe.get()) ai->SetEnabled(true);
-  aiDisabledByProbe = nullptr;
-  ReleaseControl();
-  if (directorProvisionedByUs && d != nullptr) {
-    platform::Destroy(&d->gameObject());
-    director = nullptr;
-  }
 }
 
 }  // namespace QuorvaneGames

@@ -18,11 +18,24 @@
 //   deadline and names the check it guards (its gate); a missed deadline
 //   fails that check once.
 //
+// It also declares what the sections share (defined in the files named):
+// - staging (VEXA_ReplayProbeStaging.cpp): the scripted drive and the hold
+//   through the one input claim, waiting for a car's recording slot, the wall
+//   drive and the drop box, vehicle geometry, two overlapping cars, templates
+//   and spawned cars, the bus handlers, the recorder allocation passes and
+//   the way home;
+// - drive fidelity (VEXA_ReplayProbeDrive.cpp): Track, sampling, the eight
+//   drive checks, event counting, memory metrics, zone and vector text;
+// - the restore (VEXA_ReplayProbeRestore.cpp): RestoreAll's fixed order and
+//   the section restores it calls.
+//
 // One run at a time: an entry point called while a run is active is ignored
 // with a warning. Disabling the probe stops its routines and gives
 // everything back without a report. Main thread only.
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <filesystem>
 #include <functional>
@@ -33,20 +46,41 @@
 #include <string_view>
 #include <vector>
 
+#include "vexa/core/drivetrain/VEXA_Gearbox.h"
 #include "vexa/drivers/input/VEXA_Input.h"
 #include "vexa/platform/math/quaternion.h"
 #include "vexa/platform/math/vector3.h"
+#include "vexa/platform/physics/raycast_hit.h"
 #include "vexa/platform/runtime/coroutine.h"
 #include "vexa/platform/scene/component.h"
 #include "vexa/platform/scene/ref.h"
 #include "vexa/platform/storage/json_record.h"
+#include "vexa/replay/VEXA_ReplayStartResult.h"
+
+namespace platform {
+class AudioSource;
+class Collider;
+class Collision;
+class GameObject;
+}  // namespace platform
 
 namespace QuorvaneGames {
 
 class VEXA_AI;
+class VEXA_Audio;
+class VEXA_Camera;
 class VEXA_CarController;
+class VEXA_CrashCamera;
+class VEXA_DeformationSolver;
 class VEXA_Inputs;
+class VEXA_Lod;
+class VEXA_ReplayBuffer;
+class VEXA_ReplayCapture;
+class VEXA_ReplayClip;
 class VEXA_ReplayDirector;
+class VEXA_Settings;
+class VEXA_UI_ReplayPanel;
+class VEXA_WheelCollider;
 
 class VEXA_ReplayProbe : public platform::Behaviour {
   PLATFORM_TYPE(VEXA_ReplayProbe, platform::Behaviour, "QuorvaneGames.VEXA_ReplayProbe", -12)
@@ -83,6 +117,46 @@ class VEXA_ReplayProbe : public platform::Behaviour {
     float lastProgress = 0.0f;  // s since start-up (unscaled) when the watched routine last advanced
     bool completed = false;     // the watched routine has ended
     std::exception_ptr fault;   // what the watched routine threw, handed to the watchdog's caller
+  };
+
+  // Limits of the scripted drive and its fidelity checks.
+  static constexpr float DRIVE_SECONDS = 12.0f;
+  static constexpr float POSE_DRIFT_MEAN_CM = 0.5f, POSE_DRIFT_MAX_CM = 2.0f;
+  static constexpr float WHEEL_RPM_MAX_RELATIVE = 0.15f, WHEEL_RPM_MIN_KMH = 20.0f;
+  static constexpr float SUSPENSION_MAX_CM = 1.0f;
+  static constexpr float GROUNDED_MIN_AGREEMENT = 0.95f;
+  static constexpr float V_INPUT_MAX_ERROR = 0.05f;
+  static constexpr float ENGINE_PITCH_MAX_RELATIVE = 0.03f, ENGINE_AUDIBLE_VOLUME = 0.05f;
+  static constexpr int ENGINE_MIN_AUDIBLE_STEPS = 10;
+  static constexpr float SKID_MIN_HIT = 0.8f, SKID_MAX_EXTRA = 0.25f, SKID_AUDIBLE_VOLUME = 0.05f;
+  static constexpr float EVENTS_TOLERANCE = 0.1f;
+  static constexpr float OVERLAP_SIDE_METERS = 0.3f;
+  static constexpr int TRACK_MAX_WHEELS = 8, TRACK_MAX_ENGINE_LAYERS = 12, TRACK_V_CHANNELS = 7;
+  static constexpr float WALL_DISTANCE = 30.0f, WALL_TARGET_KMH = 40.0f;
+  static constexpr int ALLOC_CONTROL_OBJECTS = 2000;
+  static constexpr const char* ImpactWallName = "VEXA_ReplayProbe_ImpactWall";
+  static constexpr const char* DropBoxName = "VEXA_ReplayProbe_DropBox";
+  static constexpr std::array<const char*, 7> V_CHANNEL_NAMES = {
+      "throttleV", "brakeV", "steerV", "handbrakeV", "clutchV", "gearInputV", "fuelV"};
+
+  // One car's samples over a drive, one slot per step (per step and wheel,
+  // input channel or engine layer at index step x width + slot). Sized once;
+  // sampling writes in place.
+  struct Track {
+    explicit Track(int stepCount);
+    int steps = 0;
+    std::vector<bool> valid;
+    std::vector<platform::Vector3> position;  // m, the body's position
+    std::vector<float> speedKmh;              // |body velocity| x 3.6
+    std::vector<float> wheelRpm;              // x TRACK_MAX_WHEELS
+    std::vector<float> compression;           // m, hub height in the wheel's frame, x TRACK_MAX_WHEELS
+    std::vector<bool> grounded;               // x TRACK_MAX_WHEELS
+    std::vector<float> vInputs;               // applied inputs, x TRACK_V_CHANNELS (V_CHANNEL_NAMES order)
+    std::vector<float> enginePitch;           // x TRACK_MAX_ENGINE_LAYERS
+    std::vector<float> engineVolume;          // x TRACK_MAX_ENGINE_LAYERS, 0 unless playing
+    std::vector<bool> skidAudible;
+    std::vector<int> gear;
+    std::vector<bool> blowOut;
   };
 
   // A section of a run: the launcher's name (reported when it throws) and
@@ -155,6 +229,85 @@ class VEXA_ReplayProbe : public platform::Behaviour {
   bool t12HomeValid = false;
   platform::WaitForFixedUpdate waitFixed;  // resume after the next physics step
 
+  // ---- Staging state (read by the sections) ----
+  std::vector<platform::Ref<platform::AudioSource>> engineSources;  // "Engine_" layers, at most 12
+  std::vector<platform::Ref<platform::AudioSource>> skidSources;
+  std::vector<platform::Ref<VEXA_WheelCollider>> probeWheels;
+  std::vector<platform::Ref<platform::Collider>> overlapPairA, overlapPairB;
+  bool overlapIgnoredByProbe = false;
+  platform::Ref<VEXA_CarController> overlapCar;
+  std::string overlapMaxWho;
+  float overlapMaxRecordedStep = -1.0f;  // cm
+  platform::Ref<platform::GameObject> dropBox;
+  platform::Ref<platform::GameObject> impactWall;
+  std::int64_t wallEventFrame = -1;
+  std::int32_t wallEventSnapshotId = -1;
+  bool wallEventFound = false, wallSnapshotFound = false;
+  float wallSpeedAtImpact = 0.0f, wallPeakSpeed = 0.0f;  // km/h
+  bool countImpacts = false;
+  int liveImpacts = 0;
+  bool trimArmed = false, trimCalled = false, restoreSampleRequested = false;
+  std::int64_t trimEventFrame = -1;
+  VEXA_ReplayStartResult trimResult = VEXA_ReplayStartResult::Failed;
+  float trimCallMs = 0.0f, trimWindowSeconds = -1.0f, trimSavedBudget = -1.0f;
+  std::string trimMessage;
+  std::vector<platform::Ref<platform::GameObject>> t12Spawned;
+  std::unique_ptr<VEXA_ReplayBuffer> scratchBuffer;
+  std::unique_ptr<VEXA_ReplayCapture> scratchCapture;
+  struct ControlSinkObject {
+    int unused = 0;
+  };
+  std::vector<std::unique_ptr<ControlSinkObject>> controlSink =
+      std::vector<std::unique_ptr<ControlSinkObject>>(ALLOC_CONTROL_OBJECTS);
+
+  // ---- Other sections' state, with their starting values ----
+  std::array<int, 8> rewindWheelCounted{}, rewindWheelFlipped{};
+  std::array<std::int64_t, 12> baselineFrames{};
+  VEXA_ReplayStartResult midShiftResult = VEXA_ReplayStartResult::Failed;
+  std::vector<std::filesystem::path> probeClipFiles;  // clip files the probe wrote
+  float savedFixedDeltaTime = -1.0f;                  // s, the physics step to give back when > 0
+  std::vector<double> clipSamplePositions;
+  std::vector<platform::RaycastHit> probeHits = std::vector<platform::RaycastHit>(32);
+  std::array<int, 9> pacingEngaged{};
+  std::array<int, 5> pacingExtraByPhase{};
+  int pacingRun = -1;
+  std::string teardownFirstError, uiFirstLog, t12FirstLog;
+
+  // ---- Markers of what the sections changed (given back by RestoreAll) ----
+  platform::Ref<platform::GameObject> probeTeardownDirector;
+  platform::Ref<VEXA_ReplayDirector> teardownDisabledDirector;
+  platform::Ref<VEXA_Camera> crashFlagCamera;
+  bool crashFlagSaved = false;
+  platform::Ref<VEXA_CrashCamera> probeCrashCamera;
+  platform::Ref<VEXA_CarController> cameraSecondCar;
+  std::shared_ptr<VEXA_ReplayClip> cameraClip;
+  platform::Ref<platform::GameObject> cameraWall, cameraShell;
+  bool cameraSlowMoOverridden = false, cameraSavedSlowMo = false;
+  bool clipSampling = false;
+  bool clipPrefabsOverridden = false;
+  std::optional<std::vector<platform::Ref<VEXA_CarController>>> savedClipPrefabs;
+  platform::Ref<platform::GameObject> probePhotoModeHost, probeWall;
+  platform::Ref<VEXA_CarController> partCar;
+  platform::Ref<platform::GameObject> detachedPartObject;
+  platform::Ref<platform::GameObject> propCube;
+  platform::Ref<VEXA_CarController> spawnedPlayer;
+  platform::Ref<VEXA_ReplayDirector> singleSlotDirector;
+  bool uiLogHooked = false, uiPanelDisabledByProbe = false;
+  platform::Ref<VEXA_UI_ReplayPanel> uiPanel;
+  bool uiTransmissionOverridden = false;
+  platform::Ref<VEXA_Gearbox> uiGearbox;
+  VEXA_Gearbox::TransmissionType uiSavedTransmission = VEXA_Gearbox::TransmissionType::Automatic;
+  bool uiMobileOverridden = false, uiSavedMobile = false;
+  platform::Ref<VEXA_Settings> uiSettingsClone;  // the probe's copy of the settings
+  float uiSavedAutoHide = -1.0f;  // s, the director's autoHideSeconds to give back when >= 0
+  bool t12LogHooked = false;
+  platform::Ref<VEXA_Lod> skidLodForced;
+  void (*t12ThrowingHandler)(VEXA_CarController*) = nullptr;  // subscribed to VEXA_Events::OnVEXARepaired
+  platform::Ref<VEXA_ReplayDirector> t12ScratchDirector, t12DisabledDirector;
+  platform::Ref<platform::GameObject> t12DeactivatedDirector;
+  platform::Ref<VEXA_DeformationSolver> t12DisabledSolver;
+  platform::Ref<platform::GameObject> t12Recorder;
+
   // ---- Checks and metrics ----
   // Records a check and logs its line; a name whose wait timed out is folded
   // into that failed record (" | " + detail, the new what-fails text).
@@ -174,6 +327,9 @@ class VEXA_ReplayProbe : public platform::Behaviour {
   void PlayFromTheStart();
   // Switches off the first enabled VEXA_AI on the car or below it.
   void DisableAIForRun();
+  // Claims the car's input stage (the probe as owner, input processing
+  // bypassed) into controlHandle, unless a claim is held.
+  void AcquireDriveControl();
   // Releases controlHandle when held.
   void ReleaseControl();
   // Full brake and handbrake, everything else 0, handed over when a control handle is held.
@@ -185,6 +341,100 @@ class VEXA_ReplayProbe : public platform::Behaviour {
   void WriteReport();
   // Gives back what the run changed, each item once; a second call does nothing.
   void RestoreAll();
+
+  // ---- Staging ----
+  // The scripted drive's inputs for `t` s after its start, handed over when a handle is held.
+  void SetDrive(float t);
+  // The phase (0..4) of the drive's row for t = (i + 1) x dt.
+  static int DrivePhase(int i, float dt);
+  // Holds the car (SetHold each step) until `other` has a recording slot and
+  // `minimumSeconds` of game time have passed, or `timeout` unscaled seconds.
+  platform::Coroutine WaitSlotted(platform::Ref<VEXA_CarController> other, float minimumSeconds, float timeout);
+  // Drives into a wall built ahead until the car's slot records an impact
+  // event (frame >= fromFrame) with a damage snapshot, or 10 s of game time /
+  // 40 s unscaled pass; the wall is destroyed afterwards unless `keepWall`.
+  platform::Coroutine WallImpactDrive(std::int64_t fromFrame, bool keepWall);
+  // A 3000 kg box of 0.8 x 0.5 x 0.8 m 1.2 m ahead of the car, 4 m above its roof.
+  platform::GameObject* SpawnDropBox();
+  // The world height of the vehicle's roof: its height + 1.5 m at least.
+  static float TopOf(const VEXA_CarController* vehicle);
+  // Half the vehicle's width from the listed colliders' corners; 1 when none counts.
+  static float HalfWidth(const VEXA_CarController* vehicle, const std::vector<platform::Ref<platform::Collider>>& colliders);
+  // Every non-trigger collider of the vehicle's body (inactive ones too, wheels excepted).
+  static void GatherBodyColliders(const VEXA_CarController* vehicle, std::vector<platform::Ref<platform::Collider>>& into);
+  // The first enabled, active, solid body collider on `root` or below it.
+  static platform::Collider* FirstBodyCollider(const platform::GameObject* root);
+  // Zero velocities, then the body and the object at the pose.
+  static void PlaceBody(VEXA_CarController* vehicle, platform::Vector3 position, platform::Quaternion rotation);
+  // Sets collision ignoring for every live pair of overlapPairA x overlapPairB;
+  // nothing when all three of ignored, force and overlapIgnoredByProbe are false.
+  void SetOverlapPairsIgnored(bool ignored, bool force);
+  // Makes `other` the overlap car: fills overlapPairA/B with the two cars'
+  // body colliders, ignores their collisions (marked), and places it beside
+  // the car so the bodies overlap by OVERLAP_SIDE_METERS. Returns the lateral
+  // offset (m) it was placed at.
+  float StageOverlapCar(VEXA_CarController* other);
+  // cm the live bodies sit off their recording at frame + 1, or -1 outside the window.
+  float MaxPush(std::int64_t frame, int slotA, int slotB, std::int64_t movedIn, std::int64_t movedOut);
+  const VEXA_CarController* PrototypeTemplate() const;
+  // The demo vehicle template whose object name equals `vehicleName` exactly.
+  static const VEXA_CarController* FindDemoVehicle(const std::string& vehicleName);
+  const VEXA_CarController* SecondCarTemplate() const;
+  // Spawns `vehicleTemplate` at the car's local `localOffset` (height: the
+  // car's + 0.3 m) with the car's rotation; listed in t12Spawned.
+  VEXA_CarController* SpawnT12Car(const VEXA_CarController* vehicleTemplate, platform::Vector3 localOffset);
+  void OnProbeCollisionEnter(VEXA_CarController* vehicle, const platform::Collision& collision);
+  void OnTrimCollision(VEXA_CarController* vehicle, const platform::Collision& collision);
+  // Crash-sound sources on the car not yet in `seen` (added to it).
+  int CountNewCrashSources(std::vector<const platform::AudioSource*>& seen, const VEXA_Audio* audio) const;
+  void RunSampleSteps(int steps);
+  void RunRefreshPasses(int passes);
+  void RunPositiveControl();
+  // Stops a replay, puts the car at the home pose (when valid), holds it 1 s of game time.
+  platform::Coroutine GoHome();
+
+  // ---- Drive fidelity ----
+  // engineSources ("Engine_" objects, at most 12) and skidSources ("Skid"
+  // objects) of the car, inactive ones included, in hierarchy order.
+  void CollectAudioSources();
+  // Writes step i of `t` from the car's present state.
+  void SampleTrack(Track& t, int i);
+  // The eight drive checks and the metric "drive.impactProximity". probeStart
+  // is the recorded frame of live step 0; replayContacts (may be null) holds
+  // per replay step the car's running count of suppressed contacts, -1 when
+  // not sampled.
+  void EvaluateDriveGates(const Track& live, const Track& replay, std::int64_t probeStart, int slot, int steps,
+                          int replayImpacts, const std::vector<int>* replayContacts);
+  static int CountGearChanges(const Track& t);
+  static int CountRisingEdges(const Track& t);
+  static int CountValid(const Track& t);
+  // |replay - live| <= 10 % of live; with live 0 only replay 0.
+  static bool WithinTolerance(int live, int replay);
+  // The recorder's record sizes, per-car rates, a 60 s one-car buffer's heap
+  // growth and, with a director, its buffer's size.
+  void RecordMemoryMetrics();
+  // A copy of the damage zone healths; empty without a damage component.
+  static std::vector<float> CopyZones(VEXA_CarController* vehicle);
+  // False when either is missing or they differ in length or any element.
+  static bool ZonesEqual(const std::vector<float>* a, const std::vector<float>* b);
+  // "null" when missing, else "[a,b,...]" with 3 decimals.
+  static std::string Zones(const std::vector<float>* zones);
+  // "(x,y,z)", each in its shortest round-trip form.
+  static std::string V3(platform::Vector3 v);
+
+  // ---- Restore ----
+  void UndoPlayerSection();
+  void RestoreUISection();
+  void RestoreTask12Section();
+  void ClearEarlierSectionObjects();
+  // Removes `go` from `tracked`, deactivates and destroys it.
+  static void DestroyTracked(std::vector<platform::Ref<platform::GameObject>>& tracked, platform::GameObject* go);
+  // Log-stream keys of the sections' log handlers (one per handler).
+  const void* TeardownLogKey() const { return &teardownFirstError; }
+  const void* ClipLogKey() const { return &clipSamplePositions; }
+  const void* UILogKey() const { return &uiFirstLog; }
+  const void* T12LogKey() const { return &t12FirstLog; }
+  void UnhookT12Log();
 
   // The report of a run as WriteReport builds it.
   ProbeReport BuildReport() const;
@@ -224,6 +474,8 @@ class VEXA_ReplayProbe : public platform::Behaviour {
   platform::Coroutine RunRoutine(std::vector<Section> sections, float firstWaitSeconds);
   platform::Coroutine GameSecondsLoop(float seconds, bool hold, double startGame, double startReal);
   bool TakeCar();
+  // Sets driveInputs (clutch and nitrous 0) and hands it over when a handle is held.
+  void HandOverInputs(float throttle, float brake, float steer, float handbrake);
   void StopLeftoverReplay();
 
   bool runActive_ = false;

@@ -16,8 +16,8 @@
 #include "vexa/platform/scene/game_object.h"
 #include "vexa/platform/scene/transform.h"
 #include "vexa/platform/ui/graphics.h"
-#include "vexa/ui/VEXA_UIManager.h"
 #include "vexa/platform/ui/ui.h"
+#include "vexa/ui/VEXA_UIManager.h"
 #include "vexa/ui/VEXA_UI_ModernDashboard.h"
 
 namespace demo_app {

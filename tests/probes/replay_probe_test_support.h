@@ -1,0 +1,82 @@
+#pragma once
+// The replay probe suites' fixture: a runtime with flat ground, the shared
+// test vehicle as the scene's player, a probe on its own object, and helpers
+// to run a probe routine to its end and read the reports it wrote.
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "vexa/core/scene/VEXA_SceneManager.h"
+#include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/platform/app/application.h"
+#include "vexa/platform/physics/primitive_colliders.h"
+#include "vexa/platform/runtime/coroutine.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/platform/storage/files.h"
+#include "vexa/probes/VEXA_ReplayProbe.h"
+#include "tests/support/runtime_fixture.h"
+#include "tests/support/vehicle/test_vehicle.h"
+
+namespace replay_probe_test {
+
+using QuorvaneGames::VEXA_CarController;
+using QuorvaneGames::VEXA_ReplayProbe;
+
+// Awaits `inner`, then sets `done`.
+inline platform::Coroutine ReplayProbeTestAwait(platform::Coroutine inner, bool* done) {
+  co_await std::move(inner);
+  *done = true;
+}
+
+class ReplayProbeTest : public platform_test::RuntimeTest {
+ protected:
+  ReplayProbeTest() {
+    platform::GameObject* ground = platform::GameObject::Create("Ground");
+    ground->transform().SetPosition({0.0f, -0.5f, 0.0f});
+    ground->AddComponent<platform::BoxCollider>()->SetSize({200.0f, 1.0f, 200.0f});
+  }
+  // The test vehicle as the scene's player; `extra` runs on the template.
+  VEXA_CarController* Player(std::function<void(platform::GameObject&)> extra = {}) {
+    vehicle_test::RegisterTestVehicle("ReplayProbeCar", {}, std::move(extra));
+    VEXA_CarController* car = vehicle_test::SpawnTestVehicle("ReplayProbeCar", {0.0f, 0.6f, 0.0f});
+    QuorvaneGames::VEXA_SceneManager::Instance()->RegisterPlayer(car);
+    rt().Frame();
+    return car;
+  }
+  VEXA_ReplayProbe* AddProbe() {
+    return platform::GameObject::Create("Replay Probe Host")->AddComponent<VEXA_ReplayProbe>();
+  }
+  // Starts `routine` on the probe and counts the frames until it ends (at most `limit`).
+  int FramesUntilDone(VEXA_ReplayProbe& probe, platform::Coroutine routine, int limit = 100000) {
+    bool done = false;
+    probe.StartCoroutine(ReplayProbeTestAwait(std::move(routine), &done));
+    int frames = 0;
+    while (!done && frames < limit) {
+      rt().Frame();
+      ++frames;
+    }
+    return done ? frames : -1;
+  }
+  static nlohmann::ordered_json ReadJson(const std::filesystem::path& path) {
+    const auto text = platform::Files::ReadAllText(path);
+    EXPECT_TRUE(text.ok()) << path;
+    return nlohmann::ordered_json::parse(text.ok() ? text.value : std::string("{}"));
+  }
+  static std::filesystem::path Folder() {
+    return platform::Application::persistentDataPath() / VEXA_ReplayProbe::ClassName;
+  }
+  static std::vector<std::filesystem::path> Reports() {
+    std::vector<std::filesystem::path> out;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(Folder(), ec)) out.push_back(entry.path());
+    return out;
+  }
+};
+
+}  // namespace replay_probe_test
