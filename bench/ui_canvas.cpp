@@ -14,14 +14,26 @@
 // pass that one label's text change causes each frame (budget 0.25 ms,
 // nothing allocated once settled), its draw-data rebuild left out of the time.
 // Its allocation counter must read 0: a row where it does not fails.
+//
+// BM_TelemetryCanvas: the demo's telemetry overlay over a demo car whose
+// readouts change every frame, its graph widened to four 256-sample series
+// (engine RPM, speed, throttle and longitudinal g) pushed by the channel
+// driver: per frame the driver, the overlay, the graph's late pass and the
+// canvas's draw data. Budget: under 0.3 ms on one core, nothing allocated
+// once the rings exist (the allocation counter must read 0).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "bench/allocation_check.h"
+#include "core/scene/VEXA_SceneManager.h"
+#include "core/vehicle/VEXA_CarController.h"
+#include "demo/VEXA_DemoCar.h"
+#include "demo/VEXA_DemoTelemetry.h"
 #include "platform/app/allocation.h"
 #include "platform/render/screen.h"
 #include "platform/render/screen_draw_list.h"
@@ -29,6 +41,9 @@
 #include "platform/runtime/runtime.h"
 #include "platform/scene/game_object.h"
 #include "platform/ui/ui.h"
+#include "ui/VEXA_Telemetry.h"
+#include "ui/VEXA_UIGraph.h"
+#include "ui/VEXA_UIGraphDriver.h"
 
 namespace {
 
@@ -209,5 +224,57 @@ void BM_SettingsSheet(benchmark::State& state) {
                          static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1)));
 }
 BENCHMARK(BM_SettingsSheet)->Arg(0)->Arg(1)->ArgName("layout")->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+void BM_TelemetryCanvas(benchmark::State& state) {
+  using QuorvaneGames::VEXA_UIGraphDriver;
+  platform::Runtime runtime;
+  platform::Screen::SetSize(1920, 1080);
+  QuorvaneGames::VEXA_DemoCar::Register();
+  QuorvaneGames::VEXA_CarController* car = QuorvaneGames::VEXA_DemoCar::Spawn();
+  QuorvaneGames::VEXA_SceneManager::Instance()->activePlayerVehicle = car;
+  QuorvaneGames::VEXA_DemoTelemetry::Register();
+  GameObject* overlayObject = platform::Instantiate(*runtime.Template(QuorvaneGames::VEXA_DemoTelemetry::TemplateName));
+  auto* canvas = overlayObject->GetComponent<platform::Canvas>();
+  auto* overlay = overlayObject->GetComponent<QuorvaneGames::VEXA_Telemetry>();
+  auto* graph = overlayObject->GetComponentInChildren<QuorvaneGames::VEXA_UIGraph>();
+  auto* driver = overlayObject->GetComponentInChildren<VEXA_UIGraphDriver>();
+  graph->maxSamples = 256;
+  graph->series.resize(4);
+  driver->bindings = {{VEXA_UIGraphDriver::DataChannel::EngineRPM, 0},
+                      {VEXA_UIGraphDriver::DataChannel::Speed, 1},
+                      {VEXA_UIGraphDriver::DataChannel::ThrottleInput, 2},
+                      {VEXA_UIGraphDriver::DataChannel::GForce_Longitudinal, 3}};
+  platform::ScreenDrawList list;
+  int frame = 0;
+  auto readouts = [&] {
+    ++frame;
+    const float t = static_cast<float>(frame);
+    car->engineRPM = 2000.0f + 1500.0f * std::sin(t * 0.05f);
+    car->speed = 60.0f + 20.0f * std::sin(t * 0.01f);
+    car->throttleInput_P = car->throttleInput_V = 0.5f + 0.5f * std::sin(t * 0.1f);
+    car->steerInput_V = std::sin(t * 0.03f);
+  };
+  auto one = [&] {
+    readouts();
+    driver->Update();
+    overlay->Update();
+    graph->LateUpdate();
+    list.Clear();
+    canvas->Draw(list);
+  };
+  for (int i = 0; i < 300; ++i) one();  // every ring full, every string at its length
+  std::uint64_t allocations = 0;
+  for (auto _ : state) {
+    const std::uint64_t before = platform::AllocationCounter::ThreadCount();
+    one();
+    allocations += platform::AllocationCounter::ThreadCount() - before;
+    benchmark::DoNotOptimize(list.vertices().data());
+  }
+  state.counters["vertices"] = static_cast<double>(list.vertices().size());
+  bench::RequireZero(state, "allocations/frame",
+                     static_cast<double>(allocations) /
+                         static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1)));
+}
+BENCHMARK(BM_TelemetryCanvas)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
