@@ -248,14 +248,19 @@ class GraphFeed : public platform::Behaviour {
   }
 };
 
-TEST_F(UIGraphTest, PushingAndRedrawingAllocateNothingOnceTheRingsExist) {
+// The draw data grows while the rings fill; once they are full a frame of
+// pushes, the late pass and the canvas's rebuild allocate nothing.
+TEST_F(UIGraphTest, PushingAndRedrawingAllocateNothingOnceTheRingsAreFull) {
+  graph->maxSamples = 64;
   graph->series.resize(4);
   root->AddComponent<GraphFeed>()->graph = graph;
-  rt().RunFrames(3);
+  rt().RunFrames(70);
+  const std::uint64_t built = canvas->rebuildCount();
   platform::AllocationScope scope;
   rt().RunFrames(30);
   EXPECT_EQ(scope.count(), 0u);
-  EXPECT_EQ(graph->series[3].count, 33);
+  EXPECT_EQ(canvas->rebuildCount(), built + 30);
+  EXPECT_EQ(graph->series[3].count, 64);
 }
 
 // The driver on the shared test vehicle, held in the air without gravity.
