@@ -154,9 +154,9 @@ void BuildTelemetry(GameObject& root) {
 
   // The graph with its legend above it.
   const platform::Rect g = VEXA_DemoTelemetry::kGraphRect;
-  TelemetryLabel(*panel, "Legend RPM", 10, 162, 120, 20, 14.0f, kTelemetryRpm, "Engine RPM");
-  TelemetryLabel(*panel, "Legend Speed", 140, 162, 120, 20, 14.0f, kTelemetrySpeed, "Speed");
-  TelemetryLabel(*panel, "Legend Torque", 270, 162, 200, 20, 14.0f, kTelemetryTorque, "Torque curve");
+  TelemetryLabel(*panel, "Legend RPM", 10, 276, 120, 20, 14.0f, kTelemetryRpm, "Engine RPM");
+  TelemetryLabel(*panel, "Legend Speed", 140, 276, 120, 20, 14.0f, kTelemetrySpeed, "Speed");
+  TelemetryLabel(*panel, "Legend Torque", 270, 276, 200, 20, 14.0f, kTelemetryTorque, "Torque curve");
   GameObject* graphObject = TelemetryBox(*panel, "Graph", g.x() - box.x(), g.y() - box.y(), g.width(), g.height());
   auto* graph = graphObject->AddComponent<VEXA_UIGraph>();
   graph->raycastTarget = false;

@@ -18,7 +18,7 @@ struct VEXA_DemoTelemetry {
   static constexpr float kReferenceHeight = 1080.0f;
   // Reference pixels from the lower left of a 1920 x 1080 screen.
   static constexpr platform::Rect kPanelRect{1380.0f, 300.0f, 520.0f, 760.0f};
-  static constexpr platform::Rect kGraphRect{1390.0f, 310.0f, 500.0f, 150.0f};
+  static constexpr platform::Rect kGraphRect{1390.0f, 310.0f, 500.0f, 260.0f};
   // The graph's series: engine RPM and speed pushed every frame, the torque
   // curve shown once the player vehicle is there.
   static constexpr int kRpmSeries = 0;
