@@ -262,7 +262,9 @@ void BM_TelemetryCanvas(benchmark::State& state) {
     list.Clear();
     canvas->Draw(list);
   };
-  for (int i = 0; i < 300; ++i) one();  // every ring full, every string at its length
+  // Every ring full and every readout through its whole swing, so each
+  // string and vertex list is at its longest.
+  for (int i = 0; i < 700; ++i) one();
   std::uint64_t allocations = 0;
   for (auto _ : state) {
     const std::uint64_t before = platform::AllocationCounter::ThreadCount();
