@@ -63,7 +63,7 @@ void VEXA_Telemetry::UpdateWheelRows(VEXA_CarController& vehicle) {
     if (ground == nullptr) continue;
     platform::Ref<platform::Collider>& seen = (*cachedHitColliders)[i];
     if (seen.get() != ground || (*cachedHitText)[i].empty()) {
-      seen = platform::Ref<platform::Collider>(const_cast<platform::Collider*>(ground));
+      seen = wheel->wheelHit.collider_;
       (*cachedHitText)[i] = "Hit: " + ground->gameObject().name();
     }
     TelemetryWrite(row.GroundHit_Wheel.get(), wheel->isGrounded ? std::string_view((*cachedHitText)[i]) : "Hit: ");
