@@ -34,21 +34,21 @@
 #include <memory>
 #include <vector>
 
-#include "core/vehicle/VEXA_CarController.h"
-#include "demo/VEXA_DemoAICar.h"
-#include "drivers/VEXA_AI.h"
-#include "drivers/VEXA_AIDynamicObstacleAvoidance.h"
-#include "drivers/VEXA_AIWaypointsContainer.h"
+#include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/demo/VEXA_DemoAICar.h"
+#include "vexa/drivers/VEXA_AI.h"
+#include "vexa/drivers/VEXA_AIDynamicObstacleAvoidance.h"
+#include "vexa/drivers/VEXA_AIWaypointsContainer.h"
 #include "bench/allocation_check.h"
-#include "platform/app/allocation.h"
-#include "platform/jobs/jobs.h"
-#include "platform/nav/nav_mesh.h"
-#include "platform/physics/physics.h"
-#include "platform/physics/physics_world.h"
-#include "platform/physics/primitive_colliders.h"
-#include "platform/runtime/runtime.h"
-#include "platform/runtime/time.h"
-#include "wheels/VEXA_WheelSolverWorld.h"
+#include "vexa/platform/app/allocation.h"
+#include "vexa/platform/jobs/jobs.h"
+#include "vexa/platform/nav/nav_mesh.h"
+#include "vexa/platform/physics/physics.h"
+#include "vexa/platform/physics/physics_world.h"
+#include "vexa/platform/physics/primitive_colliders.h"
+#include "vexa/platform/runtime/runtime.h"
+#include "vexa/platform/runtime/time.h"
+#include "vexa/wheels/VEXA_WheelSolverWorld.h"
 
 namespace {
 

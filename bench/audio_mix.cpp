@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "bench/allocation_check.h"
-#include "platform/app/allocation.h"
-#include "platform/audio/audio.h"
+#include "vexa/platform/app/allocation.h"
+#include "vexa/platform/audio/audio.h"
 
 namespace {
 

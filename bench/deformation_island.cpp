@@ -11,13 +11,13 @@
 #include <memory>
 #include <vector>
 
-#include "damage/VEXA_DeformationIsland.h"
-#include "platform/app/allocation.h"
-#include "platform/jobs/jobs.h"
-#include "platform/render/mesh.h"
-#include "platform/render/mesh_filter.h"
-#include "platform/runtime/runtime.h"
-#include "platform/scene/game_object.h"
+#include "vexa/damage/VEXA_DeformationIsland.h"
+#include "vexa/platform/app/allocation.h"
+#include "vexa/platform/jobs/jobs.h"
+#include "vexa/platform/render/mesh.h"
+#include "vexa/platform/render/mesh_filter.h"
+#include "vexa/platform/runtime/runtime.h"
+#include "vexa/platform/scene/game_object.h"
 
 namespace {
 

@@ -19,17 +19,17 @@
 #include <memory>
 #include <vector>
 
-#include "core/assets/VEXA_Settings.h"
-#include "core/vehicle/VEXA_CarController.h"
-#include "damage/VEXA_Damage.h"
-#include "damage/VEXA_DeformationSolver.h"
-#include "demo/VEXA_DemoCar.h"
-#include "demo/VEXA_DemoCarBody.h"
-#include "platform/app/allocation.h"
-#include "platform/jobs/jobs.h"
-#include "platform/runtime/runtime.h"
-#include "platform/runtime/time.h"
-#include "platform/scene/game_object.h"
+#include "vexa/core/assets/VEXA_Settings.h"
+#include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/damage/VEXA_Damage.h"
+#include "vexa/damage/VEXA_DeformationSolver.h"
+#include "vexa/demo/VEXA_DemoCar.h"
+#include "vexa/demo/VEXA_DemoCarBody.h"
+#include "vexa/platform/app/allocation.h"
+#include "vexa/platform/jobs/jobs.h"
+#include "vexa/platform/runtime/runtime.h"
+#include "vexa/platform/runtime/time.h"
+#include "vexa/platform/scene/game_object.h"
 
 namespace {
 

@@ -10,14 +10,14 @@
 #include <memory>
 #include <vector>
 
-#include "platform/physics/fixed_joint.h"
-#include "platform/physics/physics.h"
-#include "platform/physics/primitive_colliders.h"
-#include "platform/physics/rigidbody.h"
-#include "platform/physics/wheel_collider.h"
-#include "platform/runtime/runtime.h"
-#include "platform/runtime/time.h"
-#include "platform/scene/game_object.h"
+#include "vexa/platform/physics/fixed_joint.h"
+#include "vexa/platform/physics/physics.h"
+#include "vexa/platform/physics/primitive_colliders.h"
+#include "vexa/platform/physics/rigidbody.h"
+#include "vexa/platform/physics/wheel_collider.h"
+#include "vexa/platform/runtime/runtime.h"
+#include "vexa/platform/runtime/time.h"
+#include "vexa/platform/scene/game_object.h"
 
 namespace {
 

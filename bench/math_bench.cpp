@@ -1,7 +1,7 @@
 // Costs of the maths that runs per wheel and per step.
 #include <benchmark/benchmark.h>
 
-#include "platform/math/math.h"
+#include "vexa/platform/math/math.h"
 
 namespace {
 using namespace platform;

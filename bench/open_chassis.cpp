@@ -3,7 +3,7 @@
 // validation, run once at set-up.
 #include <benchmark/benchmark.h>
 
-#include "effects/VEXA_OpenChassisRig.h"
+#include "vexa/effects/VEXA_OpenChassisRig.h"
 
 namespace {
 

@@ -6,13 +6,13 @@
 #include <memory>
 #include <vector>
 
-#include "platform/app/application.h"
-#include "platform/jobs/jobs.h"
-#include "platform/physics/cast_commands.h"
-#include "platform/physics/mesh_collider.h"
-#include "platform/physics/physics.h"
-#include "platform/render/mesh.h"
-#include "platform/runtime/runtime.h"
+#include "vexa/platform/app/application.h"
+#include "vexa/platform/jobs/jobs.h"
+#include "vexa/platform/physics/cast_commands.h"
+#include "vexa/platform/physics/mesh_collider.h"
+#include "vexa/platform/physics/physics.h"
+#include "vexa/platform/render/mesh.h"
+#include "vexa/platform/runtime/runtime.h"
 
 namespace {
 

@@ -8,18 +8,18 @@
 #include <memory>
 #include <vector>
 
-#include "platform/app/allocation.h"
-#include "platform/render/camera.h"
-#include "platform/render/gl/gl_renderer.h"
-#include "platform/render/gl/window.h"
-#include "platform/render/light.h"
-#include "platform/render/material.h"
-#include "platform/render/mesh_filter.h"
-#include "platform/render/procedural_mesh.h"
-#include "platform/render/renderer.h"
-#include "platform/render/shader.h"
-#include "platform/runtime/runtime.h"
-#include "platform/scene/game_object.h"
+#include "vexa/platform/app/allocation.h"
+#include "vexa/platform/render/camera.h"
+#include "vexa/platform/render/gl/gl_renderer.h"
+#include "vexa/platform/render/gl/window.h"
+#include "vexa/platform/render/light.h"
+#include "vexa/platform/render/material.h"
+#include "vexa/platform/render/mesh_filter.h"
+#include "vexa/platform/render/procedural_mesh.h"
+#include "vexa/platform/render/renderer.h"
+#include "vexa/platform/render/shader.h"
+#include "vexa/platform/runtime/runtime.h"
+#include "vexa/platform/scene/game_object.h"
 
 namespace {
 

@@ -13,17 +13,17 @@
 
 #include <benchmark/benchmark.h>
 
-#include "core/vehicle/VEXA_CarController.h"
-#include "demo/VEXA_DemoCar.h"
-#include "platform/physics/primitive_colliders.h"
-#include "platform/physics/rigidbody.h"
-#include "platform/runtime/runtime.h"
-#include "platform/runtime/time.h"
-#include "platform/scene/game_object.h"
-#include "platform/storage/files.h"
-#include "replay/VEXA_ReplayBuffer.h"
-#include "replay/VEXA_ReplayCapture.h"
-#include "replay/VEXA_ReplayClipIO.h"
+#include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/demo/VEXA_DemoCar.h"
+#include "vexa/platform/physics/primitive_colliders.h"
+#include "vexa/platform/physics/rigidbody.h"
+#include "vexa/platform/runtime/runtime.h"
+#include "vexa/platform/runtime/time.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/platform/storage/files.h"
+#include "vexa/replay/VEXA_ReplayBuffer.h"
+#include "vexa/replay/VEXA_ReplayCapture.h"
+#include "vexa/replay/VEXA_ReplayClipIO.h"
 #include "tests/replay/replay_clip_support.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // wait one frame each.
 #include <benchmark/benchmark.h>
 
-#include "platform/runtime/runtime.h"
+#include "vexa/platform/runtime/runtime.h"
 
 namespace {
 

@@ -6,13 +6,13 @@
 
 #include <memory>
 
-#include "effects/VEXA_Skidmarks.h"
+#include "vexa/effects/VEXA_Skidmarks.h"
 #include "bench/allocation_check.h"
-#include "platform/app/allocation.h"
-#include "platform/render/mesh.h"
-#include "platform/render/mesh_filter.h"
-#include "platform/runtime/runtime.h"
-#include "platform/scene/game_object.h"
+#include "vexa/platform/app/allocation.h"
+#include "vexa/platform/render/mesh.h"
+#include "vexa/platform/render/mesh_filter.h"
+#include "vexa/platform/runtime/runtime.h"
+#include "vexa/platform/scene/game_object.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "platform/storage/key_value_store.h"
+#include "vexa/platform/storage/key_value_store.h"
 
 namespace {
 

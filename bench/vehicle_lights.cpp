@@ -11,20 +11,20 @@
 #include <chrono>
 #include <vector>
 
-#include "core/vehicle/VEXA_CarController.h"
-#include "demo/VEXA_DemoCar.h"
-#include "demo/VEXA_DemoCarBody.h"
-#include "effects/VEXA_FakeShadow.h"
-#include "effects/VEXA_LightConeBudget.h"
-#include "effects/VEXA_LightCones.h"
-#include "effects/VEXA_Lights.h"
+#include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/demo/VEXA_DemoCar.h"
+#include "vexa/demo/VEXA_DemoCarBody.h"
+#include "vexa/effects/VEXA_FakeShadow.h"
+#include "vexa/effects/VEXA_LightConeBudget.h"
+#include "vexa/effects/VEXA_LightCones.h"
+#include "vexa/effects/VEXA_Lights.h"
 #include "bench/allocation_check.h"
-#include "platform/app/allocation.h"
-#include "platform/physics/primitive_colliders.h"
-#include "platform/render/camera.h"
-#include "platform/render/camera_pipeline_data.h"
-#include "platform/runtime/runtime.h"
-#include "platform/runtime/time.h"
+#include "vexa/platform/app/allocation.h"
+#include "vexa/platform/physics/primitive_colliders.h"
+#include "vexa/platform/render/camera.h"
+#include "vexa/platform/render/camera_pipeline_data.h"
+#include "vexa/platform/runtime/runtime.h"
+#include "vexa/platform/runtime/time.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 
 #include <vector>
 
-#include "wheels/models/VEXA_Suspension.h"
-#include "wheels/models/VEXA_Tire.h"
-#include "wheels/models/VEXA_WheelContact.h"
-#include "wheels/models/VEXA_WheelIntegrator.h"
+#include "vexa/wheels/models/VEXA_Suspension.h"
+#include "vexa/wheels/models/VEXA_Tire.h"
+#include "vexa/wheels/models/VEXA_WheelContact.h"
+#include "vexa/wheels/models/VEXA_WheelIntegrator.h"
 
 namespace {
 

@@ -11,15 +11,15 @@
 #include <string>
 #include <vector>
 
-#include "core/assets/VEXA_Settings.h"
-#include "core/drivetrain/VEXA_Gearbox.h"
-#include "drivers/cameras/VEXA_PhotoMode.h"
-#include "effects/VEXA_AudioCategory.h"
-#include "platform/math/quaternion.h"
-#include "platform/math/vector3.h"
-#include "platform/scene/ref.h"
-#include "replay/VEXA_Recorder.h"
-#include "replay/VEXA_ReplayStartResult.h"
+#include "vexa/core/assets/VEXA_Settings.h"
+#include "vexa/core/drivetrain/VEXA_Gearbox.h"
+#include "vexa/drivers/cameras/VEXA_PhotoMode.h"
+#include "vexa/effects/VEXA_AudioCategory.h"
+#include "vexa/platform/math/quaternion.h"
+#include "vexa/platform/math/vector3.h"
+#include "vexa/platform/scene/ref.h"
+#include "vexa/replay/VEXA_Recorder.h"
+#include "vexa/replay/VEXA_ReplayStartResult.h"
 
 namespace platform {
 class AudioMixerGroup;

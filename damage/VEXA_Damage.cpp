@@ -1,30 +1,30 @@
-#include "damage/VEXA_Damage.h"
+#include "vexa/damage/VEXA_Damage.h"
 
 #include <algorithm>
 #include <cmath>
 #include <exception>
 #include <string>
 
-#include "core/detail/guarded_raise.h"
-#include "core/scene/VEXA_Events.h"
-#include "core/vehicle/VEXA_CarController.h"
-#include "damage/VEXA_DamageMechanics.h"
-#include "damage/VEXA_DeformationSolver.h"
-#include "damage/VEXA_DetachablePart.h"
-#include "damage/VEXA_Octree.h"
-#include "damage/VEXA_SkinnedVertexDamage.h"
-#include "effects/VEXA_Light.h"
-#include "effects/VEXA_Lights.h"
-#include "platform/app/debug.h"
-#include "platform/math/mathf.h"
-#include "platform/physics/collision.h"
-#include "platform/render/mesh.h"
-#include "platform/render/mesh_filter.h"
-#include "platform/render/renderer.h"
-#include "platform/runtime/runtime.h"
-#include "platform/runtime/time.h"
-#include "platform/scene/game_object.h"
-#include "wheels/VEXA_WheelCollider.h"
+#include "vexa/core/detail/guarded_raise.h"
+#include "vexa/core/scene/VEXA_Events.h"
+#include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/damage/VEXA_DamageMechanics.h"
+#include "vexa/damage/VEXA_DeformationSolver.h"
+#include "vexa/damage/VEXA_DetachablePart.h"
+#include "vexa/damage/VEXA_Octree.h"
+#include "vexa/damage/VEXA_SkinnedVertexDamage.h"
+#include "vexa/effects/VEXA_Light.h"
+#include "vexa/effects/VEXA_Lights.h"
+#include "vexa/platform/app/debug.h"
+#include "vexa/platform/math/mathf.h"
+#include "vexa/platform/physics/collision.h"
+#include "vexa/platform/render/mesh.h"
+#include "vexa/platform/render/mesh_filter.h"
+#include "vexa/platform/render/renderer.h"
+#include "vexa/platform/runtime/runtime.h"
+#include "vexa/platform/runtime/time.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/wheels/VEXA_WheelCollider.h"
 
 namespace QuorvaneGames {
 

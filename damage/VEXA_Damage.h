@@ -19,14 +19,14 @@
 #include <string>
 #include <vector>
 
-#include "core/vehicle/VEXA_Component.h"
-#include "damage/VEXA_DamageZone.h"
-#include "damage/VEXA_SharedArray.h"
-#include "platform/jobs/task.h"
-#include "platform/math/quaternion.h"
-#include "platform/math/vector3.h"
-#include "platform/scene/ref.h"
-#include "platform/scene/transient.h"
+#include "vexa/core/vehicle/VEXA_Component.h"
+#include "vexa/damage/VEXA_DamageZone.h"
+#include "vexa/damage/VEXA_SharedArray.h"
+#include "vexa/platform/jobs/task.h"
+#include "vexa/platform/math/quaternion.h"
+#include "vexa/platform/math/vector3.h"
+#include "vexa/platform/scene/ref.h"
+#include "vexa/platform/scene/transient.h"
 
 namespace platform {
 class Collision;

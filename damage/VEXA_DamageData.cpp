@@ -1,22 +1,22 @@
-#include "damage/VEXA_DamageData.h"
+#include "vexa/damage/VEXA_DamageData.h"
 
 #include <exception>
 #include <string>
 
-#include "core/assets/VEXA_Settings.h"
-#include "core/vehicle/VEXA_CarController.h"
-#include "damage/VEXA_DeformationSolver.h"
-#include "damage/VEXA_DetachablePart.h"
-#include "damage/VEXA_SkinnedVertexDamage.h"
-#include "effects/VEXA_Light.h"
-#include "effects/VEXA_Particles.h"
-#include "platform/app/debug.h"
-#include "platform/math/mathf.h"
-#include "platform/render/mesh.h"
-#include "platform/render/mesh_filter.h"
-#include "platform/scene/game_object.h"
-#include "platform/scene/transform.h"
-#include "wheels/VEXA_WheelCollider.h"
+#include "vexa/core/assets/VEXA_Settings.h"
+#include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/damage/VEXA_DeformationSolver.h"
+#include "vexa/damage/VEXA_DetachablePart.h"
+#include "vexa/damage/VEXA_SkinnedVertexDamage.h"
+#include "vexa/effects/VEXA_Light.h"
+#include "vexa/effects/VEXA_Particles.h"
+#include "vexa/platform/app/debug.h"
+#include "vexa/platform/math/mathf.h"
+#include "vexa/platform/render/mesh.h"
+#include "vexa/platform/render/mesh_filter.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/platform/scene/transform.h"
+#include "vexa/wheels/VEXA_WheelCollider.h"
 
 namespace QuorvaneGames {
 

@@ -16,8 +16,8 @@
 #include <string_view>
 #include <vector>
 
-#include "damage/VEXA_Damage.h"
-#include "platform/storage/key_value_store.h"
+#include "vexa/damage/VEXA_Damage.h"
+#include "vexa/platform/storage/key_value_store.h"
 
 namespace QuorvaneGames {
 

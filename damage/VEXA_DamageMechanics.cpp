@@ -1,18 +1,18 @@
-#include "damage/VEXA_DamageMechanics.h"
+#include "vexa/damage/VEXA_DamageMechanics.h"
 
 #include <algorithm>
 #include <string>
 
-#include "core/detail/guarded_raise.h"
-#include "core/drivetrain/VEXA_Engine.h"
-#include "core/modules/VEXA_AeroDynamics.h"
-#include "core/scene/VEXA_Events.h"
-#include "core/vehicle/VEXA_CarController.h"
-#include "damage/VEXA_Damage.h"
-#include "platform/app/debug.h"
-#include "platform/math/mathf.h"
-#include "platform/runtime/time.h"
-#include "wheels/VEXA_WheelCollider.h"
+#include "vexa/core/detail/guarded_raise.h"
+#include "vexa/core/drivetrain/VEXA_Engine.h"
+#include "vexa/core/modules/VEXA_AeroDynamics.h"
+#include "vexa/core/scene/VEXA_Events.h"
+#include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/damage/VEXA_Damage.h"
+#include "vexa/platform/app/debug.h"
+#include "vexa/platform/math/mathf.h"
+#include "vexa/platform/runtime/time.h"
+#include "vexa/wheels/VEXA_WheelCollider.h"
 
 namespace QuorvaneGames {
 

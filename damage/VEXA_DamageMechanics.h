@@ -9,9 +9,9 @@
 
 #include <vector>
 
-#include "core/vehicle/VEXA_Component.h"
-#include "damage/VEXA_DamageZone.h"
-#include "platform/math/animation_curve.h"
+#include "vexa/core/vehicle/VEXA_Component.h"
+#include "vexa/damage/VEXA_DamageZone.h"
+#include "vexa/platform/math/animation_curve.h"
 
 namespace QuorvaneGames {
 

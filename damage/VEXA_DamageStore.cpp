@@ -10,16 +10,16 @@
 #include <string>
 #include <vector>
 
-#include "core/assets/VEXA_Settings.h"
-#include "core/vehicle/VEXA_CarController.h"
-#include "damage/VEXA_Damage.h"
-#include "damage/VEXA_DamageData.h"
-#include "platform/app/application.h"
-#include "platform/app/debug.h"
-#include "platform/scene/game_object.h"
-#include "platform/scene/transform.h"
-#include "platform/storage/json_record.h"
-#include "platform/storage/key_value_store.h"
+#include "vexa/core/assets/VEXA_Settings.h"
+#include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/damage/VEXA_Damage.h"
+#include "vexa/damage/VEXA_DamageData.h"
+#include "vexa/platform/app/application.h"
+#include "vexa/platform/app/debug.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/platform/scene/transform.h"
+#include "vexa/platform/storage/json_record.h"
+#include "vexa/platform/storage/key_value_store.h"
 
 // The shared arrays of the record are JSON arrays; an absent one is null.
 template <class T>

@@ -7,15 +7,15 @@
 #include <map>
 #include <tuple>
 
-#include "core/vehicle/VEXA_CarController.h"
-#include "damage/VEXA_Damage.h"
-#include "damage/VEXA_DeformationSolver.h"
-#include "damage/VEXA_Octree.h"
-#include "platform/app/debug.h"
-#include "platform/math/mathf.h"
-#include "platform/render/mesh.h"
-#include "platform/render/mesh_filter.h"
-#include "platform/scene/game_object.h"
+#include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/damage/VEXA_Damage.h"
+#include "vexa/damage/VEXA_DeformationSolver.h"
+#include "vexa/damage/VEXA_Octree.h"
+#include "vexa/platform/app/debug.h"
+#include "vexa/platform/math/mathf.h"
+#include "vexa/platform/render/mesh.h"
+#include "vexa/platform/render/mesh_filter.h"
+#include "vexa/platform/scene/game_object.h"
 
 namespace QuorvaneGames {
 

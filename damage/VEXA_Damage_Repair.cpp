@@ -6,19 +6,19 @@
 #include <algorithm>
 #include <vector>
 
-#include "core/detail/guarded_raise.h"
-#include "core/scene/VEXA_Events.h"
-#include "core/vehicle/VEXA_CarController.h"
-#include "damage/VEXA_Damage.h"
-#include "damage/VEXA_DeformationSolver.h"
-#include "damage/VEXA_DetachablePart.h"
-#include "damage/VEXA_SkinnedVertexDamage.h"
-#include "effects/VEXA_Light.h"
-#include "effects/VEXA_Lights.h"
-#include "platform/render/mesh.h"
-#include "platform/render/mesh_filter.h"
-#include "platform/runtime/time.h"
-#include "wheels/VEXA_WheelCollider.h"
+#include "vexa/core/detail/guarded_raise.h"
+#include "vexa/core/scene/VEXA_Events.h"
+#include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/damage/VEXA_Damage.h"
+#include "vexa/damage/VEXA_DeformationSolver.h"
+#include "vexa/damage/VEXA_DetachablePart.h"
+#include "vexa/damage/VEXA_SkinnedVertexDamage.h"
+#include "vexa/effects/VEXA_Light.h"
+#include "vexa/effects/VEXA_Lights.h"
+#include "vexa/platform/render/mesh.h"
+#include "vexa/platform/render/mesh_filter.h"
+#include "vexa/platform/runtime/time.h"
+#include "vexa/wheels/VEXA_WheelCollider.h"
 
 namespace QuorvaneGames {
 

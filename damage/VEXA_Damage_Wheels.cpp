@@ -6,22 +6,22 @@
 #include <memory>
 #include <stdexcept>
 
-#include "core/detail/guarded_raise.h"
-#include "core/scene/VEXA_Events.h"
-#include "core/vehicle/VEXA_CarController.h"
-#include "damage/VEXA_Damage.h"
-#include "damage/VEXA_DetachablePart.h"
-#include "damage/VEXA_SkinnedVertexDamage.h"
-#include "effects/VEXA_Light.h"
-#include "platform/app/application.h"
-#include "platform/math/mathf.h"
-#include "platform/physics/collider.h"
-#include "platform/render/mesh.h"
-#include "platform/render/renderer.h"
-#include "platform/runtime/time.h"
-#include "platform/scene/game_object.h"
-#include "platform/scene/transform.h"
-#include "wheels/VEXA_WheelCollider.h"
+#include "vexa/core/detail/guarded_raise.h"
+#include "vexa/core/scene/VEXA_Events.h"
+#include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/damage/VEXA_Damage.h"
+#include "vexa/damage/VEXA_DetachablePart.h"
+#include "vexa/damage/VEXA_SkinnedVertexDamage.h"
+#include "vexa/effects/VEXA_Light.h"
+#include "vexa/platform/app/application.h"
+#include "vexa/platform/math/mathf.h"
+#include "vexa/platform/physics/collider.h"
+#include "vexa/platform/render/mesh.h"
+#include "vexa/platform/render/renderer.h"
+#include "vexa/platform/runtime/time.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/platform/scene/transform.h"
+#include "vexa/wheels/VEXA_WheelCollider.h"
 
 namespace QuorvaneGames {
 

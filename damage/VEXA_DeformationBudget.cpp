@@ -1,4 +1,4 @@
-#include "damage/VEXA_DeformationBudget.h"
+#include "vexa/damage/VEXA_DeformationBudget.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,18 +6,18 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/assets/VEXA_Settings.h"
-#include "core/scene/VEXA_SceneManager.h"
-#include "core/vehicle/VEXA_CarController.h"
-#include "damage/VEXA_DeformationSolver.h"
-#include "platform/math/bounds.h"
-#include "platform/math/plane.h"
-#include "platform/physics/rigidbody.h"
-#include "platform/render/camera.h"
-#include "platform/render/frustum.h"
-#include "platform/runtime/runtime.h"
-#include "platform/runtime/time.h"
-#include "platform/scene/ref.h"
+#include "vexa/core/assets/VEXA_Settings.h"
+#include "vexa/core/scene/VEXA_SceneManager.h"
+#include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/damage/VEXA_DeformationSolver.h"
+#include "vexa/platform/math/bounds.h"
+#include "vexa/platform/math/plane.h"
+#include "vexa/platform/physics/rigidbody.h"
+#include "vexa/platform/render/camera.h"
+#include "vexa/platform/render/frustum.h"
+#include "vexa/platform/runtime/runtime.h"
+#include "vexa/platform/runtime/time.h"
+#include "vexa/platform/scene/ref.h"
 
 namespace QuorvaneGames {
 

@@ -1,4 +1,4 @@
-#include "damage/VEXA_DeformationIsland.h"
+#include "vexa/damage/VEXA_DeformationIsland.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,9 +14,9 @@
 #define VEXA_ISLAND_SSE 0
 #endif
 
-#include "platform/render/mesh.h"
-#include "platform/render/mesh_filter.h"
-#include "platform/scene/transform.h"
+#include "vexa/platform/render/mesh.h"
+#include "vexa/platform/render/mesh_filter.h"
+#include "vexa/platform/scene/transform.h"
 
 namespace QuorvaneGames {
 

@@ -29,10 +29,10 @@
 #include <span>
 #include <vector>
 
-#include "platform/jobs/jobs.h"
-#include "platform/jobs/native_array.h"
-#include "platform/math/vector3.h"
-#include "platform/scene/ref.h"
+#include "vexa/platform/jobs/jobs.h"
+#include "vexa/platform/jobs/native_array.h"
+#include "vexa/platform/math/vector3.h"
+#include "vexa/platform/scene/ref.h"
 
 namespace platform {
 class MeshFilter;

@@ -1,24 +1,24 @@
-#include "damage/VEXA_DeformationSolver.h"
+#include "vexa/damage/VEXA_DeformationSolver.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <typeinfo>
 
-#include "core/assets/VEXA_Settings.h"
-#include "core/scene/VEXA_Events.h"
-#include "core/vehicle/VEXA_CarController.h"
-#include "damage/VEXA_DetachablePart.h"
-#include "platform/app/application.h"
-#include "platform/app/clock.h"
-#include "platform/app/debug.h"
-#include "platform/math/mathf.h"
-#include "platform/render/mesh.h"
-#include "platform/render/mesh_filter.h"
-#include "platform/runtime/runtime.h"
-#include "platform/runtime/time.h"
-#include "platform/scene/game_object.h"
-#include "wheels/VEXA_WheelCollider.h"
+#include "vexa/core/assets/VEXA_Settings.h"
+#include "vexa/core/scene/VEXA_Events.h"
+#include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/damage/VEXA_DetachablePart.h"
+#include "vexa/platform/app/application.h"
+#include "vexa/platform/app/clock.h"
+#include "vexa/platform/app/debug.h"
+#include "vexa/platform/math/mathf.h"
+#include "vexa/platform/render/mesh.h"
+#include "vexa/platform/render/mesh_filter.h"
+#include "vexa/platform/runtime/runtime.h"
+#include "vexa/platform/runtime/time.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/wheels/VEXA_WheelCollider.h"
 
 namespace QuorvaneGames {
 

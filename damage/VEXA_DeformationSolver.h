@@ -26,15 +26,15 @@
 #include <tuple>
 #include <vector>
 
-#include "core/vehicle/VEXA_Component.h"
-#include "damage/VEXA_Damage.h"
-#include "damage/VEXA_DeformationBudget.h"
-#include "damage/VEXA_DeformationIsland.h"
-#include "platform/jobs/jobs.h"
-#include "platform/jobs/task.h"
-#include "platform/math/vector3.h"
-#include "platform/scene/ref.h"
-#include "platform/scene/transient.h"
+#include "vexa/core/vehicle/VEXA_Component.h"
+#include "vexa/damage/VEXA_Damage.h"
+#include "vexa/damage/VEXA_DeformationBudget.h"
+#include "vexa/damage/VEXA_DeformationIsland.h"
+#include "vexa/platform/jobs/jobs.h"
+#include "vexa/platform/jobs/task.h"
+#include "vexa/platform/math/vector3.h"
+#include "vexa/platform/scene/ref.h"
+#include "vexa/platform/scene/transient.h"
 
 namespace QuorvaneGames {
 

@@ -1,23 +1,23 @@
-#include "damage/VEXA_DetachablePart.h"
+#include "vexa/damage/VEXA_DetachablePart.h"
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
-#include "core/assets/VEXA_Settings.h"
-#include "core/scene/VEXA_Events.h"
-#include "core/vehicle/VEXA_CarController.h"
-#include "core/vehicle/VEXA_OtherAddons.h"
-#include "effects/VEXA_BodyTilt.h"
-#include "platform/app/debug.h"
-#include "platform/physics/collider.h"
-#include "platform/physics/configurable_joint.h"
-#include "platform/physics/rigidbody.h"
-#include "platform/runtime/runtime.h"
-#include "platform/scene/game_object.h"
-#include "platform/scene/layers.h"
-#include "platform/scene/parent_constraint.h"
-#include "platform/scene/transform.h"
+#include "vexa/core/assets/VEXA_Settings.h"
+#include "vexa/core/scene/VEXA_Events.h"
+#include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/core/vehicle/VEXA_OtherAddons.h"
+#include "vexa/effects/VEXA_BodyTilt.h"
+#include "vexa/platform/app/debug.h"
+#include "vexa/platform/physics/collider.h"
+#include "vexa/platform/physics/configurable_joint.h"
+#include "vexa/platform/physics/rigidbody.h"
+#include "vexa/platform/runtime/runtime.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/platform/scene/layers.h"
+#include "vexa/platform/scene/parent_constraint.h"
+#include "vexa/platform/scene/transform.h"
 
 namespace QuorvaneGames {
 

@@ -15,13 +15,13 @@
 #include <cstdint>
 #include <map>
 
-#include "core/vehicle/VEXA_Component.h"
-#include "core/vehicle/VEXA_Joint.h"
-#include "platform/math/quaternion.h"
-#include "platform/math/vector3.h"
-#include "platform/runtime/coroutine.h"
-#include "platform/scene/persistent_event.h"
-#include "platform/scene/ref.h"
+#include "vexa/core/vehicle/VEXA_Component.h"
+#include "vexa/core/vehicle/VEXA_Joint.h"
+#include "vexa/platform/math/quaternion.h"
+#include "vexa/platform/math/vector3.h"
+#include "vexa/platform/runtime/coroutine.h"
+#include "vexa/platform/scene/persistent_event.h"
+#include "vexa/platform/scene/ref.h"
 
 namespace platform {
 class Collider;

@@ -1,10 +1,10 @@
-#include "damage/VEXA_Octree.h"
+#include "vexa/damage/VEXA_Octree.h"
 
 #include <algorithm>
 #include <limits>
 
-#include "platform/render/mesh.h"
-#include "platform/render/mesh_filter.h"
+#include "vexa/platform/render/mesh.h"
+#include "vexa/platform/render/mesh_filter.h"
 
 namespace QuorvaneGames {
 

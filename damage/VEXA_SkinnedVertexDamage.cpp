@@ -1,15 +1,15 @@
-#include "damage/VEXA_SkinnedVertexDamage.h"
+#include "vexa/damage/VEXA_SkinnedVertexDamage.h"
 
 #include <cmath>
 #include <limits>
 
-#include "platform/app/application.h"
-#include "platform/math/matrix4x4.h"
-#include "platform/render/mesh.h"
-#include "platform/render/renderer.h"
-#include "platform/runtime/runtime.h"
-#include "platform/scene/game_object.h"
-#include "platform/scene/transform.h"
+#include "vexa/platform/app/application.h"
+#include "vexa/platform/math/matrix4x4.h"
+#include "vexa/platform/render/mesh.h"
+#include "vexa/platform/render/renderer.h"
+#include "vexa/platform/runtime/runtime.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/platform/scene/transform.h"
 
 namespace QuorvaneGames {
 

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/math/bounds.h"
-#include "platform/math/vector3.h"
-#include "platform/render/renderer.h"
-#include "platform/scene/ref.h"
+#include "vexa/platform/math/bounds.h"
+#include "vexa/platform/math/vector3.h"
+#include "vexa/platform/render/renderer.h"
+#include "vexa/platform/scene/ref.h"
 
 namespace platform {
 class Mesh;

@@ -1,11 +1,11 @@
-#include "demo/VEXA_DemoAICar.h"
+#include "vexa/demo/VEXA_DemoAICar.h"
 
-#include "core/vehicle/VEXA_CarController.h"
-#include "core/vehicle/VEXA_OtherAddons.h"
-#include "drivers/VEXA_AI.h"
-#include "drivers/VEXA_AIDynamicObstacleAvoidance.h"
-#include "drivers/VEXA_AIWaypointsContainer.h"
-#include "platform/runtime/runtime.h"
+#include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/core/vehicle/VEXA_OtherAddons.h"
+#include "vexa/drivers/VEXA_AI.h"
+#include "vexa/drivers/VEXA_AIDynamicObstacleAvoidance.h"
+#include "vexa/drivers/VEXA_AIWaypointsContainer.h"
+#include "vexa/platform/runtime/runtime.h"
 
 namespace QuorvaneGames {
 

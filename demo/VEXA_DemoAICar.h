@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "demo/VEXA_DemoCar.h"
+#include "vexa/demo/VEXA_DemoCar.h"
 
 namespace QuorvaneGames {
 

@@ -1,15 +1,15 @@
-#include "demo/VEXA_DemoCarBody.h"
+#include "vexa/demo/VEXA_DemoCarBody.h"
 
-#include "damage/VEXA_Damage.h"
-#include "damage/VEXA_DeformationSolver.h"
-#include "demo/VEXA_DemoCar.h"
-#include "demo/VEXA_DemoCarCustomizer.h"
-#include "demo/VEXA_DemoCarShape.h"
-#include "demo/VEXA_DemoParts.h"
-#include "platform/render/mesh.h"
-#include "platform/render/mesh_filter.h"
-#include "platform/render/renderer.h"
-#include "platform/runtime/runtime.h"
+#include "vexa/damage/VEXA_Damage.h"
+#include "vexa/damage/VEXA_DeformationSolver.h"
+#include "vexa/demo/VEXA_DemoCar.h"
+#include "vexa/demo/VEXA_DemoCarCustomizer.h"
+#include "vexa/demo/VEXA_DemoCarShape.h"
+#include "vexa/demo/VEXA_DemoParts.h"
+#include "vexa/platform/render/mesh.h"
+#include "vexa/platform/render/mesh_filter.h"
+#include "vexa/platform/render/renderer.h"
+#include "vexa/platform/runtime/runtime.h"
 
 namespace QuorvaneGames {
 

@@ -4,7 +4,7 @@
 // collider's box, dense enough that an impact finds vertices within the dent
 // radius, and the damage module that dents it along the contact normal.
 
-#include "platform/scene/game_object.h"
+#include "vexa/platform/scene/game_object.h"
 
 namespace platform {
 class Material;

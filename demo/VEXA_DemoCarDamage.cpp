@@ -1,7 +1,7 @@
-#include "demo/VEXA_DemoCarDamage.h"
+#include "vexa/demo/VEXA_DemoCarDamage.h"
 
-#include "damage/VEXA_Damage.h"
-#include "platform/scene/game_object.h"
+#include "vexa/damage/VEXA_Damage.h"
+#include "vexa/platform/scene/game_object.h"
 
 namespace QuorvaneGames {
 

@@ -1,20 +1,20 @@
-#include "demo/VEXA_DemoCarExhausts.h"
+#include "vexa/demo/VEXA_DemoCarExhausts.h"
 
 #include <string>
 
-#include "effects/VEXA_Audio.h"
-#include "effects/VEXA_EventSounds.h"
-#include "effects/VEXA_Exhaust.h"
-#include "effects/VEXA_Exhausts.h"
-#include "effects/VEXA_ParticleMaterials.h"
-#include "platform/audio/audio_clip.h"
-#include "platform/math/quaternion.h"
-#include "platform/particles/particle_system.h"
-#include "platform/render/lens_flare.h"
-#include "platform/render/light.h"
-#include "platform/render/material.h"
-#include "platform/render/renderer.h"
-#include "platform/storage/resources.h"
+#include "vexa/effects/VEXA_Audio.h"
+#include "vexa/effects/VEXA_EventSounds.h"
+#include "vexa/effects/VEXA_Exhaust.h"
+#include "vexa/effects/VEXA_Exhausts.h"
+#include "vexa/effects/VEXA_ParticleMaterials.h"
+#include "vexa/platform/audio/audio_clip.h"
+#include "vexa/platform/math/quaternion.h"
+#include "vexa/platform/particles/particle_system.h"
+#include "vexa/platform/render/lens_flare.h"
+#include "vexa/platform/render/light.h"
+#include "vexa/platform/render/material.h"
+#include "vexa/platform/render/renderer.h"
+#include "vexa/platform/storage/resources.h"
 
 namespace QuorvaneGames {
 

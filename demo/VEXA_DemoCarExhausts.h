@@ -4,8 +4,8 @@
 // container's exhaust container, the pipes shaken by the engine's vibration,
 // and the sound slots the settings do not fill (the limiter stutter).
 
-#include "platform/math/vector3.h"
-#include "platform/scene/game_object.h"
+#include "vexa/platform/math/vector3.h"
+#include "vexa/platform/scene/game_object.h"
 
 namespace QuorvaneGames {
 

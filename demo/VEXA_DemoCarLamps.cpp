@@ -1,19 +1,19 @@
-#include "demo/VEXA_DemoCarLamps.h"
+#include "vexa/demo/VEXA_DemoCarLamps.h"
 
 #include <memory>
 #include <string>
 
-#include "demo/VEXA_DemoParts.h"
-#include "effects/VEXA_Light.h"
-#include "effects/VEXA_Lights.h"
-#include "platform/render/lens_flare.h"
-#include "platform/render/light.h"
-#include "platform/render/material.h"
-#include "platform/render/mesh_filter.h"
-#include "platform/render/procedural_mesh.h"
-#include "platform/render/renderer.h"
-#include "platform/render/shader.h"
-#include "platform/storage/resources.h"
+#include "vexa/demo/VEXA_DemoParts.h"
+#include "vexa/effects/VEXA_Light.h"
+#include "vexa/effects/VEXA_Lights.h"
+#include "vexa/platform/render/lens_flare.h"
+#include "vexa/platform/render/light.h"
+#include "vexa/platform/render/material.h"
+#include "vexa/platform/render/mesh_filter.h"
+#include "vexa/platform/render/procedural_mesh.h"
+#include "vexa/platform/render/renderer.h"
+#include "vexa/platform/render/shader.h"
+#include "vexa/platform/storage/resources.h"
 
 namespace QuorvaneGames {
 

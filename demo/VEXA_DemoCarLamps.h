@@ -7,8 +7,8 @@
 // resource store; each lamp makes its lens slot glow through a copy that the
 // lamps of that slot share.
 
-#include "platform/math/vector3.h"
-#include "platform/scene/game_object.h"
+#include "vexa/platform/math/vector3.h"
+#include "vexa/platform/scene/game_object.h"
 
 namespace QuorvaneGames {
 

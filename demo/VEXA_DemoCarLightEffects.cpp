@@ -1,8 +1,8 @@
-#include "demo/VEXA_DemoCarLightEffects.h"
+#include "vexa/demo/VEXA_DemoCarLightEffects.h"
 
-#include "effects/VEXA_FakeShadow.h"
-#include "effects/VEXA_LightCones.h"
-#include "effects/VEXA_Lights.h"
+#include "vexa/effects/VEXA_FakeShadow.h"
+#include "vexa/effects/VEXA_LightCones.h"
+#include "vexa/effects/VEXA_Lights.h"
 
 namespace QuorvaneGames {
 

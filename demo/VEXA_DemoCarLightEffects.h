@@ -3,7 +3,7 @@
 // (a VEXA_LightCones below the lamp set) and a blob shadow (VEXA_FakeShadow
 // on an object below the root), both at their defaults.
 
-#include "platform/scene/game_object.h"
+#include "vexa/platform/scene/game_object.h"
 
 namespace QuorvaneGames {
 

@@ -1,23 +1,23 @@
-#include "demo/VEXA_DemoCarMechanics.h"
+#include "vexa/demo/VEXA_DemoCarMechanics.h"
 
 #include <memory>
 #include <string>
 
-#include "demo/VEXA_DemoCar.h"
-#include "demo/VEXA_DemoParts.h"
-#include "effects/VEXA_Caliper.h"
-#include "effects/VEXA_CharacterController.h"
-#include "platform/ui/animator.h"
-#include "platform/render/material.h"
-#include "platform/render/mesh.h"
-#include "platform/render/mesh_filter.h"
-#include "platform/render/procedural_mesh.h"
-#include "platform/render/renderer.h"
-#include "platform/render/shader.h"
-#include "platform/scene/game_object.h"
-#include "platform/scene/transform.h"
-#include "platform/storage/resources.h"
-#include "wheels/VEXA_WheelCollider.h"
+#include "vexa/demo/VEXA_DemoCar.h"
+#include "vexa/demo/VEXA_DemoParts.h"
+#include "vexa/effects/VEXA_Caliper.h"
+#include "vexa/effects/VEXA_CharacterController.h"
+#include "vexa/platform/ui/animator.h"
+#include "vexa/platform/render/material.h"
+#include "vexa/platform/render/mesh.h"
+#include "vexa/platform/render/mesh_filter.h"
+#include "vexa/platform/render/procedural_mesh.h"
+#include "vexa/platform/render/renderer.h"
+#include "vexa/platform/render/shader.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/platform/scene/transform.h"
+#include "vexa/platform/storage/resources.h"
+#include "vexa/wheels/VEXA_WheelCollider.h"
 
 namespace QuorvaneGames {
 

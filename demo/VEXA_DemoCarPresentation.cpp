@@ -1,24 +1,24 @@
-#include "demo/VEXA_DemoCarPresentation.h"
+#include "vexa/demo/VEXA_DemoCarPresentation.h"
 
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "core/scene/VEXA_SceneManager.h"
-#include "core/vehicle/VEXA_CarController.h"
-#include "demo/VEXA_DemoParts.h"
-#include "drivers/cameras/VEXA_Camera.h"
-#include "effects/VEXA_Lod.h"
-#include "effects/VEXA_Visual_Dashboard.h"
-#include "effects/VEXA_WheelBlur.h"
-#include "platform/math/color.h"
-#include "platform/render/light.h"
-#include "platform/render/material.h"
-#include "platform/render/mesh_filter.h"
-#include "platform/render/procedural_mesh.h"
-#include "platform/render/renderer.h"
-#include "platform/render/shader.h"
-#include "platform/storage/resources.h"
+#include "vexa/core/scene/VEXA_SceneManager.h"
+#include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/demo/VEXA_DemoParts.h"
+#include "vexa/drivers/cameras/VEXA_Camera.h"
+#include "vexa/effects/VEXA_Lod.h"
+#include "vexa/effects/VEXA_Visual_Dashboard.h"
+#include "vexa/effects/VEXA_WheelBlur.h"
+#include "vexa/platform/math/color.h"
+#include "vexa/platform/render/light.h"
+#include "vexa/platform/render/material.h"
+#include "vexa/platform/render/mesh_filter.h"
+#include "vexa/platform/render/procedural_mesh.h"
+#include "vexa/platform/render/renderer.h"
+#include "vexa/platform/render/shader.h"
+#include "vexa/platform/storage/resources.h"
 
 namespace QuorvaneGames {
 

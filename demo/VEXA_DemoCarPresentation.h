@@ -7,8 +7,8 @@
 // hood view), and a cabin light that glows while the low beams are on.
 // VEXA_DemoCar::Build adds them when its options ask for it.
 
-#include "platform/math/vector3.h"
-#include "platform/scene/game_object.h"
+#include "vexa/platform/math/vector3.h"
+#include "vexa/platform/scene/game_object.h"
 
 namespace QuorvaneGames {
 

@@ -1,4 +1,4 @@
-#include "demo/VEXA_DemoCarShape.h"
+#include "vexa/demo/VEXA_DemoCarShape.h"
 
 #include <algorithm>
 #include <array>
@@ -6,10 +6,10 @@
 #include <span>
 #include <vector>
 
-#include "demo/VEXA_DemoCar.h"
-#include "platform/math/mathf.h"
-#include "platform/render/mesh.h"
-#include "wheels/models/VEXA_WheelConstants.h"
+#include "vexa/demo/VEXA_DemoCar.h"
+#include "vexa/platform/math/mathf.h"
+#include "vexa/platform/render/mesh.h"
+#include "vexa/wheels/models/VEXA_WheelConstants.h"
 
 namespace QuorvaneGames {
 

@@ -15,7 +15,7 @@
 
 #include <memory>
 
-#include "platform/math/vector3.h"
+#include "vexa/platform/math/vector3.h"
 
 namespace platform {
 class Mesh;

@@ -1,22 +1,22 @@
-#include "demo/VEXA_DemoCarTilt.h"
+#include "vexa/demo/VEXA_DemoCarTilt.h"
 
 #include <memory>
 
-#include "core/assets/VEXA_Settings.h"
-#include "core/vehicle/VEXA_OtherAddons.h"
-#include "damage/VEXA_DetachablePart.h"
-#include "demo/VEXA_DemoCar.h"
-#include "demo/VEXA_DemoCarShape.h"
-#include "effects/VEXA_BodyTilt.h"
-#include "platform/physics/configurable_joint.h"
-#include "platform/physics/primitive_colliders.h"
-#include "platform/physics/rigidbody.h"
-#include "platform/render/mesh_filter.h"
-#include "platform/render/mesh.h"
-#include "platform/render/renderer.h"
-#include "platform/runtime/runtime.h"
-#include "platform/scene/layers.h"
-#include "platform/scene/transform.h"
+#include "vexa/core/assets/VEXA_Settings.h"
+#include "vexa/core/vehicle/VEXA_OtherAddons.h"
+#include "vexa/damage/VEXA_DetachablePart.h"
+#include "vexa/demo/VEXA_DemoCar.h"
+#include "vexa/demo/VEXA_DemoCarShape.h"
+#include "vexa/effects/VEXA_BodyTilt.h"
+#include "vexa/platform/physics/configurable_joint.h"
+#include "vexa/platform/physics/primitive_colliders.h"
+#include "vexa/platform/physics/rigidbody.h"
+#include "vexa/platform/render/mesh_filter.h"
+#include "vexa/platform/render/mesh.h"
+#include "vexa/platform/render/renderer.h"
+#include "vexa/platform/runtime/runtime.h"
+#include "vexa/platform/scene/layers.h"
+#include "vexa/platform/scene/transform.h"
 
 namespace QuorvaneGames {
 

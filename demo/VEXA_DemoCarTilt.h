@@ -10,7 +10,7 @@
 //   body (opening up to 60°), as a detachable part of type Hood on the
 //   detachable-part layer, painted like "Body".
 
-#include "platform/scene/game_object.h"
+#include "vexa/platform/scene/game_object.h"
 
 namespace QuorvaneGames {
 

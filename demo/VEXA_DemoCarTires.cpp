@@ -1,23 +1,23 @@
-#include "demo/VEXA_DemoCarTires.h"
+#include "vexa/demo/VEXA_DemoCarTires.h"
 
 #include <cmath>
 #include <string>
 #include <vector>
 
-#include "demo/VEXA_DemoCar.h"
-#include "demo/VEXA_DemoParts.h"
-#include "effects/VEXA_TireDeformation.h"
-#include "platform/math/color.h"
-#include "platform/math/mathf.h"
-#include "platform/render/compute_shader.h"
-#include "platform/render/material.h"
-#include "platform/render/mesh.h"
-#include "platform/render/mesh_filter.h"
-#include "platform/render/renderer.h"
-#include "platform/render/shader.h"
-#include "platform/runtime/runtime.h"
-#include "platform/scene/transform.h"
-#include "platform/storage/resources.h"
+#include "vexa/demo/VEXA_DemoCar.h"
+#include "vexa/demo/VEXA_DemoParts.h"
+#include "vexa/effects/VEXA_TireDeformation.h"
+#include "vexa/platform/math/color.h"
+#include "vexa/platform/math/mathf.h"
+#include "vexa/platform/render/compute_shader.h"
+#include "vexa/platform/render/material.h"
+#include "vexa/platform/render/mesh.h"
+#include "vexa/platform/render/mesh_filter.h"
+#include "vexa/platform/render/renderer.h"
+#include "vexa/platform/render/shader.h"
+#include "vexa/platform/runtime/runtime.h"
+#include "vexa/platform/scene/transform.h"
+#include "vexa/platform/storage/resources.h"
 
 namespace QuorvaneGames {
 

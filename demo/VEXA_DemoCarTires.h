@@ -9,7 +9,7 @@
 
 #include <memory>
 
-#include "platform/scene/game_object.h"
+#include "vexa/platform/scene/game_object.h"
 
 namespace platform {
 class Mesh;

@@ -1,22 +1,22 @@
-#include "demo/VEXA_DemoHud.h"
+#include "vexa/demo/VEXA_DemoHud.h"
 
 #include <algorithm>
 #include <cctype>
 #include <string>
 #include <vector>
 
-#include "core/assets/VEXA_InputActions.h"
-#include "core/assets/VEXA_RuntimeSettings.h"
-#include "core/assets/VEXA_Settings.h"
-#include "platform/input/input_action_asset.h"
-#include "platform/math/color.h"
-#include "platform/math/quaternion.h"
-#include "platform/scene/game_object.h"
-#include "platform/ui/ui.h"
-#include "ui/VEXA_SportyDamageUI.h"
-#include "ui/VEXA_UIManager.h"
-#include "ui/VEXA_UI_DashboardButton.h"
-#include "ui/VEXA_UI_Informer.h"
+#include "vexa/core/assets/VEXA_InputActions.h"
+#include "vexa/core/assets/VEXA_RuntimeSettings.h"
+#include "vexa/core/assets/VEXA_Settings.h"
+#include "vexa/platform/input/input_action_asset.h"
+#include "vexa/platform/math/color.h"
+#include "vexa/platform/math/quaternion.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/platform/ui/ui.h"
+#include "vexa/ui/VEXA_SportyDamageUI.h"
+#include "vexa/ui/VEXA_UIManager.h"
+#include "vexa/ui/VEXA_UI_DashboardButton.h"
+#include "vexa/ui/VEXA_UI_Informer.h"
 
 namespace QuorvaneGames {
 

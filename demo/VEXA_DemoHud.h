@@ -13,8 +13,8 @@
 
 #include <string>
 
-#include "platform/math/color.h"
-#include "platform/math/rect.h"
+#include "vexa/platform/math/color.h"
+#include "vexa/platform/math/rect.h"
 
 namespace platform {
 class GameObject;

@@ -18,8 +18,8 @@
 #include <functional>
 #include <string>
 
-#include "demo/VEXA_DemoCar.h"
-#include "effects/VEXA_OpenChassisRig.h"
+#include "vexa/demo/VEXA_DemoCar.h"
+#include "vexa/effects/VEXA_OpenChassisRig.h"
 
 namespace platform {
 class Material;

@@ -1,15 +1,15 @@
-#include "demo/VEXA_DemoParts.h"
+#include "vexa/demo/VEXA_DemoParts.h"
 
 #include <memory>
 
-#include "platform/render/material.h"
-#include "platform/render/mesh.h"
-#include "platform/render/mesh_filter.h"
-#include "platform/render/renderer.h"
-#include "platform/render/procedural_mesh.h"
-#include "platform/render/shader.h"
-#include "platform/scene/game_object.h"
-#include "platform/storage/resources.h"
+#include "vexa/platform/render/material.h"
+#include "vexa/platform/render/mesh.h"
+#include "vexa/platform/render/mesh_filter.h"
+#include "vexa/platform/render/renderer.h"
+#include "vexa/platform/render/procedural_mesh.h"
+#include "vexa/platform/render/shader.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/platform/storage/resources.h"
 
 namespace QuorvaneGames::demo_parts {
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "platform/math/color.h"
-#include "platform/math/vector3.h"
+#include "vexa/platform/math/color.h"
+#include "vexa/platform/math/vector3.h"
 
 namespace platform {
 class Material;

@@ -1,24 +1,24 @@
-#include "demo/VEXA_DemoPoliceCar.h"
+#include "vexa/demo/VEXA_DemoPoliceCar.h"
 
 #include <memory>
 #include <string>
 
-#include "core/drivetrain/VEXA_Engine.h"
-#include "core/vehicle/VEXA_CarController.h"
-#include "demo/VEXA_DemoCar.h"
-#include "demo/VEXA_DemoCarBody.h"
-#include "demo/VEXA_DemoParts.h"
-#include "effects/VEXA_PoliceLights.h"
-#include "platform/math/color.h"
-#include "platform/render/light.h"
-#include "platform/render/material.h"
-#include "platform/render/mesh_filter.h"
-#include "platform/render/procedural_mesh.h"
-#include "platform/render/renderer.h"
-#include "platform/render/shader.h"
-#include "platform/scene/game_object.h"
-#include "platform/scene/transform.h"
-#include "platform/storage/resources.h"
+#include "vexa/core/drivetrain/VEXA_Engine.h"
+#include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/demo/VEXA_DemoCar.h"
+#include "vexa/demo/VEXA_DemoCarBody.h"
+#include "vexa/demo/VEXA_DemoParts.h"
+#include "vexa/effects/VEXA_PoliceLights.h"
+#include "vexa/platform/math/color.h"
+#include "vexa/platform/render/light.h"
+#include "vexa/platform/render/material.h"
+#include "vexa/platform/render/mesh_filter.h"
+#include "vexa/platform/render/procedural_mesh.h"
+#include "vexa/platform/render/renderer.h"
+#include "vexa/platform/render/shader.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/platform/scene/transform.h"
+#include "vexa/platform/storage/resources.h"
 
 namespace QuorvaneGames {
 

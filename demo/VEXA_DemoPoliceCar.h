@@ -10,8 +10,8 @@
 
 #include <string>
 
-#include "platform/math/quaternion.h"
-#include "platform/math/vector3.h"
+#include "vexa/platform/math/quaternion.h"
+#include "vexa/platform/math/vector3.h"
 
 namespace QuorvaneGames {
 

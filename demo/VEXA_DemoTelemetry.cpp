@@ -1,19 +1,19 @@
-#include "demo/VEXA_DemoTelemetry.h"
+#include "vexa/demo/VEXA_DemoTelemetry.h"
 
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "core/scene/VEXA_SceneManager.h"
-#include "core/vehicle/VEXA_CarController.h"
-#include "core/vehicle/VEXA_UIComponent.h"
-#include "platform/math/color.h"
-#include "platform/runtime/runtime.h"
-#include "platform/scene/game_object.h"
-#include "platform/ui/ui.h"
-#include "ui/VEXA_Telemetry.h"
-#include "ui/VEXA_UIGraph.h"
-#include "ui/VEXA_UIGraphDriver.h"
+#include "vexa/core/scene/VEXA_SceneManager.h"
+#include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/core/vehicle/VEXA_UIComponent.h"
+#include "vexa/platform/math/color.h"
+#include "vexa/platform/runtime/runtime.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/platform/ui/ui.h"
+#include "vexa/ui/VEXA_Telemetry.h"
+#include "vexa/ui/VEXA_UIGraph.h"
+#include "vexa/ui/VEXA_UIGraphDriver.h"
 
 namespace QuorvaneGames {
 

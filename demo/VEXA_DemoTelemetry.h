@@ -8,7 +8,7 @@
 // the view above the gauge panel, laid out for 1920 x 1080 and scaled to
 // the screen like the HUD.
 
-#include "platform/math/rect.h"
+#include "vexa/platform/math/rect.h"
 
 namespace QuorvaneGames {
 

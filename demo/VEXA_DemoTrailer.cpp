@@ -1,15 +1,15 @@
-#include "demo/VEXA_DemoTrailer.h"
+#include "vexa/demo/VEXA_DemoTrailer.h"
 
-#include "core/modules/VEXA_TrailerAttacher.h"
-#include "core/modules/VEXA_TrailerController.h"
-#include "demo/VEXA_DemoCarShape.h"
-#include "effects/VEXA_Light.h"
-#include "platform/physics/primitive_colliders.h"
-#include "platform/physics/rigidbody.h"
-#include "platform/physics/wheel_collider.h"
-#include "platform/render/mesh.h"
-#include "platform/runtime/runtime.h"
-#include "platform/storage/resources.h"
+#include "vexa/core/modules/VEXA_TrailerAttacher.h"
+#include "vexa/core/modules/VEXA_TrailerController.h"
+#include "vexa/demo/VEXA_DemoCarShape.h"
+#include "vexa/effects/VEXA_Light.h"
+#include "vexa/platform/physics/primitive_colliders.h"
+#include "vexa/platform/physics/rigidbody.h"
+#include "vexa/platform/physics/wheel_collider.h"
+#include "vexa/platform/render/mesh.h"
+#include "vexa/platform/runtime/runtime.h"
+#include "vexa/platform/storage/resources.h"
 
 namespace QuorvaneGames {
 

@@ -11,9 +11,9 @@
 #include <memory>
 #include <string>
 
-#include "platform/math/quaternion.h"
-#include "platform/math/vector3.h"
-#include "platform/scene/game_object.h"
+#include "vexa/platform/math/quaternion.h"
+#include "vexa/platform/math/vector3.h"
+#include "vexa/platform/scene/game_object.h"
 
 namespace platform {
 class Mesh;

@@ -4,7 +4,7 @@
 // harnesses find it (inactive ones too) and switch its object off while they
 // stage damage, so it never repairs a vehicle under test.
 
-#include "platform/scene/component.h"
+#include "vexa/platform/scene/component.h"
 
 namespace QuorvaneGames {
 

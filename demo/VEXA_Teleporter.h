@@ -4,7 +4,7 @@
 // find it (inactive ones too) and switch its object off while they drive a
 // vehicle around, so it never moves a vehicle under test.
 
-#include "platform/scene/component.h"
+#include "vexa/platform/scene/component.h"
 
 namespace QuorvaneGames {
 

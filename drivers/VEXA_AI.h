@@ -17,13 +17,13 @@
 #include <memory>
 #include <vector>
 
-#include "core/assets/VEXA_Settings.h"
-#include "core/vehicle/VEXA_Component.h"
-#include "platform/math/quaternion.h"
-#include "platform/math/vector3.h"
-#include "platform/runtime/coroutine.h"
-#include "platform/scene/ref.h"
-#include "platform/scene/transient.h"
+#include "vexa/core/assets/VEXA_Settings.h"
+#include "vexa/core/vehicle/VEXA_Component.h"
+#include "vexa/platform/math/quaternion.h"
+#include "vexa/platform/math/vector3.h"
+#include "vexa/platform/runtime/coroutine.h"
+#include "vexa/platform/scene/ref.h"
+#include "vexa/platform/scene/transient.h"
 
 namespace platform {
 class GameObject;

@@ -1,11 +1,11 @@
-#include "drivers/VEXA_AIBrakeZone.h"
+#include "vexa/drivers/VEXA_AIBrakeZone.h"
 
-#include "core/vehicle/VEXA_CarController.h"
-#include "core/vehicle/VEXA_OtherAddons.h"
-#include "drivers/VEXA_AI.h"
-#include "platform/physics/primitive_colliders.h"
-#include "platform/scene/game_object.h"
-#include "platform/scene/layers.h"
+#include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/core/vehicle/VEXA_OtherAddons.h"
+#include "vexa/drivers/VEXA_AI.h"
+#include "vexa/platform/physics/primitive_colliders.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/platform/scene/layers.h"
 
 namespace QuorvaneGames {
 

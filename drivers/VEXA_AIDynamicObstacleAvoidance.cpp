@@ -1,23 +1,23 @@
-#include "drivers/VEXA_AIDynamicObstacleAvoidance.h"
+#include "vexa/drivers/VEXA_AIDynamicObstacleAvoidance.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <span>
 
-#include "core/vehicle/VEXA_CarController.h"
-#include "drivers/VEXA_AI.h"
-#include "platform/app/debug.h"
-#include "platform/math/bounds.h"
-#include "platform/math/mathf.h"
-#include "platform/nav/nav_mesh.h"
-#include "platform/physics/collider.h"
-#include "platform/physics/physics.h"
-#include "platform/physics/raycast_hit.h"
-#include "platform/physics/rigidbody.h"
-#include "platform/runtime/time.h"
-#include "platform/scene/game_object.h"
-#include "platform/scene/transform.h"
+#include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/drivers/VEXA_AI.h"
+#include "vexa/platform/app/debug.h"
+#include "vexa/platform/math/bounds.h"
+#include "vexa/platform/math/mathf.h"
+#include "vexa/platform/nav/nav_mesh.h"
+#include "vexa/platform/physics/collider.h"
+#include "vexa/platform/physics/physics.h"
+#include "vexa/platform/physics/raycast_hit.h"
+#include "vexa/platform/physics/rigidbody.h"
+#include "vexa/platform/runtime/time.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/platform/scene/transform.h"
 
 namespace QuorvaneGames {
 

@@ -13,11 +13,11 @@
 
 #include <vector>
 
-#include "core/vehicle/VEXA_Component.h"
-#include "platform/math/quaternion.h"
-#include "platform/math/vector3.h"
-#include "platform/scene/layers.h"
-#include "platform/scene/ref.h"
+#include "vexa/core/vehicle/VEXA_Component.h"
+#include "vexa/platform/math/quaternion.h"
+#include "vexa/platform/math/vector3.h"
+#include "vexa/platform/scene/layers.h"
+#include "vexa/platform/scene/ref.h"
 
 namespace platform {
 class Bounds;

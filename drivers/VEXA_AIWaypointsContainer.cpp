@@ -1,12 +1,12 @@
-#include "drivers/VEXA_AIWaypointsContainer.h"
+#include "vexa/drivers/VEXA_AIWaypointsContainer.h"
 
 #include <string>
 
-#include "platform/physics/physics.h"
-#include "platform/physics/raycast_hit.h"
-#include "platform/runtime/runtime.h"
-#include "platform/scene/game_object.h"
-#include "platform/scene/transform.h"
+#include "vexa/platform/physics/physics.h"
+#include "vexa/platform/physics/raycast_hit.h"
+#include "vexa/platform/runtime/runtime.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/platform/scene/transform.h"
 
 namespace QuorvaneGames {
 

@@ -6,9 +6,9 @@
 
 #include <vector>
 
-#include "core/vehicle/VEXA_GenericComponent.h"
-#include "platform/math/vector3.h"
-#include "platform/scene/ref.h"
+#include "vexa/core/vehicle/VEXA_GenericComponent.h"
+#include "vexa/platform/math/vector3.h"
+#include "vexa/platform/scene/ref.h"
 
 namespace QuorvaneGames {
 

@@ -2,27 +2,27 @@
 // engine layers are in VEXA_Audio_Engine.cpp, the mixer routing in
 // VEXA_Audio_Routing.cpp.
 
-#include "effects/VEXA_Audio.h"
+#include "vexa/effects/VEXA_Audio.h"
 
 #include <algorithm>
 #include <numeric>
 
 #include <fmt/format.h>
 
-#include "core/assets/VEXA_RuntimeSettings.h"
-#include "core/assets/VEXA_Settings.h"
-#include "core/drivetrain/VEXA_Axle.h"
-#include "core/drivetrain/VEXA_Engine.h"
-#include "core/drivetrain/VEXA_Gearbox.h"
-#include "core/scene/VEXA_Events.h"
-#include "core/scene/VEXA_SceneManager.h"
-#include "core/vehicle/VEXA_CarController.h"
-#include "core/vehicle/VEXA_OtherAddons.h"
-#include "effects/VEXA_AudioSource.h"
-#include "platform/audio/audio_clip.h"
-#include "platform/audio/audio_source.h"
-#include "platform/runtime/runtime.h"
-#include "platform/scene/game_object.h"
+#include "vexa/core/assets/VEXA_RuntimeSettings.h"
+#include "vexa/core/assets/VEXA_Settings.h"
+#include "vexa/core/drivetrain/VEXA_Axle.h"
+#include "vexa/core/drivetrain/VEXA_Engine.h"
+#include "vexa/core/drivetrain/VEXA_Gearbox.h"
+#include "vexa/core/scene/VEXA_Events.h"
+#include "vexa/core/scene/VEXA_SceneManager.h"
+#include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/core/vehicle/VEXA_OtherAddons.h"
+#include "vexa/effects/VEXA_AudioSource.h"
+#include "vexa/platform/audio/audio_clip.h"
+#include "vexa/platform/audio/audio_source.h"
+#include "vexa/platform/runtime/runtime.h"
+#include "vexa/platform/scene/game_object.h"
 
 namespace QuorvaneGames {
 

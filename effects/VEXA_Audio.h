@@ -17,13 +17,13 @@
 #include <string_view>
 #include <vector>
 
-#include "core/vehicle/VEXA_Component.h"
-#include "effects/VEXA_AudioCategory.h"
-#include "platform/app/reflection.h"
-#include "platform/math/vector3.h"
-#include "platform/runtime/coroutine.h"
-#include "platform/scene/ref.h"
-#include "platform/scene/transient.h"
+#include "vexa/core/vehicle/VEXA_Component.h"
+#include "vexa/effects/VEXA_AudioCategory.h"
+#include "vexa/platform/app/reflection.h"
+#include "vexa/platform/math/vector3.h"
+#include "vexa/platform/runtime/coroutine.h"
+#include "vexa/platform/scene/ref.h"
+#include "vexa/platform/scene/transient.h"
 
 namespace platform {
 class AudioClip;

@@ -1,19 +1,19 @@
-#include "effects/VEXA_AudioSource.h"
+#include "vexa/effects/VEXA_AudioSource.h"
 
 #include <algorithm>
 
-#include "core/assets/VEXA_RuntimeSettings.h"
-#include "core/assets/VEXA_Settings.h"
-#include "core/vehicle/VEXA_CarController.h"
-#include "platform/app/application.h"
-#include "platform/audio/audio_clip.h"
-#include "platform/audio/audio_filters.h"
-#include "platform/audio/audio_source.h"
-#include "platform/math/mathf.h"
-#include "platform/runtime/runtime.h"
-#include "platform/runtime/time.h"
-#include "platform/scene/game_object.h"
-#include "platform/scene/layers.h"
+#include "vexa/core/assets/VEXA_RuntimeSettings.h"
+#include "vexa/core/assets/VEXA_Settings.h"
+#include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/platform/app/application.h"
+#include "vexa/platform/audio/audio_clip.h"
+#include "vexa/platform/audio/audio_filters.h"
+#include "vexa/platform/audio/audio_source.h"
+#include "vexa/platform/math/mathf.h"
+#include "vexa/platform/runtime/runtime.h"
+#include "vexa/platform/runtime/time.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/platform/scene/layers.h"
 
 namespace QuorvaneGames {
 

@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "core/vehicle/VEXA_GenericComponent.h"
-#include "platform/scene/ref.h"
+#include "vexa/core/vehicle/VEXA_GenericComponent.h"
+#include "vexa/platform/scene/ref.h"
 
 namespace platform {
 class AudioClip;

@@ -1,14 +1,14 @@
-#include "effects/VEXA_AudioTimeScale.h"
+#include "vexa/effects/VEXA_AudioTimeScale.h"
 
 #include <cmath>
 
-#include "core/assets/VEXA_Settings.h"
-#include "drivers/cameras/VEXA_CrashCamera.h"
-#include "platform/audio/audio_mixer.h"
-#include "platform/audio/audio_source.h"
-#include "platform/math/mathf.h"
-#include "platform/runtime/time.h"
-#include "replay/VEXA_ReplayDirector.h"
+#include "vexa/core/assets/VEXA_Settings.h"
+#include "vexa/drivers/cameras/VEXA_CrashCamera.h"
+#include "vexa/platform/audio/audio_mixer.h"
+#include "vexa/platform/audio/audio_source.h"
+#include "vexa/platform/math/mathf.h"
+#include "vexa/platform/runtime/time.h"
+#include "vexa/replay/VEXA_ReplayDirector.h"
 
 namespace QuorvaneGames {
 

@@ -8,7 +8,7 @@
 
 #include <limits>
 
-#include "core/vehicle/VEXA_GenericComponent.h"
+#include "vexa/core/vehicle/VEXA_GenericComponent.h"
 
 namespace platform {
 class AudioMixer;

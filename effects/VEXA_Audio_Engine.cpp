@@ -6,14 +6,14 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/drivetrain/VEXA_Engine.h"
-#include "core/vehicle/VEXA_CarController.h"
-#include "effects/VEXA_Audio.h"
-#include "platform/audio/audio_clip.h"
-#include "platform/audio/audio_source.h"
-#include "platform/math/mathf.h"
-#include "platform/runtime/runtime.h"
-#include "platform/runtime/time.h"
+#include "vexa/core/drivetrain/VEXA_Engine.h"
+#include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/effects/VEXA_Audio.h"
+#include "vexa/platform/audio/audio_clip.h"
+#include "vexa/platform/audio/audio_source.h"
+#include "vexa/platform/math/mathf.h"
+#include "vexa/platform/runtime/runtime.h"
+#include "vexa/platform/runtime/time.h"
 
 namespace QuorvaneGames {
 

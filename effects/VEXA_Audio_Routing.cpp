@@ -6,11 +6,11 @@
 #include <cmath>
 #include <string>
 
-#include "core/assets/VEXA_Settings.h"
-#include "effects/VEXA_Audio.h"
-#include "platform/app/debug.h"
-#include "platform/audio/audio_mixer.h"
-#include "platform/runtime/runtime.h"
+#include "vexa/core/assets/VEXA_Settings.h"
+#include "vexa/effects/VEXA_Audio.h"
+#include "vexa/platform/app/debug.h"
+#include "vexa/platform/audio/audio_mixer.h"
+#include "vexa/platform/runtime/runtime.h"
 
 namespace QuorvaneGames {
 

@@ -1,16 +1,16 @@
-#include "effects/VEXA_BodyShellToggle.h"
+#include "vexa/effects/VEXA_BodyShellToggle.h"
 
-#include "core/scene/VEXA_SceneManager.h"
-#include "core/scene/VEXA_Singleton.h"
-#include "core/vehicle/VEXA_CarController.h"
-#include "drivers/input/VEXA_InputManager.h"
-#include "effects/VEXA_MechanicalVisualRig.h"
-#include "platform/input/input_control.h"
-#include "platform/render/renderer.h"
-#include "platform/runtime/time.h"
-#include "platform/scene/game_object.h"
-#include "platform/scene/transform.h"
-#include "wheels/VEXA_WheelCollider.h"
+#include "vexa/core/scene/VEXA_SceneManager.h"
+#include "vexa/core/scene/VEXA_Singleton.h"
+#include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/drivers/input/VEXA_InputManager.h"
+#include "vexa/effects/VEXA_MechanicalVisualRig.h"
+#include "vexa/platform/input/input_control.h"
+#include "vexa/platform/render/renderer.h"
+#include "vexa/platform/runtime/time.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/platform/scene/transform.h"
+#include "vexa/wheels/VEXA_WheelCollider.h"
 
 namespace QuorvaneGames {
 

@@ -12,9 +12,9 @@
 #include <optional>
 #include <vector>
 
-#include "platform/input/devices.h"
-#include "platform/scene/component.h"
-#include "platform/scene/ref.h"
+#include "vexa/platform/input/devices.h"
+#include "vexa/platform/scene/component.h"
+#include "vexa/platform/scene/ref.h"
 
 namespace platform {
 class Renderer;

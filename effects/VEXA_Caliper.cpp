@@ -1,13 +1,13 @@
-#include "effects/VEXA_Caliper.h"
+#include "vexa/effects/VEXA_Caliper.h"
 
-#include "core/vehicle/VEXA_CarController.h"
-#include "core/vehicle/VEXA_GetBounds.h"
-#include "core/vehicle/VEXA_VehicleView.h"
-#include "effects/VEXA_MechanicalVisualRig.h"
-#include "platform/app/debug.h"
-#include "platform/scene/game_object.h"
-#include "platform/scene/transform.h"
-#include "wheels/VEXA_WheelCollider.h"
+#include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/core/vehicle/VEXA_GetBounds.h"
+#include "vexa/core/vehicle/VEXA_VehicleView.h"
+#include "vexa/effects/VEXA_MechanicalVisualRig.h"
+#include "vexa/platform/app/debug.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/platform/scene/transform.h"
+#include "vexa/wheels/VEXA_WheelCollider.h"
 
 namespace QuorvaneGames {
 

@@ -7,8 +7,8 @@
 // non-spinning rotation, in a frame that draws the vehicle (the model is
 // placed only then).
 
-#include "core/vehicle/VEXA_GenericComponent.h"
-#include "platform/scene/ref.h"
+#include "vexa/core/vehicle/VEXA_GenericComponent.h"
+#include "vexa/platform/scene/ref.h"
 
 namespace platform {
 class Transform;

@@ -1,14 +1,14 @@
-#include "effects/VEXA_CharacterController.h"
+#include "vexa/effects/VEXA_CharacterController.h"
 
 #include <algorithm>
 
-#include "core/vehicle/VEXA_CarController.h"
-#include "platform/ui/animator.h"
-#include "platform/physics/collision.h"
-#include "platform/physics/rigidbody.h"
-#include "platform/runtime/time.h"
-#include "platform/scene/game_object.h"
-#include "platform/scene/transform.h"
+#include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/platform/ui/animator.h"
+#include "vexa/platform/physics/collision.h"
+#include "vexa/platform/physics/rigidbody.h"
+#include "vexa/platform/runtime/time.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/platform/scene/transform.h"
 
 namespace QuorvaneGames {
 

@@ -1,13 +1,13 @@
-#include "effects/VEXA_DefaultParticles.h"
+#include "vexa/effects/VEXA_DefaultParticles.h"
 
 #include <string>
 
-#include "effects/VEXA_ParticleMaterials.h"
-#include "effects/VEXA_WheelSlipParticles.h"
-#include "platform/particles/particle_system.h"
-#include "platform/render/renderer.h"
-#include "platform/runtime/runtime.h"
-#include "platform/scene/game_object.h"
+#include "vexa/effects/VEXA_ParticleMaterials.h"
+#include "vexa/effects/VEXA_WheelSlipParticles.h"
+#include "vexa/platform/particles/particle_system.h"
+#include "vexa/platform/render/renderer.h"
+#include "vexa/platform/runtime/runtime.h"
+#include "vexa/platform/scene/game_object.h"
 
 namespace QuorvaneGames {
 

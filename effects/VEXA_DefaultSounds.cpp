@@ -1,6 +1,6 @@
-#include "effects/VEXA_DefaultSounds.h"
+#include "vexa/effects/VEXA_DefaultSounds.h"
 
-#include "effects/VEXA_EventSounds.h"
+#include "vexa/effects/VEXA_EventSounds.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/audio/audio_clip.h"
-#include "platform/runtime/runtime.h"
-#include "platform/storage/resources.h"
+#include "vexa/platform/audio/audio_clip.h"
+#include "vexa/platform/runtime/runtime.h"
+#include "vexa/platform/storage/resources.h"
 
 namespace QuorvaneGames {
 

@@ -1,4 +1,4 @@
-#include "effects/VEXA_EventSounds.h"
+#include "vexa/effects/VEXA_EventSounds.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "effects/VEXA_DefaultSounds.h"
-#include "platform/audio/audio_clip.h"
-#include "platform/storage/resources.h"
+#include "vexa/effects/VEXA_DefaultSounds.h"
+#include "vexa/platform/audio/audio_clip.h"
+#include "vexa/platform/storage/resources.h"
 
 namespace QuorvaneGames {
 

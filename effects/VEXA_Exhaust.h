@@ -12,14 +12,14 @@
 
 #include <vector>
 
-#include "core/vehicle/VEXA_Component.h"
-#include "platform/math/animation_curve.h"
-#include "platform/math/color.h"
-#include "platform/math/gradient.h"
-#include "platform/math/vector3.h"
-#include "platform/particles/particle_system.h"
-#include "platform/scene/ref.h"
-#include "platform/scene/transient.h"
+#include "vexa/core/vehicle/VEXA_Component.h"
+#include "vexa/platform/math/animation_curve.h"
+#include "vexa/platform/math/color.h"
+#include "vexa/platform/math/gradient.h"
+#include "vexa/platform/math/vector3.h"
+#include "vexa/platform/particles/particle_system.h"
+#include "vexa/platform/scene/ref.h"
+#include "vexa/platform/scene/transient.h"
 
 namespace platform {
 class AudioClip;

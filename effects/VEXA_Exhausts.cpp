@@ -1,7 +1,7 @@
-#include "effects/VEXA_Exhausts.h"
+#include "vexa/effects/VEXA_Exhausts.h"
 
-#include "effects/VEXA_Exhaust.h"
-#include "platform/scene/game_object.h"
+#include "vexa/effects/VEXA_Exhaust.h"
+#include "vexa/platform/scene/game_object.h"
 
 namespace QuorvaneGames {
 

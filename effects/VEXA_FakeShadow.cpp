@@ -1,28 +1,28 @@
-#include "effects/VEXA_FakeShadow.h"
+#include "vexa/effects/VEXA_FakeShadow.h"
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
 
-#include "core/assets/VEXA_Settings.h"
-#include "core/vehicle/VEXA_CarController.h"
-#include "effects/VEXA_FakeShadowMath.h"
-#include "effects/VEXA_LightConeCamera.h"
-#include "effects/VEXA_LightCones.h"
-#include "platform/app/debug.h"
-#include "platform/math/bounds.h"
-#include "platform/math/mathf.h"
-#include "platform/physics/raycast_hit.h"
-#include "platform/render/camera.h"
-#include "platform/render/material.h"
-#include "platform/render/mesh.h"
-#include "platform/render/mesh_filter.h"
-#include "platform/render/renderer.h"
-#include "platform/render/shader.h"
-#include "platform/runtime/runtime.h"
-#include "platform/runtime/time.h"
-#include "wheels/VEXA_WheelCollider.h"
+#include "vexa/core/assets/VEXA_Settings.h"
+#include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/effects/VEXA_FakeShadowMath.h"
+#include "vexa/effects/VEXA_LightConeCamera.h"
+#include "vexa/effects/VEXA_LightCones.h"
+#include "vexa/platform/app/debug.h"
+#include "vexa/platform/math/bounds.h"
+#include "vexa/platform/math/mathf.h"
+#include "vexa/platform/physics/raycast_hit.h"
+#include "vexa/platform/render/camera.h"
+#include "vexa/platform/render/material.h"
+#include "vexa/platform/render/mesh.h"
+#include "vexa/platform/render/mesh_filter.h"
+#include "vexa/platform/render/renderer.h"
+#include "vexa/platform/render/shader.h"
+#include "vexa/platform/runtime/runtime.h"
+#include "vexa/platform/runtime/time.h"
+#include "vexa/wheels/VEXA_WheelCollider.h"
 
 namespace QuorvaneGames {
 

@@ -11,12 +11,12 @@
 
 #include <vector>
 
-#include "core/vehicle/VEXA_GenericComponent.h"
-#include "effects/VEXA_LightConeMath.h"
-#include "platform/math/vector3.h"
-#include "platform/render/material_property_block.h"
-#include "platform/scene/ref.h"
-#include "platform/scene/transient.h"
+#include "vexa/core/vehicle/VEXA_GenericComponent.h"
+#include "vexa/effects/VEXA_LightConeMath.h"
+#include "vexa/platform/math/vector3.h"
+#include "vexa/platform/render/material_property_block.h"
+#include "vexa/platform/scene/ref.h"
+#include "vexa/platform/scene/transient.h"
 
 namespace platform {
 class Camera;

@@ -1,10 +1,10 @@
-#include "effects/VEXA_FakeShadowMath.h"
+#include "vexa/effects/VEXA_FakeShadowMath.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
-#include "platform/math/mathf.h"
+#include "vexa/platform/math/mathf.h"
 
 namespace QuorvaneGames {
 

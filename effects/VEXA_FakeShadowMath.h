@@ -3,7 +3,7 @@
 // fade. Both meshes lie in the local X-Z plane (y = 0, normals +Y, white
 // vertices with the opacity in alpha).
 
-#include "effects/VEXA_LightConeMath.h"
+#include "vexa/effects/VEXA_LightConeMath.h"
 
 namespace QuorvaneGames {
 

@@ -1,22 +1,22 @@
-#include "effects/VEXA_Light.h"
+#include "vexa/effects/VEXA_Light.h"
 
 #include <algorithm>
 #include <memory>
 
-#include "core/assets/VEXA_Settings.h"
-#include "core/scene/VEXA_Events.h"
-#include "core/vehicle/VEXA_CarController.h"
-#include "effects/VEXA_Lights.h"
-#include "platform/math/mathf.h"
-#include "platform/math/vector3.h"
-#include "platform/render/camera.h"
-#include "platform/render/lens_flare.h"
-#include "platform/render/material.h"
-#include "platform/render/renderer.h"
-#include "platform/render/shader.h"
-#include "platform/runtime/time.h"
-#include "platform/scene/game_object.h"
-#include "platform/storage/resources.h"
+#include "vexa/core/assets/VEXA_Settings.h"
+#include "vexa/core/scene/VEXA_Events.h"
+#include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/effects/VEXA_Lights.h"
+#include "vexa/platform/math/mathf.h"
+#include "vexa/platform/math/vector3.h"
+#include "vexa/platform/render/camera.h"
+#include "vexa/platform/render/lens_flare.h"
+#include "vexa/platform/render/material.h"
+#include "vexa/platform/render/renderer.h"
+#include "vexa/platform/render/shader.h"
+#include "vexa/platform/runtime/time.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/platform/storage/resources.h"
 
 namespace QuorvaneGames {
 

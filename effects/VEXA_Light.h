@@ -18,12 +18,12 @@
 #include <string>
 #include <vector>
 
-#include "core/vehicle/VEXA_Component.h"
-#include "platform/math/color.h"
-#include "platform/render/lens_flare.h"
-#include "platform/render/light.h"
-#include "platform/scene/ref.h"
-#include "platform/scene/transient.h"
+#include "vexa/core/vehicle/VEXA_Component.h"
+#include "vexa/platform/math/color.h"
+#include "vexa/platform/render/lens_flare.h"
+#include "vexa/platform/render/light.h"
+#include "vexa/platform/scene/ref.h"
+#include "vexa/platform/scene/transient.h"
 
 namespace platform {
 class Camera;

@@ -1,10 +1,10 @@
-#include "effects/VEXA_LightConeBudget.h"
+#include "vexa/effects/VEXA_LightConeBudget.h"
 
 #include <limits>
 
-#include "effects/VEXA_LightConeMath.h"
-#include "platform/runtime/runtime.h"
-#include "platform/runtime/time.h"
+#include "vexa/effects/VEXA_LightConeMath.h"
+#include "vexa/platform/runtime/runtime.h"
+#include "vexa/platform/runtime/time.h"
 
 namespace QuorvaneGames {
 

@@ -1,17 +1,17 @@
-#include "effects/VEXA_LightConeCamera.h"
+#include "vexa/effects/VEXA_LightConeCamera.h"
 
 #include <memory>
 
-#include "core/scene/VEXA_SceneManager.h"
-#include "effects/VEXA_LightConeMath.h"
-#include "platform/render/material.h"
-#include "platform/render/mesh.h"
-#include "platform/render/mesh_filter.h"
-#include "platform/render/renderer.h"
-#include "platform/render/shader.h"
-#include "platform/render/camera.h"
-#include "platform/runtime/runtime.h"
-#include "platform/runtime/time.h"
+#include "vexa/core/scene/VEXA_SceneManager.h"
+#include "vexa/effects/VEXA_LightConeMath.h"
+#include "vexa/platform/render/material.h"
+#include "vexa/platform/render/mesh.h"
+#include "vexa/platform/render/mesh_filter.h"
+#include "vexa/platform/render/renderer.h"
+#include "vexa/platform/render/shader.h"
+#include "vexa/platform/render/camera.h"
+#include "vexa/platform/runtime/runtime.h"
+#include "vexa/platform/runtime/time.h"
 
 namespace QuorvaneGames {
 

@@ -4,10 +4,10 @@
 // and kept), else the platform's main camera, looked up again at most once
 // per period of unscaled time.
 
-#include "platform/math/quaternion.h"
-#include "platform/math/vector3.h"
-#include "platform/scene/ref.h"
-#include "platform/scene/transform.h"
+#include "vexa/platform/math/quaternion.h"
+#include "vexa/platform/math/vector3.h"
+#include "vexa/platform/scene/ref.h"
+#include "vexa/platform/scene/transform.h"
 
 #include <string>
 

@@ -1,11 +1,11 @@
-#include "effects/VEXA_LightConeMath.h"
+#include "vexa/effects/VEXA_LightConeMath.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numbers>
 
-#include "platform/math/mathf.h"
+#include "vexa/platform/math/mathf.h"
 
 namespace QuorvaneGames {
 

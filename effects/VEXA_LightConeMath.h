@@ -6,8 +6,8 @@
 
 #include <vector>
 
-#include "platform/math/color.h"
-#include "platform/math/vector3.h"
+#include "vexa/platform/math/color.h"
+#include "vexa/platform/math/vector3.h"
 
 namespace QuorvaneGames {
 

@@ -18,15 +18,15 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/vehicle/VEXA_GenericComponent.h"
-#include "effects/VEXA_LightConeMath.h"
-#include "platform/math/color.h"
-#include "platform/math/quaternion.h"
-#include "platform/math/vector3.h"
-#include "platform/physics/raycast_hit.h"
-#include "platform/render/material_property_block.h"
-#include "platform/scene/ref.h"
-#include "platform/scene/transient.h"
+#include "vexa/core/vehicle/VEXA_GenericComponent.h"
+#include "vexa/effects/VEXA_LightConeMath.h"
+#include "vexa/platform/math/color.h"
+#include "vexa/platform/math/quaternion.h"
+#include "vexa/platform/math/vector3.h"
+#include "vexa/platform/physics/raycast_hit.h"
+#include "vexa/platform/render/material_property_block.h"
+#include "vexa/platform/scene/ref.h"
+#include "vexa/platform/scene/transient.h"
 
 namespace platform {
 class Camera;

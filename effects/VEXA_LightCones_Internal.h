@@ -1,7 +1,7 @@
 #pragma once
 // Shared by the beam and pool halves of VEXA_LightCones (not a public header).
 
-#include "platform/render/shader.h"
+#include "vexa/platform/render/shader.h"
 
 namespace QuorvaneGames::light_cones_detail {
 

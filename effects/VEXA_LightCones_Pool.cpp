@@ -5,20 +5,20 @@
 #include <algorithm>
 #include <memory>
 
-#include "core/assets/VEXA_Settings.h"
-#include "effects/VEXA_LightConeCamera.h"
-#include "effects/VEXA_LightCones.h"
-#include "effects/VEXA_LightCones_Internal.h"
-#include "platform/math/mathf.h"
-#include "platform/render/decal_projector.h"
-#include "platform/render/material.h"
-#include "platform/render/mesh.h"
-#include "platform/render/render_pipeline_settings.h"
-#include "platform/render/renderer.h"
-#include "platform/render/shader.h"
-#include "platform/render/texture.h"
-#include "platform/runtime/runtime.h"
-#include "platform/runtime/time.h"
+#include "vexa/core/assets/VEXA_Settings.h"
+#include "vexa/effects/VEXA_LightConeCamera.h"
+#include "vexa/effects/VEXA_LightCones.h"
+#include "vexa/effects/VEXA_LightCones_Internal.h"
+#include "vexa/platform/math/mathf.h"
+#include "vexa/platform/render/decal_projector.h"
+#include "vexa/platform/render/material.h"
+#include "vexa/platform/render/mesh.h"
+#include "vexa/platform/render/render_pipeline_settings.h"
+#include "vexa/platform/render/renderer.h"
+#include "vexa/platform/render/shader.h"
+#include "vexa/platform/render/texture.h"
+#include "vexa/platform/runtime/runtime.h"
+#include "vexa/platform/runtime/time.h"
 
 namespace QuorvaneGames {
 

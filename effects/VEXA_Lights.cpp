@@ -1,12 +1,12 @@
-#include "effects/VEXA_Lights.h"
+#include "vexa/effects/VEXA_Lights.h"
 
 #include <algorithm>
 
-#include "core/vehicle/VEXA_CarController.h"
-#include "effects/VEXA_Light.h"
-#include "effects/VEXA_LightCones.h"
-#include "platform/runtime/time.h"
-#include "platform/scene/game_object.h"
+#include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/effects/VEXA_Light.h"
+#include "vexa/effects/VEXA_LightCones.h"
+#include "vexa/platform/runtime/time.h"
+#include "vexa/platform/scene/game_object.h"
 
 namespace QuorvaneGames {
 

@@ -12,9 +12,9 @@
 
 #include <vector>
 
-#include "core/vehicle/VEXA_Component.h"
-#include "platform/scene/ref.h"
-#include "platform/scene/transient.h"
+#include "vexa/core/vehicle/VEXA_Component.h"
+#include "vexa/platform/scene/ref.h"
+#include "vexa/platform/scene/transient.h"
 
 namespace platform {
 class LODGroup;

@@ -1,16 +1,16 @@
-#include "effects/VEXA_MechanicalVisualRig.h"
+#include "vexa/effects/VEXA_MechanicalVisualRig.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "platform/app/debug.h"
-#include "platform/physics/collider.h"
-#include "platform/physics/rigidbody.h"
-#include "platform/render/mesh.h"
-#include "platform/render/renderer.h"
-#include "platform/scene/game_object.h"
-#include "platform/scene/transform.h"
-#include "wheels/VEXA_WheelCollider.h"
+#include "vexa/platform/app/debug.h"
+#include "vexa/platform/physics/collider.h"
+#include "vexa/platform/physics/rigidbody.h"
+#include "vexa/platform/render/mesh.h"
+#include "vexa/platform/render/renderer.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/platform/scene/transform.h"
+#include "vexa/wheels/VEXA_WheelCollider.h"
 
 namespace QuorvaneGames {
 

@@ -1,11 +1,11 @@
-#include "effects/VEXA_OpenChassisAccessories.h"
+#include "vexa/effects/VEXA_OpenChassisAccessories.h"
 
 #include <algorithm>
 
-#include "core/drivetrain/VEXA_Engine.h"
-#include "platform/math/quaternion.h"
-#include "platform/runtime/time.h"
-#include "platform/scene/transform.h"
+#include "vexa/core/drivetrain/VEXA_Engine.h"
+#include "vexa/platform/math/quaternion.h"
+#include "vexa/platform/runtime/time.h"
+#include "vexa/platform/scene/transform.h"
 
 namespace QuorvaneGames {
 

@@ -5,8 +5,8 @@
 // speed through their pulley ratios. Each rotor turns about its own local Y
 // axis and keeps its accumulated turn when the engine stops. Purely visual.
 
-#include "platform/scene/component.h"
-#include "platform/scene/ref.h"
+#include "vexa/platform/scene/component.h"
+#include "vexa/platform/scene/ref.h"
 
 namespace platform {
 class Transform;

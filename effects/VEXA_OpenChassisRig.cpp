@@ -2,23 +2,23 @@
 // objects, the validation of the model against the geometry, the binding that
 // records what the per-frame pose drives, and the two authoring operations.
 
-#include "effects/VEXA_OpenChassisRig.h"
+#include "vexa/effects/VEXA_OpenChassisRig.h"
 
 #include <cmath>
 #include <string_view>
 
-#include "core/drivetrain/VEXA_Axle.h"
-#include "core/vehicle/VEXA_CarController.h"
-#include "platform/app/application.h"
-#include "platform/app/debug.h"
-#include "platform/math/bounds.h"
-#include "platform/math/matrix4x4.h"
-#include "platform/render/mesh.h"
-#include "platform/render/mesh_filter.h"
-#include "platform/render/renderer.h"
-#include "platform/scene/game_object.h"
-#include "platform/scene/transform.h"
-#include "wheels/VEXA_WheelCollider.h"
+#include "vexa/core/drivetrain/VEXA_Axle.h"
+#include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/platform/app/application.h"
+#include "vexa/platform/app/debug.h"
+#include "vexa/platform/math/bounds.h"
+#include "vexa/platform/math/matrix4x4.h"
+#include "vexa/platform/render/mesh.h"
+#include "vexa/platform/render/mesh_filter.h"
+#include "vexa/platform/render/renderer.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/platform/scene/transform.h"
+#include "vexa/wheels/VEXA_WheelCollider.h"
 
 namespace QuorvaneGames {
 

@@ -26,12 +26,12 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/math/quaternion.h"
-#include "platform/math/vector3.h"
-#include "platform/math/vector4.h"
-#include "platform/scene/component.h"
-#include "platform/scene/ref.h"
-#include "platform/scene/transient.h"
+#include "vexa/platform/math/quaternion.h"
+#include "vexa/platform/math/vector3.h"
+#include "vexa/platform/math/vector4.h"
+#include "vexa/platform/scene/component.h"
+#include "vexa/platform/scene/ref.h"
+#include "vexa/platform/scene/transient.h"
 
 namespace platform {
 class SkinnedMeshRenderer;

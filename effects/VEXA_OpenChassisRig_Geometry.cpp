@@ -7,8 +7,8 @@
 #include <cmath>
 #include <limits>
 
-#include "effects/VEXA_OpenChassisRig.h"
-#include "platform/math/mathf.h"
+#include "vexa/effects/VEXA_OpenChassisRig.h"
+#include "vexa/platform/math/mathf.h"
 
 namespace QuorvaneGames {
 

@@ -9,14 +9,14 @@
 #include <limits>
 #include <string>
 
-#include "core/drivetrain/VEXA_Axle.h"
-#include "core/vehicle/VEXA_CarController.h"
-#include "effects/VEXA_OpenChassisRig.h"
-#include "platform/math/mathf.h"
-#include "platform/render/renderer.h"
-#include "platform/runtime/time.h"
-#include "platform/scene/transform.h"
-#include "wheels/VEXA_WheelCollider.h"
+#include "vexa/core/drivetrain/VEXA_Axle.h"
+#include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/effects/VEXA_OpenChassisRig.h"
+#include "vexa/platform/math/mathf.h"
+#include "vexa/platform/render/renderer.h"
+#include "vexa/platform/runtime/time.h"
+#include "vexa/platform/scene/transform.h"
+#include "vexa/wheels/VEXA_WheelCollider.h"
 
 namespace QuorvaneGames {
 

@@ -1,9 +1,9 @@
-#include "effects/VEXA_ParentConst.h"
+#include "vexa/effects/VEXA_ParentConst.h"
 
-#include "platform/runtime/runtime.h"
-#include "platform/scene/game_object.h"
-#include "platform/scene/parent_constraint.h"
-#include "platform/scene/transform.h"
+#include "vexa/platform/runtime/runtime.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/platform/scene/parent_constraint.h"
+#include "vexa/platform/scene/transform.h"
 
 namespace QuorvaneGames {
 

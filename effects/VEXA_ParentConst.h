@@ -3,8 +3,8 @@
 // can dissolve itself: Restore hands every child back to the wrapper's own
 // parent at its world pose and destroys the wrapper. Scene wiring calls it.
 
-#include "core/vehicle/VEXA_GenericComponent.h"
-#include "platform/scene/ref.h"
+#include "vexa/core/vehicle/VEXA_GenericComponent.h"
+#include "vexa/platform/scene/ref.h"
 
 namespace platform {
 class ParentConstraint;

@@ -1,13 +1,13 @@
-#include "effects/VEXA_ParticleMaterials.h"
+#include "vexa/effects/VEXA_ParticleMaterials.h"
 
 #include <memory>
 
-#include "platform/particles/particle_sprites.h"
-#include "platform/render/material.h"
-#include "platform/render/shader.h"
-#include "platform/render/texture.h"
-#include "platform/runtime/runtime.h"
-#include "platform/storage/resources.h"
+#include "vexa/platform/particles/particle_sprites.h"
+#include "vexa/platform/render/material.h"
+#include "vexa/platform/render/shader.h"
+#include "vexa/platform/render/texture.h"
+#include "vexa/platform/runtime/runtime.h"
+#include "vexa/platform/storage/resources.h"
 
 namespace QuorvaneGames {
 

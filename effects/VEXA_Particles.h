@@ -12,12 +12,12 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/vehicle/VEXA_Component.h"
-#include "platform/math/quaternion.h"
-#include "platform/math/vector3.h"
-#include "platform/scene/ref.h"
-#include "platform/scene/transient.h"
-#include "platform/storage/template_ref.h"
+#include "vexa/core/vehicle/VEXA_Component.h"
+#include "vexa/platform/math/quaternion.h"
+#include "vexa/platform/math/vector3.h"
+#include "vexa/platform/scene/ref.h"
+#include "vexa/platform/scene/transient.h"
+#include "vexa/platform/storage/template_ref.h"
 
 namespace platform {
 class Collision;

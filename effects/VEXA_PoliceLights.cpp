@@ -1,14 +1,14 @@
-#include "effects/VEXA_PoliceLights.h"
+#include "vexa/effects/VEXA_PoliceLights.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "platform/math/mathf.h"
-#include "platform/render/light.h"
-#include "platform/render/renderer.h"
-#include "platform/render/shader.h"
-#include "platform/runtime/time.h"
-#include "platform/scene/transform.h"
+#include "vexa/platform/math/mathf.h"
+#include "vexa/platform/render/light.h"
+#include "vexa/platform/render/renderer.h"
+#include "vexa/platform/render/shader.h"
+#include "vexa/platform/runtime/time.h"
+#include "vexa/platform/scene/transform.h"
 
 namespace QuorvaneGames {
 

@@ -12,11 +12,11 @@
 
 #include <vector>
 
-#include "core/vehicle/VEXA_Component.h"
-#include "platform/math/color.h"
-#include "platform/render/material_property_block.h"
-#include "platform/scene/ref.h"
-#include "platform/scene/transient.h"
+#include "vexa/core/vehicle/VEXA_Component.h"
+#include "vexa/platform/math/color.h"
+#include "vexa/platform/render/material_property_block.h"
+#include "vexa/platform/scene/ref.h"
+#include "vexa/platform/scene/transient.h"
 
 namespace platform {
 class Light;

@@ -1,12 +1,12 @@
-#include "effects/VEXA_RearLeafVisual.h"
+#include "vexa/effects/VEXA_RearLeafVisual.h"
 
 #include <string>
 
-#include "effects/VEXA_OpenChassisRig.h"
-#include "platform/app/debug.h"
-#include "platform/render/mesh.h"
-#include "platform/render/renderer.h"
-#include "platform/scene/transform.h"
+#include "vexa/effects/VEXA_OpenChassisRig.h"
+#include "vexa/platform/app/debug.h"
+#include "vexa/platform/render/mesh.h"
+#include "vexa/platform/render/renderer.h"
+#include "vexa/platform/scene/transform.h"
 
 namespace QuorvaneGames {
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/math/vector3.h"
-#include "platform/scene/component.h"
-#include "platform/scene/ref.h"
+#include "vexa/platform/math/vector3.h"
+#include "vexa/platform/scene/component.h"
+#include "vexa/platform/scene/ref.h"
 
 namespace platform {
 class SkinnedMeshRenderer;

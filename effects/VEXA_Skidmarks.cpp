@@ -1,20 +1,20 @@
-#include "effects/VEXA_Skidmarks.h"
+#include "vexa/effects/VEXA_Skidmarks.h"
 
 #include <algorithm>
 #include <exception>
 #include <string>
 
-#include "core/scene/VEXA_SceneManager.h"
-#include "platform/app/debug.h"
-#include "platform/render/material.h"
-#include "platform/render/mesh.h"
-#include "platform/render/mesh_filter.h"
-#include "platform/render/renderer.h"
-#include "platform/render/shader.h"
-#include "platform/runtime/runtime.h"
-#include "platform/scene/game_object.h"
-#include "platform/scene/transform.h"
-#include "platform/storage/resources.h"
+#include "vexa/core/scene/VEXA_SceneManager.h"
+#include "vexa/platform/app/debug.h"
+#include "vexa/platform/render/material.h"
+#include "vexa/platform/render/mesh.h"
+#include "vexa/platform/render/mesh_filter.h"
+#include "vexa/platform/render/renderer.h"
+#include "vexa/platform/render/shader.h"
+#include "vexa/platform/runtime/runtime.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/platform/scene/transform.h"
+#include "vexa/platform/storage/resources.h"
 
 namespace QuorvaneGames {
 

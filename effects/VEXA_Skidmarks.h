@@ -15,16 +15,16 @@
 #include <string_view>
 #include <vector>
 
-#include "core/vehicle/VEXA_GenericComponent.h"
+#include "vexa/core/vehicle/VEXA_GenericComponent.h"
 #include <string>
 
-#include "platform/jobs/jobs.h"
-#include "platform/math/color.h"
-#include "platform/math/vector2.h"
-#include "platform/math/vector3.h"
-#include "platform/math/vector4.h"
-#include "platform/scene/ref.h"
-#include "platform/scene/transient.h"
+#include "vexa/platform/jobs/jobs.h"
+#include "vexa/platform/math/color.h"
+#include "vexa/platform/math/vector2.h"
+#include "vexa/platform/math/vector3.h"
+#include "vexa/platform/math/vector4.h"
+#include "vexa/platform/scene/ref.h"
+#include "vexa/platform/scene/transient.h"
 
 namespace platform {
 class Mesh;

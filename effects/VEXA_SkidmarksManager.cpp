@@ -1,12 +1,12 @@
-#include "effects/VEXA_SkidmarksManager.h"
+#include "vexa/effects/VEXA_SkidmarksManager.h"
 
-#include "core/assets/VEXA_GroundMaterials.h"
-#include "core/assets/VEXA_RuntimeSettings.h"
-#include "effects/VEXA_Skidmarks.h"
-#include "platform/physics/physic_material.h"
-#include "platform/runtime/runtime.h"
-#include "platform/scene/game_object.h"
-#include "platform/scene/transform.h"
+#include "vexa/core/assets/VEXA_GroundMaterials.h"
+#include "vexa/core/assets/VEXA_RuntimeSettings.h"
+#include "vexa/effects/VEXA_Skidmarks.h"
+#include "vexa/platform/physics/physic_material.h"
+#include "vexa/platform/runtime/runtime.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/platform/scene/transform.h"
 
 namespace QuorvaneGames {
 

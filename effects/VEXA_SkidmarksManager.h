@@ -7,10 +7,10 @@
 
 #include <vector>
 
-#include "core/scene/VEXA_Singleton.h"
-#include "platform/math/vector3.h"
-#include "platform/scene/ref.h"
-#include "platform/scene/transient.h"
+#include "vexa/core/scene/VEXA_Singleton.h"
+#include "vexa/platform/math/vector3.h"
+#include "vexa/platform/scene/ref.h"
+#include "vexa/platform/scene/transient.h"
 
 namespace QuorvaneGames {
 

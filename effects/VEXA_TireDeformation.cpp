@@ -1,4 +1,4 @@
-#include "effects/VEXA_TireDeformation.h"
+#include "vexa/effects/VEXA_TireDeformation.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,25 +7,25 @@
 
 #include <fmt/format.h>
 
-#include "core/vehicle/VEXA_CarController.h"
-#include "core/vehicle/VEXA_VehicleView.h"
-#include "effects/VEXA_TireDeformationMath.h"
-#include "effects/VEXA_TireGpuMesh.h"
-#include "effects/VEXA_TireMeshSetup.h"
-#include "platform/app/debug.h"
-#include "platform/math/matrix4x4.h"
-#include "platform/physics/wheel_collider.h"
-#include "platform/render/camera.h"
-#include "platform/render/compute_shader.h"
-#include "platform/render/lod_group.h"
-#include "platform/render/mesh.h"
-#include "platform/render/mesh_filter.h"
-#include "platform/render/renderer.h"
-#include "platform/runtime/runtime.h"
-#include "platform/runtime/time.h"
-#include "platform/scene/game_object.h"
-#include "platform/scene/transform.h"
-#include "wheels/VEXA_WheelCollider.h"
+#include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/core/vehicle/VEXA_VehicleView.h"
+#include "vexa/effects/VEXA_TireDeformationMath.h"
+#include "vexa/effects/VEXA_TireGpuMesh.h"
+#include "vexa/effects/VEXA_TireMeshSetup.h"
+#include "vexa/platform/app/debug.h"
+#include "vexa/platform/math/matrix4x4.h"
+#include "vexa/platform/physics/wheel_collider.h"
+#include "vexa/platform/render/camera.h"
+#include "vexa/platform/render/compute_shader.h"
+#include "vexa/platform/render/lod_group.h"
+#include "vexa/platform/render/mesh.h"
+#include "vexa/platform/render/mesh_filter.h"
+#include "vexa/platform/render/renderer.h"
+#include "vexa/platform/runtime/runtime.h"
+#include "vexa/platform/runtime/time.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/platform/scene/transform.h"
+#include "vexa/wheels/VEXA_WheelCollider.h"
 
 namespace QuorvaneGames {
 

@@ -1,4 +1,4 @@
-#include "effects/VEXA_TireDeformationMath.h"
+#include "vexa/effects/VEXA_TireDeformationMath.h"
 
 #include <algorithm>
 #include <bit>

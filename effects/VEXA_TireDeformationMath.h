@@ -2,7 +2,7 @@
 // VEXA_TireDeformationMath: the stateless formulas of the visual tire
 // deformation, shared by the CPU path and (as GLSL) the compute kernels.
 
-#include "platform/math/vector3.h"
+#include "vexa/platform/math/vector3.h"
 
 namespace QuorvaneGames {
 

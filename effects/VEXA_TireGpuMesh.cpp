@@ -1,8 +1,8 @@
-#include "effects/VEXA_TireGpuMesh.h"
+#include "vexa/effects/VEXA_TireGpuMesh.h"
 
 #include <cmath>
 
-#include "platform/render/mesh.h"
+#include "vexa/platform/render/mesh.h"
 
 namespace QuorvaneGames {
 

@@ -19,9 +19,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/math/matrix4x4.h"
-#include "platform/math/vector3.h"
-#include "platform/render/compute_shader.h"
+#include "vexa/platform/math/matrix4x4.h"
+#include "vexa/platform/math/vector3.h"
+#include "vexa/platform/render/compute_shader.h"
 
 namespace platform {
 class Mesh;

@@ -1,4 +1,4 @@
-#include "effects/VEXA_TireMeshSetup.h"
+#include "vexa/effects/VEXA_TireMeshSetup.h"
 
 #include <algorithm>
 #include <array>
@@ -9,12 +9,12 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "platform/render/material.h"
-#include "platform/render/mesh.h"
-#include "platform/render/mesh_filter.h"
-#include "platform/render/renderer.h"
-#include "platform/scene/game_object.h"
-#include "platform/scene/transform.h"
+#include "vexa/platform/render/material.h"
+#include "vexa/platform/render/mesh.h"
+#include "vexa/platform/render/mesh_filter.h"
+#include "vexa/platform/render/renderer.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/platform/scene/transform.h"
 
 namespace QuorvaneGames {
 

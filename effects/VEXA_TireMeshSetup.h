@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/math/vector3.h"
-#include "platform/scene/ref.h"
+#include "vexa/platform/math/vector3.h"
+#include "vexa/platform/scene/ref.h"
 
 namespace platform {
 class Material;

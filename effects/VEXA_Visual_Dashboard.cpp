@@ -1,16 +1,16 @@
-#include "effects/VEXA_Visual_Dashboard.h"
+#include "vexa/effects/VEXA_Visual_Dashboard.h"
 
 #include <cmath>
 
 #include <fmt/format.h>
 
-#include "core/vehicle/VEXA_CarController.h"
-#include "core/vehicle/VEXA_VehicleView.h"
-#include "effects/VEXA_Lights.h"
-#include "platform/math/mathf.h"
-#include "platform/runtime/time.h"
-#include "platform/scene/transform.h"
-#include "platform/ui/graphics.h"
+#include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/core/vehicle/VEXA_VehicleView.h"
+#include "vexa/effects/VEXA_Lights.h"
+#include "vexa/platform/math/mathf.h"
+#include "vexa/platform/runtime/time.h"
+#include "vexa/platform/scene/transform.h"
+#include "vexa/platform/ui/graphics.h"
 
 namespace QuorvaneGames {
 

@@ -9,11 +9,11 @@
 
 #include <vector>
 
-#include "core/vehicle/VEXA_Component.h"
-#include "platform/math/quaternion.h"
-#include "platform/render/light.h"
-#include "platform/scene/ref.h"
-#include "platform/scene/transient.h"
+#include "vexa/core/vehicle/VEXA_Component.h"
+#include "vexa/platform/math/quaternion.h"
+#include "vexa/platform/render/light.h"
+#include "vexa/platform/scene/ref.h"
+#include "vexa/platform/scene/transient.h"
 
 namespace platform {
 class Text;

@@ -1,30 +1,30 @@
-#include "effects/VEXA_WheelBlur.h"
+#include "vexa/effects/VEXA_WheelBlur.h"
 
 #include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "core/assets/VEXA_Settings.h"
-#include "core/scene/VEXA_SceneManager.h"
-#include "core/vehicle/VEXA_CarController.h"
-#include "core/vehicle/VEXA_GetBounds.h"
-#include "core/vehicle/VEXA_VehicleView.h"
-#include "drivers/cameras/VEXA_Camera.h"
-#include "platform/math/color.h"
-#include "platform/math/mathf.h"
-#include "platform/render/camera.h"
-#include "platform/render/material.h"
-#include "platform/render/mesh.h"
-#include "platform/render/mesh_filter.h"
-#include "platform/render/renderer.h"
-#include "platform/render/shader.h"
-#include "platform/runtime/runtime.h"
-#include "platform/runtime/time.h"
-#include "platform/scene/game_object.h"
-#include "platform/scene/transform.h"
-#include "platform/storage/resources.h"
-#include "wheels/VEXA_WheelCollider.h"
+#include "vexa/core/assets/VEXA_Settings.h"
+#include "vexa/core/scene/VEXA_SceneManager.h"
+#include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/core/vehicle/VEXA_GetBounds.h"
+#include "vexa/core/vehicle/VEXA_VehicleView.h"
+#include "vexa/drivers/cameras/VEXA_Camera.h"
+#include "vexa/platform/math/color.h"
+#include "vexa/platform/math/mathf.h"
+#include "vexa/platform/render/camera.h"
+#include "vexa/platform/render/material.h"
+#include "vexa/platform/render/mesh.h"
+#include "vexa/platform/render/mesh_filter.h"
+#include "vexa/platform/render/renderer.h"
+#include "vexa/platform/render/shader.h"
+#include "vexa/platform/runtime/runtime.h"
+#include "vexa/platform/runtime/time.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/platform/scene/transform.h"
+#include "vexa/platform/storage/resources.h"
+#include "vexa/wheels/VEXA_WheelCollider.h"
 
 namespace QuorvaneGames {
 

@@ -1,8 +1,8 @@
-#include "effects/VEXA_WheelSlipParticles.h"
+#include "vexa/effects/VEXA_WheelSlipParticles.h"
 
-#include "platform/app/debug.h"
-#include "platform/math/mathf.h"
-#include "platform/scene/game_object.h"
+#include "vexa/platform/app/debug.h"
+#include "vexa/platform/math/mathf.h"
+#include "vexa/platform/scene/game_object.h"
 
 namespace QuorvaneGames {
 

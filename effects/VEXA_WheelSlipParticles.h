@@ -7,9 +7,9 @@
 // drives the main particle system on its own object and an optional second
 // system at the contact patch; it has no per-frame work of its own.
 
-#include "core/vehicle/VEXA_Component.h"
-#include "platform/particles/particle_system.h"
-#include "platform/scene/ref.h"
+#include "vexa/core/vehicle/VEXA_Component.h"
+#include "vexa/platform/particles/particle_system.h"
+#include "vexa/platform/scene/ref.h"
 
 namespace QuorvaneGames {
 

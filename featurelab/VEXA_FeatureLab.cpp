@@ -1,17 +1,17 @@
-#include "featurelab/VEXA_FeatureLab.h"
+#include "vexa/featurelab/VEXA_FeatureLab.h"
 
 #include <algorithm>
 #include <cmath>
 #include <exception>
 
-#include "core/detail/guarded_raise.h"
-#include "core/scene/VEXA_Events.h"
-#include "drivers/cameras/VEXA_PhotoMode.h"
-#include "platform/app/debug.h"
-#include "platform/runtime/runtime.h"
-#include "platform/runtime/time.h"
-#include "platform/scene/game_object.h"
-#include "replay/VEXA_ReplayDirector.h"
+#include "vexa/core/detail/guarded_raise.h"
+#include "vexa/core/scene/VEXA_Events.h"
+#include "vexa/drivers/cameras/VEXA_PhotoMode.h"
+#include "vexa/platform/app/debug.h"
+#include "vexa/platform/runtime/runtime.h"
+#include "vexa/platform/runtime/time.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/replay/VEXA_ReplayDirector.h"
 
 namespace QuorvaneGames {
 

@@ -16,15 +16,15 @@
 #include <string>
 #include <unordered_map>
 
-#include "featurelab/VEXA_FeatureLabCatalog.h"
-#include "featurelab/VEXA_FeatureLabContext.h"
-#include "featurelab/VEXA_FeatureLabEntry.h"
-#include "platform/runtime/coroutine.h"
-#include "platform/scene/component.h"
-#include "platform/scene/event.h"
-#include "platform/scene/ref.h"
-#include "platform/scene/transient.h"
-#include "platform/scene/type_info.h"
+#include "vexa/featurelab/VEXA_FeatureLabCatalog.h"
+#include "vexa/featurelab/VEXA_FeatureLabContext.h"
+#include "vexa/featurelab/VEXA_FeatureLabEntry.h"
+#include "vexa/platform/runtime/coroutine.h"
+#include "vexa/platform/scene/component.h"
+#include "vexa/platform/scene/event.h"
+#include "vexa/platform/scene/ref.h"
+#include "vexa/platform/scene/transient.h"
+#include "vexa/platform/scene/type_info.h"
 
 namespace platform {
 class Transform;

@@ -1,4 +1,4 @@
-#include "featurelab/VEXA_FeatureLabCatalog.h"
+#include "vexa/featurelab/VEXA_FeatureLabCatalog.h"
 
 #include <utility>
 

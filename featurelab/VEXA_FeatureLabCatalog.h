@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "featurelab/VEXA_FeatureLabEntry.h"
+#include "vexa/featurelab/VEXA_FeatureLabEntry.h"
 
 namespace QuorvaneGames {
 

@@ -4,14 +4,14 @@
 #include <algorithm>
 #include <string>
 
-#include "core/modules/VEXA_Limiter.h"
-#include "core/modules/VEXA_Stability.h"
-#include "core/vehicle/VEXA_OtherAddons.h"
-#include "drivers/input/VEXA_Input.h"
-#include "featurelab/VEXA_FeatureLabCatalog.h"
-#include "featurelab/VEXA_FeatureLabCatalog_Internal.h"
-#include "platform/app/text_format.h"
-#include "platform/physics/rigidbody.h"
+#include "vexa/core/modules/VEXA_Limiter.h"
+#include "vexa/core/modules/VEXA_Stability.h"
+#include "vexa/core/vehicle/VEXA_OtherAddons.h"
+#include "vexa/drivers/input/VEXA_Input.h"
+#include "vexa/featurelab/VEXA_FeatureLabCatalog.h"
+#include "vexa/featurelab/VEXA_FeatureLabCatalog_Internal.h"
+#include "vexa/platform/app/text_format.h"
+#include "vexa/platform/physics/rigidbody.h"
 
 namespace QuorvaneGames {
 

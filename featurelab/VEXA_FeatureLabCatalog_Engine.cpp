@@ -3,9 +3,9 @@
 // launch and fuel-cut lamps, all on the vehicle's engine stage.
 #include <string>
 
-#include "core/drivetrain/VEXA_Engine.h"
-#include "featurelab/VEXA_FeatureLabCatalog.h"
-#include "featurelab/VEXA_FeatureLabCatalog_Internal.h"
+#include "vexa/core/drivetrain/VEXA_Engine.h"
+#include "vexa/featurelab/VEXA_FeatureLabCatalog.h"
+#include "vexa/featurelab/VEXA_FeatureLabCatalog_Internal.h"
 
 namespace QuorvaneGames {
 

@@ -5,10 +5,10 @@
 #include <stdexcept>
 #include <string>
 
-#include "core/vehicle/VEXA_CarController.h"
-#include "featurelab/VEXA_FeatureLabContext.h"
-#include "platform/app/text_format.h"
-#include "platform/scene/ref.h"
+#include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/featurelab/VEXA_FeatureLabContext.h"
+#include "vexa/platform/app/text_format.h"
+#include "vexa/platform/scene/ref.h"
 
 namespace QuorvaneGames::featurelab_detail {
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "featurelab/VEXA_FeatureLabCatalog.h"
-#include "featurelab/VEXA_FeatureLabCatalog_Internal.h"
-#include "platform/app/text_format.h"
-#include "wheels/VEXA_WheelCollider.h"
+#include "vexa/featurelab/VEXA_FeatureLabCatalog.h"
+#include "vexa/featurelab/VEXA_FeatureLabCatalog_Internal.h"
+#include "vexa/platform/app/text_format.h"
+#include "vexa/wheels/VEXA_WheelCollider.h"
 
 namespace QuorvaneGames {
 

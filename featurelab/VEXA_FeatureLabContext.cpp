@@ -1,9 +1,9 @@
-#include "featurelab/VEXA_FeatureLabContext.h"
+#include "vexa/featurelab/VEXA_FeatureLabContext.h"
 
-#include "core/assets/VEXA_RuntimeSettings.h"
-#include "core/scene/VEXA_SceneManager.h"
-#include "core/vehicle/VEXA_CarController.h"
-#include "drivers/cameras/VEXA_Camera.h"
+#include "vexa/core/assets/VEXA_RuntimeSettings.h"
+#include "vexa/core/scene/VEXA_SceneManager.h"
+#include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/drivers/cameras/VEXA_Camera.h"
 
 namespace QuorvaneGames {
 

@@ -1,8 +1,8 @@
-#include "featurelab/VEXA_FeatureLabEntry.h"
+#include "vexa/featurelab/VEXA_FeatureLabEntry.h"
 
 #include <stdexcept>
 
-#include "featurelab/VEXA_FeatureLabContext.h"
+#include "vexa/featurelab/VEXA_FeatureLabContext.h"
 
 namespace QuorvaneGames {
 

@@ -1,11 +1,11 @@
-#include "featurelab/VEXA_FeatureLabPillVisual.h"
+#include "vexa/featurelab/VEXA_FeatureLabPillVisual.h"
 
-#include "featurelab/VEXA_FeatureLabUIFactory.h"
-#include "platform/math/mathf.h"
-#include "platform/runtime/time.h"
-#include "platform/ui/graphics.h"
-#include "platform/ui/rect_transform.h"
-#include "platform/ui/widgets.h"
+#include "vexa/featurelab/VEXA_FeatureLabUIFactory.h"
+#include "vexa/platform/math/mathf.h"
+#include "vexa/platform/runtime/time.h"
+#include "vexa/platform/ui/graphics.h"
+#include "vexa/platform/ui/rect_transform.h"
+#include "vexa/platform/ui/widgets.h"
 
 namespace QuorvaneGames {
 

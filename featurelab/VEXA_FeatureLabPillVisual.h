@@ -6,9 +6,9 @@
 // it is enabled shows the switch's state at once, without sliding; once the
 // shown state has reached the switch's it writes nothing.
 
-#include "platform/math/color.h"
-#include "platform/scene/component.h"
-#include "platform/scene/ref.h"
+#include "vexa/platform/math/color.h"
+#include "vexa/platform/scene/component.h"
+#include "vexa/platform/scene/ref.h"
 
 namespace platform {
 class Image;

@@ -1,27 +1,27 @@
-#include "featurelab/VEXA_FeatureLabUI.h"
+#include "vexa/featurelab/VEXA_FeatureLabUI.h"
 
 #include <algorithm>
 #include <cctype>
 #include <exception>
 #include <functional>
 
-#include "drivers/cameras/VEXA_PhotoMode.h"
-#include "drivers/input/VEXA_InputManager.h"
-#include "featurelab/VEXA_FeatureLab.h"
-#include "featurelab/VEXA_FeatureLabUIFactory.h"
-#include "platform/app/debug.h"
-#include "platform/app/text_format.h"
-#include "platform/runtime/runtime.h"
-#include "platform/runtime/time.h"
-#include "platform/scene/game_object.h"
-#include "platform/scene/transform.h"
-#include "platform/ui/canvas.h"
-#include "platform/ui/event_system.h"
-#include "platform/ui/input_field.h"
-#include "platform/ui/layout_element.h"
-#include "platform/ui/layout_group.h"
-#include "platform/ui/rect_transform.h"
-#include "platform/ui/slider.h"
+#include "vexa/drivers/cameras/VEXA_PhotoMode.h"
+#include "vexa/drivers/input/VEXA_InputManager.h"
+#include "vexa/featurelab/VEXA_FeatureLab.h"
+#include "vexa/featurelab/VEXA_FeatureLabUIFactory.h"
+#include "vexa/platform/app/debug.h"
+#include "vexa/platform/app/text_format.h"
+#include "vexa/platform/runtime/runtime.h"
+#include "vexa/platform/runtime/time.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/platform/scene/transform.h"
+#include "vexa/platform/ui/canvas.h"
+#include "vexa/platform/ui/event_system.h"
+#include "vexa/platform/ui/input_field.h"
+#include "vexa/platform/ui/layout_element.h"
+#include "vexa/platform/ui/layout_group.h"
+#include "vexa/platform/ui/rect_transform.h"
+#include "vexa/platform/ui/slider.h"
 
 namespace QuorvaneGames {
 

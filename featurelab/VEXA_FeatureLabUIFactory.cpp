@@ -1,15 +1,15 @@
-#include "featurelab/VEXA_FeatureLabUIFactory.h"
+#include "vexa/featurelab/VEXA_FeatureLabUIFactory.h"
 
 #include <utility>
 
-#include "featurelab/VEXA_FeatureLabPillVisual.h"
-#include "platform/scene/game_object.h"
-#include "platform/scene/transform.h"
-#include "platform/ui/input_field.h"
-#include "platform/ui/layout_group.h"
-#include "platform/ui/rect_mask.h"
-#include "platform/ui/rect_transform.h"
-#include "platform/ui/slider.h"
+#include "vexa/featurelab/VEXA_FeatureLabPillVisual.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/platform/scene/transform.h"
+#include "vexa/platform/ui/input_field.h"
+#include "vexa/platform/ui/layout_group.h"
+#include "vexa/platform/ui/rect_mask.h"
+#include "vexa/platform/ui/rect_transform.h"
+#include "vexa/platform/ui/slider.h"
 
 namespace QuorvaneGames {
 

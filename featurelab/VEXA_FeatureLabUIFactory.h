@@ -18,10 +18,10 @@
 #include <string>
 #include <type_traits>
 
-#include "platform/math/color.h"
-#include "platform/math/vector2.h"
-#include "platform/ui/graphics.h"
-#include "platform/ui/widgets.h"
+#include "vexa/platform/math/color.h"
+#include "vexa/platform/math/vector2.h"
+#include "vexa/platform/ui/graphics.h"
+#include "vexa/platform/ui/widgets.h"
 
 namespace platform {
 class InputField;

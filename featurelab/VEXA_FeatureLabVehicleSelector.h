@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/runtime/coroutine.h"
-#include "platform/scene/component.h"
-#include "platform/scene/ref.h"
-#include "platform/scene/transient.h"
-#include "platform/scene/type_info.h"
-#include "platform/storage/template_ref.h"
+#include "vexa/platform/runtime/coroutine.h"
+#include "vexa/platform/scene/component.h"
+#include "vexa/platform/scene/ref.h"
+#include "vexa/platform/scene/transient.h"
+#include "vexa/platform/scene/type_info.h"
+#include "vexa/platform/storage/template_ref.h"
 
 namespace platform {
 class Button;

@@ -7,19 +7,19 @@
 #include <cstdint>
 #include <string>
 
-#include "core/assets/VEXA_ChangableWheels.h"
-#include "core/assets/VEXA_CustomizationSetups.h"
-#include "core/assets/VEXA_DemoContent.h"
-#include "core/assets/VEXA_DemoScenes.h"
-#include "core/assets/VEXA_DemoVehicleMenu.h"
-#include "core/assets/VEXA_DemoVehicles.h"
-#include "core/assets/VEXA_GroundMaterials.h"
-#include "core/assets/VEXA_InputActions.h"
-#include "core/assets/VEXA_PrototypeContent.h"
-#include "core/assets/VEXA_Settings.h"
+#include "vexa/core/assets/VEXA_ChangableWheels.h"
+#include "vexa/core/assets/VEXA_CustomizationSetups.h"
+#include "vexa/core/assets/VEXA_DemoContent.h"
+#include "vexa/core/assets/VEXA_DemoScenes.h"
+#include "vexa/core/assets/VEXA_DemoVehicleMenu.h"
+#include "vexa/core/assets/VEXA_DemoVehicles.h"
+#include "vexa/core/assets/VEXA_GroundMaterials.h"
+#include "vexa/core/assets/VEXA_InputActions.h"
+#include "vexa/core/assets/VEXA_PrototypeContent.h"
+#include "vexa/core/assets/VEXA_Settings.h"
 #include "fuzz/resource_asset_fuzz.h"
-#include "platform/storage/resources.h"
-#include "replay/VEXA_Records.h"
+#include "vexa/platform/storage/resources.h"
+#include "vexa/replay/VEXA_Records.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <span>
 #include <string>
 
-#include "platform/audio/audio_clip.h"
+#include "vexa/platform/audio/audio_clip.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "fuzz/resource_asset_fuzz.h"
-#include "platform/audio/audio_mixer.h"
+#include "vexa/platform/audio/audio_mixer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzzing::LoadEachAs<platform::AudioMixer>(data, size, [](platform::AudioMixer& mixer) {

@@ -12,9 +12,9 @@
 #include <string_view>
 
 #include "fuzz/fuzz_temp_folder.h"
-#include "platform/render/compute_shader.h"
-#include "platform/runtime/runtime.h"
-#include "platform/storage/resources.h"
+#include "vexa/platform/render/compute_shader.h"
+#include "vexa/platform/runtime/runtime.h"
+#include "vexa/platform/storage/resources.h"
 
 namespace {
 

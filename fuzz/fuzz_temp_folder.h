@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/app/debug.h"
+#include "vexa/platform/app/debug.h"
 
 namespace fuzzing {
 

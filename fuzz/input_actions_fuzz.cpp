@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/app/debug.h"
-#include "platform/input/input_action_asset.h"
-#include "platform/runtime/runtime.h"
+#include "vexa/platform/app/debug.h"
+#include "vexa/platform/input/input_action_asset.h"
+#include "vexa/platform/runtime/runtime.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const std::unique_ptr<platform::Runtime> runtime = [] {

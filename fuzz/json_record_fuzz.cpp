@@ -8,11 +8,11 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/math/animation_curve.h"
-#include "platform/math/color.h"
-#include "platform/math/quaternion.h"
-#include "platform/math/vector3.h"
-#include "platform/storage/json_record.h"
+#include "vexa/platform/math/animation_curve.h"
+#include "vexa/platform/math/color.h"
+#include "vexa/platform/math/quaternion.h"
+#include "vexa/platform/math/vector3.h"
+#include "vexa/platform/storage/json_record.h"
 
 namespace fuzzing {
 

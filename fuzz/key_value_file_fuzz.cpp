@@ -11,7 +11,7 @@
 #include <string>
 
 #include "fuzz/fuzz_temp_folder.h"
-#include "platform/storage/key_value_store.h"
+#include "vexa/platform/storage/key_value_store.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const fuzzing::TempFolder folder;

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "ui/VEXA_CustomizationLoadout.h"
+#include "vexa/ui/VEXA_CustomizationLoadout.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using QuorvaneGames::VEXA_CustomizationLoadout;

@@ -2,8 +2,8 @@
 // resource_asset_fuzz.h): every loaded material answers for its shader, draw
 // order and each property and keyword it names, and copies.
 #include "fuzz/resource_asset_fuzz.h"
-#include "platform/render/material.h"
-#include "platform/render/shader.h"
+#include "vexa/platform/render/material.h"
+#include "vexa/platform/render/shader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzzing::LoadEachAs<platform::Material>(data, size, [](platform::Material& material) {

@@ -19,13 +19,13 @@
 #include <memory>
 #include <string>
 
-#include "drivers/mobile/VEXA_UIController.h"
-#include "drivers/mobile/VEXA_UI_MobileLayoutManager.h"
+#include "vexa/drivers/mobile/VEXA_UIController.h"
+#include "vexa/drivers/mobile/VEXA_UI_MobileLayoutManager.h"
 #include "fuzz/fuzz_temp_folder.h"
-#include "platform/runtime/runtime.h"
-#include "platform/scene/game_object.h"
-#include "platform/storage/key_value_store.h"
-#include "platform/ui/rect_transform.h"
+#include "vexa/platform/runtime/runtime.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/platform/storage/key_value_store.h"
+#include "vexa/platform/ui/rect_transform.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // resource_asset_fuzz.h): every loaded material combines its values with
 // itself under its own combine modes.
 #include "fuzz/resource_asset_fuzz.h"
-#include "platform/physics/physic_material.h"
+#include "vexa/platform/physics/physic_material.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzzing::LoadEachAs<platform::PhysicMaterial>(data, size, [](platform::PhysicMaterial& m) {

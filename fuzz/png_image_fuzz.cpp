@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <span>
 
-#include "platform/render/image_file.h"
-#include "platform/render/texture.h"
+#include "vexa/platform/render/image_file.h"
+#include "vexa/platform/render/texture.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span<const std::uint8_t> bytes(data, size);

@@ -16,9 +16,9 @@
 
 #include <stdlib.h>
 
-#include "core/assets/VEXA_PrefsX.h"
-#include "platform/app/debug.h"
-#include "platform/storage/key_value_store.h"
+#include "vexa/core/assets/VEXA_PrefsX.h"
+#include "vexa/platform/app/debug.h"
+#include "vexa/platform/storage/key_value_store.h"
 
 namespace {
 

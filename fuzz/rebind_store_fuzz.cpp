@@ -13,13 +13,13 @@
 #include <string>
 #include <string_view>
 
-#include "core/assets/VEXA_InputActions.h"
-#include "drivers/input/VEXA_RebindSaveLoad.h"
+#include "vexa/core/assets/VEXA_InputActions.h"
+#include "vexa/drivers/input/VEXA_RebindSaveLoad.h"
 #include "fuzz/fuzz_temp_folder.h"
 #include "fuzz/rebind_store_asset.h"
-#include "platform/input/input_action_asset.h"
-#include "platform/runtime/runtime.h"
-#include "platform/storage/key_value_store.h"
+#include "vexa/platform/input/input_action_asset.h"
+#include "vexa/platform/runtime/runtime.h"
+#include "vexa/platform/storage/key_value_store.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "replay/VEXA_ReplayBuffer.h"
-#include "replay/VEXA_ReplayClipIO.h"
+#include "vexa/replay/VEXA_ReplayBuffer.h"
+#include "vexa/replay/VEXA_ReplayClipIO.h"
 
 namespace {
 

@@ -16,9 +16,9 @@
 #include <nlohmann/json.hpp>
 
 #include "fuzz/fuzz_temp_folder.h"
-#include "platform/app/application.h"
-#include "platform/storage/files.h"
-#include "probes/VEXA_ReplayProbe.h"
+#include "vexa/platform/app/application.h"
+#include "vexa/platform/storage/files.h"
+#include "vexa/probes/VEXA_ReplayProbe.h"
 
 namespace {
 

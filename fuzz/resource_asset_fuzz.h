@@ -17,9 +17,9 @@
 #include <string_view>
 
 #include "fuzz/fuzz_temp_folder.h"
-#include "platform/runtime/runtime.h"
-#include "platform/storage/json_record.h"
-#include "platform/storage/resources.h"
+#include "vexa/platform/runtime/runtime.h"
+#include "vexa/platform/storage/json_record.h"
+#include "vexa/platform/storage/resources.h"
 
 namespace fuzzing {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "damage/VEXA_Damage.h"
-#include "damage/VEXA_DamageData.h"
+#include "vexa/damage/VEXA_Damage.h"
+#include "vexa/damage/VEXA_DamageData.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using QuorvaneGames::VEXA_Damage;

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/storage/json_record.h"
-#include "replay/VEXA_RecordIO.h"
+#include "vexa/platform/storage/json_record.h"
+#include "vexa/replay/VEXA_RecordIO.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);

@@ -2,23 +2,23 @@
 // engine-source helpers. The reference gates are in VEXA_AudioProbe_Gates.cpp,
 // the equal-power section in VEXA_AudioProbe_EqualPower.cpp.
 
-#include "probes/VEXA_AudioProbe.h"
+#include "vexa/probes/VEXA_AudioProbe.h"
 
 #include <algorithm>
 #include <exception>
 #include <utility>
 
-#include "core/drivetrain/VEXA_Engine.h"
-#include "core/drivetrain/VEXA_Gearbox.h"
-#include "core/scene/VEXA_SceneManager.h"
-#include "core/vehicle/VEXA_CarController.h"
-#include "drivers/cameras/VEXA_CrashCamera.h"
-#include "drivers/input/VEXA_Input.h"
-#include "platform/app/debug.h"
-#include "platform/app/text_format.h"
-#include "platform/audio/audio_source.h"
-#include "platform/runtime/time.h"
-#include "probes/VEXA_ProbeSupport.h"
+#include "vexa/core/drivetrain/VEXA_Engine.h"
+#include "vexa/core/drivetrain/VEXA_Gearbox.h"
+#include "vexa/core/scene/VEXA_SceneManager.h"
+#include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/drivers/cameras/VEXA_CrashCamera.h"
+#include "vexa/drivers/input/VEXA_Input.h"
+#include "vexa/platform/app/debug.h"
+#include "vexa/platform/app/text_format.h"
+#include "vexa/platform/audio/audio_source.h"
+#include "vexa/platform/runtime/time.h"
+#include "vexa/probes/VEXA_ProbeSupport.h"
 
 namespace QuorvaneGames {
 

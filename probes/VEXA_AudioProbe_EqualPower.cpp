@@ -13,16 +13,16 @@
 #include <typeinfo>
 #include <utility>
 
-#include "core/drivetrain/VEXA_Engine.h"
-#include "core/vehicle/VEXA_CarController.h"
-#include "drivers/input/VEXA_Input.h"
-#include "drivers/input/VEXA_Inputs.h"
-#include "platform/app/debug.h"
-#include "platform/app/text_format.h"
-#include "platform/audio/audio_source.h"
-#include "platform/runtime/time.h"
-#include "probes/VEXA_AudioProbe.h"
-#include "probes/VEXA_ProbeSupport.h"
+#include "vexa/core/drivetrain/VEXA_Engine.h"
+#include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/drivers/input/VEXA_Input.h"
+#include "vexa/drivers/input/VEXA_Inputs.h"
+#include "vexa/platform/app/debug.h"
+#include "vexa/platform/app/text_format.h"
+#include "vexa/platform/audio/audio_source.h"
+#include "vexa/platform/runtime/time.h"
+#include "vexa/probes/VEXA_AudioProbe.h"
+#include "vexa/probes/VEXA_ProbeSupport.h"
 
 namespace QuorvaneGames {
 

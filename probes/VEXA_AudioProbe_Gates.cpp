@@ -12,16 +12,16 @@
 #include <stdexcept>
 #include <typeinfo>
 
-#include "core/assets/VEXA_Settings.h"
-#include "core/scene/VEXA_SceneManager.h"
-#include "core/vehicle/VEXA_CarController.h"
-#include "platform/app/application.h"
-#include "platform/app/debug.h"
-#include "platform/app/text_format.h"
-#include "platform/audio/audio_clip.h"
-#include "platform/runtime/runtime.h"
-#include "platform/scene/game_object.h"
-#include "probes/VEXA_AudioProbe.h"
+#include "vexa/core/assets/VEXA_Settings.h"
+#include "vexa/core/scene/VEXA_SceneManager.h"
+#include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/platform/app/application.h"
+#include "vexa/platform/app/debug.h"
+#include "vexa/platform/app/text_format.h"
+#include "vexa/platform/audio/audio_clip.h"
+#include "vexa/platform/runtime/runtime.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/probes/VEXA_AudioProbe.h"
 
 namespace QuorvaneGames {
 

@@ -1,4 +1,4 @@
-#include "probes/VEXA_CrashCamProbe.h"
+#include "vexa/probes/VEXA_CrashCamProbe.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,29 +8,29 @@
 #include <stdexcept>
 #include <utility>
 
-#include "core/VEXA.h"
-#include "core/assets/VEXA_Settings.h"
-#include "core/scene/VEXA_SceneManager.h"
-#include "core/vehicle/VEXA_CarController.h"
-#include "damage/VEXA_DeformationSolver.h"
-#include "drivers/cameras/VEXA_Camera.h"
-#include "drivers/cameras/VEXA_CrashCamera.h"
-#include "drivers/cameras/VEXA_PhotoMode.h"
-#include "drivers/input/VEXA_Input.h"
-#include "drivers/input/VEXA_Inputs.h"
-#include "platform/app/debug.h"
-#include "platform/app/text_format.h"
-#include "platform/audio/audio_mixer.h"
-#include "platform/math/mathf.h"
-#include "platform/physics/collider.h"
-#include "platform/physics/physics.h"
-#include "platform/physics/raycast_hit.h"
-#include "platform/physics/rigidbody.h"
-#include "platform/render/renderer.h"
-#include "platform/runtime/runtime.h"
-#include "platform/runtime/time.h"
-#include "platform/scene/game_object.h"
-#include "probes/VEXA_ProbeSupport.h"
+#include "vexa/core/VEXA.h"
+#include "vexa/core/assets/VEXA_Settings.h"
+#include "vexa/core/scene/VEXA_SceneManager.h"
+#include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/damage/VEXA_DeformationSolver.h"
+#include "vexa/drivers/cameras/VEXA_Camera.h"
+#include "vexa/drivers/cameras/VEXA_CrashCamera.h"
+#include "vexa/drivers/cameras/VEXA_PhotoMode.h"
+#include "vexa/drivers/input/VEXA_Input.h"
+#include "vexa/drivers/input/VEXA_Inputs.h"
+#include "vexa/platform/app/debug.h"
+#include "vexa/platform/app/text_format.h"
+#include "vexa/platform/audio/audio_mixer.h"
+#include "vexa/platform/math/mathf.h"
+#include "vexa/platform/physics/collider.h"
+#include "vexa/platform/physics/physics.h"
+#include "vexa/platform/physics/raycast_hit.h"
+#include "vexa/platform/physics/rigidbody.h"
+#include "vexa/platform/render/renderer.h"
+#include "vexa/platform/runtime/runtime.h"
+#include "vexa/platform/runtime/time.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/probes/VEXA_ProbeSupport.h"
 
 namespace QuorvaneGames {
 

@@ -1,25 +1,25 @@
-#include "probes/VEXA_DamageProbe.h"
+#include "vexa/probes/VEXA_DamageProbe.h"
 
 #include <exception>
 #include <utility>
 
-#include "core/scene/VEXA_Events.h"
-#include "core/scene/VEXA_SceneManager.h"
-#include "core/vehicle/VEXA_CarController.h"
-#include "damage/VEXA_Damage.h"
-#include "damage/VEXA_DamageMechanics.h"
-#include "damage/VEXA_DeformationBudget.h"
-#include "damage/VEXA_DeformationSolver.h"
-#include "demo/VEXA_RepairStation.h"
-#include "demo/VEXA_Teleporter.h"
-#include "drivers/cameras/VEXA_Camera.h"
-#include "drivers/input/VEXA_Input.h"
-#include "platform/app/debug.h"
-#include "platform/runtime/runtime.h"
-#include "platform/runtime/time.h"
-#include "platform/scene/game_object.h"
-#include "platform/storage/key_value_store.h"
-#include "probes/VEXA_ProbeSupport.h"
+#include "vexa/core/scene/VEXA_Events.h"
+#include "vexa/core/scene/VEXA_SceneManager.h"
+#include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/damage/VEXA_Damage.h"
+#include "vexa/damage/VEXA_DamageMechanics.h"
+#include "vexa/damage/VEXA_DeformationBudget.h"
+#include "vexa/damage/VEXA_DeformationSolver.h"
+#include "vexa/demo/VEXA_RepairStation.h"
+#include "vexa/demo/VEXA_Teleporter.h"
+#include "vexa/drivers/cameras/VEXA_Camera.h"
+#include "vexa/drivers/input/VEXA_Input.h"
+#include "vexa/platform/app/debug.h"
+#include "vexa/platform/runtime/runtime.h"
+#include "vexa/platform/runtime/time.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/platform/storage/key_value_store.h"
+#include "vexa/probes/VEXA_ProbeSupport.h"
 
 namespace QuorvaneGames {
 

@@ -30,13 +30,13 @@
 #include <string>
 #include <vector>
 
-#include "damage/VEXA_DamageZone.h"
-#include "platform/math/vector3.h"
-#include "platform/runtime/coroutine.h"
-#include "platform/scene/component.h"
-#include "platform/scene/ref.h"
-#include "platform/scene/transient.h"
-#include "platform/storage/json_record.h"
+#include "vexa/damage/VEXA_DamageZone.h"
+#include "vexa/platform/math/vector3.h"
+#include "vexa/platform/runtime/coroutine.h"
+#include "vexa/platform/scene/component.h"
+#include "vexa/platform/scene/ref.h"
+#include "vexa/platform/scene/transient.h"
+#include "vexa/platform/storage/json_record.h"
 
 namespace platform {
 class Collision;

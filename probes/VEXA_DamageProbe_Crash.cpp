@@ -6,22 +6,22 @@
 #include <cmath>
 #include <vector>
 
-#include "core/vehicle/VEXA_CarController.h"
-#include "damage/VEXA_Damage.h"
-#include "damage/VEXA_DetachablePart.h"
-#include "platform/app/text_format.h"
-#include "platform/math/mathf.h"
-#include "platform/math/quaternion.h"
-#include "platform/math/ray.h"
-#include "platform/physics/collider.h"
-#include "platform/physics/collision.h"
-#include "platform/physics/physics.h"
-#include "platform/physics/raycast_hit.h"
-#include "platform/physics/rigidbody.h"
-#include "platform/runtime/time.h"
-#include "platform/scene/game_object.h"
-#include "probes/VEXA_DamageProbe.h"
-#include "wheels/VEXA_WheelCollider.h"
+#include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/damage/VEXA_Damage.h"
+#include "vexa/damage/VEXA_DetachablePart.h"
+#include "vexa/platform/app/text_format.h"
+#include "vexa/platform/math/mathf.h"
+#include "vexa/platform/math/quaternion.h"
+#include "vexa/platform/math/ray.h"
+#include "vexa/platform/physics/collider.h"
+#include "vexa/platform/physics/collision.h"
+#include "vexa/platform/physics/physics.h"
+#include "vexa/platform/physics/raycast_hit.h"
+#include "vexa/platform/physics/rigidbody.h"
+#include "vexa/platform/runtime/time.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/probes/VEXA_DamageProbe.h"
+#include "vexa/wheels/VEXA_WheelCollider.h"
 
 namespace QuorvaneGames {
 

@@ -9,13 +9,13 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/vehicle/VEXA_CarController.h"
-#include "damage/VEXA_Damage.h"
-#include "platform/math/matrix4x4.h"
-#include "platform/render/mesh.h"
-#include "platform/render/mesh_filter.h"
-#include "platform/scene/game_object.h"
-#include "probes/VEXA_DamageProbe.h"
+#include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/damage/VEXA_Damage.h"
+#include "vexa/platform/math/matrix4x4.h"
+#include "vexa/platform/render/mesh.h"
+#include "vexa/platform/render/mesh_filter.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/probes/VEXA_DamageProbe.h"
 
 namespace QuorvaneGames {
 

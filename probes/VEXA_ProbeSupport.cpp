@@ -1,14 +1,14 @@
-#include "probes/VEXA_ProbeSupport.h"
+#include "vexa/probes/VEXA_ProbeSupport.h"
 
 #include <typeinfo>
 #include <utility>
 
-#include "platform/app/application.h"
-#include "platform/app/debug.h"
-#include "platform/app/text_format.h"
-#include "platform/app/time_format.h"
-#include "platform/runtime/time.h"
-#include "platform/storage/files.h"
+#include "vexa/platform/app/application.h"
+#include "vexa/platform/app/debug.h"
+#include "vexa/platform/app/text_format.h"
+#include "vexa/platform/app/time_format.h"
+#include "vexa/platform/runtime/time.h"
+#include "vexa/platform/storage/files.h"
 
 namespace QuorvaneGames {
 

@@ -25,10 +25,10 @@
 #include <string>
 #include <string_view>
 
-#include "platform/runtime/coroutine.h"
-#include "platform/scene/object.h"
-#include "platform/scene/ref.h"
-#include "platform/storage/json_record.h"
+#include "vexa/platform/runtime/coroutine.h"
+#include "vexa/platform/scene/object.h"
+#include "vexa/platform/scene/ref.h"
+#include "vexa/platform/storage/json_record.h"
 
 namespace QuorvaneGames {
 

@@ -1,21 +1,21 @@
-#include "probes/VEXA_ReplayProbe.h"
+#include "vexa/probes/VEXA_ReplayProbe.h"
 
 #include <exception>
 #include <utility>
 
-#include "core/drivetrain/VEXA_Differential.h"
-#include "core/scene/VEXA_SceneManager.h"
-#include "core/vehicle/VEXA_CarController.h"
-#include "drivers/VEXA_AI.h"
-#include "drivers/input/VEXA_Inputs.h"
-#include "platform/app/debug.h"
-#include "platform/app/text_format.h"
-#include "platform/physics/rigidbody.h"
-#include "platform/runtime/runtime.h"
-#include "platform/runtime/time.h"
-#include "platform/scene/game_object.h"
-#include "probes/VEXA_ProbeSupport.h"
-#include "replay/VEXA_ReplayDirector.h"
+#include "vexa/core/drivetrain/VEXA_Differential.h"
+#include "vexa/core/scene/VEXA_SceneManager.h"
+#include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/drivers/VEXA_AI.h"
+#include "vexa/drivers/input/VEXA_Inputs.h"
+#include "vexa/platform/app/debug.h"
+#include "vexa/platform/app/text_format.h"
+#include "vexa/platform/physics/rigidbody.h"
+#include "vexa/platform/runtime/runtime.h"
+#include "vexa/platform/runtime/time.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/probes/VEXA_ProbeSupport.h"
+#include "vexa/replay/VEXA_ReplayDirector.h"
 
 namespace QuorvaneGames {
 

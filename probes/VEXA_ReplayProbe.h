@@ -33,13 +33,13 @@
 #include <string_view>
 #include <vector>
 
-#include "drivers/input/VEXA_Input.h"
-#include "platform/math/quaternion.h"
-#include "platform/math/vector3.h"
-#include "platform/runtime/coroutine.h"
-#include "platform/scene/component.h"
-#include "platform/scene/ref.h"
-#include "platform/storage/json_record.h"
+#include "vexa/drivers/input/VEXA_Input.h"
+#include "vexa/platform/math/quaternion.h"
+#include "vexa/platform/math/vector3.h"
+#include "vexa/platform/runtime/coroutine.h"
+#include "vexa/platform/scene/component.h"
+#include "vexa/platform/scene/ref.h"
+#include "vexa/platform/storage/json_record.h"
 
 namespace QuorvaneGames {
 

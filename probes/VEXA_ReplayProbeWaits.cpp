@@ -5,10 +5,10 @@
 #include <exception>
 #include <utility>
 
-#include "platform/runtime/time.h"
-#include "probes/VEXA_ProbeSupport.h"
-#include "probes/VEXA_ReplayProbe.h"
-#include "replay/VEXA_ReplayDirector.h"
+#include "vexa/platform/runtime/time.h"
+#include "vexa/probes/VEXA_ProbeSupport.h"
+#include "vexa/probes/VEXA_ReplayProbe.h"
+#include "vexa/replay/VEXA_ReplayDirector.h"
 
 namespace QuorvaneGames {
 

@@ -1,26 +1,26 @@
-#include "probes/VEXA_TimeScaleProbe.h"
+#include "vexa/probes/VEXA_TimeScaleProbe.h"
 
 #include <algorithm>
 #include <array>
 #include <exception>
 #include <utility>
 
-#include "core/assets/VEXA_GroundMaterials.h"
-#include "core/drivetrain/VEXA_Engine.h"
-#include "core/drivetrain/VEXA_Gearbox.h"
-#include "core/vehicle/VEXA_CarController.h"
-#include "damage/VEXA_Damage.h"
-#include "drivers/input/VEXA_Input.h"
-#include "drivers/input/VEXA_Inputs.h"
-#include "effects/VEXA_AudioSource.h"
-#include "platform/app/debug.h"
-#include "platform/app/text_format.h"
-#include "platform/audio/audio_source.h"
-#include "platform/runtime/runtime.h"
-#include "platform/runtime/time.h"
-#include "platform/scene/game_object.h"
-#include "probes/VEXA_ProbeSupport.h"
-#include "wheels/VEXA_WheelCollider.h"
+#include "vexa/core/assets/VEXA_GroundMaterials.h"
+#include "vexa/core/drivetrain/VEXA_Engine.h"
+#include "vexa/core/drivetrain/VEXA_Gearbox.h"
+#include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/damage/VEXA_Damage.h"
+#include "vexa/drivers/input/VEXA_Input.h"
+#include "vexa/drivers/input/VEXA_Inputs.h"
+#include "vexa/effects/VEXA_AudioSource.h"
+#include "vexa/platform/app/debug.h"
+#include "vexa/platform/app/text_format.h"
+#include "vexa/platform/audio/audio_source.h"
+#include "vexa/platform/runtime/runtime.h"
+#include "vexa/platform/runtime/time.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/probes/VEXA_ProbeSupport.h"
+#include "vexa/wheels/VEXA_WheelCollider.h"
 
 namespace QuorvaneGames {
 

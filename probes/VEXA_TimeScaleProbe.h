@@ -31,12 +31,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/app/reflection.h"
-#include "platform/runtime/coroutine.h"
-#include "platform/scene/component.h"
-#include "platform/scene/ref.h"
-#include "platform/scene/transient.h"
-#include "platform/storage/json_record.h"
+#include "vexa/platform/app/reflection.h"
+#include "vexa/platform/runtime/coroutine.h"
+#include "vexa/platform/scene/component.h"
+#include "vexa/platform/scene/ref.h"
+#include "vexa/platform/scene/transient.h"
+#include "vexa/platform/storage/json_record.h"
 
 namespace platform {
 class AudioSource;

@@ -1,4 +1,4 @@
-#include "replay/VEXA_RecordIO.h"
+#include "vexa/replay/VEXA_RecordIO.h"
 
 #include <filesystem>
 #include <fstream>
@@ -6,9 +6,9 @@
 #include <string>
 #include <system_error>
 
-#include "platform/app/application.h"
-#include "platform/app/debug.h"
-#include "platform/storage/files.h"
+#include "vexa/platform/app/application.h"
+#include "vexa/platform/app/debug.h"
+#include "vexa/platform/storage/files.h"
 
 namespace QuorvaneGames {
 

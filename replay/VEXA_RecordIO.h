@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "replay/VEXA_Recorder.h"
+#include "vexa/replay/VEXA_Recorder.h"
 
 namespace QuorvaneGames {
 

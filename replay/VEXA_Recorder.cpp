@@ -1,19 +1,19 @@
-#include "replay/VEXA_Recorder.h"
+#include "vexa/replay/VEXA_Recorder.h"
 
 #include <memory>
 
-#include "core/assets/VEXA_RuntimeSettings.h"
-#include "core/assets/VEXA_Settings.h"
-#include "core/vehicle/VEXA_CarController.h"
-#include "drivers/input/VEXA_Input.h"
-#include "drivers/input/VEXA_Inputs.h"
-#include "effects/VEXA_Lights.h"
-#include "platform/app/debug.h"
-#include "platform/physics/rigidbody.h"
-#include "platform/scene/game_object.h"
-#include "replay/VEXA_RecordIO.h"
-#include "replay/VEXA_Records.h"
-#include "wheels/VEXA_WheelSolver.h"
+#include "vexa/core/assets/VEXA_RuntimeSettings.h"
+#include "vexa/core/assets/VEXA_Settings.h"
+#include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/drivers/input/VEXA_Input.h"
+#include "vexa/drivers/input/VEXA_Inputs.h"
+#include "vexa/effects/VEXA_Lights.h"
+#include "vexa/platform/app/debug.h"
+#include "vexa/platform/physics/rigidbody.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/replay/VEXA_RecordIO.h"
+#include "vexa/replay/VEXA_Records.h"
+#include "vexa/wheels/VEXA_WheelSolver.h"
 
 namespace QuorvaneGames {
 

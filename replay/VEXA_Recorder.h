@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "core/drivetrain/VEXA_Gearbox.h"
-#include "core/vehicle/VEXA_Component.h"
-#include "platform/math/quaternion.h"
-#include "platform/math/vector3.h"
-#include "platform/storage/json_record.h"
+#include "vexa/core/drivetrain/VEXA_Gearbox.h"
+#include "vexa/core/vehicle/VEXA_Component.h"
+#include "vexa/platform/math/quaternion.h"
+#include "vexa/platform/math/vector3.h"
+#include "vexa/platform/storage/json_record.h"
 
 namespace QuorvaneGames {
 

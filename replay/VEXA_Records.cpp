@@ -1,11 +1,11 @@
-#include "replay/VEXA_Records.h"
+#include "vexa/replay/VEXA_Records.h"
 
 #include <set>
 #include <string>
 
-#include "core/detail/asset_cache.h"
-#include "platform/runtime/runtime.h"
-#include "replay/VEXA_RecordIO.h"
+#include "vexa/core/detail/asset_cache.h"
+#include "vexa/platform/runtime/runtime.h"
+#include "vexa/replay/VEXA_RecordIO.h"
 
 namespace QuorvaneGames {
 

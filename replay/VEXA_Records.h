@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "platform/storage/asset.h"
-#include "replay/VEXA_Recorder.h"
+#include "vexa/platform/storage/asset.h"
+#include "vexa/replay/VEXA_Recorder.h"
 
 namespace QuorvaneGames {
 

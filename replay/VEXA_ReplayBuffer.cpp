@@ -1,11 +1,11 @@
-#include "replay/VEXA_ReplayBuffer.h"
+#include "vexa/replay/VEXA_ReplayBuffer.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 
-#include "platform/app/debug.h"
-#include "platform/runtime/time.h"
+#include "vexa/platform/app/debug.h"
+#include "vexa/platform/runtime/time.h"
 
 namespace QuorvaneGames {
 

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "replay/VEXA_ReplayFrames.h"
+#include "vexa/replay/VEXA_ReplayFrames.h"
 
 namespace QuorvaneGames {
 

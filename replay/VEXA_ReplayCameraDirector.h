@@ -15,12 +15,12 @@
 #include <string>
 #include <vector>
 
-#include "drivers/cameras/VEXA_Camera.h"
-#include "platform/math/vector2.h"
-#include "platform/math/vector3.h"
-#include "platform/physics/raycast_hit.h"
-#include "platform/scene/ref.h"
-#include "replay/VEXA_ReplayDirector.h"
+#include "vexa/drivers/cameras/VEXA_Camera.h"
+#include "vexa/platform/math/vector2.h"
+#include "vexa/platform/math/vector3.h"
+#include "vexa/platform/physics/raycast_hit.h"
+#include "vexa/platform/scene/ref.h"
+#include "vexa/replay/VEXA_ReplayDirector.h"
 
 namespace platform {
 class Collider;

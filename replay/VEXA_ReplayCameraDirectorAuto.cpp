@@ -11,13 +11,13 @@
 #include <cmath>
 #include <limits>
 
-#include "core/vehicle/VEXA_CarController.h"
-#include "drivers/cameras/VEXA_CinematicCamera.h"
-#include "platform/scene/game_object.h"
-#include "platform/scene/transform.h"
-#include "replay/VEXA_ReplayBuffer.h"
-#include "replay/VEXA_ReplayCameraDirector.h"
-#include "replay/VEXA_ReplayPlayback.h"
+#include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/drivers/cameras/VEXA_CinematicCamera.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/platform/scene/transform.h"
+#include "vexa/replay/VEXA_ReplayBuffer.h"
+#include "vexa/replay/VEXA_ReplayCameraDirector.h"
+#include "vexa/replay/VEXA_ReplayPlayback.h"
 
 namespace QuorvaneGames {
 

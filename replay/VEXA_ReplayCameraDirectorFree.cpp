@@ -9,17 +9,17 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/vehicle/VEXA_CarController.h"
-#include "drivers/input/VEXA_InputManager.h"
-#include "platform/input/devices.h"
-#include "platform/math/mathf.h"
-#include "platform/math/quaternion.h"
-#include "platform/math/ray.h"
-#include "platform/physics/collider.h"
-#include "platform/physics/physics.h"
-#include "platform/render/camera.h"
-#include "platform/scene/transform.h"
-#include "replay/VEXA_ReplayCameraDirector.h"
+#include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/drivers/input/VEXA_InputManager.h"
+#include "vexa/platform/input/devices.h"
+#include "vexa/platform/math/mathf.h"
+#include "vexa/platform/math/quaternion.h"
+#include "vexa/platform/math/ray.h"
+#include "vexa/platform/physics/collider.h"
+#include "vexa/platform/physics/physics.h"
+#include "vexa/platform/render/camera.h"
+#include "vexa/platform/scene/transform.h"
+#include "vexa/replay/VEXA_ReplayCameraDirector.h"
 
 namespace QuorvaneGames {
 

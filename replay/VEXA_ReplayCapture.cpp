@@ -1,4 +1,4 @@
-#include "replay/VEXA_ReplayCapture.h"
+#include "vexa/replay/VEXA_ReplayCapture.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -6,27 +6,27 @@
 #include <span>
 #include <string>
 
-#include "core/assets/VEXA_Settings.h"
-#include "core/drivetrain/VEXA_Engine.h"
-#include "core/drivetrain/VEXA_Gearbox.h"
-#include "core/scene/VEXA_Events.h"
-#include "core/scene/VEXA_SceneManager.h"
-#include "core/vehicle/VEXA_CarController.h"
-#include "damage/VEXA_Damage.h"
-#include "damage/VEXA_DetachablePart.h"
-#include "drivers/cameras/VEXA_Camera.h"
-#include "effects/VEXA_Particles.h"
-#include "platform/app/debug.h"
-#include "platform/physics/collider.h"
-#include "platform/physics/collision.h"
-#include "platform/physics/physics.h"
-#include "platform/physics/rigidbody.h"
-#include "platform/physics/wheel_collider.h"
-#include "replay/VEXA_ReplayBuffer.h"
-#include "replay/VEXA_ReplayClipIO.h"
-#include "replay/VEXA_ReplayDirector.h"
-#include "replay/VEXA_Replay_Internal.h"
-#include "wheels/VEXA_WheelCollider.h"
+#include "vexa/core/assets/VEXA_Settings.h"
+#include "vexa/core/drivetrain/VEXA_Engine.h"
+#include "vexa/core/drivetrain/VEXA_Gearbox.h"
+#include "vexa/core/scene/VEXA_Events.h"
+#include "vexa/core/scene/VEXA_SceneManager.h"
+#include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/damage/VEXA_Damage.h"
+#include "vexa/damage/VEXA_DetachablePart.h"
+#include "vexa/drivers/cameras/VEXA_Camera.h"
+#include "vexa/effects/VEXA_Particles.h"
+#include "vexa/platform/app/debug.h"
+#include "vexa/platform/physics/collider.h"
+#include "vexa/platform/physics/collision.h"
+#include "vexa/platform/physics/physics.h"
+#include "vexa/platform/physics/rigidbody.h"
+#include "vexa/platform/physics/wheel_collider.h"
+#include "vexa/replay/VEXA_ReplayBuffer.h"
+#include "vexa/replay/VEXA_ReplayClipIO.h"
+#include "vexa/replay/VEXA_ReplayDirector.h"
+#include "vexa/replay/VEXA_Replay_Internal.h"
+#include "vexa/wheels/VEXA_WheelCollider.h"
 
 namespace QuorvaneGames {
 

@@ -16,9 +16,9 @@
 #include <memory>
 #include <vector>
 
-#include "damage/VEXA_DamageData.h"
-#include "platform/math/vector3.h"
-#include "platform/scene/ref.h"
+#include "vexa/damage/VEXA_DamageData.h"
+#include "vexa/platform/math/vector3.h"
+#include "vexa/platform/scene/ref.h"
 
 namespace platform {
 class Collider;

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "replay/VEXA_ReplayFrames.h"
+#include "vexa/replay/VEXA_ReplayFrames.h"
 
 namespace QuorvaneGames {
 

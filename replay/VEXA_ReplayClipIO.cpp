@@ -1,4 +1,4 @@
-#include "replay/VEXA_ReplayClipIO.h"
+#include "vexa/replay/VEXA_ReplayClipIO.h"
 
 #include <algorithm>
 #include <array>
@@ -11,19 +11,19 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "core/vehicle/VEXA_CarController.h"
-#include "platform/app/application.h"
-#include "platform/app/debug.h"
-#include "platform/app/text_format.h"
-#include "platform/app/time_format.h"
-#include "platform/physics/rigidbody.h"
-#include "platform/scene/game_object.h"
-#include "platform/scene/scene.h"
-#include "platform/scene/transform.h"
-#include "platform/storage/binary_io.h"
-#include "platform/storage/files.h"
-#include "replay/VEXA_ReplayBuffer.h"
-#include "replay/VEXA_ReplayCapture.h"
+#include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/platform/app/application.h"
+#include "vexa/platform/app/debug.h"
+#include "vexa/platform/app/text_format.h"
+#include "vexa/platform/app/time_format.h"
+#include "vexa/platform/physics/rigidbody.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/platform/scene/scene.h"
+#include "vexa/platform/scene/transform.h"
+#include "vexa/platform/storage/binary_io.h"
+#include "vexa/platform/storage/files.h"
+#include "vexa/replay/VEXA_ReplayBuffer.h"
+#include "vexa/replay/VEXA_ReplayCapture.h"
 
 namespace QuorvaneGames {
 

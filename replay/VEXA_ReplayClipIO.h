@@ -16,8 +16,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/math/quaternion.h"
-#include "replay/VEXA_ReplayClip.h"
+#include "vexa/platform/math/quaternion.h"
+#include "vexa/replay/VEXA_ReplayClip.h"
 
 namespace platform {
 class Transform;

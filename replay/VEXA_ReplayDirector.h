@@ -14,13 +14,13 @@
 #include <string>
 #include <vector>
 
-#include "core/vehicle/VEXA_GenericComponent.h"
-#include "platform/math/vector2.h"
-#include "platform/math/vector3.h"
-#include "platform/physics/rigidbody.h"
-#include "platform/scene/event.h"
-#include "platform/scene/ref.h"
-#include "replay/VEXA_ReplayStartResult.h"
+#include "vexa/core/vehicle/VEXA_GenericComponent.h"
+#include "vexa/platform/math/vector2.h"
+#include "vexa/platform/math/vector3.h"
+#include "vexa/platform/physics/rigidbody.h"
+#include "vexa/platform/scene/event.h"
+#include "vexa/platform/scene/ref.h"
+#include "vexa/replay/VEXA_ReplayStartResult.h"
 
 namespace platform {
 class Transform;

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "platform/math/quaternion.h"
-#include "platform/math/vector3.h"
+#include "vexa/platform/math/quaternion.h"
+#include "vexa/platform/math/vector3.h"
 
 namespace QuorvaneGames {
 

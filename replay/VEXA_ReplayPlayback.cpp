@@ -1,26 +1,26 @@
-#include "replay/VEXA_ReplayPlayback.h"
+#include "vexa/replay/VEXA_ReplayPlayback.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
-#include "core/assets/VEXA_Settings.h"
-#include "core/drivetrain/VEXA_Engine.h"
-#include "core/drivetrain/VEXA_Gearbox.h"
-#include "core/scene/VEXA_SceneManager.h"
-#include "core/vehicle/VEXA_CarController.h"
-#include "damage/VEXA_Damage.h"
-#include "drivers/input/VEXA_Input.h"
-#include "drivers/input/VEXA_Inputs.h"
-#include "effects/VEXA_Lights.h"
-#include "effects/VEXA_Particles.h"
-#include "platform/app/debug.h"
-#include "replay/VEXA_ReplayBuffer.h"
-#include "replay/VEXA_ReplayCapture.h"
-#include "replay/VEXA_ReplayDirector.h"
-#include "replay/VEXA_ReplayWorldState.h"
-#include "replay/VEXA_Replay_Internal.h"
-#include "wheels/VEXA_WheelCollider.h"
+#include "vexa/core/assets/VEXA_Settings.h"
+#include "vexa/core/drivetrain/VEXA_Engine.h"
+#include "vexa/core/drivetrain/VEXA_Gearbox.h"
+#include "vexa/core/scene/VEXA_SceneManager.h"
+#include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/damage/VEXA_Damage.h"
+#include "vexa/drivers/input/VEXA_Input.h"
+#include "vexa/drivers/input/VEXA_Inputs.h"
+#include "vexa/effects/VEXA_Lights.h"
+#include "vexa/effects/VEXA_Particles.h"
+#include "vexa/platform/app/debug.h"
+#include "vexa/replay/VEXA_ReplayBuffer.h"
+#include "vexa/replay/VEXA_ReplayCapture.h"
+#include "vexa/replay/VEXA_ReplayDirector.h"
+#include "vexa/replay/VEXA_ReplayWorldState.h"
+#include "vexa/replay/VEXA_Replay_Internal.h"
+#include "vexa/wheels/VEXA_WheelCollider.h"
 
 namespace QuorvaneGames {
 

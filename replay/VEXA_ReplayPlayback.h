@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "damage/VEXA_DamageData.h"
-#include "platform/math/vector3.h"
-#include "platform/physics/rigidbody.h"
-#include "platform/scene/ref.h"
-#include "replay/VEXA_ReplayFrames.h"
+#include "vexa/damage/VEXA_DamageData.h"
+#include "vexa/platform/math/vector3.h"
+#include "vexa/platform/physics/rigidbody.h"
+#include "vexa/platform/scene/ref.h"
+#include "vexa/replay/VEXA_ReplayFrames.h"
 
 namespace QuorvaneGames {
 

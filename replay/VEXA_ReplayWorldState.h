@@ -15,13 +15,13 @@
 #include <memory>
 #include <vector>
 
-#include "core/drivetrain/VEXA_Gearbox.h"
-#include "damage/VEXA_DamageData.h"
-#include "drivers/input/VEXA_Inputs.h"
-#include "platform/math/quaternion.h"
-#include "platform/math/vector3.h"
-#include "platform/physics/rigidbody.h"
-#include "platform/scene/ref.h"
+#include "vexa/core/drivetrain/VEXA_Gearbox.h"
+#include "vexa/damage/VEXA_DamageData.h"
+#include "vexa/drivers/input/VEXA_Inputs.h"
+#include "vexa/platform/math/quaternion.h"
+#include "vexa/platform/math/vector3.h"
+#include "vexa/platform/physics/rigidbody.h"
+#include "vexa/platform/scene/ref.h"
 
 namespace platform {
 class Collider;

@@ -5,8 +5,8 @@
 // remaining choices are only stored. The loadout and that manager share one
 // record, so the record is held through a shared pointer.
 
-#include "platform/math/color.h"
-#include "platform/storage/json_record.h"
+#include "vexa/platform/math/color.h"
+#include "vexa/platform/storage/json_record.h"
 
 namespace QuorvaneGames {
 

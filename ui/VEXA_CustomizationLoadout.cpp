@@ -1,9 +1,9 @@
-#include "ui/VEXA_CustomizationLoadout.h"
+#include "vexa/ui/VEXA_CustomizationLoadout.h"
 
 #include <cmath>
 #include <type_traits>
 
-#include "ui/VEXA_UpgradeComponent.h"
+#include "vexa/ui/VEXA_UpgradeComponent.h"
 
 namespace QuorvaneGames {
 

@@ -13,9 +13,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/math/color.h"
-#include "platform/storage/json_record.h"
-#include "ui/VEXA_CustomizationData.h"
+#include "vexa/platform/math/color.h"
+#include "vexa/platform/storage/json_record.h"
+#include "vexa/ui/VEXA_CustomizationData.h"
 
 namespace platform {
 class Component;

@@ -1,20 +1,20 @@
-#include "ui/VEXA_Customizer.h"
+#include "vexa/ui/VEXA_Customizer.h"
 
 #include <unordered_map>
 
-#include "core/vehicle/VEXA_CarController.h"
-#include "platform/app/debug.h"
-#include "platform/app/guid.h"
-#include "platform/runtime/runtime.h"
-#include "platform/scene/game_object.h"
-#include "platform/storage/key_value_store.h"
-#include "ui/VEXA_VehicleUpgrade_Decal.h"
-#include "ui/VEXA_VehicleUpgrade_Neon.h"
-#include "ui/VEXA_VehicleUpgrade_Paint.h"
-#include "ui/VEXA_VehicleUpgrade_Siren.h"
-#include "ui/VEXA_VehicleUpgrade_Spoiler.h"
-#include "ui/VEXA_VehicleUpgrade_UpgradeManager.h"
-#include "ui/VEXA_VehicleUpgrade_WheelManager.h"
+#include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/platform/app/debug.h"
+#include "vexa/platform/app/guid.h"
+#include "vexa/platform/runtime/runtime.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/platform/storage/key_value_store.h"
+#include "vexa/ui/VEXA_VehicleUpgrade_Decal.h"
+#include "vexa/ui/VEXA_VehicleUpgrade_Neon.h"
+#include "vexa/ui/VEXA_VehicleUpgrade_Paint.h"
+#include "vexa/ui/VEXA_VehicleUpgrade_Siren.h"
+#include "vexa/ui/VEXA_VehicleUpgrade_Spoiler.h"
+#include "vexa/ui/VEXA_VehicleUpgrade_UpgradeManager.h"
+#include "vexa/ui/VEXA_VehicleUpgrade_WheelManager.h"
 
 namespace QuorvaneGames {
 

@@ -14,11 +14,11 @@
 #include <optional>
 #include <string>
 
-#include "core/vehicle/VEXA_Component.h"
-#include "platform/runtime/coroutine.h"
-#include "platform/scene/ref.h"
-#include "platform/scene/transient.h"
-#include "ui/VEXA_CustomizationLoadout.h"
+#include "vexa/core/vehicle/VEXA_Component.h"
+#include "vexa/platform/runtime/coroutine.h"
+#include "vexa/platform/scene/ref.h"
+#include "vexa/platform/scene/transient.h"
+#include "vexa/ui/VEXA_CustomizationLoadout.h"
 
 namespace QuorvaneGames {
 

@@ -1,13 +1,13 @@
-#include "ui/VEXA_GamepadIcons.h"
+#include "vexa/ui/VEXA_GamepadIcons.h"
 
 #include <string_view>
 #include <vector>
 
-#include "platform/input/input_system.h"
-#include "platform/scene/game_object.h"
-#include "platform/scene/transform.h"
-#include "platform/ui/graphics.h"
-#include "ui/VEXA_UI_RebindInput.h"
+#include "vexa/platform/input/input_system.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/platform/scene/transform.h"
+#include "vexa/platform/ui/graphics.h"
+#include "vexa/ui/VEXA_UI_RebindInput.h"
 
 namespace QuorvaneGames {
 

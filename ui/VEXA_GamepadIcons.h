@@ -10,8 +10,8 @@
 
 #include <string>
 
-#include "core/vehicle/VEXA_GenericComponent.h"
-#include "platform/render/texture.h"
+#include "vexa/core/vehicle/VEXA_GenericComponent.h"
+#include "vexa/platform/render/texture.h"
 
 namespace QuorvaneGames {
 

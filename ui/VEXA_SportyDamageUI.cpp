@@ -1,25 +1,25 @@
-#include "ui/VEXA_SportyDamageUI.h"
+#include "vexa/ui/VEXA_SportyDamageUI.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "core/scene/VEXA_Events.h"
-#include "core/scene/VEXA_SceneManager.h"
-#include "core/vehicle/VEXA_CarController.h"
-#include "damage/VEXA_Damage.h"
-#include "damage/VEXA_DamageMechanics.h"
-#include "damage/VEXA_DamageZone.h"
-#include "drivers/cameras/VEXA_PhotoMode.h"
-#include "platform/physics/collision.h"
-#include "platform/runtime/time.h"
-#include "platform/scene/game_object.h"
-#include "platform/ui/canvas.h"
-#include "platform/ui/graphics.h"
-#include "platform/ui/slider.h"
-#include "replay/VEXA_ReplayDirector.h"
-#include "ui/VEXA_UIManager.h"
-#include "ui/VEXA_UI_Internal.h"
-#include "wheels/VEXA_WheelCollider.h"
+#include "vexa/core/scene/VEXA_Events.h"
+#include "vexa/core/scene/VEXA_SceneManager.h"
+#include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/damage/VEXA_Damage.h"
+#include "vexa/damage/VEXA_DamageMechanics.h"
+#include "vexa/damage/VEXA_DamageZone.h"
+#include "vexa/drivers/cameras/VEXA_PhotoMode.h"
+#include "vexa/platform/physics/collision.h"
+#include "vexa/platform/runtime/time.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/platform/ui/canvas.h"
+#include "vexa/platform/ui/graphics.h"
+#include "vexa/platform/ui/slider.h"
+#include "vexa/replay/VEXA_ReplayDirector.h"
+#include "vexa/ui/VEXA_UIManager.h"
+#include "vexa/ui/VEXA_UI_Internal.h"
+#include "vexa/wheels/VEXA_WheelCollider.h"
 
 namespace QuorvaneGames {
 

@@ -9,10 +9,10 @@
 
 #include <vector>
 
-#include "core/vehicle/VEXA_UIComponent.h"
-#include "platform/math/color.h"
-#include "platform/math/gradient.h"
-#include "platform/scene/ref.h"
+#include "vexa/core/vehicle/VEXA_UIComponent.h"
+#include "vexa/platform/math/color.h"
+#include "vexa/platform/math/gradient.h"
+#include "vexa/platform/scene/ref.h"
 
 namespace platform {
 class CanvasGroup;

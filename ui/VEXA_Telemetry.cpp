@@ -1,16 +1,16 @@
-#include "ui/VEXA_Telemetry.h"
+#include "vexa/ui/VEXA_Telemetry.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "core/modules/VEXA_Stability.h"
-#include "core/scene/VEXA_SceneManager.h"
-#include "core/vehicle/VEXA_CarController.h"
-#include "platform/app/text_format.h"
-#include "platform/physics/collider.h"
-#include "platform/scene/game_object.h"
-#include "platform/ui/graphics.h"
-#include "wheels/VEXA_WheelCollider.h"
+#include "vexa/core/modules/VEXA_Stability.h"
+#include "vexa/core/scene/VEXA_SceneManager.h"
+#include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/platform/app/text_format.h"
+#include "vexa/platform/physics/collider.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/platform/ui/graphics.h"
+#include "vexa/wheels/VEXA_WheelCollider.h"
 
 namespace QuorvaneGames {
 

@@ -14,9 +14,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/vehicle/VEXA_GenericComponent.h"
-#include "platform/scene/ref.h"
-#include "platform/scene/transient.h"
+#include "vexa/core/vehicle/VEXA_GenericComponent.h"
+#include "vexa/platform/scene/ref.h"
+#include "vexa/platform/scene/transient.h"
 
 namespace platform {
 class Collider;

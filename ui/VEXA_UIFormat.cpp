@@ -1,4 +1,4 @@
-#include "ui/VEXA_UIFormat.h"
+#include "vexa/ui/VEXA_UIFormat.h"
 
 #include <cmath>
 

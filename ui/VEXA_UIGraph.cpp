@@ -1,14 +1,14 @@
-#include "ui/VEXA_UIGraph.h"
+#include "vexa/ui/VEXA_UIGraph.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "platform/math/animation_curve.h"
-#include "platform/math/mathf.h"
-#include "platform/math/matrix4x4.h"
-#include "platform/math/vector3.h"
-#include "platform/render/screen_draw_list.h"
-#include "platform/ui/rect_transform.h"
+#include "vexa/platform/math/animation_curve.h"
+#include "vexa/platform/math/mathf.h"
+#include "vexa/platform/math/matrix4x4.h"
+#include "vexa/platform/math/vector3.h"
+#include "vexa/platform/render/screen_draw_list.h"
+#include "vexa/platform/ui/rect_transform.h"
 
 namespace QuorvaneGames {
 

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/math/color.h"
-#include "platform/math/vector2.h"
-#include "platform/ui/graphics.h"
+#include "vexa/platform/math/color.h"
+#include "vexa/platform/math/vector2.h"
+#include "vexa/platform/ui/graphics.h"
 
 namespace platform {
 class AnimationCurve;

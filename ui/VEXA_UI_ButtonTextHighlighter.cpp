@@ -1,12 +1,12 @@
-#include "ui/VEXA_UI_ButtonTextHighlighter.h"
+#include "vexa/ui/VEXA_UI_ButtonTextHighlighter.h"
 
 #include <algorithm>
 
-#include "platform/math/mathf.h"
-#include "platform/runtime/time.h"
-#include "platform/scene/game_object.h"
-#include "platform/ui/animator.h"
-#include "platform/ui/graphics.h"
+#include "vexa/platform/math/mathf.h"
+#include "vexa/platform/runtime/time.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/platform/ui/animator.h"
+#include "vexa/platform/ui/graphics.h"
 
 namespace QuorvaneGames {
 

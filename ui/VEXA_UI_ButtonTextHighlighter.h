@@ -4,10 +4,10 @@
 // time. Entering also plays its animator's current state again. A control
 // carrying one gets no canvas-wide button transition.
 
-#include "core/vehicle/VEXA_UIComponent.h"
-#include "platform/math/color.h"
-#include "platform/scene/ref.h"
-#include "platform/ui/pointer_events.h"
+#include "vexa/core/vehicle/VEXA_UIComponent.h"
+#include "vexa/platform/math/color.h"
+#include "vexa/platform/scene/ref.h"
+#include "vexa/platform/ui/pointer_events.h"
 
 namespace platform {
 class Animator;

@@ -1,18 +1,18 @@
-#include "ui/VEXA_UI_ButtonTransition.h"
+#include "vexa/ui/VEXA_UI_ButtonTransition.h"
 
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
 
-#include "drivers/mobile/VEXA_UIController.h"
-#include "platform/math/mathf.h"
-#include "platform/runtime/time.h"
-#include "platform/scene/game_object.h"
-#include "platform/scene/transform.h"
-#include "platform/ui/event_system.h"
-#include "platform/ui/graphics.h"
-#include "platform/ui/widgets.h"
-#include "ui/VEXA_UI_ButtonTextHighlighter.h"
+#include "vexa/drivers/mobile/VEXA_UIController.h"
+#include "vexa/platform/math/mathf.h"
+#include "vexa/platform/runtime/time.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/platform/scene/transform.h"
+#include "vexa/platform/ui/event_system.h"
+#include "vexa/platform/ui/graphics.h"
+#include "vexa/platform/ui/widgets.h"
+#include "vexa/ui/VEXA_UI_ButtonTextHighlighter.h"
 
 namespace QuorvaneGames {
 

@@ -7,9 +7,9 @@
 
 #include <cstdint>
 
-#include "core/vehicle/VEXA_UIComponent.h"
-#include "platform/scene/ref.h"
-#include "platform/ui/pointer_events.h"
+#include "vexa/core/vehicle/VEXA_UIComponent.h"
+#include "vexa/platform/scene/ref.h"
+#include "vexa/platform/ui/pointer_events.h"
 
 namespace platform {
 class GameObject;

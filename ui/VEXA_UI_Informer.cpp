@@ -1,14 +1,14 @@
-#include "ui/VEXA_UI_Informer.h"
+#include "vexa/ui/VEXA_UI_Informer.h"
 
 #include <algorithm>
 
-#include "core/scene/VEXA_Events.h"
-#include "platform/runtime/runtime.h"
-#include "platform/runtime/time.h"
-#include "platform/scene/game_object.h"
-#include "platform/ui/animator.h"
-#include "platform/ui/canvas.h"
-#include "platform/ui/graphics.h"
+#include "vexa/core/scene/VEXA_Events.h"
+#include "vexa/platform/runtime/runtime.h"
+#include "vexa/platform/runtime/time.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/platform/ui/animator.h"
+#include "vexa/platform/ui/canvas.h"
+#include "vexa/platform/ui/graphics.h"
 
 namespace QuorvaneGames {
 

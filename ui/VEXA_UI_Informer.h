@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "core/vehicle/VEXA_UIComponent.h"
-#include "platform/scene/ref.h"
+#include "vexa/core/vehicle/VEXA_UIComponent.h"
+#include "vexa/platform/scene/ref.h"
 
 namespace platform {
 class CanvasGroup;

@@ -1,7 +1,7 @@
 #pragma once
 // Shared by the interface's sources (not a public header).
 
-#include "platform/scene/game_object.h"
+#include "vexa/platform/scene/game_object.h"
 
 namespace QuorvaneGames::ui_detail {
 

@@ -1,11 +1,11 @@
-#include "ui/VEXA_UI_PageFader.h"
+#include "vexa/ui/VEXA_UI_PageFader.h"
 
 #include <algorithm>
 
-#include "platform/math/mathf.h"
-#include "platform/runtime/time.h"
-#include "platform/scene/game_object.h"
-#include "platform/ui/canvas.h"
+#include "vexa/platform/math/mathf.h"
+#include "vexa/platform/runtime/time.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/platform/ui/canvas.h"
 
 namespace QuorvaneGames {
 

@@ -6,8 +6,8 @@
 // frozen (a page without a group gets one when it first wakes).
 // FadeOutAndDisable is the one way to hide a page that has a fader.
 
-#include "platform/scene/component.h"
-#include "platform/scene/ref.h"
+#include "vexa/platform/scene/component.h"
+#include "vexa/platform/scene/ref.h"
 
 namespace platform {
 class CanvasGroup;

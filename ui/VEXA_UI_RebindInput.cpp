@@ -1,4 +1,4 @@
-#include "ui/VEXA_UI_RebindInput.h"
+#include "vexa/ui/VEXA_UI_RebindInput.h"
 
 namespace QuorvaneGames {
 

@@ -3,10 +3,10 @@
 
 #include <string>
 
-#include "core/vehicle/VEXA_UIComponent.h"
-#include "platform/scene/event.h"
-#include "platform/scene/ref.h"
-#include "platform/ui/graphics.h"
+#include "vexa/core/vehicle/VEXA_UIComponent.h"
+#include "vexa/platform/scene/event.h"
+#include "vexa/platform/scene/ref.h"
+#include "vexa/platform/ui/graphics.h"
 
 namespace QuorvaneGames {
 

@@ -1,10 +1,10 @@
-#include "ui/VEXA_UpgradeComponent.h"
+#include "vexa/ui/VEXA_UpgradeComponent.h"
 
 #include <string>
 
-#include "core/vehicle/VEXA_CarController.h"
-#include "platform/app/debug.h"
-#include "ui/VEXA_Customizer.h"
+#include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/platform/app/debug.h"
+#include "vexa/ui/VEXA_Customizer.h"
 
 namespace QuorvaneGames {
 

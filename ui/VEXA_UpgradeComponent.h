@@ -7,8 +7,8 @@
 // a manager applies the loadout in its own parameterless Initialize(), which
 // the customizer calls.
 
-#include "core/vehicle/IVEXA_Component.h"
-#include "core/vehicle/VEXA_Component.h"
+#include "vexa/core/vehicle/IVEXA_Component.h"
+#include "vexa/core/vehicle/VEXA_Component.h"
 
 namespace QuorvaneGames {
 

@@ -1,14 +1,14 @@
-#include "ui/VEXA_VehicleUpgrade_Decal.h"
+#include "vexa/ui/VEXA_VehicleUpgrade_Decal.h"
 
 #include <string>
 
-#include "core/assets/VEXA_Settings.h"
-#include "platform/app/debug.h"
-#include "platform/render/decal_projector.h"
-#include "platform/render/material.h"
-#include "platform/scene/game_object.h"
-#include "ui/VEXA_CustomizationLoadout.h"
-#include "ui/VEXA_VehicleUpgrade_Projection.h"
+#include "vexa/core/assets/VEXA_Settings.h"
+#include "vexa/platform/app/debug.h"
+#include "vexa/platform/render/decal_projector.h"
+#include "vexa/platform/render/material.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/ui/VEXA_CustomizationLoadout.h"
+#include "vexa/ui/VEXA_VehicleUpgrade_Projection.h"
 
 namespace QuorvaneGames {
 

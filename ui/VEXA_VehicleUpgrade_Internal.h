@@ -3,10 +3,10 @@
 
 #include <cstddef>
 
-#include "platform/math/quaternion.h"
-#include "platform/math/vector3.h"
-#include "platform/scene/game_object.h"
-#include "platform/scene/transform.h"
+#include "vexa/platform/math/quaternion.h"
+#include "vexa/platform/math/vector3.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/platform/scene/transform.h"
 
 namespace QuorvaneGames::upgrade_detail {
 

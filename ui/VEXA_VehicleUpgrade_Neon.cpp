@@ -1,14 +1,14 @@
-#include "ui/VEXA_VehicleUpgrade_Neon.h"
+#include "vexa/ui/VEXA_VehicleUpgrade_Neon.h"
 
 #include <string>
 
-#include "core/assets/VEXA_Settings.h"
-#include "platform/app/debug.h"
-#include "platform/render/decal_projector.h"
-#include "platform/scene/game_object.h"
-#include "ui/VEXA_CustomizationLoadout.h"
-#include "ui/VEXA_VehicleUpgrade_Internal.h"
-#include "ui/VEXA_VehicleUpgrade_Projection.h"
+#include "vexa/core/assets/VEXA_Settings.h"
+#include "vexa/platform/app/debug.h"
+#include "vexa/platform/render/decal_projector.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/ui/VEXA_CustomizationLoadout.h"
+#include "vexa/ui/VEXA_VehicleUpgrade_Internal.h"
+#include "vexa/ui/VEXA_VehicleUpgrade_Projection.h"
 
 namespace QuorvaneGames {
 

@@ -6,9 +6,9 @@
 
 #include <vector>
 
-#include "platform/scene/ref.h"
-#include "platform/scene/transient.h"
-#include "ui/VEXA_UpgradeComponent.h"
+#include "vexa/platform/scene/ref.h"
+#include "vexa/platform/scene/transient.h"
+#include "vexa/ui/VEXA_UpgradeComponent.h"
 
 namespace platform {
 class DecalProjector;

@@ -9,10 +9,10 @@
 #include <utility>
 #include <vector>
 
-#include "platform/math/color.h"
-#include "platform/scene/ref.h"
-#include "platform/scene/transient.h"
-#include "ui/VEXA_UpgradeComponent.h"
+#include "vexa/platform/math/color.h"
+#include "vexa/platform/scene/ref.h"
+#include "vexa/platform/scene/transient.h"
+#include "vexa/ui/VEXA_UpgradeComponent.h"
 
 namespace platform {
 class Material;

@@ -1,16 +1,16 @@
-#include "ui/VEXA_VehicleUpgrade_Performance.h"
+#include "vexa/ui/VEXA_VehicleUpgrade_Performance.h"
 
 #include <algorithm>
 
-#include "core/drivetrain/VEXA_Axle.h"
-#include "core/drivetrain/VEXA_Axles.h"
-#include "core/drivetrain/VEXA_Differential.h"
-#include "core/drivetrain/VEXA_Engine.h"
-#include "core/modules/VEXA_Stability.h"
-#include "core/vehicle/VEXA_CarController.h"
-#include "platform/app/debug.h"
-#include "platform/math/mathf.h"
-#include "platform/scene/game_object.h"
+#include "vexa/core/drivetrain/VEXA_Axle.h"
+#include "vexa/core/drivetrain/VEXA_Axles.h"
+#include "vexa/core/drivetrain/VEXA_Differential.h"
+#include "vexa/core/drivetrain/VEXA_Engine.h"
+#include "vexa/core/modules/VEXA_Stability.h"
+#include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/platform/app/debug.h"
+#include "vexa/platform/math/mathf.h"
+#include "vexa/platform/scene/game_object.h"
 
 namespace QuorvaneGames {
 

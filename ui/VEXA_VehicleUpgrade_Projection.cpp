@@ -1,8 +1,8 @@
-#include "ui/VEXA_VehicleUpgrade_Projection.h"
+#include "vexa/ui/VEXA_VehicleUpgrade_Projection.h"
 
-#include "platform/render/decal_projector.h"
-#include "platform/render/material.h"
-#include "platform/scene/game_object.h"
+#include "vexa/platform/render/decal_projector.h"
+#include "vexa/platform/render/material.h"
+#include "vexa/platform/scene/game_object.h"
 
 namespace QuorvaneGames {
 

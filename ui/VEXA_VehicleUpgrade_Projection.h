@@ -1,7 +1,7 @@
 #pragma once
 // What the decal and neon projectors share: their authoring validation.
 
-#include "platform/scene/ref.h"
+#include "vexa/platform/scene/ref.h"
 
 namespace platform {
 class Component;

@@ -1,11 +1,11 @@
-#include "ui/VEXA_VehicleUpgrade_Siren.h"
+#include "vexa/ui/VEXA_VehicleUpgrade_Siren.h"
 
 #include <string>
 
-#include "platform/app/debug.h"
-#include "platform/scene/game_object.h"
-#include "ui/VEXA_CustomizationLoadout.h"
-#include "ui/VEXA_VehicleUpgrade_Internal.h"
+#include "vexa/platform/app/debug.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/ui/VEXA_CustomizationLoadout.h"
+#include "vexa/ui/VEXA_VehicleUpgrade_Internal.h"
 
 namespace QuorvaneGames {
 

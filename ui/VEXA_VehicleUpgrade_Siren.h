@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "platform/scene/ref.h"
-#include "ui/VEXA_UpgradeComponent.h"
+#include "vexa/platform/scene/ref.h"
+#include "vexa/ui/VEXA_UpgradeComponent.h"
 
 namespace QuorvaneGames {
 

@@ -1,11 +1,11 @@
-#include "ui/VEXA_VehicleUpgrade_Spoiler.h"
+#include "vexa/ui/VEXA_VehicleUpgrade_Spoiler.h"
 
-#include "platform/app/debug.h"
-#include "platform/render/material.h"
-#include "platform/render/renderer.h"
-#include "platform/scene/game_object.h"
-#include "ui/VEXA_CustomizationLoadout.h"
-#include "ui/VEXA_VehicleUpgrade_Internal.h"
+#include "vexa/platform/app/debug.h"
+#include "vexa/platform/render/material.h"
+#include "vexa/platform/render/renderer.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/ui/VEXA_CustomizationLoadout.h"
+#include "vexa/ui/VEXA_VehicleUpgrade_Internal.h"
 
 namespace QuorvaneGames {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/math/color.h"
-#include "platform/scene/ref.h"
-#include "ui/VEXA_UpgradeComponent.h"
+#include "vexa/platform/math/color.h"
+#include "vexa/platform/scene/ref.h"
+#include "vexa/ui/VEXA_UpgradeComponent.h"
 
 namespace platform {
 class MeshRenderer;

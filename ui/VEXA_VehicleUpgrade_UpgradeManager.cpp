@@ -1,9 +1,9 @@
-#include "ui/VEXA_VehicleUpgrade_UpgradeManager.h"
+#include "vexa/ui/VEXA_VehicleUpgrade_UpgradeManager.h"
 
-#include "platform/scene/game_object.h"
-#include "platform/scene/transform.h"
-#include "ui/VEXA_CustomizationLoadout.h"
-#include "ui/VEXA_VehicleUpgrade_Internal.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/platform/scene/transform.h"
+#include "vexa/ui/VEXA_CustomizationLoadout.h"
+#include "vexa/ui/VEXA_VehicleUpgrade_Internal.h"
 
 namespace QuorvaneGames {
 

@@ -4,10 +4,10 @@
 // each on its own object below the manager. Reading a track creates its item
 // when it is missing. The loadout keeps the four levels.
 
-#include "platform/scene/ref.h"
-#include "platform/scene/transient.h"
-#include "ui/VEXA_UpgradeComponent.h"
-#include "ui/VEXA_VehicleUpgrade_Performance.h"
+#include "vexa/platform/scene/ref.h"
+#include "vexa/platform/scene/transient.h"
+#include "vexa/ui/VEXA_UpgradeComponent.h"
+#include "vexa/ui/VEXA_VehicleUpgrade_Performance.h"
 
 namespace QuorvaneGames {
 

@@ -1,20 +1,20 @@
-#include "ui/VEXA_VehicleUpgrade_WheelManager.h"
+#include "vexa/ui/VEXA_VehicleUpgrade_WheelManager.h"
 
 #include <algorithm>
 #include <string>
 
-#include "core/assets/VEXA_ChangableWheels.h"
-#include "core/drivetrain/VEXA_Axles.h"
-#include "core/drivetrain/VEXA_Engine.h"
-#include "core/vehicle/VEXA_CarController.h"
-#include "core/vehicle/VEXA_GetBounds.h"
-#include "effects/VEXA_TireDeformation.h"
-#include "platform/app/debug.h"
-#include "platform/runtime/runtime.h"
-#include "platform/scene/game_object.h"
-#include "platform/scene/transform.h"
-#include "ui/VEXA_CustomizationLoadout.h"
-#include "wheels/VEXA_WheelCollider.h"
+#include "vexa/core/assets/VEXA_ChangableWheels.h"
+#include "vexa/core/drivetrain/VEXA_Axles.h"
+#include "vexa/core/drivetrain/VEXA_Engine.h"
+#include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/core/vehicle/VEXA_GetBounds.h"
+#include "vexa/effects/VEXA_TireDeformation.h"
+#include "vexa/platform/app/debug.h"
+#include "vexa/platform/runtime/runtime.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/platform/scene/transform.h"
+#include "vexa/ui/VEXA_CustomizationLoadout.h"
+#include "vexa/wheels/VEXA_WheelCollider.h"
 
 namespace QuorvaneGames {
 

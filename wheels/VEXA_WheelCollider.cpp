@@ -1,20 +1,20 @@
-#include "wheels/VEXA_WheelCollider.h"
+#include "vexa/wheels/VEXA_WheelCollider.h"
 
 #include <cmath>
 
-#include "core/assets/VEXA_GroundMaterials.h"
-#include "core/assets/VEXA_Settings.h"
-#include "core/vehicle/VEXA_CarController.h"
-#include "core/vehicle/VEXA_GetBounds.h"
-#include "effects/VEXA_SkidmarksManager.h"
-#include "platform/app/application.h"
-#include "platform/app/debug.h"
-#include "platform/audio/audio_source.h"
-#include "platform/math/mathf.h"
-#include "platform/physics/rigidbody.h"
-#include "platform/scene/game_object.h"
-#include "platform/scene/layers.h"
-#include "platform/scene/transform.h"
+#include "vexa/core/assets/VEXA_GroundMaterials.h"
+#include "vexa/core/assets/VEXA_Settings.h"
+#include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/core/vehicle/VEXA_GetBounds.h"
+#include "vexa/effects/VEXA_SkidmarksManager.h"
+#include "vexa/platform/app/application.h"
+#include "vexa/platform/app/debug.h"
+#include "vexa/platform/audio/audio_source.h"
+#include "vexa/platform/math/mathf.h"
+#include "vexa/platform/physics/rigidbody.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/platform/scene/layers.h"
+#include "vexa/platform/scene/transform.h"
 
 namespace QuorvaneGames {
 

@@ -12,18 +12,18 @@
 #include <functional>
 #include <vector>
 
-#include "core/vehicle/VEXA_Component.h"
-#include "platform/app/reflection.h"
-#include "platform/math/quaternion.h"
-#include "platform/math/vector3.h"
-#include "platform/physics/wheel_collider.h"
-#include "platform/runtime/coroutine.h"
-#include "platform/scene/ref.h"
-#include "platform/scene/transient.h"
-#include "wheels/VEXA_WheelPublished.h"
-#include "wheels/models/VEXA_WheelAlignment.h"
-#include "wheels/models/VEXA_WheelConversion.h"
-#include "wheels/models/VEXA_WheelRecords.h"
+#include "vexa/core/vehicle/VEXA_Component.h"
+#include "vexa/platform/app/reflection.h"
+#include "vexa/platform/math/quaternion.h"
+#include "vexa/platform/math/vector3.h"
+#include "vexa/platform/physics/wheel_collider.h"
+#include "vexa/platform/runtime/coroutine.h"
+#include "vexa/platform/scene/ref.h"
+#include "vexa/platform/scene/transient.h"
+#include "vexa/wheels/VEXA_WheelPublished.h"
+#include "vexa/wheels/models/VEXA_WheelAlignment.h"
+#include "vexa/wheels/models/VEXA_WheelConversion.h"
+#include "vexa/wheels/models/VEXA_WheelRecords.h"
 
 namespace platform {
 class AudioClip;

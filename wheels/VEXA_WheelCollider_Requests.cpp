@@ -4,19 +4,19 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/assets/VEXA_GroundMaterials.h"
-#include "core/drivetrain/VEXA_Axle.h"
-#include "core/drivetrain/VEXA_Gearbox.h"
-#include "core/scene/VEXA_SceneManager.h"
-#include "core/vehicle/VEXA_CarController.h"
-#include "platform/audio/audio_source.h"
-#include "platform/math/mathf.h"
-#include "platform/physics/physic_material.h"
-#include "platform/runtime/time.h"
-#include "platform/scene/transform.h"
-#include "platform/terrain/terrain.h"
-#include "wheels/VEXA_WheelCollider.h"
-#include "wheels/models/VEXA_WheelSolverMath.h"
+#include "vexa/core/assets/VEXA_GroundMaterials.h"
+#include "vexa/core/drivetrain/VEXA_Axle.h"
+#include "vexa/core/drivetrain/VEXA_Gearbox.h"
+#include "vexa/core/scene/VEXA_SceneManager.h"
+#include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/platform/audio/audio_source.h"
+#include "vexa/platform/math/mathf.h"
+#include "vexa/platform/physics/physic_material.h"
+#include "vexa/platform/runtime/time.h"
+#include "vexa/platform/scene/transform.h"
+#include "vexa/platform/terrain/terrain.h"
+#include "vexa/wheels/VEXA_WheelCollider.h"
+#include "vexa/wheels/models/VEXA_WheelSolverMath.h"
 
 namespace QuorvaneGames {
 

@@ -2,9 +2,9 @@
 // VEXA_WheelPublished: what the wheel solver publishes on each wheel
 // component after a step, read by the component's readouts and effects.
 
-#include "platform/math/quaternion.h"
-#include "platform/math/vector3.h"
-#include "platform/scene/ref.h"
+#include "vexa/platform/math/quaternion.h"
+#include "vexa/platform/math/vector3.h"
+#include "vexa/platform/scene/ref.h"
 
 namespace platform {
 class Collider;

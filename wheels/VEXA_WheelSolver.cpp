@@ -1,22 +1,22 @@
-#include "wheels/VEXA_WheelSolver.h"
+#include "vexa/wheels/VEXA_WheelSolver.h"
 
 #include <algorithm>
 #include <cmath>
 #include <string>
 
-#include "core/drivetrain/VEXA_Axle.h"
-#include "core/vehicle/VEXA_CarController.h"
-#include "drivers/input/VEXA_Input.h"
-#include "platform/math/mathf.h"
-#include "platform/app/debug.h"
-#include "platform/physics/collider.h"
-#include "platform/physics/physics.h"
-#include "platform/physics/rigidbody.h"
-#include "platform/scene/game_object.h"
-#include "platform/scene/transform.h"
-#include "wheels/VEXA_WheelCollider.h"
-#include "wheels/models/VEXA_WheelConversion.h"
-#include "wheels/models/VEXA_WheelSolverMath.h"
+#include "vexa/core/drivetrain/VEXA_Axle.h"
+#include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/drivers/input/VEXA_Input.h"
+#include "vexa/platform/math/mathf.h"
+#include "vexa/platform/app/debug.h"
+#include "vexa/platform/physics/collider.h"
+#include "vexa/platform/physics/physics.h"
+#include "vexa/platform/physics/rigidbody.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/platform/scene/transform.h"
+#include "vexa/wheels/VEXA_WheelCollider.h"
+#include "vexa/wheels/models/VEXA_WheelConversion.h"
+#include "vexa/wheels/models/VEXA_WheelSolverMath.h"
 
 namespace QuorvaneGames {
 

@@ -1,20 +1,20 @@
-#include "wheels/VEXA_WheelSolverWorld.h"
+#include "vexa/wheels/VEXA_WheelSolverWorld.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
 
-#include "platform/app/application.h"
-#include "platform/app/clock.h"
-#include "platform/jobs/jobs.h"
-#include "platform/physics/collider.h"
-#include "platform/physics/physics.h"
-#include "platform/physics/rigidbody.h"
-#include "platform/runtime/runtime.h"
-#include "platform/runtime/time.h"
-#include "wheels/VEXA_WheelSolver.h"
-#include "wheels/models/VEXA_WheelSolverMath.h"
+#include "vexa/platform/app/application.h"
+#include "vexa/platform/app/clock.h"
+#include "vexa/platform/jobs/jobs.h"
+#include "vexa/platform/physics/collider.h"
+#include "vexa/platform/physics/physics.h"
+#include "vexa/platform/physics/rigidbody.h"
+#include "vexa/platform/runtime/runtime.h"
+#include "vexa/platform/runtime/time.h"
+#include "vexa/wheels/VEXA_WheelSolver.h"
+#include "vexa/wheels/models/VEXA_WheelSolverMath.h"
 
 namespace QuorvaneGames {
 

@@ -19,19 +19,19 @@
 #include <span>
 #include <vector>
 
-#include "platform/jobs/native_array.h"
-#include "platform/math/quaternion.h"
-#include "platform/math/vector3.h"
-#include "platform/physics/cast_commands.h"
-#include "platform/physics/raycast_hit.h"
-#include "platform/scene/ref.h"
-#include "wheels/models/VEXA_BodyState.h"
-#include "wheels/models/VEXA_Suspension.h"
-#include "wheels/models/VEXA_Tire.h"
-#include "wheels/models/VEXA_WheelAlignment.h"
-#include "wheels/models/VEXA_WheelContact.h"
-#include "wheels/models/VEXA_WheelIntegrator.h"
-#include "wheels/models/VEXA_WheelRecords.h"
+#include "vexa/platform/jobs/native_array.h"
+#include "vexa/platform/math/quaternion.h"
+#include "vexa/platform/math/vector3.h"
+#include "vexa/platform/physics/cast_commands.h"
+#include "vexa/platform/physics/raycast_hit.h"
+#include "vexa/platform/scene/ref.h"
+#include "vexa/wheels/models/VEXA_BodyState.h"
+#include "vexa/wheels/models/VEXA_Suspension.h"
+#include "vexa/wheels/models/VEXA_Tire.h"
+#include "vexa/wheels/models/VEXA_WheelAlignment.h"
+#include "vexa/wheels/models/VEXA_WheelContact.h"
+#include "vexa/wheels/models/VEXA_WheelIntegrator.h"
+#include "vexa/wheels/models/VEXA_WheelRecords.h"
 
 namespace platform {
 class Rigidbody;

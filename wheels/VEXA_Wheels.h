@@ -14,13 +14,13 @@
 //   VEXA_WheelConversion.h  wheels described by the older friction curves
 //   VEXA_WheelSolverMath.h  wheel maths shared with the assists and the AI driver
 
-#include "wheels/models/VEXA_BodyState.h"
-#include "wheels/models/VEXA_Suspension.h"
-#include "wheels/models/VEXA_Tire.h"
-#include "wheels/models/VEXA_WheelAlignment.h"
-#include "wheels/models/VEXA_WheelConstants.h"
-#include "wheels/models/VEXA_WheelContact.h"
-#include "wheels/models/VEXA_WheelConversion.h"
-#include "wheels/models/VEXA_WheelIntegrator.h"
-#include "wheels/models/VEXA_WheelRecords.h"
-#include "wheels/models/VEXA_WheelSolverMath.h"
+#include "vexa/wheels/models/VEXA_BodyState.h"
+#include "vexa/wheels/models/VEXA_Suspension.h"
+#include "vexa/wheels/models/VEXA_Tire.h"
+#include "vexa/wheels/models/VEXA_WheelAlignment.h"
+#include "vexa/wheels/models/VEXA_WheelConstants.h"
+#include "vexa/wheels/models/VEXA_WheelContact.h"
+#include "vexa/wheels/models/VEXA_WheelConversion.h"
+#include "vexa/wheels/models/VEXA_WheelIntegrator.h"
+#include "vexa/wheels/models/VEXA_WheelRecords.h"
+#include "vexa/wheels/models/VEXA_WheelSolverMath.h"

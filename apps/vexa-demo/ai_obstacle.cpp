@@ -4,13 +4,13 @@
 #include <string>
 
 #include "apps/vexa-demo/demo_content.h"
-#include "core/vehicle/VEXA_CarController.h"
-#include "drivers/VEXA_AIDynamicObstacleAvoidance.h"
-#include "platform/app/debug.h"
-#include "platform/app/text_format.h"
-#include "platform/physics/primitive_colliders.h"
-#include "platform/scene/game_object.h"
-#include "platform/scene/layers.h"
+#include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/drivers/VEXA_AIDynamicObstacleAvoidance.h"
+#include "vexa/platform/app/debug.h"
+#include "vexa/platform/app/text_format.h"
+#include "vexa/platform/physics/primitive_colliders.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/platform/scene/layers.h"
 
 namespace demo_app {
 

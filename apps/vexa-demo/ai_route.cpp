@@ -4,17 +4,17 @@
 #include <vector>
 
 #include "apps/vexa-demo/ai_obstacle.h"
-#include "core/vehicle/VEXA_CarController.h"
-#include "demo/VEXA_DemoAICar.h"
-#include "demo/VEXA_DemoCarBody.h"
-#include "drivers/VEXA_AI.h"
-#include "drivers/VEXA_AIBrakeZone.h"
-#include "drivers/VEXA_AIWaypointsContainer.h"
-#include "platform/app/debug.h"
-#include "platform/app/text_format.h"
-#include "platform/nav/nav_mesh.h"
-#include "platform/physics/primitive_colliders.h"
-#include "platform/runtime/time.h"
+#include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/demo/VEXA_DemoAICar.h"
+#include "vexa/demo/VEXA_DemoCarBody.h"
+#include "vexa/drivers/VEXA_AI.h"
+#include "vexa/drivers/VEXA_AIBrakeZone.h"
+#include "vexa/drivers/VEXA_AIWaypointsContainer.h"
+#include "vexa/platform/app/debug.h"
+#include "vexa/platform/app/text_format.h"
+#include "vexa/platform/nav/nav_mesh.h"
+#include "vexa/platform/physics/primitive_colliders.h"
+#include "vexa/platform/runtime/time.h"
 
 namespace demo_app {
 

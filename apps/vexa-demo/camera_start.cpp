@@ -1,7 +1,7 @@
 #include "apps/vexa-demo/camera_start.h"
 
-#include "platform/app/debug.h"
-#include "platform/scene/game_object.h"
+#include "vexa/platform/app/debug.h"
+#include "vexa/platform/scene/game_object.h"
 
 namespace demo_app {
 

@@ -6,8 +6,8 @@
 
 #include <string_view>
 
-#include "drivers/cameras/VEXA_Camera.h"
-#include "platform/runtime/runtime.h"
+#include "vexa/drivers/cameras/VEXA_Camera.h"
+#include "vexa/platform/runtime/runtime.h"
 
 namespace demo_app {
 

@@ -1,10 +1,10 @@
 #include "apps/vexa-demo/car_effects.h"
 
-#include "core/vehicle/VEXA_CarController.h"
-#include "effects/VEXA_Particles.h"
-#include "platform/app/debug.h"
-#include "platform/physics/rigidbody.h"
-#include "wheels/VEXA_WheelCollider.h"
+#include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/effects/VEXA_Particles.h"
+#include "vexa/platform/app/debug.h"
+#include "vexa/platform/physics/rigidbody.h"
+#include "vexa/wheels/VEXA_WheelCollider.h"
 
 namespace demo_app {
 

@@ -6,9 +6,9 @@
 // surface (grip, tire smoke, skid marks) is the shipped VEXA_GroundMaterials.
 
 #include "apps/vexa-demo/drive_scene.h"
-#include "platform/math/quaternion.h"
-#include "platform/math/vector3.h"
-#include "platform/scene/game_object.h"
+#include "vexa/platform/math/quaternion.h"
+#include "vexa/platform/math/vector3.h"
+#include "vexa/platform/scene/game_object.h"
 
 namespace QuorvaneGames {
 class VEXA_CarController;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/render/renderer.h"
+#include "vexa/platform/render/renderer.h"
 
 namespace demo_app {
 

@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/runtime/runtime.h"
-#include "platform/scene/component.h"
+#include "vexa/platform/runtime/runtime.h"
+#include "vexa/platform/scene/component.h"
 
 namespace demo_app {
 

@@ -1,9 +1,9 @@
 #include "apps/vexa-demo/demo_content.h"
 
-#include "platform/render/light.h"
-#include "platform/render/mesh_filter.h"
-#include "platform/render/render_settings.h"
-#include "platform/render/renderer.h"
+#include "vexa/platform/render/light.h"
+#include "vexa/platform/render/mesh_filter.h"
+#include "vexa/platform/render/render_settings.h"
+#include "vexa/platform/render/renderer.h"
 
 namespace demo_app {
 

@@ -5,13 +5,13 @@
 #include <memory>
 #include <vector>
 
-#include "platform/math/color.h"
-#include "platform/math/vector3.h"
-#include "platform/render/material.h"
-#include "platform/render/mesh.h"
-#include "platform/render/procedural_mesh.h"
-#include "platform/render/texture.h"
-#include "platform/scene/game_object.h"
+#include "vexa/platform/math/color.h"
+#include "vexa/platform/math/vector3.h"
+#include "vexa/platform/render/material.h"
+#include "vexa/platform/render/mesh.h"
+#include "vexa/platform/render/procedural_mesh.h"
+#include "vexa/platform/render/texture.h"
+#include "vexa/platform/scene/game_object.h"
 
 namespace demo_app {
 

@@ -5,14 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "core/scene/VEXA_Events.h"
-#include "core/vehicle/VEXA_CarController.h"
-#include "damage/VEXA_Damage.h"
-#include "platform/app/debug.h"
-#include "platform/app/text_format.h"
-#include "platform/render/mesh_filter.h"
-#include "platform/scene/game_object.h"
-#include "platform/scene/transform.h"
+#include "vexa/core/scene/VEXA_Events.h"
+#include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/damage/VEXA_Damage.h"
+#include "vexa/platform/app/debug.h"
+#include "vexa/platform/app/text_format.h"
+#include "vexa/platform/render/mesh_filter.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/platform/scene/transform.h"
 
 namespace demo_app {
 

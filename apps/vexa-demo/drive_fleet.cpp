@@ -4,18 +4,18 @@
 #include <cmath>
 
 #include "apps/vexa-demo/drive_scene.h"
-#include "core/scene/VEXA_SceneManager.h"
-#include "core/vehicle/VEXA_CarController.h"
-#include "demo/VEXA_DemoCar.h"
-#include "drivers/input/VEXA_Input.h"
-#include "drivers/input/VEXA_Inputs.h"
-#include "platform/physics/rigidbody.h"
-#include "platform/math/mathf.h"
-#include "platform/math/quaternion.h"
-#include "platform/render/camera.h"
-#include "platform/runtime/time.h"
-#include "platform/scene/game_object.h"
-#include "platform/scene/transform.h"
+#include "vexa/core/scene/VEXA_SceneManager.h"
+#include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/demo/VEXA_DemoCar.h"
+#include "vexa/drivers/input/VEXA_Input.h"
+#include "vexa/drivers/input/VEXA_Inputs.h"
+#include "vexa/platform/physics/rigidbody.h"
+#include "vexa/platform/math/mathf.h"
+#include "vexa/platform/math/quaternion.h"
+#include "vexa/platform/render/camera.h"
+#include "vexa/platform/runtime/time.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/platform/scene/transform.h"
 
 namespace demo_app {
 

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "apps/vexa-demo/demo_content.h"
-#include "platform/math/vector3.h"
-#include "platform/scene/component.h"
-#include "platform/scene/ref.h"
+#include "vexa/platform/math/vector3.h"
+#include "vexa/platform/scene/component.h"
+#include "vexa/platform/scene/ref.h"
 
 namespace platform {
 class Camera;

@@ -7,16 +7,16 @@
 
 #include <fmt/format.h>
 
-#include "core/scene/VEXA_SceneManager.h"
-#include "core/vehicle/VEXA_CarController.h"
-#include "demo/VEXA_DemoHud.h"
-#include "drivers/input/VEXA_MobileInputs.h"
-#include "platform/app/debug.h"
-#include "platform/runtime/time.h"
-#include "platform/scene/game_object.h"
-#include "platform/scene/transform.h"
-#include "platform/ui/graphics.h"
-#include "ui/VEXA_UIManager.h"
+#include "vexa/core/scene/VEXA_SceneManager.h"
+#include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/demo/VEXA_DemoHud.h"
+#include "vexa/drivers/input/VEXA_MobileInputs.h"
+#include "vexa/platform/app/debug.h"
+#include "vexa/platform/runtime/time.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/platform/scene/transform.h"
+#include "vexa/platform/ui/graphics.h"
+#include "vexa/ui/VEXA_UIManager.h"
 
 namespace demo_app {
 

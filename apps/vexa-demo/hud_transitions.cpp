@@ -6,9 +6,9 @@
 
 #include <fmt/format.h>
 
-#include "platform/app/debug.h"
-#include "platform/scene/game_object.h"
-#include "ui/VEXA_UI_ButtonTransition.h"
+#include "vexa/platform/app/debug.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/ui/VEXA_UI_ButtonTransition.h"
 
 namespace demo_app {
 

@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "core/assets/VEXA_RuntimeSettings.h"
-#include "core/assets/VEXA_Settings.h"
-#include "core/scene/VEXA_Events.h"
-#include "platform/app/debug.h"
-#include "platform/scene/game_object.h"
+#include "vexa/core/assets/VEXA_RuntimeSettings.h"
+#include "vexa/core/assets/VEXA_Settings.h"
+#include "vexa/core/scene/VEXA_Events.h"
+#include "vexa/platform/app/debug.h"
+#include "vexa/platform/scene/game_object.h"
 
 namespace demo_app {
 

@@ -1,12 +1,12 @@
 #include "apps/vexa-demo/layout_editor.h"
 
-#include "core/assets/VEXA_RuntimeSettings.h"
-#include "core/assets/VEXA_Settings.h"
-#include "demo/VEXA_DemoHud.h"
-#include "drivers/mobile/VEXA_UI_MobileLayoutManager.h"
-#include "platform/input/devices.h"
-#include "platform/scene/game_object.h"
-#include "platform/ui/ui.h"
+#include "vexa/core/assets/VEXA_RuntimeSettings.h"
+#include "vexa/core/assets/VEXA_Settings.h"
+#include "vexa/demo/VEXA_DemoHud.h"
+#include "vexa/drivers/mobile/VEXA_UI_MobileLayoutManager.h"
+#include "vexa/platform/input/devices.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/platform/ui/ui.h"
 
 namespace demo_app {
 

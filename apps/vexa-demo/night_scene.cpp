@@ -1,13 +1,13 @@
 #include "apps/vexa-demo/night_scene.h"
 
-#include "core/scene/VEXA_SceneManager.h"
-#include "core/vehicle/VEXA_CarController.h"
-#include "effects/VEXA_Lights.h"
-#include "platform/app/debug.h"
-#include "platform/render/camera.h"
-#include "platform/render/light.h"
-#include "platform/render/render_settings.h"
-#include "platform/runtime/runtime.h"
+#include "vexa/core/scene/VEXA_SceneManager.h"
+#include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/effects/VEXA_Lights.h"
+#include "vexa/platform/app/debug.h"
+#include "vexa/platform/render/camera.h"
+#include "vexa/platform/render/light.h"
+#include "vexa/platform/render/render_settings.h"
+#include "vexa/platform/runtime/runtime.h"
 
 namespace demo_app {
 

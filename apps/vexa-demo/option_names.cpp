@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <tuple>
 
-#include "platform/input/devices.h"
+#include "vexa/platform/input/devices.h"
 
 namespace demo_app {
 

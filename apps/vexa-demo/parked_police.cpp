@@ -1,9 +1,9 @@
 #include "apps/vexa-demo/parked_police.h"
 
-#include "core/vehicle/VEXA_CarController.h"
-#include "demo/VEXA_DemoPoliceCar.h"
-#include "platform/app/debug.h"
-#include "platform/app/text_format.h"
+#include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/demo/VEXA_DemoPoliceCar.h"
+#include "vexa/platform/app/debug.h"
+#include "vexa/platform/app/text_format.h"
 
 namespace demo_app {
 

@@ -5,8 +5,8 @@
 // hitches or unhitches it.
 
 #include "apps/vexa-demo/demo_content.h"
-#include "platform/math/quaternion.h"
-#include "platform/math/vector3.h"
+#include "vexa/platform/math/quaternion.h"
+#include "vexa/platform/math/vector3.h"
 
 namespace demo_app {
 

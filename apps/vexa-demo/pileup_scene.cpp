@@ -7,16 +7,16 @@
 #include <vector>
 
 #include "apps/vexa-demo/drive_scene.h"
-#include "core/scene/VEXA_SceneManager.h"
-#include "core/vehicle/VEXA_CarController.h"
-#include "damage/VEXA_Damage.h"
-#include "damage/VEXA_DeformationBudget.h"
-#include "damage/VEXA_DeformationSolver.h"
-#include "demo/VEXA_DemoCar.h"
-#include "demo/VEXA_DemoCarBody.h"
-#include "platform/app/debug.h"
-#include "platform/runtime/runtime.h"
-#include "platform/runtime/time.h"
+#include "vexa/core/scene/VEXA_SceneManager.h"
+#include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/damage/VEXA_Damage.h"
+#include "vexa/damage/VEXA_DeformationBudget.h"
+#include "vexa/damage/VEXA_DeformationSolver.h"
+#include "vexa/demo/VEXA_DemoCar.h"
+#include "vexa/demo/VEXA_DemoCarBody.h"
+#include "vexa/platform/app/debug.h"
+#include "vexa/platform/runtime/runtime.h"
+#include "vexa/platform/runtime/time.h"
 
 namespace demo_app {
 

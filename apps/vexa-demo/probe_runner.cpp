@@ -4,17 +4,17 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/app/debug.h"
-#include "platform/runtime/runtime.h"
-#include "platform/runtime/time.h"
-#include "platform/scene/game_object.h"
-#include "platform/storage/files.h"
-#include "probes/VEXA_DamageProbe.h"
-#include "probes/VEXA_CrashCamProbe.h"
-#include "probes/VEXA_AudioProbe.h"
-#include "probes/VEXA_ProbeSupport.h"
-#include "probes/VEXA_ReplayProbe.h"
-#include "probes/VEXA_TimeScaleProbe.h"
+#include "vexa/platform/app/debug.h"
+#include "vexa/platform/runtime/runtime.h"
+#include "vexa/platform/runtime/time.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/platform/storage/files.h"
+#include "vexa/probes/VEXA_DamageProbe.h"
+#include "vexa/probes/VEXA_CrashCamProbe.h"
+#include "vexa/probes/VEXA_AudioProbe.h"
+#include "vexa/probes/VEXA_ProbeSupport.h"
+#include "vexa/probes/VEXA_ReplayProbe.h"
+#include "vexa/probes/VEXA_TimeScaleProbe.h"
 
 namespace demo_app {
 namespace {

@@ -2,22 +2,22 @@
 
 #include <string>
 
-#include "core/scene/VEXA_SceneManager.h"
-#include "core/vehicle/VEXA_CarController.h"
-#include "demo/VEXA_DemoCar.h"
-#include "demo/VEXA_DemoCarBody.h"
-#include "demo/VEXA_RepairStation.h"
-#include "demo/VEXA_Teleporter.h"
-#include "drivers/cameras/VEXA_Camera.h"
-#include "drivers/cameras/VEXA_CrashCamera.h"
-#include "platform/app/debug.h"
-#include "platform/app/text_format.h"
-#include "platform/audio/audio_source.h"
-#include "platform/physics/primitive_colliders.h"
-#include "platform/render/camera.h"
-#include "platform/render/camera_pipeline_data.h"
-#include "platform/runtime/runtime.h"
-#include "platform/scene/scene.h"
+#include "vexa/core/scene/VEXA_SceneManager.h"
+#include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/demo/VEXA_DemoCar.h"
+#include "vexa/demo/VEXA_DemoCarBody.h"
+#include "vexa/demo/VEXA_RepairStation.h"
+#include "vexa/demo/VEXA_Teleporter.h"
+#include "vexa/drivers/cameras/VEXA_Camera.h"
+#include "vexa/drivers/cameras/VEXA_CrashCamera.h"
+#include "vexa/platform/app/debug.h"
+#include "vexa/platform/app/text_format.h"
+#include "vexa/platform/audio/audio_source.h"
+#include "vexa/platform/physics/primitive_colliders.h"
+#include "vexa/platform/render/camera.h"
+#include "vexa/platform/render/camera_pipeline_data.h"
+#include "vexa/platform/runtime/runtime.h"
+#include "vexa/platform/scene/scene.h"
 
 namespace demo_app {
 namespace {

@@ -6,17 +6,17 @@
 #include <utility>
 #include <vector>
 
-#include "core/scene/VEXA_Events.h"
-#include "core/scene/VEXA_SceneManager.h"
-#include "core/vehicle/VEXA_CarController.h"
-#include "drivers/input/VEXA_InputManager.h"
-#include "platform/app/debug.h"
-#include "platform/runtime/time.h"
-#include "platform/scene/game_object.h"
-#include "replay/VEXA_ReplayBuffer.h"
-#include "replay/VEXA_ReplayCapture.h"
-#include "replay/VEXA_ReplayDirector.h"
-#include "replay/VEXA_ReplayWorldState.h"
+#include "vexa/core/scene/VEXA_Events.h"
+#include "vexa/core/scene/VEXA_SceneManager.h"
+#include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/drivers/input/VEXA_InputManager.h"
+#include "vexa/platform/app/debug.h"
+#include "vexa/platform/runtime/time.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/replay/VEXA_ReplayBuffer.h"
+#include "vexa/replay/VEXA_ReplayCapture.h"
+#include "vexa/replay/VEXA_ReplayDirector.h"
+#include "vexa/replay/VEXA_ReplayWorldState.h"
 
 namespace demo_app {
 

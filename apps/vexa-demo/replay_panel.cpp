@@ -4,14 +4,14 @@
 
 #include <fmt/format.h>
 
-#include "platform/app/debug.h"
-#include "platform/scene/game_object.h"
-#include "platform/scene/transform.h"
-#include "platform/ui/ui.h"
-#include "replay/VEXA_ReplayDirector.h"
-#include "replay/panel/VEXA_UI_ReplayPanel.h"
-#include "ui/VEXA_UIManager.h"
-#include "ui/VEXA_UI_PageFader.h"
+#include "vexa/platform/app/debug.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/platform/scene/transform.h"
+#include "vexa/platform/ui/ui.h"
+#include "vexa/replay/VEXA_ReplayDirector.h"
+#include "vexa/replay/panel/VEXA_UI_ReplayPanel.h"
+#include "vexa/ui/VEXA_UIManager.h"
+#include "vexa/ui/VEXA_UI_PageFader.h"
 
 namespace demo_app {
 

@@ -6,11 +6,11 @@
 #include <utility>
 #include <vector>
 
-#include "platform/app/debug.h"
-#include "platform/runtime/time.h"
-#include "platform/scene/game_object.h"
-#include "replay/VEXA_ReplayCameraDirector.h"
-#include "replay/VEXA_ReplayDirector.h"
+#include "vexa/platform/app/debug.h"
+#include "vexa/platform/runtime/time.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/replay/VEXA_ReplayCameraDirector.h"
+#include "vexa/replay/VEXA_ReplayDirector.h"
 
 namespace demo_app {
 

@@ -5,13 +5,13 @@
 
 #include <fmt/format.h>
 
-#include "platform/app/debug.h"
-#include "platform/input/input.h"
-#include "platform/runtime/time.h"
-#include "platform/scene/game_object.h"
-#include "platform/scene/transform.h"
-#include "platform/ui/event_system.h"
-#include "platform/ui/rect_transform.h"
+#include "vexa/platform/app/debug.h"
+#include "vexa/platform/input/input.h"
+#include "vexa/platform/runtime/time.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/platform/scene/transform.h"
+#include "vexa/platform/ui/event_system.h"
+#include "vexa/platform/ui/rect_transform.h"
 
 namespace demo_app {
 

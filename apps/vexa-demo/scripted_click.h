@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/runtime/runtime.h"
+#include "vexa/platform/runtime/runtime.h"
 
 namespace demo_app {
 

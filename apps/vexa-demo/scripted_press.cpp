@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/app/debug.h"
-#include "platform/ui/imgui/panel.h"
+#include "vexa/platform/app/debug.h"
+#include "vexa/platform/ui/imgui/panel.h"
 
 namespace demo_app {
 

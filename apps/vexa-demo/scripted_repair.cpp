@@ -6,13 +6,13 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/VEXA.h"
-#include "core/vehicle/VEXA_CarController.h"
-#include "damage/VEXA_Damage.h"
-#include "platform/app/debug.h"
-#include "platform/runtime/time.h"
-#include "platform/scene/game_object.h"
-#include "platform/runtime/runtime.h"
+#include "vexa/core/VEXA.h"
+#include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/damage/VEXA_Damage.h"
+#include "vexa/platform/app/debug.h"
+#include "vexa/platform/runtime/time.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/platform/runtime/runtime.h"
 
 namespace demo_app {
 

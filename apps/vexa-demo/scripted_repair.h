@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "platform/runtime/runtime.h"
-#include "platform/scene/ref.h"
+#include "vexa/platform/runtime/runtime.h"
+#include "vexa/platform/scene/ref.h"
 
 namespace QuorvaneGames {
 class VEXA_CarController;

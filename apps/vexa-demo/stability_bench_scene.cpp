@@ -1,12 +1,12 @@
 #include "apps/vexa-demo/stability_bench_scene.h"
 
 #include "apps/vexa-demo/probe_track_scene.h"
-#include "core/scene/VEXA_SceneManager.h"
-#include "demo/VEXA_DemoCar.h"
-#include "platform/app/debug.h"
-#include "platform/runtime/runtime.h"
-#include "platform/scene/scene.h"
-#include "probes/benches/VEXA_StabilityTest.h"
+#include "vexa/core/scene/VEXA_SceneManager.h"
+#include "vexa/demo/VEXA_DemoCar.h"
+#include "vexa/platform/app/debug.h"
+#include "vexa/platform/runtime/runtime.h"
+#include "vexa/platform/scene/scene.h"
+#include "vexa/probes/benches/VEXA_StabilityTest.h"
 
 namespace demo_app {
 

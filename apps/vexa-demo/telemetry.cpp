@@ -1,9 +1,9 @@
 #include "apps/vexa-demo/telemetry.h"
 
-#include "core/assets/VEXA_RuntimeSettings.h"
-#include "core/assets/VEXA_Settings.h"
-#include "demo/VEXA_DemoTelemetry.h"
-#include "platform/storage/template_ref.h"
+#include "vexa/core/assets/VEXA_RuntimeSettings.h"
+#include "vexa/core/assets/VEXA_Settings.h"
+#include "vexa/demo/VEXA_DemoTelemetry.h"
+#include "vexa/platform/storage/template_ref.h"
 
 namespace demo_app {
 

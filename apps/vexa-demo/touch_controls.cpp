@@ -4,15 +4,15 @@
 #include <cmath>
 #include <memory>
 
-#include "core/assets/VEXA_RuntimeSettings.h"
-#include "drivers/input/VEXA_MobileInputs.h"
-#include "drivers/mobile/VEXA_UIController.h"
-#include "drivers/mobile/VEXA_UI_Drag.h"
-#include "drivers/mobile/VEXA_UI_Joystick.h"
-#include "drivers/mobile/VEXA_UI_SteeringWheelController.h"
-#include "platform/render/texture.h"
-#include "platform/scene/game_object.h"
-#include "platform/ui/ui.h"
+#include "vexa/core/assets/VEXA_RuntimeSettings.h"
+#include "vexa/drivers/input/VEXA_MobileInputs.h"
+#include "vexa/drivers/mobile/VEXA_UIController.h"
+#include "vexa/drivers/mobile/VEXA_UI_Drag.h"
+#include "vexa/drivers/mobile/VEXA_UI_Joystick.h"
+#include "vexa/drivers/mobile/VEXA_UI_SteeringWheelController.h"
+#include "vexa/platform/render/texture.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/platform/ui/ui.h"
 
 namespace demo_app {
 

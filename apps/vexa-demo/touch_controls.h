@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-#include "core/assets/VEXA_Settings.h"
+#include "vexa/core/assets/VEXA_Settings.h"
 
 namespace platform {
 class GameObject;

@@ -1,6 +1,6 @@
-#include "core/assets/VEXA_ChangableWheels.h"
+#include "vexa/core/assets/VEXA_ChangableWheels.h"
 
-#include "core/detail/asset_cache.h"
+#include "vexa/core/detail/asset_cache.h"
 
 namespace QuorvaneGames {
 

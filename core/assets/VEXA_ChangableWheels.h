@@ -6,8 +6,8 @@
 
 #include <vector>
 
-#include "platform/storage/asset.h"
-#include "platform/storage/template_ref.h"
+#include "vexa/platform/storage/asset.h"
+#include "vexa/platform/storage/template_ref.h"
 
 namespace QuorvaneGames {
 

@@ -1,6 +1,6 @@
-#include "core/assets/VEXA_CustomizationSetups.h"
+#include "vexa/core/assets/VEXA_CustomizationSetups.h"
 
-#include "core/detail/asset_cache.h"
+#include "vexa/core/detail/asset_cache.h"
 
 namespace QuorvaneGames {
 

@@ -2,8 +2,8 @@
 // VEXA_CustomizationSetups: the templates of the customization managers authoring
 // tools add under a vehicle; none is read at run time.
 
-#include "platform/storage/asset.h"
-#include "platform/storage/template_ref.h"
+#include "vexa/platform/storage/asset.h"
+#include "vexa/platform/storage/template_ref.h"
 
 namespace QuorvaneGames {
 

@@ -1,7 +1,7 @@
-#include "core/assets/VEXA_DemoScenes.h"
+#include "vexa/core/assets/VEXA_DemoScenes.h"
 
-#include "core/assets/VEXA_GetAssetPath.h"
-#include "core/detail/asset_cache.h"
+#include "vexa/core/assets/VEXA_GetAssetPath.h"
+#include "vexa/core/detail/asset_cache.h"
 
 namespace QuorvaneGames {
 

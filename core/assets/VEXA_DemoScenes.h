@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/storage/asset.h"
+#include "vexa/platform/storage/asset.h"
 
 namespace QuorvaneGames {
 

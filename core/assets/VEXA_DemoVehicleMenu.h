@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/storage/asset.h"
+#include "vexa/platform/storage/asset.h"
 
 namespace QuorvaneGames {
 

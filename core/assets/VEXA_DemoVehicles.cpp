@@ -1,10 +1,10 @@
-#include "core/assets/VEXA_DemoVehicles.h"
+#include "vexa/core/assets/VEXA_DemoVehicles.h"
 
 #include <array>
 #include <string_view>
 #include <utility>
 
-#include "core/detail/asset_cache.h"
+#include "vexa/core/detail/asset_cache.h"
 
 namespace QuorvaneGames {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/storage/asset.h"
-#include "platform/storage/template_ref.h"
+#include "vexa/platform/storage/asset.h"
+#include "vexa/platform/storage/template_ref.h"
 
 namespace QuorvaneGames {
 

@@ -1,7 +1,7 @@
-#include "core/assets/VEXA_GroundMaterials.h"
+#include "vexa/core/assets/VEXA_GroundMaterials.h"
 
-#include "core/detail/asset_cache.h"
-#include "effects/VEXA_DefaultSounds.h"
+#include "vexa/core/detail/asset_cache.h"
+#include "vexa/effects/VEXA_DefaultSounds.h"
 
 namespace QuorvaneGames {
 

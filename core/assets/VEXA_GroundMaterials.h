@@ -6,10 +6,10 @@
 
 #include <vector>
 
-#include "platform/audio/audio_clip.h"
-#include "platform/physics/physic_material.h"
-#include "platform/storage/asset.h"
-#include "platform/storage/template_ref.h"
+#include "vexa/platform/audio/audio_clip.h"
+#include "vexa/platform/physics/physic_material.h"
+#include "vexa/platform/storage/asset.h"
+#include "vexa/platform/storage/template_ref.h"
 
 namespace QuorvaneGames {
 

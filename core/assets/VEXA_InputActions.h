@@ -2,8 +2,8 @@
 // VEXA_InputActions: holds the input-action asset with all vehicle control
 // bindings, read by the input manager and the rebinding store.
 
-#include "platform/input/input_action_asset.h"
-#include "platform/storage/asset.h"
+#include "vexa/platform/input/input_action_asset.h"
+#include "vexa/platform/storage/asset.h"
 
 namespace QuorvaneGames {
 

@@ -2,9 +2,9 @@
 // The values authoring tools give a light they create. Existing lights never
 // change and no run-time code reads these.
 
-#include "platform/math/color.h"
-#include "platform/render/lens_flare.h"
-#include "platform/storage/json_record.h"
+#include "vexa/platform/math/color.h"
+#include "vexa/platform/render/lens_flare.h"
+#include "vexa/platform/storage/json_record.h"
 
 namespace QuorvaneGames {
 

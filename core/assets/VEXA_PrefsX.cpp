@@ -1,4 +1,4 @@
-#include "core/assets/VEXA_PrefsX.h"
+#include "vexa/core/assets/VEXA_PrefsX.h"
 
 #include <bit>
 #include <cstddef>
@@ -6,10 +6,10 @@
 #include <optional>
 #include <utility>
 
-#include "platform/app/base64.h"
-#include "platform/app/debug.h"
-#include "platform/app/text_format.h"
-#include "platform/storage/key_value_store.h"
+#include "vexa/platform/app/base64.h"
+#include "vexa/platform/app/debug.h"
+#include "vexa/platform/app/text_format.h"
+#include "vexa/platform/storage/key_value_store.h"
 
 namespace QuorvaneGames {
 

@@ -34,10 +34,10 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/math/color.h"
-#include "platform/math/quaternion.h"
-#include "platform/math/vector2.h"
-#include "platform/math/vector3.h"
+#include "vexa/platform/math/color.h"
+#include "vexa/platform/math/quaternion.h"
+#include "vexa/platform/math/vector2.h"
+#include "vexa/platform/math/vector3.h"
 
 namespace QuorvaneGames {
 

@@ -1,13 +1,13 @@
-#include "core/assets/VEXA_RuntimeSettings.h"
+#include "vexa/core/assets/VEXA_RuntimeSettings.h"
 
 #include <string>
 
-#include "core/assets/VEXA_ChangableWheels.h"
-#include "core/assets/VEXA_GroundMaterials.h"
-#include "core/assets/VEXA_Settings.h"
-#include "platform/app/debug.h"
-#include "platform/runtime/runtime.h"
-#include "platform/storage/resources.h"
+#include "vexa/core/assets/VEXA_ChangableWheels.h"
+#include "vexa/core/assets/VEXA_GroundMaterials.h"
+#include "vexa/core/assets/VEXA_Settings.h"
+#include "vexa/platform/app/debug.h"
+#include "vexa/platform/runtime/runtime.h"
+#include "vexa/platform/storage/resources.h"
 
 namespace QuorvaneGames {
 

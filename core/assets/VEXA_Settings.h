@@ -8,19 +8,19 @@
 #include <string>
 #include <vector>
 
-#include "core/assets/VEXA_LightSetupData.h"
-#include "core/drivetrain/VEXA_Differential.h"
-#include "core/vehicle/VEXA_WheelSubstepProfile.h"
-#include "platform/audio/audio_clip.h"
-#include "platform/audio/audio_mixer.h"
-#include "platform/math/animation_curve.h"
-#include "platform/math/vector3.h"
-#include "platform/render/material.h"
-#include "platform/render/reflection_probe.h"
-#include "platform/scene/layers.h"
-#include "platform/storage/asset.h"
-#include "platform/storage/layer_mask_json.h"
-#include "platform/storage/template_ref.h"
+#include "vexa/core/assets/VEXA_LightSetupData.h"
+#include "vexa/core/drivetrain/VEXA_Differential.h"
+#include "vexa/core/vehicle/VEXA_WheelSubstepProfile.h"
+#include "vexa/platform/audio/audio_clip.h"
+#include "vexa/platform/audio/audio_mixer.h"
+#include "vexa/platform/math/animation_curve.h"
+#include "vexa/platform/math/vector3.h"
+#include "vexa/platform/render/material.h"
+#include "vexa/platform/render/reflection_probe.h"
+#include "vexa/platform/scene/layers.h"
+#include "vexa/platform/storage/asset.h"
+#include "vexa/platform/storage/layer_mask_json.h"
+#include "vexa/platform/storage/template_ref.h"
 
 namespace QuorvaneGames {
 

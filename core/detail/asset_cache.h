@@ -5,8 +5,8 @@
 
 #include <string_view>
 
-#include "platform/scene/ref.h"
-#include "platform/storage/resources.h"
+#include "vexa/platform/scene/ref.h"
+#include "vexa/platform/storage/resources.h"
 
 namespace QuorvaneGames::detail {
 

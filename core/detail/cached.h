@@ -2,8 +2,8 @@
 // A cached reference fetched again whenever it reads absent: the component
 // bases keep the runtime settings copies and the scene manager this way.
 
-#include "platform/scene/ref.h"
-#include "platform/scene/transient.h"
+#include "vexa/platform/scene/ref.h"
+#include "vexa/platform/scene/transient.h"
 
 namespace QuorvaneGames::detail {
 

@@ -6,9 +6,9 @@
 
 #include <exception>
 
-#include "platform/app/debug.h"
-#include "platform/scene/object.h"
-#include "platform/scene/ref.h"
+#include "vexa/platform/app/debug.h"
+#include "vexa/platform/scene/object.h"
+#include "vexa/platform/scene/ref.h"
 
 namespace QuorvaneGames::detail {
 

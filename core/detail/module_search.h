@@ -2,7 +2,7 @@
 // The searches a vehicle uses to find its modules below an object. Inactive
 // objects and disabled components count; the first match in sibling order wins.
 
-#include "platform/scene/game_object.h"
+#include "vexa/platform/scene/game_object.h"
 
 namespace QuorvaneGames::detail {
 

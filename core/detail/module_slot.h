@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-#include "platform/scene/game_object.h"
-#include "platform/scene/ref.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/platform/scene/ref.h"
 
 namespace QuorvaneGames::detail {
 

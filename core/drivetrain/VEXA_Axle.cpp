@@ -1,13 +1,13 @@
-#include "core/drivetrain/VEXA_Axle.h"
+#include "vexa/core/drivetrain/VEXA_Axle.h"
 
 #include <vector>
 
-#include "core/drivetrain/VEXA_Gearbox.h"
-#include "core/vehicle/VEXA_CarController.h"
-#include "platform/math/mathf.h"
-#include "platform/runtime/runtime.h"
-#include "platform/runtime/time.h"
-#include "wheels/VEXA_WheelCollider.h"
+#include "vexa/core/drivetrain/VEXA_Gearbox.h"
+#include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/platform/math/mathf.h"
+#include "vexa/platform/runtime/runtime.h"
+#include "vexa/platform/runtime/time.h"
+#include "vexa/wheels/VEXA_WheelCollider.h"
 
 namespace QuorvaneGames {
 

@@ -4,9 +4,9 @@
 // slews the steering angle, works out brake and handbrake torques and sends
 // motor, steering, brake and handbrake requests to its two wheels.
 
-#include "core/vehicle/VEXA_Component.h"
-#include "platform/scene/game_object.h"
-#include "platform/scene/ref.h"
+#include "vexa/core/vehicle/VEXA_Component.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/platform/scene/ref.h"
 
 namespace QuorvaneGames {
 

@@ -1,10 +1,10 @@
-#include "core/drivetrain/VEXA_Axles.h"
+#include "vexa/core/drivetrain/VEXA_Axles.h"
 
-#include "core/drivetrain/VEXA_Axle.h"
-#include "core/vehicle/VEXA_CarController.h"
-#include "effects/VEXA_TireDeformation.h"
-#include "platform/scene/game_object.h"
-#include "platform/scene/transform.h"
+#include "vexa/core/drivetrain/VEXA_Axle.h"
+#include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/effects/VEXA_TireDeformation.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/platform/scene/transform.h"
 
 namespace QuorvaneGames {
 

@@ -1,13 +1,13 @@
-#include "core/drivetrain/VEXA_Clutch.h"
+#include "vexa/core/drivetrain/VEXA_Clutch.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "core/drivetrain/VEXA_Engine.h"
-#include "core/drivetrain/VEXA_Gearbox.h"
-#include "core/vehicle/VEXA_CarController.h"
-#include "platform/math/mathf.h"
-#include "platform/runtime/time.h"
+#include "vexa/core/drivetrain/VEXA_Engine.h"
+#include "vexa/core/drivetrain/VEXA_Gearbox.h"
+#include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/platform/math/mathf.h"
+#include "vexa/platform/runtime/time.h"
 
 namespace QuorvaneGames {
 

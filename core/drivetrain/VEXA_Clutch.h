@@ -5,8 +5,8 @@
 // wheels impose, and hands the engine torque it received in the same step on
 // to the gearbox, reduced by the clutch input.
 
-#include "core/drivetrain/VEXA_Event_Output.h"
-#include "core/vehicle/VEXA_Component.h"
+#include "vexa/core/drivetrain/VEXA_Event_Output.h"
+#include "vexa/core/vehicle/VEXA_Component.h"
 
 namespace QuorvaneGames {
 

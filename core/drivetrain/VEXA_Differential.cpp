@@ -1,12 +1,12 @@
-#include "core/drivetrain/VEXA_Differential.h"
+#include "vexa/core/drivetrain/VEXA_Differential.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "core/drivetrain/VEXA_Axle.h"
-#include "core/vehicle/VEXA_CarController.h"
-#include "platform/math/mathf.h"
-#include "wheels/VEXA_WheelCollider.h"
+#include "vexa/core/drivetrain/VEXA_Axle.h"
+#include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/platform/math/mathf.h"
+#include "vexa/wheels/VEXA_WheelCollider.h"
 
 namespace QuorvaneGames {
 

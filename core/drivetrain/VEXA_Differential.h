@@ -4,9 +4,9 @@
 // left and right wheel of its connected axle by the difference of their
 // speeds and its type, marks that axle powered and hands it both torques.
 
-#include "core/drivetrain/VEXA_Output.h"
-#include "core/vehicle/VEXA_Component.h"
-#include "platform/scene/ref.h"
+#include "vexa/core/drivetrain/VEXA_Output.h"
+#include "vexa/core/vehicle/VEXA_Component.h"
+#include "vexa/platform/scene/ref.h"
 
 namespace QuorvaneGames {
 

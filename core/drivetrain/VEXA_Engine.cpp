@@ -1,25 +1,25 @@
-#include "core/drivetrain/VEXA_Engine.h"
+#include "vexa/core/drivetrain/VEXA_Engine.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
 
-#include "core/assets/VEXA_Settings.h"
-#include "core/drivetrain/VEXA_Axle.h"
-#include "core/drivetrain/VEXA_Clutch.h"
-#include "core/drivetrain/VEXA_Differential.h"
-#include "core/drivetrain/VEXA_Gearbox.h"
-#include "core/vehicle/VEXA_CarController.h"
-#include "core/vehicle/VEXA_DriveSample.h"
-#include "damage/VEXA_DamageMechanics.h"
-#include "platform/app/application.h"
-#include "platform/app/debug.h"
-#include "platform/app/text_format.h"
-#include "platform/math/mathf.h"
-#include "platform/runtime/time.h"
-#include "platform/scene/game_object.h"
-#include "wheels/VEXA_WheelCollider.h"
+#include "vexa/core/assets/VEXA_Settings.h"
+#include "vexa/core/drivetrain/VEXA_Axle.h"
+#include "vexa/core/drivetrain/VEXA_Clutch.h"
+#include "vexa/core/drivetrain/VEXA_Differential.h"
+#include "vexa/core/drivetrain/VEXA_Gearbox.h"
+#include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/core/vehicle/VEXA_DriveSample.h"
+#include "vexa/damage/VEXA_DamageMechanics.h"
+#include "vexa/platform/app/application.h"
+#include "vexa/platform/app/debug.h"
+#include "vexa/platform/app/text_format.h"
+#include "vexa/platform/math/mathf.h"
+#include "vexa/platform/runtime/time.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/wheels/VEXA_WheelCollider.h"
 
 namespace QuorvaneGames {
 

@@ -11,12 +11,12 @@
 
 #include <vector>
 
-#include "core/drivetrain/VEXA_Event_Output.h"
-#include "core/vehicle/VEXA_Component.h"
-#include "platform/math/animation_curve.h"
-#include "platform/math/vector2.h"
-#include "platform/runtime/coroutine.h"
-#include "platform/scene/transient.h"
+#include "vexa/core/drivetrain/VEXA_Event_Output.h"
+#include "vexa/core/vehicle/VEXA_Component.h"
+#include "vexa/platform/math/animation_curve.h"
+#include "vexa/platform/math/vector2.h"
+#include "vexa/platform/runtime/coroutine.h"
+#include "vexa/platform/scene/transient.h"
 
 namespace QuorvaneGames {
 

@@ -5,8 +5,8 @@
 // vehicle each stage's single entry names the next stage and "ReceiveOutput".
 // Invoking calls every entry that is on, in order, with the stage's record.
 
-#include "core/drivetrain/VEXA_Output.h"
-#include "platform/scene/persistent_event.h"
+#include "vexa/core/drivetrain/VEXA_Output.h"
+#include "vexa/platform/scene/persistent_event.h"
 
 namespace QuorvaneGames {
 

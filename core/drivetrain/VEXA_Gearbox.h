@@ -11,10 +11,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/drivetrain/VEXA_Event_Output.h"
-#include "core/vehicle/VEXA_Component.h"
-#include "platform/runtime/coroutine.h"
-#include "platform/scene/transient.h"
+#include "vexa/core/drivetrain/VEXA_Event_Output.h"
+#include "vexa/core/vehicle/VEXA_Component.h"
+#include "vexa/platform/runtime/coroutine.h"
+#include "vexa/platform/scene/transient.h"
 
 namespace QuorvaneGames {
 

@@ -2,7 +2,7 @@
 // VEXA_Output: the record one drivetrain stage hands to the next (engine to
 // clutch, clutch to gearbox, gearbox to differential).
 
-#include "platform/storage/json_record.h"
+#include "vexa/platform/storage/json_record.h"
 
 namespace QuorvaneGames {
 

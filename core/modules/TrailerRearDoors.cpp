@@ -1,14 +1,14 @@
-#include "core/modules/TrailerRearDoors.h"
+#include "vexa/core/modules/TrailerRearDoors.h"
 
-#include "core/modules/VEXA_TrailerController.h"
-#include "core/scene/VEXA_SceneManager.h"
-#include "core/vehicle/VEXA_CarController.h"
-#include "drivers/input/VEXA_InputManager.h"
-#include "platform/input/input_control.h"
-#include "platform/math/mathf.h"
-#include "platform/runtime/time.h"
-#include "platform/scene/game_object.h"
-#include "platform/scene/transform.h"
+#include "vexa/core/modules/VEXA_TrailerController.h"
+#include "vexa/core/scene/VEXA_SceneManager.h"
+#include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/drivers/input/VEXA_InputManager.h"
+#include "vexa/platform/input/input_control.h"
+#include "vexa/platform/math/mathf.h"
+#include "vexa/platform/runtime/time.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/platform/scene/transform.h"
 
 namespace QuorvaneGames::VEXOPro::NewCars {
 

@@ -6,10 +6,10 @@
 
 #include <vector>
 
-#include "platform/input/devices.h"
-#include "platform/math/quaternion.h"
-#include "platform/scene/component.h"
-#include "platform/scene/ref.h"
+#include "vexa/platform/input/devices.h"
+#include "vexa/platform/math/quaternion.h"
+#include "vexa/platform/scene/component.h"
+#include "vexa/platform/scene/ref.h"
 
 namespace platform {
 class Transform;

@@ -1,20 +1,20 @@
-#include "core/modules/VEXA_AeroDynamics.h"
+#include "vexa/core/modules/VEXA_AeroDynamics.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "core/vehicle/VEXA_CarController.h"
-#include "platform/math/bounds.h"
-#include "platform/math/mathf.h"
-#include "platform/math/quaternion.h"
-#include "platform/physics/collider.h"
-#include "platform/physics/rigidbody.h"
-#include "platform/physics/wheel_collider.h"
-#include "platform/render/renderer.h"
-#include "platform/runtime/time.h"
-#include "platform/scene/game_object.h"
-#include "platform/scene/transform.h"
-#include "wheels/VEXA_WheelCollider.h"
+#include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/platform/math/bounds.h"
+#include "vexa/platform/math/mathf.h"
+#include "vexa/platform/math/quaternion.h"
+#include "vexa/platform/physics/collider.h"
+#include "vexa/platform/physics/rigidbody.h"
+#include "vexa/platform/physics/wheel_collider.h"
+#include "vexa/platform/render/renderer.h"
+#include "vexa/platform/runtime/time.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/platform/scene/transform.h"
+#include "vexa/wheels/VEXA_WheelCollider.h"
 
 namespace QuorvaneGames {
 

@@ -9,9 +9,9 @@
 
 #include <vector>
 
-#include "core/vehicle/VEXA_Component.h"
-#include "platform/math/vector3.h"
-#include "platform/scene/ref.h"
+#include "vexa/core/vehicle/VEXA_Component.h"
+#include "vexa/platform/math/vector3.h"
+#include "vexa/platform/scene/ref.h"
 
 namespace platform {
 class Collider;

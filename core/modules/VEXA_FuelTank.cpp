@@ -1,10 +1,10 @@
-#include "core/modules/VEXA_FuelTank.h"
+#include "vexa/core/modules/VEXA_FuelTank.h"
 
-#include "core/drivetrain/VEXA_Engine.h"
-#include "core/scene/VEXA_Events.h"
-#include "core/vehicle/VEXA_CarController.h"
-#include "platform/math/mathf.h"
-#include "platform/runtime/time.h"
+#include "vexa/core/drivetrain/VEXA_Engine.h"
+#include "vexa/core/scene/VEXA_Events.h"
+#include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/platform/math/mathf.h"
+#include "vexa/platform/runtime/time.h"
 
 namespace QuorvaneGames {
 

@@ -3,7 +3,7 @@
 // frame, can be refilled, raises a one-shot fuel-empty event on the bus and
 // can stop the engine while the tank is empty.
 
-#include "core/vehicle/VEXA_Component.h"
+#include "vexa/core/vehicle/VEXA_Component.h"
 
 namespace QuorvaneGames {
 

@@ -2,7 +2,7 @@
 // VEXA_LightBox: marks the glow mesh a lamp's authoring action places in
 // front of the lamp. No state or operations of its own.
 
-#include "core/vehicle/VEXA_GenericComponent.h"
+#include "vexa/core/vehicle/VEXA_GenericComponent.h"
 
 namespace QuorvaneGames {
 

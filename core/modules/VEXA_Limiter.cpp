@@ -1,11 +1,11 @@
-#include "core/modules/VEXA_Limiter.h"
+#include "vexa/core/modules/VEXA_Limiter.h"
 
-#include "core/drivetrain/VEXA_Engine.h"
-#include "core/drivetrain/VEXA_Gearbox.h"
-#include "core/vehicle/VEXA_CarController.h"
-#include "platform/app/debug.h"
-#include "platform/math/mathf.h"
-#include "platform/physics/rigidbody.h"
+#include "vexa/core/drivetrain/VEXA_Engine.h"
+#include "vexa/core/drivetrain/VEXA_Gearbox.h"
+#include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/platform/app/debug.h"
+#include "vexa/platform/math/mathf.h"
+#include "vexa/platform/physics/rigidbody.h"
 
 namespace QuorvaneGames {
 

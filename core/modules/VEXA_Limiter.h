@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "core/vehicle/VEXA_Component.h"
+#include "vexa/core/vehicle/VEXA_Component.h"
 
 namespace QuorvaneGames {
 

@@ -4,7 +4,7 @@
 // boost time its tank holds; after a pause it refills, and it raises a
 // one-shot empty event on the bus.
 
-#include "core/vehicle/VEXA_Component.h"
+#include "vexa/core/vehicle/VEXA_Component.h"
 
 namespace QuorvaneGames {
 

@@ -1,10 +1,10 @@
-#include "core/modules/VEXA_SpeedLimiter.h"
+#include "vexa/core/modules/VEXA_SpeedLimiter.h"
 
 #include <algorithm>
 
-#include "core/vehicle/VEXA_CarController.h"
-#include "platform/physics/collider.h"
-#include "platform/physics/rigidbody.h"
+#include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/platform/physics/collider.h"
+#include "vexa/platform/physics/rigidbody.h"
 
 namespace QuorvaneGames {
 

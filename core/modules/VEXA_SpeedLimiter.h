@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "core/vehicle/VEXA_GenericComponent.h"
-#include "platform/scene/ref.h"
+#include "vexa/core/vehicle/VEXA_GenericComponent.h"
+#include "vexa/platform/scene/ref.h"
 
 namespace QuorvaneGames {
 

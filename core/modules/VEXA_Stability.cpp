@@ -1,22 +1,22 @@
-#include "core/modules/VEXA_Stability.h"
+#include "vexa/core/modules/VEXA_Stability.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "core/assets/VEXA_RuntimeSettings.h"
-#include "core/assets/VEXA_Settings.h"
-#include "core/drivetrain/VEXA_Axle.h"
-#include "core/drivetrain/VEXA_Axles.h"
-#include "core/modules/VEXA_AeroDynamics.h"
-#include "core/vehicle/VEXA_CarController.h"
-#include "platform/math/mathf.h"
-#include "platform/math/quaternion.h"
-#include "platform/physics/physics.h"
-#include "platform/physics/rigidbody.h"
-#include "platform/runtime/time.h"
-#include "platform/scene/transform.h"
-#include "wheels/VEXA_WheelCollider.h"
-#include "wheels/models/VEXA_WheelSolverMath.h"
+#include "vexa/core/assets/VEXA_RuntimeSettings.h"
+#include "vexa/core/assets/VEXA_Settings.h"
+#include "vexa/core/drivetrain/VEXA_Axle.h"
+#include "vexa/core/drivetrain/VEXA_Axles.h"
+#include "vexa/core/modules/VEXA_AeroDynamics.h"
+#include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/platform/math/mathf.h"
+#include "vexa/platform/math/quaternion.h"
+#include "vexa/platform/physics/physics.h"
+#include "vexa/platform/physics/rigidbody.h"
+#include "vexa/platform/runtime/time.h"
+#include "vexa/platform/scene/transform.h"
+#include "vexa/wheels/VEXA_WheelCollider.h"
+#include "vexa/wheels/models/VEXA_WheelSolverMath.h"
 
 namespace QuorvaneGames {
 

@@ -12,10 +12,10 @@
 #include <utility>
 #include <vector>
 
-#include "core/vehicle/VEXA_Component.h"
-#include "platform/math/vector3.h"
-#include "platform/scene/ref.h"
-#include "platform/scene/transient.h"
+#include "vexa/core/vehicle/VEXA_Component.h"
+#include "vexa/platform/math/vector3.h"
+#include "vexa/platform/scene/ref.h"
+#include "vexa/platform/scene/transient.h"
 
 namespace platform {
 class Rigidbody;

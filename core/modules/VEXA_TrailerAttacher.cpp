@@ -1,10 +1,10 @@
-#include "core/modules/VEXA_TrailerAttacher.h"
+#include "vexa/core/modules/VEXA_TrailerAttacher.h"
 
-#include "core/detail/cached.h"
-#include "core/modules/VEXA_TrailerController.h"
-#include "platform/physics/primitive_colliders.h"
-#include "platform/scene/game_object.h"
-#include "platform/scene/layers.h"
+#include "vexa/core/detail/cached.h"
+#include "vexa/core/modules/VEXA_TrailerController.h"
+#include "vexa/platform/physics/primitive_colliders.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/platform/scene/layers.h"
 
 namespace QuorvaneGames {
 

@@ -5,9 +5,9 @@
 // vehicle. It may live outside a vehicle (on the trailer). Disabling it
 // detaches the trailer hitched through it.
 
-#include "core/vehicle/VEXA_Component.h"
-#include "platform/scene/ref.h"
-#include "platform/scene/transient.h"
+#include "vexa/core/vehicle/VEXA_Component.h"
+#include "vexa/platform/scene/ref.h"
+#include "vexa/platform/scene/transient.h"
 
 namespace platform {
 class BoxCollider;

@@ -1,19 +1,19 @@
-#include "core/modules/VEXA_TrailerController.h"
+#include "vexa/core/modules/VEXA_TrailerController.h"
 
 #include <cmath>
 
-#include "core/detail/cached.h"
-#include "core/modules/VEXA_TrailerAttacher.h"
-#include "core/vehicle/VEXA_CarController.h"
-#include "core/vehicle/VEXA_GetBounds.h"
-#include "core/vehicle/VEXA_OtherAddons.h"
-#include "effects/VEXA_Light.h"
-#include "platform/math/mathf.h"
-#include "platform/physics/rigidbody.h"
-#include "platform/physics/wheel_collider.h"
-#include "platform/runtime/time.h"
-#include "platform/scene/game_object.h"
-#include "platform/scene/transform.h"
+#include "vexa/core/detail/cached.h"
+#include "vexa/core/modules/VEXA_TrailerAttacher.h"
+#include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/core/vehicle/VEXA_GetBounds.h"
+#include "vexa/core/vehicle/VEXA_OtherAddons.h"
+#include "vexa/effects/VEXA_Light.h"
+#include "vexa/platform/math/mathf.h"
+#include "vexa/platform/physics/rigidbody.h"
+#include "vexa/platform/physics/wheel_collider.h"
+#include "vexa/platform/runtime/time.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/platform/scene/transform.h"
 
 namespace QuorvaneGames {
 

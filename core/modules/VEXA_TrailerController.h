@@ -11,11 +11,11 @@
 
 #include <vector>
 
-#include "core/vehicle/VEXA_GenericComponent.h"
-#include "platform/math/vector3.h"
-#include "platform/physics/configurable_joint.h"
-#include "platform/scene/ref.h"
-#include "platform/scene/transient.h"
+#include "vexa/core/vehicle/VEXA_GenericComponent.h"
+#include "vexa/platform/math/vector3.h"
+#include "vexa/platform/physics/configurable_joint.h"
+#include "vexa/platform/scene/ref.h"
+#include "vexa/platform/scene/transient.h"
 
 namespace platform {
 class GameObject;

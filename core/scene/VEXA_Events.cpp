@@ -1,6 +1,6 @@
-#include "core/scene/VEXA_Events.h"
+#include "vexa/core/scene/VEXA_Events.h"
 
-#include "platform/runtime/runtime.h"
+#include "vexa/platform/runtime/runtime.h"
 
 // The raise operations live here, next to the reset they rely on.
 

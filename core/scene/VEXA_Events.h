@@ -13,8 +13,8 @@
 
 #include <string>
 
-#include "platform/math/vector3.h"
-#include "platform/scene/event.h"
+#include "vexa/platform/math/vector3.h"
+#include "vexa/platform/scene/event.h"
 
 namespace platform {
 class Collision;

@@ -13,14 +13,14 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/assets/VEXA_Settings.h"
-#include "core/scene/VEXA_Singleton.h"
-#include "platform/math/quaternion.h"
-#include "platform/math/vector3.h"
-#include "platform/physics/rigidbody.h"
-#include "platform/runtime/coroutine.h"
-#include "platform/scene/ref.h"
-#include "platform/scene/transient.h"
+#include "vexa/core/assets/VEXA_Settings.h"
+#include "vexa/core/scene/VEXA_Singleton.h"
+#include "vexa/platform/math/quaternion.h"
+#include "vexa/platform/math/vector3.h"
+#include "vexa/platform/physics/rigidbody.h"
+#include "vexa/platform/runtime/coroutine.h"
+#include "vexa/platform/scene/ref.h"
+#include "vexa/platform/scene/transient.h"
 
 namespace platform {
 class Camera;

@@ -11,10 +11,10 @@
 #include <atomic>
 #include <mutex>
 
-#include "core/vehicle/VEXA_GenericComponent.h"
-#include "platform/runtime/runtime.h"
-#include "platform/scene/game_object.h"
-#include "platform/scene/ref.h"
+#include "vexa/core/vehicle/VEXA_GenericComponent.h"
+#include "vexa/platform/runtime/runtime.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/platform/scene/ref.h"
 
 namespace QuorvaneGames {
 

@@ -12,14 +12,14 @@
 
 #include <vector>
 
-#include "core/assets/VEXA_Settings.h"
-#include "core/vehicle/VEXA_DriveSample.h"
-#include "core/vehicle/VEXA_MainComponent.h"
-#include "core/vehicle/VEXA_VehicleView.h"
-#include "core/vehicle/VEXA_WheelSubstepProfile.h"
-#include "platform/math/vector3.h"
-#include "platform/runtime/coroutine.h"
-#include "platform/scene/ref.h"
+#include "vexa/core/assets/VEXA_Settings.h"
+#include "vexa/core/vehicle/VEXA_DriveSample.h"
+#include "vexa/core/vehicle/VEXA_MainComponent.h"
+#include "vexa/core/vehicle/VEXA_VehicleView.h"
+#include "vexa/core/vehicle/VEXA_WheelSubstepProfile.h"
+#include "vexa/platform/math/vector3.h"
+#include "vexa/platform/runtime/coroutine.h"
+#include "vexa/platform/scene/ref.h"
 
 namespace platform {
 class Collision;

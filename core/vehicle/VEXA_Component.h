@@ -7,10 +7,10 @@
 // and call the base hook first, so that the vehicle lookup and the reload
 // still run.
 
-#include "core/vehicle/IVEXA_Component.h"
-#include "platform/scene/component.h"
-#include "platform/scene/ref.h"
-#include "platform/scene/transient.h"
+#include "vexa/core/vehicle/IVEXA_Component.h"
+#include "vexa/platform/scene/component.h"
+#include "vexa/platform/scene/ref.h"
+#include "vexa/platform/scene/transient.h"
 
 namespace QuorvaneGames {
 

@@ -1,7 +1,7 @@
-#include "core/vehicle/VEXA_DriveSample.h"
+#include "vexa/core/vehicle/VEXA_DriveSample.h"
 
-#include "core/drivetrain/VEXA_Axle.h"
-#include "wheels/VEXA_WheelCollider.h"
+#include "vexa/core/drivetrain/VEXA_Axle.h"
+#include "vexa/wheels/VEXA_WheelCollider.h"
 
 namespace QuorvaneGames {
 

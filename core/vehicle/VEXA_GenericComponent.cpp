@@ -1,10 +1,10 @@
-#include "core/vehicle/VEXA_GenericComponent.h"
+#include "vexa/core/vehicle/VEXA_GenericComponent.h"
 
-#include "core/assets/VEXA_GroundMaterials.h"
-#include "core/assets/VEXA_RuntimeSettings.h"
-#include "core/assets/VEXA_Settings.h"
-#include "core/detail/cached.h"
-#include "core/scene/VEXA_SceneManager.h"
+#include "vexa/core/assets/VEXA_GroundMaterials.h"
+#include "vexa/core/assets/VEXA_RuntimeSettings.h"
+#include "vexa/core/assets/VEXA_Settings.h"
+#include "vexa/core/detail/cached.h"
+#include "vexa/core/scene/VEXA_SceneManager.h"
 
 namespace QuorvaneGames {
 

@@ -1,12 +1,12 @@
-#include "core/vehicle/VEXA_GetBounds.h"
+#include "vexa/core/vehicle/VEXA_GetBounds.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "platform/render/mesh.h"
-#include "platform/render/mesh_filter.h"
-#include "platform/render/renderer.h"
-#include "platform/scene/game_object.h"
+#include "vexa/platform/render/mesh.h"
+#include "vexa/platform/render/mesh_filter.h"
+#include "vexa/platform/render/renderer.h"
+#include "vexa/platform/scene/game_object.h"
 
 namespace QuorvaneGames {
 

@@ -2,9 +2,9 @@
 // VEXA_GetBounds: world-space boxes over an object's renderers. Trail and
 // particle renderers are left out (their geometry trails behind the object).
 
-#include "platform/math/bounds.h"
-#include "platform/math/vector3.h"
-#include "platform/scene/transform.h"
+#include "vexa/platform/math/bounds.h"
+#include "vexa/platform/math/vector3.h"
+#include "vexa/platform/scene/transform.h"
 
 namespace platform {
 class MeshFilter;

@@ -1,6 +1,6 @@
-#include "core/vehicle/VEXA_Joint.h"
+#include "vexa/core/vehicle/VEXA_Joint.h"
 
-#include "platform/scene/game_object.h"
+#include "vexa/platform/scene/game_object.h"
 
 namespace QuorvaneGames {
 

@@ -4,11 +4,11 @@
 // locked while it holds, loosened when its strength falls, and restored from
 // the snapshot (and locked again) on repair.
 
-#include "platform/math/quaternion.h"
-#include "platform/math/vector3.h"
-#include "platform/physics/configurable_joint.h"
-#include "platform/scene/ref.h"
-#include "platform/scene/transform.h"
+#include "vexa/platform/math/quaternion.h"
+#include "vexa/platform/math/vector3.h"
+#include "vexa/platform/physics/configurable_joint.h"
+#include "vexa/platform/scene/ref.h"
+#include "vexa/platform/scene/transform.h"
 
 namespace QuorvaneGames {
 

@@ -14,14 +14,14 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/detail/module_slot.h"
-#include "core/vehicle/IVEXA_Component.h"
-#include "platform/math/vector3.h"
-#include "platform/scene/component.h"
-#include "platform/scene/game_object.h"
-#include "platform/scene/interface_ref.h"
-#include "platform/scene/ref.h"
-#include "platform/scene/transient.h"
+#include "vexa/core/detail/module_slot.h"
+#include "vexa/core/vehicle/IVEXA_Component.h"
+#include "vexa/platform/math/vector3.h"
+#include "vexa/platform/scene/component.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/platform/scene/interface_ref.h"
+#include "vexa/platform/scene/ref.h"
+#include "vexa/platform/scene/transient.h"
 
 namespace platform {
 class Rigidbody;

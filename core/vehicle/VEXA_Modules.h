@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "core/vehicle/VEXA_Component.h"
+#include "vexa/core/vehicle/VEXA_Component.h"
 
 namespace QuorvaneGames {
 

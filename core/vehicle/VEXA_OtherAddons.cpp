@@ -1,16 +1,16 @@
-#include "core/vehicle/VEXA_OtherAddons.h"
+#include "vexa/core/vehicle/VEXA_OtherAddons.h"
 
-#include "core/modules/VEXA_FuelTank.h"
-#include "core/modules/VEXA_Limiter.h"
-#include "core/modules/VEXA_Nos.h"
-#include "core/modules/VEXA_TrailerAttacher.h"
-#include "drivers/VEXA_AI.h"
-#include "drivers/cameras/VEXA_Exterior_Cameras.h"
-#include "effects/VEXA_BodyTilt.h"
-#include "effects/VEXA_Exhausts.h"
-#include "effects/VEXA_Visual_Dashboard.h"
-#include "effects/VEXA_WheelBlur.h"
-#include "replay/VEXA_Recorder.h"
+#include "vexa/core/modules/VEXA_FuelTank.h"
+#include "vexa/core/modules/VEXA_Limiter.h"
+#include "vexa/core/modules/VEXA_Nos.h"
+#include "vexa/core/modules/VEXA_TrailerAttacher.h"
+#include "vexa/drivers/VEXA_AI.h"
+#include "vexa/drivers/cameras/VEXA_Exterior_Cameras.h"
+#include "vexa/effects/VEXA_BodyTilt.h"
+#include "vexa/effects/VEXA_Exhausts.h"
+#include "vexa/effects/VEXA_Visual_Dashboard.h"
+#include "vexa/effects/VEXA_WheelBlur.h"
+#include "vexa/replay/VEXA_Recorder.h"
 
 namespace QuorvaneGames {
 

@@ -4,10 +4,10 @@
 // carrying that add-on when its cache reads absent, and stores it; an empty
 // search is not repeated until something below the container changes.
 
-#include "core/detail/module_slot.h"
-#include "core/vehicle/VEXA_Component.h"
-#include "platform/scene/ref.h"
-#include "platform/scene/transient.h"
+#include "vexa/core/detail/module_slot.h"
+#include "vexa/core/vehicle/VEXA_Component.h"
+#include "vexa/platform/scene/ref.h"
+#include "vexa/platform/scene/transient.h"
 
 namespace QuorvaneGames {
 

@@ -3,7 +3,7 @@
 // (in child order) that carries one. The object itself and deeper levels are
 // not searched.
 
-#include "platform/scene/game_object.h"
+#include "vexa/platform/scene/game_object.h"
 
 namespace QuorvaneGames {
 

@@ -1,9 +1,9 @@
-#include "core/vehicle/VEXA_UIComponent.h"
+#include "vexa/core/vehicle/VEXA_UIComponent.h"
 
-#include "core/assets/VEXA_RuntimeSettings.h"
-#include "core/assets/VEXA_Settings.h"
-#include "core/detail/cached.h"
-#include "core/scene/VEXA_SceneManager.h"
+#include "vexa/core/assets/VEXA_RuntimeSettings.h"
+#include "vexa/core/assets/VEXA_Settings.h"
+#include "vexa/core/detail/cached.h"
+#include "vexa/core/scene/VEXA_SceneManager.h"
 
 namespace QuorvaneGames {
 

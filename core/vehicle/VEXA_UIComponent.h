@@ -2,9 +2,9 @@
 // VEXA_UIComponent: the base of interface parts, with cached access to the
 // runtime settings copy and the scene manager.
 
-#include "platform/scene/component.h"
-#include "platform/scene/ref.h"
-#include "platform/scene/transient.h"
+#include "vexa/platform/scene/component.h"
+#include "vexa/platform/scene/ref.h"
+#include "vexa/platform/scene/transient.h"
 
 namespace QuorvaneGames {
 

@@ -1,14 +1,14 @@
-#include "core/vehicle/VEXA_VehicleView.h"
+#include "vexa/core/vehicle/VEXA_VehicleView.h"
 
 #include <cmath>
 
-#include "core/vehicle/VEXA_CarController.h"
-#include "platform/math/matrix4x4.h"
-#include "platform/render/renderer.h"
-#include "platform/runtime/time.h"
-#include "platform/scene/game_object.h"
-#include "platform/scene/transform.h"
-#include "wheels/VEXA_WheelCollider.h"
+#include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/platform/math/matrix4x4.h"
+#include "vexa/platform/render/renderer.h"
+#include "vexa/platform/runtime/time.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/platform/scene/transform.h"
+#include "vexa/wheels/VEXA_WheelCollider.h"
 
 namespace QuorvaneGames {
 

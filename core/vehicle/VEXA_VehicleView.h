@@ -18,9 +18,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/math/bounds.h"
-#include "platform/render/visibility.h"
-#include "platform/scene/ref.h"
+#include "vexa/platform/math/bounds.h"
+#include "vexa/platform/render/visibility.h"
+#include "vexa/platform/scene/ref.h"
 
 namespace platform {
 class Component;

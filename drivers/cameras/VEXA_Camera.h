@@ -14,19 +14,19 @@
 #include <memory>
 #include <vector>
 
-#include "core/vehicle/VEXA_GenericComponent.h"
-#include "drivers/cameras/VEXA_HoodMotion.h"
-#include "drivers/cameras/VEXA_HoodMotionSettings.h"
-#include "platform/math/bounds.h"
-#include "platform/math/quaternion.h"
-#include "platform/math/vector2.h"
-#include "platform/math/vector3.h"
-#include "platform/physics/raycast_hit.h"
-#include "platform/runtime/coroutine.h"
-#include "platform/scene/layers.h"
-#include "platform/scene/ref.h"
-#include "platform/scene/transient.h"
-#include "platform/ui/pointer_events.h"
+#include "vexa/core/vehicle/VEXA_GenericComponent.h"
+#include "vexa/drivers/cameras/VEXA_HoodMotion.h"
+#include "vexa/drivers/cameras/VEXA_HoodMotionSettings.h"
+#include "vexa/platform/math/bounds.h"
+#include "vexa/platform/math/quaternion.h"
+#include "vexa/platform/math/vector2.h"
+#include "vexa/platform/math/vector3.h"
+#include "vexa/platform/physics/raycast_hit.h"
+#include "vexa/platform/runtime/coroutine.h"
+#include "vexa/platform/scene/layers.h"
+#include "vexa/platform/scene/ref.h"
+#include "vexa/platform/scene/transient.h"
+#include "vexa/platform/ui/pointer_events.h"
 
 namespace platform {
 class AudioLowPassFilter;

@@ -6,21 +6,21 @@
 #include <cmath>
 #include <span>
 
-#include "core/assets/VEXA_Settings.h"
-#include "core/vehicle/VEXA_CarController.h"
-#include "core/vehicle/VEXA_GetBounds.h"
-#include "drivers/cameras/VEXA_Camera.h"
-#include "platform/audio/audio_filters.h"
-#include "platform/math/mathf.h"
-#include "platform/math/perlin.h"
-#include "platform/math/random.h"
-#include "platform/physics/collider.h"
-#include "platform/physics/collision.h"
-#include "platform/physics/physics.h"
-#include "platform/render/camera.h"
-#include "platform/runtime/time.h"
-#include "platform/scene/game_object.h"
-#include "platform/scene/transform.h"
+#include "vexa/core/assets/VEXA_Settings.h"
+#include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/core/vehicle/VEXA_GetBounds.h"
+#include "vexa/drivers/cameras/VEXA_Camera.h"
+#include "vexa/platform/audio/audio_filters.h"
+#include "vexa/platform/math/mathf.h"
+#include "vexa/platform/math/perlin.h"
+#include "vexa/platform/math/random.h"
+#include "vexa/platform/physics/collider.h"
+#include "vexa/platform/physics/collision.h"
+#include "vexa/platform/physics/physics.h"
+#include "vexa/platform/render/camera.h"
+#include "vexa/platform/runtime/time.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/platform/scene/transform.h"
 
 namespace QuorvaneGames {
 

@@ -4,21 +4,21 @@
 
 #include <cmath>
 
-#include "core/modules/VEXA_TrailerController.h"
-#include "core/vehicle/VEXA_CarController.h"
-#include "drivers/cameras/VEXA_Camera.h"
-#include "drivers/cameras/VEXA_CinematicCamera.h"
-#include "drivers/cameras/VEXA_FixedCamera.h"
-#include "drivers/cameras/VEXA_HoodCamera.h"
-#include "drivers/cameras/VEXA_WheelCamera.h"
-#include "platform/math/mathf.h"
-#include "platform/math/perlin.h"
-#include "platform/physics/rigidbody.h"
-#include "platform/render/camera.h"
-#include "platform/runtime/time.h"
-#include "platform/scene/game_object.h"
-#include "platform/scene/transform.h"
-#include "wheels/VEXA_WheelCollider.h"
+#include "vexa/core/modules/VEXA_TrailerController.h"
+#include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/drivers/cameras/VEXA_Camera.h"
+#include "vexa/drivers/cameras/VEXA_CinematicCamera.h"
+#include "vexa/drivers/cameras/VEXA_FixedCamera.h"
+#include "vexa/drivers/cameras/VEXA_HoodCamera.h"
+#include "vexa/drivers/cameras/VEXA_WheelCamera.h"
+#include "vexa/platform/math/mathf.h"
+#include "vexa/platform/math/perlin.h"
+#include "vexa/platform/physics/rigidbody.h"
+#include "vexa/platform/render/camera.h"
+#include "vexa/platform/runtime/time.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/platform/scene/transform.h"
+#include "vexa/wheels/VEXA_WheelCollider.h"
 
 namespace QuorvaneGames {
 

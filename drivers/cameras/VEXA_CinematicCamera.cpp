@@ -1,11 +1,11 @@
-#include "drivers/cameras/VEXA_CinematicCamera.h"
+#include "vexa/drivers/cameras/VEXA_CinematicCamera.h"
 
-#include "core/scene/VEXA_SceneManager.h"
-#include "core/vehicle/VEXA_CarController.h"
-#include "drivers/cameras/VEXA_Camera.h"
-#include "platform/math/quaternion.h"
-#include "platform/runtime/time.h"
-#include "platform/scene/transform.h"
+#include "vexa/core/scene/VEXA_SceneManager.h"
+#include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/drivers/cameras/VEXA_Camera.h"
+#include "vexa/platform/math/quaternion.h"
+#include "vexa/platform/runtime/time.h"
+#include "vexa/platform/scene/transform.h"
 
 namespace QuorvaneGames {
 

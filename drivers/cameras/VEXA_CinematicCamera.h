@@ -3,10 +3,10 @@
 // stands 10 m ahead of the player vehicle, facing it; an authored animation
 // moves its pivot, which carries the player camera.
 
-#include "core/scene/VEXA_Singleton.h"
-#include "platform/math/vector3.h"
-#include "platform/scene/game_object.h"
-#include "platform/scene/ref.h"
+#include "vexa/core/scene/VEXA_Singleton.h"
+#include "vexa/platform/math/vector3.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/platform/scene/ref.h"
 
 namespace QuorvaneGames {
 

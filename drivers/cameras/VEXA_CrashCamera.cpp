@@ -1,25 +1,25 @@
-#include "drivers/cameras/VEXA_CrashCamera.h"
+#include "vexa/drivers/cameras/VEXA_CrashCamera.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "core/assets/VEXA_Settings.h"
-#include "core/detail/guarded_raise.h"
-#include "core/scene/VEXA_Events.h"
-#include "core/scene/VEXA_SceneManager.h"
-#include "core/vehicle/VEXA_CarController.h"
-#include "damage/VEXA_DeformationSolver.h"
-#include "drivers/cameras/VEXA_PhotoMode.h"
-#include "drivers/cameras/VEXA_ShotScoring.h"
-#include "drivers/input/VEXA_Input.h"
-#include "platform/audio/audio_mixer.h"
-#include "platform/math/mathf.h"
-#include "platform/math/quaternion.h"
-#include "platform/physics/collision.h"
-#include "platform/physics/rigidbody.h"
-#include "platform/runtime/runtime.h"
-#include "platform/runtime/time.h"
-#include "replay/VEXA_ReplayDirector.h"
+#include "vexa/core/assets/VEXA_Settings.h"
+#include "vexa/core/detail/guarded_raise.h"
+#include "vexa/core/scene/VEXA_Events.h"
+#include "vexa/core/scene/VEXA_SceneManager.h"
+#include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/damage/VEXA_DeformationSolver.h"
+#include "vexa/drivers/cameras/VEXA_PhotoMode.h"
+#include "vexa/drivers/cameras/VEXA_ShotScoring.h"
+#include "vexa/drivers/input/VEXA_Input.h"
+#include "vexa/platform/audio/audio_mixer.h"
+#include "vexa/platform/math/mathf.h"
+#include "vexa/platform/math/quaternion.h"
+#include "vexa/platform/physics/collision.h"
+#include "vexa/platform/physics/rigidbody.h"
+#include "vexa/platform/runtime/runtime.h"
+#include "vexa/platform/runtime/time.h"
+#include "vexa/replay/VEXA_ReplayDirector.h"
 
 namespace QuorvaneGames {
 

@@ -10,13 +10,13 @@
 #include <array>
 #include <string>
 
-#include "core/scene/VEXA_Singleton.h"
-#include "drivers/cameras/VEXA_Camera.h"
-#include "platform/math/vector3.h"
-#include "platform/physics/physics.h"
-#include "platform/physics/raycast_hit.h"
-#include "platform/scene/ref.h"
-#include "platform/scene/transient.h"
+#include "vexa/core/scene/VEXA_Singleton.h"
+#include "vexa/drivers/cameras/VEXA_Camera.h"
+#include "vexa/platform/math/vector3.h"
+#include "vexa/platform/physics/physics.h"
+#include "vexa/platform/physics/raycast_hit.h"
+#include "vexa/platform/scene/ref.h"
+#include "vexa/platform/scene/transient.h"
 
 namespace platform {
 class Collision;

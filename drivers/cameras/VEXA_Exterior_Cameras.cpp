@@ -1,7 +1,7 @@
-#include "drivers/cameras/VEXA_Exterior_Cameras.h"
+#include "vexa/drivers/cameras/VEXA_Exterior_Cameras.h"
 
-#include "drivers/cameras/VEXA_HoodCamera.h"
-#include "drivers/cameras/VEXA_WheelCamera.h"
+#include "vexa/drivers/cameras/VEXA_HoodCamera.h"
+#include "vexa/drivers/cameras/VEXA_WheelCamera.h"
 
 namespace QuorvaneGames {
 

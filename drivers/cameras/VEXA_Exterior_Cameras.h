@@ -2,8 +2,8 @@
 // VEXA_Exterior_Cameras: the vehicle add-on that finds the vehicle's hood and
 // wheel camera mounts below it.
 
-#include "core/vehicle/VEXA_Component.h"
-#include "platform/scene/ref.h"
+#include "vexa/core/vehicle/VEXA_Component.h"
+#include "vexa/platform/scene/ref.h"
 
 namespace QuorvaneGames {
 

@@ -1,17 +1,17 @@
-#include "drivers/cameras/VEXA_FixedCamera.h"
+#include "vexa/drivers/cameras/VEXA_FixedCamera.h"
 
 #include <span>
 
-#include "core/scene/VEXA_SceneManager.h"
-#include "core/vehicle/VEXA_CarController.h"
-#include "drivers/cameras/VEXA_Camera.h"
-#include "platform/math/mathf.h"
-#include "platform/math/quaternion.h"
-#include "platform/math/random.h"
-#include "platform/physics/collider.h"
-#include "platform/physics/physics.h"
-#include "platform/runtime/time.h"
-#include "platform/scene/transform.h"
+#include "vexa/core/scene/VEXA_SceneManager.h"
+#include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/drivers/cameras/VEXA_Camera.h"
+#include "vexa/platform/math/mathf.h"
+#include "vexa/platform/math/quaternion.h"
+#include "vexa/platform/math/random.h"
+#include "vexa/platform/physics/collider.h"
+#include "vexa/platform/physics/physics.h"
+#include "vexa/platform/runtime/time.h"
+#include "vexa/platform/scene/transform.h"
 
 namespace QuorvaneGames {
 

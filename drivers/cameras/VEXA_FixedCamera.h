@@ -5,9 +5,9 @@
 
 #include <array>
 
-#include "core/scene/VEXA_Singleton.h"
-#include "platform/math/vector3.h"
-#include "platform/physics/raycast_hit.h"
+#include "vexa/core/scene/VEXA_Singleton.h"
+#include "vexa/platform/math/vector3.h"
+#include "vexa/platform/physics/raycast_hit.h"
 
 namespace QuorvaneGames {
 

@@ -1,14 +1,14 @@
-#include "drivers/cameras/VEXA_HoodCamera.h"
+#include "vexa/drivers/cameras/VEXA_HoodCamera.h"
 
 #include <string>
 
-#include "core/vehicle/VEXA_CarController.h"
-#include "platform/app/debug.h"
-#include "platform/physics/configurable_joint.h"
-#include "platform/physics/rigidbody.h"
-#include "platform/runtime/runtime.h"
-#include "platform/scene/game_object.h"
-#include "platform/scene/transform.h"
+#include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/platform/app/debug.h"
+#include "vexa/platform/physics/configurable_joint.h"
+#include "vexa/platform/physics/rigidbody.h"
+#include "vexa/platform/runtime/runtime.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/platform/scene/transform.h"
 
 namespace QuorvaneGames {
 

@@ -3,9 +3,9 @@
 // its pose in FPS. The mount may sway on a configurable joint with its own
 // rigid body; a joint with nothing to hang from is removed at start.
 
-#include "core/vehicle/VEXA_Component.h"
-#include "drivers/cameras/VEXA_HoodMotionSettings.h"
-#include "platform/runtime/coroutine.h"
+#include "vexa/core/vehicle/VEXA_Component.h"
+#include "vexa/drivers/cameras/VEXA_HoodMotionSettings.h"
+#include "vexa/platform/runtime/coroutine.h"
 
 namespace QuorvaneGames {
 

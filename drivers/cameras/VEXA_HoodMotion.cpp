@@ -1,8 +1,8 @@
-#include "drivers/cameras/VEXA_HoodMotion.h"
+#include "vexa/drivers/cameras/VEXA_HoodMotion.h"
 
 #include <cmath>
 
-#include "platform/math/mathf.h"
+#include "vexa/platform/math/mathf.h"
 
 namespace QuorvaneGames {
 

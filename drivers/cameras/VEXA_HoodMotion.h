@@ -5,9 +5,9 @@
 // teleport and starts over); each frame steps a critically damped offset and
 // tilt toward the goal that acceleration asks for, within the settings' limits.
 
-#include "drivers/cameras/VEXA_HoodMotionSettings.h"
-#include "platform/math/quaternion.h"
-#include "platform/math/vector3.h"
+#include "vexa/drivers/cameras/VEXA_HoodMotionSettings.h"
+#include "vexa/platform/math/quaternion.h"
+#include "vexa/platform/math/vector3.h"
 
 namespace QuorvaneGames {
 

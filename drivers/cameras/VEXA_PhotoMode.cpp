@@ -1,4 +1,4 @@
-#include "drivers/cameras/VEXA_PhotoMode.h"
+#include "vexa/drivers/cameras/VEXA_PhotoMode.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,26 +7,26 @@
 
 #include <fmt/format.h>
 
-#include "core/scene/VEXA_Events.h"
-#include "core/scene/VEXA_SceneManager.h"
-#include "core/vehicle/VEXA_CarController.h"
-#include "drivers/cameras/VEXA_Camera.h"
-#include "drivers/cameras/VEXA_CrashCamera.h"
-#include "drivers/input/VEXA_InputManager.h"
-#include "drivers/input/VEXA_Inputs.h"
-#include "platform/app/application.h"
-#include "platform/app/debug.h"
-#include "platform/app/time_format.h"
-#include "platform/audio/audio_source.h"
-#include "platform/input/devices.h"
-#include "platform/math/mathf.h"
-#include "platform/math/quaternion.h"
-#include "platform/render/camera.h"
-#include "platform/render/screen.h"
-#include "platform/render/screen_capture.h"
-#include "platform/runtime/runtime.h"
-#include "platform/runtime/time.h"
-#include "platform/scene/game_object.h"
+#include "vexa/core/scene/VEXA_Events.h"
+#include "vexa/core/scene/VEXA_SceneManager.h"
+#include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/drivers/cameras/VEXA_Camera.h"
+#include "vexa/drivers/cameras/VEXA_CrashCamera.h"
+#include "vexa/drivers/input/VEXA_InputManager.h"
+#include "vexa/drivers/input/VEXA_Inputs.h"
+#include "vexa/platform/app/application.h"
+#include "vexa/platform/app/debug.h"
+#include "vexa/platform/app/time_format.h"
+#include "vexa/platform/audio/audio_source.h"
+#include "vexa/platform/input/devices.h"
+#include "vexa/platform/math/mathf.h"
+#include "vexa/platform/math/quaternion.h"
+#include "vexa/platform/render/camera.h"
+#include "vexa/platform/render/screen.h"
+#include "vexa/platform/render/screen_capture.h"
+#include "vexa/platform/runtime/runtime.h"
+#include "vexa/platform/runtime/time.h"
+#include "vexa/platform/scene/game_object.h"
 
 namespace QuorvaneGames {
 

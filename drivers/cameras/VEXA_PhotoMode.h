@@ -8,9 +8,9 @@
 
 #include <string>
 
-#include "core/scene/VEXA_Singleton.h"
-#include "platform/math/vector2.h"
-#include "platform/scene/ref.h"
+#include "vexa/core/scene/VEXA_Singleton.h"
+#include "vexa/platform/math/vector2.h"
+#include "vexa/platform/scene/ref.h"
 
 namespace platform {
 class Camera;

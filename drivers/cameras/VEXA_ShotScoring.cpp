@@ -1,12 +1,12 @@
-#include "drivers/cameras/VEXA_ShotScoring.h"
+#include "vexa/drivers/cameras/VEXA_ShotScoring.h"
 
 #include <limits>
 
-#include "platform/math/quaternion.h"
-#include "platform/math/ray.h"
-#include "platform/physics/collider.h"
-#include "platform/physics/physics.h"
-#include "platform/scene/transform.h"
+#include "vexa/platform/math/quaternion.h"
+#include "vexa/platform/math/ray.h"
+#include "vexa/platform/physics/collider.h"
+#include "vexa/platform/physics/physics.h"
+#include "vexa/platform/scene/transform.h"
 
 namespace QuorvaneGames {
 

@@ -8,8 +8,8 @@
 #include <array>
 #include <span>
 
-#include "platform/math/vector3.h"
-#include "platform/physics/raycast_hit.h"
+#include "vexa/platform/math/vector3.h"
+#include "vexa/platform/physics/raycast_hit.h"
 
 namespace platform {
 class Transform;

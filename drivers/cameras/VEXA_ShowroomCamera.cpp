@@ -1,11 +1,11 @@
-#include "drivers/cameras/VEXA_ShowroomCamera.h"
+#include "vexa/drivers/cameras/VEXA_ShowroomCamera.h"
 
-#include "drivers/input/VEXA_InputManager.h"
-#include "platform/app/debug.h"
-#include "platform/math/mathf.h"
-#include "platform/math/quaternion.h"
-#include "platform/runtime/time.h"
-#include "platform/scene/transform.h"
+#include "vexa/drivers/input/VEXA_InputManager.h"
+#include "vexa/platform/app/debug.h"
+#include "vexa/platform/math/mathf.h"
+#include "vexa/platform/math/quaternion.h"
+#include "vexa/platform/runtime/time.h"
+#include "vexa/platform/scene/transform.h"
 
 namespace QuorvaneGames {
 

@@ -2,10 +2,10 @@
 // VEXA_ShowroomCamera: the orbit camera of menu scenes. It circles a target
 // on real time (it keeps turning while the game is paused) and can be dragged.
 
-#include "core/vehicle/VEXA_GenericComponent.h"
-#include "platform/math/vector2.h"
-#include "platform/scene/game_object.h"
-#include "platform/scene/ref.h"
+#include "vexa/core/vehicle/VEXA_GenericComponent.h"
+#include "vexa/platform/math/vector2.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/platform/scene/ref.h"
 
 namespace QuorvaneGames {
 

@@ -1,7 +1,7 @@
-#include "drivers/cameras/VEXA_WheelCamera.h"
+#include "vexa/drivers/cameras/VEXA_WheelCamera.h"
 
-#include "platform/physics/rigidbody.h"
-#include "platform/scene/game_object.h"
+#include "vexa/platform/physics/rigidbody.h"
+#include "vexa/platform/scene/game_object.h"
 
 namespace QuorvaneGames {
 

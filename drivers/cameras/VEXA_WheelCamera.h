@@ -2,8 +2,8 @@
 // VEXA_WheelCamera: the wheel close-up mount of a vehicle. The player camera
 // takes its pose in WHEEL.
 
-#include "core/vehicle/VEXA_Component.h"
-#include "platform/runtime/coroutine.h"
+#include "vexa/core/vehicle/VEXA_Component.h"
+#include "vexa/platform/runtime/coroutine.h"
 
 namespace QuorvaneGames {
 

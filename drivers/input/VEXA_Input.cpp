@@ -1,24 +1,24 @@
-#include "drivers/input/VEXA_Input.h"
+#include "vexa/drivers/input/VEXA_Input.h"
 
 #include <algorithm>
 #include <cmath>
 #include <utility>
 
-#include "core/assets/VEXA_Settings.h"
-#include "core/drivetrain/VEXA_Axle.h"
-#include "core/drivetrain/VEXA_Axles.h"
-#include "core/drivetrain/VEXA_Gearbox.h"
-#include "core/vehicle/VEXA_CarController.h"
-#include "core/vehicle/VEXA_OtherAddons.h"
-#include "drivers/VEXA_AI.h"
-#include "drivers/input/VEXA_InputManager.h"
-#include "platform/app/debug.h"
-#include "platform/math/mathf.h"
-#include "platform/physics/physics.h"
-#include "platform/scene/game_object.h"
-#include "platform/scene/transform.h"
-#include "wheels/VEXA_WheelCollider.h"
-#include "wheels/models/VEXA_WheelSolverMath.h"
+#include "vexa/core/assets/VEXA_Settings.h"
+#include "vexa/core/drivetrain/VEXA_Axle.h"
+#include "vexa/core/drivetrain/VEXA_Axles.h"
+#include "vexa/core/drivetrain/VEXA_Gearbox.h"
+#include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/core/vehicle/VEXA_OtherAddons.h"
+#include "vexa/drivers/VEXA_AI.h"
+#include "vexa/drivers/input/VEXA_InputManager.h"
+#include "vexa/platform/app/debug.h"
+#include "vexa/platform/math/mathf.h"
+#include "vexa/platform/physics/physics.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/platform/scene/transform.h"
+#include "vexa/wheels/VEXA_WheelCollider.h"
+#include "vexa/wheels/models/VEXA_WheelSolverMath.h"
 
 namespace QuorvaneGames {
 

@@ -28,13 +28,13 @@
 #include <type_traits>
 #include <typeinfo>
 
-#include "core/drivetrain/VEXA_Gearbox.h"
-#include "core/vehicle/VEXA_Component.h"
-#include "drivers/input/VEXA_Inputs.h"
-#include "platform/math/animation_curve.h"
-#include "platform/scene/object.h"
-#include "platform/scene/ref.h"
-#include "platform/scene/transient.h"
+#include "vexa/core/drivetrain/VEXA_Gearbox.h"
+#include "vexa/core/vehicle/VEXA_Component.h"
+#include "vexa/drivers/input/VEXA_Inputs.h"
+#include "vexa/platform/math/animation_curve.h"
+#include "vexa/platform/scene/object.h"
+#include "vexa/platform/scene/ref.h"
+#include "vexa/platform/scene/transient.h"
 
 namespace QuorvaneGames {
 

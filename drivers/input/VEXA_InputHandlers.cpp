@@ -3,19 +3,19 @@
 
 #include <string>
 
-#include "core/assets/VEXA_Settings.h"
-#include "core/drivetrain/VEXA_Engine.h"
-#include "core/drivetrain/VEXA_Gearbox.h"
-#include "core/modules/VEXA_Stability.h"
-#include "core/modules/VEXA_TrailerAttacher.h"
-#include "core/modules/VEXA_TrailerController.h"
-#include "core/scene/VEXA_Events.h"
-#include "core/vehicle/VEXA_CarController.h"
-#include "core/vehicle/VEXA_OtherAddons.h"
-#include "drivers/input/VEXA_Input.h"
-#include "drivers/input/VEXA_InputManager.h"
-#include "effects/VEXA_Lights.h"
-#include "replay/VEXA_Recorder.h"
+#include "vexa/core/assets/VEXA_Settings.h"
+#include "vexa/core/drivetrain/VEXA_Engine.h"
+#include "vexa/core/drivetrain/VEXA_Gearbox.h"
+#include "vexa/core/modules/VEXA_Stability.h"
+#include "vexa/core/modules/VEXA_TrailerAttacher.h"
+#include "vexa/core/modules/VEXA_TrailerController.h"
+#include "vexa/core/scene/VEXA_Events.h"
+#include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/core/vehicle/VEXA_OtherAddons.h"
+#include "vexa/drivers/input/VEXA_Input.h"
+#include "vexa/drivers/input/VEXA_InputManager.h"
+#include "vexa/effects/VEXA_Lights.h"
+#include "vexa/replay/VEXA_Recorder.h"
 
 namespace QuorvaneGames {
 

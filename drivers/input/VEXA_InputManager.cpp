@@ -1,20 +1,20 @@
-#include "drivers/input/VEXA_InputManager.h"
+#include "vexa/drivers/input/VEXA_InputManager.h"
 
 #include <exception>
 #include <optional>
 #include <span>
 #include <string>
 
-#include "core/assets/VEXA_InputActions.h"
-#include "core/assets/VEXA_Settings.h"
-#include "drivers/input/VEXA_MobileInputs.h"
-#include "platform/app/debug.h"
-#include "platform/ui/event_system.h"
-#include "platform/input/input_control.h"
-#include "platform/input/input_device.h"
-#include "platform/runtime/runtime.h"
-#include "platform/scene/game_object.h"
-#include "platform/scene/scene.h"
+#include "vexa/core/assets/VEXA_InputActions.h"
+#include "vexa/core/assets/VEXA_Settings.h"
+#include "vexa/drivers/input/VEXA_MobileInputs.h"
+#include "vexa/platform/app/debug.h"
+#include "vexa/platform/ui/event_system.h"
+#include "vexa/platform/input/input_control.h"
+#include "vexa/platform/input/input_device.h"
+#include "vexa/platform/runtime/runtime.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/platform/scene/scene.h"
 
 namespace QuorvaneGames {
 

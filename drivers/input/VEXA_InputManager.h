@@ -17,13 +17,13 @@
 #include <memory>
 #include <string_view>
 
-#include "core/drivetrain/VEXA_Gearbox.h"
-#include "core/scene/VEXA_Singleton.h"
-#include "drivers/input/VEXA_Inputs.h"
-#include "platform/input/input_action.h"
-#include "platform/input/input_action_asset.h"
-#include "platform/scene/event.h"
-#include "platform/scene/ref.h"
+#include "vexa/core/drivetrain/VEXA_Gearbox.h"
+#include "vexa/core/scene/VEXA_Singleton.h"
+#include "vexa/drivers/input/VEXA_Inputs.h"
+#include "vexa/platform/input/input_action.h"
+#include "vexa/platform/input/input_action_asset.h"
+#include "vexa/platform/scene/event.h"
+#include "vexa/platform/scene/ref.h"
 
 namespace QuorvaneGames {
 

@@ -1,4 +1,4 @@
-#include "drivers/input/VEXA_Inputs.h"
+#include "vexa/drivers/input/VEXA_Inputs.h"
 
 namespace QuorvaneGames {
 

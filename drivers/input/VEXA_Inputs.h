@@ -3,7 +3,7 @@
 // record; the player vehicle's input stage and the cameras read that same
 // object. The record clamps nothing: the ranges are what producers deliver.
 
-#include "platform/math/vector2.h"
+#include "vexa/platform/math/vector2.h"
 
 namespace QuorvaneGames {
 

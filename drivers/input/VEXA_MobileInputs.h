@@ -8,8 +8,8 @@
 // the scene manager asks for that), and stays as it is, values included,
 // during photo mode and replays.
 
-#include "core/vehicle/VEXA_GenericComponent.h"
-#include "platform/scene/ref.h"
+#include "vexa/core/vehicle/VEXA_GenericComponent.h"
+#include "vexa/platform/scene/ref.h"
 
 namespace platform {
 class GameObject;

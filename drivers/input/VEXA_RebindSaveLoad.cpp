@@ -1,16 +1,16 @@
-#include "drivers/input/VEXA_RebindSaveLoad.h"
+#include "vexa/drivers/input/VEXA_RebindSaveLoad.h"
 
 #include <cstddef>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
-#include "core/assets/VEXA_InputActions.h"
-#include "platform/app/guid.h"
-#include "platform/input/input_action.h"
-#include "platform/input/input_action_asset.h"
-#include "platform/storage/json_record.h"
-#include "platform/storage/key_value_store.h"
+#include "vexa/core/assets/VEXA_InputActions.h"
+#include "vexa/platform/app/guid.h"
+#include "vexa/platform/input/input_action.h"
+#include "vexa/platform/input/input_action_asset.h"
+#include "vexa/platform/storage/json_record.h"
+#include "vexa/platform/storage/key_value_store.h"
 
 namespace QuorvaneGames {
 

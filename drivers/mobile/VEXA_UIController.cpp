@@ -1,8 +1,8 @@
-#include "drivers/mobile/VEXA_UIController.h"
+#include "vexa/drivers/mobile/VEXA_UIController.h"
 
-#include "platform/math/mathf.h"
-#include "platform/runtime/time.h"
-#include "platform/ui/widgets.h"
+#include "vexa/platform/math/mathf.h"
+#include "vexa/platform/runtime/time.h"
+#include "vexa/platform/ui/widgets.h"
 
 namespace QuorvaneGames {
 

@@ -5,9 +5,9 @@
 // at `gravity` per second once released, on scaled frame time (so it holds
 // still while the game is frozen). A button it cannot use reads 0.
 
-#include "core/vehicle/VEXA_UIComponent.h"
-#include "platform/scene/ref.h"
-#include "platform/ui/pointer_events.h"
+#include "vexa/core/vehicle/VEXA_UIComponent.h"
+#include "vexa/platform/scene/ref.h"
+#include "vexa/platform/ui/pointer_events.h"
 
 namespace platform {
 class Button;

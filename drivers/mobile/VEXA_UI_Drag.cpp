@@ -1,9 +1,9 @@
-#include "drivers/mobile/VEXA_UI_Drag.h"
+#include "vexa/drivers/mobile/VEXA_UI_Drag.h"
 
-#include "core/scene/VEXA_SceneManager.h"
-#include "drivers/cameras/VEXA_Camera.h"
-#include "drivers/cameras/VEXA_ShowroomCamera.h"
-#include "platform/runtime/runtime.h"
+#include "vexa/core/scene/VEXA_SceneManager.h"
+#include "vexa/drivers/cameras/VEXA_Camera.h"
+#include "vexa/drivers/cameras/VEXA_ShowroomCamera.h"
+#include "vexa/platform/runtime/runtime.h"
 
 namespace QuorvaneGames {
 

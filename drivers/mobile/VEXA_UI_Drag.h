@@ -3,9 +3,9 @@
 // into the player camera's look-around and holds its orbit while the drag
 // lasts; VEXA_UI_MobileDrag turns the showroom camera of a menu scene.
 
-#include "core/vehicle/VEXA_UIComponent.h"
-#include "platform/scene/ref.h"
-#include "platform/ui/pointer_events.h"
+#include "vexa/core/vehicle/VEXA_UIComponent.h"
+#include "vexa/platform/scene/ref.h"
+#include "vexa/platform/ui/pointer_events.h"
 
 namespace QuorvaneGames {
 

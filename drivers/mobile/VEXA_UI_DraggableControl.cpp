@@ -1,8 +1,8 @@
-#include "drivers/mobile/VEXA_UI_DraggableControl.h"
+#include "vexa/drivers/mobile/VEXA_UI_DraggableControl.h"
 
-#include "drivers/mobile/VEXA_UI_MobileLayoutManager.h"
-#include "platform/render/camera.h"
-#include "platform/ui/rect_transform.h"
+#include "vexa/drivers/mobile/VEXA_UI_MobileLayoutManager.h"
+#include "vexa/platform/render/camera.h"
+#include "vexa/platform/ui/rect_transform.h"
 
 namespace QuorvaneGames {
 

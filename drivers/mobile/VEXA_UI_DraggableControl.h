@@ -4,10 +4,10 @@
 // keeping the offset between the finger and the control's pivot from where
 // the drag began; the drop re-anchors it through the editor.
 
-#include "platform/math/vector2.h"
-#include "platform/scene/component.h"
-#include "platform/scene/ref.h"
-#include "platform/ui/pointer_events.h"
+#include "vexa/platform/math/vector2.h"
+#include "vexa/platform/scene/component.h"
+#include "vexa/platform/scene/ref.h"
+#include "vexa/platform/ui/pointer_events.h"
 
 namespace platform {
 class RectTransform;

@@ -1,7 +1,7 @@
-#include "drivers/mobile/VEXA_UI_Joystick.h"
+#include "vexa/drivers/mobile/VEXA_UI_Joystick.h"
 
-#include "platform/render/camera.h"
-#include "platform/ui/rect_transform.h"
+#include "vexa/platform/render/camera.h"
+#include "vexa/platform/ui/rect_transform.h"
 
 namespace QuorvaneGames {
 

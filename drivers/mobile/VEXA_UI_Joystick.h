@@ -4,10 +4,10 @@
 // handle's offset as a vector of -1..1 per axis; lifting the finger centres
 // it.
 
-#include "core/vehicle/VEXA_UIComponent.h"
-#include "platform/math/vector2.h"
-#include "platform/scene/ref.h"
-#include "platform/ui/pointer_events.h"
+#include "vexa/core/vehicle/VEXA_UIComponent.h"
+#include "vexa/platform/math/vector2.h"
+#include "vexa/platform/scene/ref.h"
+#include "vexa/platform/ui/pointer_events.h"
 
 namespace platform {
 class RectTransform;

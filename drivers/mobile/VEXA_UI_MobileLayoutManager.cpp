@@ -1,24 +1,24 @@
-#include "drivers/mobile/VEXA_UI_MobileLayoutManager.h"
+#include "vexa/drivers/mobile/VEXA_UI_MobileLayoutManager.h"
 
 #include <cmath>
 #include <string>
 #include <unordered_set>
 
-#include "core/VEXA.h"
-#include "core/assets/VEXA_Settings.h"
-#include "core/scene/VEXA_SceneManager.h"
-#include "core/vehicle/VEXA_CarController.h"
-#include "drivers/input/VEXA_MobileInputs.h"
-#include "drivers/mobile/VEXA_UIController.h"
-#include "drivers/mobile/VEXA_UI_DraggableControl.h"
-#include "drivers/mobile/VEXA_UI_Joystick.h"
-#include "drivers/mobile/VEXA_UI_SteeringWheelController.h"
-#include "platform/app/debug.h"
-#include "platform/runtime/runtime.h"
-#include "platform/scene/game_object.h"
-#include "platform/storage/key_value_store.h"
-#include "platform/ui/rect_transform.h"
-#include "platform/ui/widgets.h"
+#include "vexa/core/VEXA.h"
+#include "vexa/core/assets/VEXA_Settings.h"
+#include "vexa/core/scene/VEXA_SceneManager.h"
+#include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/drivers/input/VEXA_MobileInputs.h"
+#include "vexa/drivers/mobile/VEXA_UIController.h"
+#include "vexa/drivers/mobile/VEXA_UI_DraggableControl.h"
+#include "vexa/drivers/mobile/VEXA_UI_Joystick.h"
+#include "vexa/drivers/mobile/VEXA_UI_SteeringWheelController.h"
+#include "vexa/platform/app/debug.h"
+#include "vexa/platform/runtime/runtime.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/platform/storage/key_value_store.h"
+#include "vexa/platform/ui/rect_transform.h"
+#include "vexa/platform/ui/widgets.h"
 
 namespace QuorvaneGames {
 

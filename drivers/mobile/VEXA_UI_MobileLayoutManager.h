@@ -16,9 +16,9 @@
 #include <string_view>
 #include <vector>
 
-#include "core/vehicle/VEXA_UIComponent.h"
-#include "platform/math/vector2.h"
-#include "platform/scene/ref.h"
+#include "vexa/core/vehicle/VEXA_UIComponent.h"
+#include "vexa/platform/math/vector2.h"
+#include "vexa/platform/scene/ref.h"
 
 namespace platform {
 class GameObject;

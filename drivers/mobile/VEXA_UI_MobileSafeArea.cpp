@@ -1,9 +1,9 @@
-#include "drivers/mobile/VEXA_UI_MobileSafeArea.h"
+#include "vexa/drivers/mobile/VEXA_UI_MobileSafeArea.h"
 
 #include <algorithm>
 
-#include "platform/math/mathf.h"
-#include "platform/ui/rect_transform.h"
+#include "vexa/platform/math/mathf.h"
+#include "vexa/platform/ui/rect_transform.h"
 
 namespace QuorvaneGames {
 

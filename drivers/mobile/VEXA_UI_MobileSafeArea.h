@@ -5,11 +5,11 @@
 // It applies when enabled and again whenever the safe area, the screen size
 // or the orientation changes.
 
-#include "platform/math/rect.h"
-#include "platform/math/vector2.h"
-#include "platform/render/screen.h"
-#include "platform/scene/component.h"
-#include "platform/scene/ref.h"
+#include "vexa/platform/math/rect.h"
+#include "vexa/platform/math/vector2.h"
+#include "vexa/platform/render/screen.h"
+#include "vexa/platform/scene/component.h"
+#include "vexa/platform/scene/ref.h"
 
 namespace platform {
 class RectTransform;

@@ -1,8 +1,8 @@
-#include "drivers/mobile/VEXA_UI_SetMobileController.h"
+#include "vexa/drivers/mobile/VEXA_UI_SetMobileController.h"
 
-#include "core/VEXA.h"
-#include "core/assets/VEXA_Settings.h"
-#include "platform/ui/widgets.h"
+#include "vexa/core/VEXA.h"
+#include "vexa/core/assets/VEXA_Settings.h"
+#include "vexa/platform/ui/widgets.h"
 
 namespace QuorvaneGames {
 

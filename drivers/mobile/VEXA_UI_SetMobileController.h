@@ -5,7 +5,7 @@
 // runtime settings; when enabled, the dropdown on its object shows the
 // current kind without raising its change event.
 
-#include "core/vehicle/VEXA_UIComponent.h"
+#include "vexa/core/vehicle/VEXA_UIComponent.h"
 
 namespace QuorvaneGames {
 

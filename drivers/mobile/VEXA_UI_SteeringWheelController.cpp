@@ -1,16 +1,16 @@
-#include "drivers/mobile/VEXA_UI_SteeringWheelController.h"
+#include "vexa/drivers/mobile/VEXA_UI_SteeringWheelController.h"
 
 #include <cmath>
 
-#include "platform/math/mathf.h"
-#include "platform/math/quaternion.h"
-#include "platform/render/camera.h"
-#include "platform/runtime/time.h"
-#include "platform/scene/game_object.h"
-#include "platform/ui/canvas.h"
-#include "platform/ui/graphics.h"
-#include "platform/ui/rect_transform.h"
-#include "platform/ui/widgets.h"
+#include "vexa/platform/math/mathf.h"
+#include "vexa/platform/math/quaternion.h"
+#include "vexa/platform/render/camera.h"
+#include "vexa/platform/runtime/time.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/platform/ui/canvas.h"
+#include "vexa/platform/ui/graphics.h"
+#include "vexa/platform/ui/rect_transform.h"
+#include "vexa/platform/ui/widgets.h"
 
 namespace QuorvaneGames {
 

@@ -5,9 +5,9 @@
 // wheel's full lock; released, the wheel turns back to the centre. The input
 // is the angle as a fraction of full lock, to two decimals.
 
-#include "core/vehicle/VEXA_UIComponent.h"
-#include "platform/math/vector2.h"
-#include "platform/scene/ref.h"
+#include "vexa/core/vehicle/VEXA_UIComponent.h"
+#include "vexa/platform/math/vector2.h"
+#include "vexa/platform/scene/ref.h"
 
 namespace platform {
 class CanvasGroup;

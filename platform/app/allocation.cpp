@@ -3,7 +3,7 @@
 // replacement is always linked in from the static library. Memory comes from
 // malloc and posix_memalign, so the sanitizers' allocators still check it.
 
-#include "platform/app/allocation.h"
+#include "vexa/platform/app/allocation.h"
 
 #include <malloc.h>
 

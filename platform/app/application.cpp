@@ -1,4 +1,4 @@
-#include "platform/app/application.h"
+#include "vexa/platform/app/application.h"
 
 #include <sched.h>
 

@@ -1,4 +1,4 @@
-#include "platform/app/base64.h"
+#include "vexa/platform/app/base64.h"
 
 #include <array>
 

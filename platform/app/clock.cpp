@@ -1,4 +1,4 @@
-#include "platform/app/clock.h"
+#include "vexa/platform/app/clock.h"
 
 #include <chrono>
 

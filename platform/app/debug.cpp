@@ -1,4 +1,4 @@
-#include "platform/app/debug.h"
+#include "vexa/platform/app/debug.h"
 
 #include <cxxabi.h>
 #include <execinfo.h>

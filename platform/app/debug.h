@@ -14,8 +14,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/scene/object.h"
-#include "platform/scene/ref.h"
+#include "vexa/platform/scene/object.h"
+#include "vexa/platform/scene/ref.h"
 
 namespace platform {
 

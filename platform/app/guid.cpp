@@ -1,4 +1,4 @@
-#include "platform/app/guid.h"
+#include "vexa/platform/app/guid.h"
 
 #include <mutex>
 #include <random>

@@ -1,6 +1,6 @@
-#include "platform/app/reflection.h"
+#include "vexa/platform/app/reflection.h"
 
-#include "platform/app/debug.h"
+#include "vexa/platform/app/debug.h"
 
 namespace platform::detail {
 

@@ -1,4 +1,4 @@
-#include "platform/app/text_format.h"
+#include "vexa/platform/app/text_format.h"
 
 #include <charconv>
 #include <cmath>

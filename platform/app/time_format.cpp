@@ -1,4 +1,4 @@
-#include "platform/app/time_format.h"
+#include "vexa/platform/app/time_format.h"
 
 #include <ctime>
 #include <iterator>

@@ -4,8 +4,8 @@
 // listener, low- and high-pass filters, and the software mixer that plays
 // them to a device, a WAV file or nowhere (AudioEngine).
 
-#include "platform/audio/audio_clip.h"
-#include "platform/audio/audio_engine.h"
-#include "platform/audio/audio_filters.h"
-#include "platform/audio/audio_mixer.h"
-#include "platform/audio/audio_source.h"
+#include "vexa/platform/audio/audio_clip.h"
+#include "vexa/platform/audio/audio_engine.h"
+#include "vexa/platform/audio/audio_filters.h"
+#include "vexa/platform/audio/audio_mixer.h"
+#include "vexa/platform/audio/audio_source.h"

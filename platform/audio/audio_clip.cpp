@@ -1,9 +1,9 @@
-#include "platform/audio/audio_clip.h"
+#include "vexa/platform/audio/audio_clip.h"
 
 #include <algorithm>
 
-#include "platform/app/debug.h"
-#include "platform/audio/audio_engine.h"
+#include "vexa/platform/app/debug.h"
+#include "vexa/platform/audio/audio_engine.h"
 
 namespace platform {
 

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <limits>
 
-#include "platform/audio/audio_clip.h"
-#include "platform/audio/audio_engine.h"
+#include "vexa/platform/audio/audio_clip.h"
+#include "vexa/platform/audio/audio_engine.h"
 
 // The header's stdio callback sets are not used.
 #define OV_EXCLUDE_STATIC_CALLBACKS

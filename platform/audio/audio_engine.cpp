@@ -1,19 +1,19 @@
-#include "platform/audio/audio_engine.h"
+#include "vexa/platform/audio/audio_engine.h"
 
 #include <algorithm>
 #include <cmath>
 #include <mutex>
 #include <numbers>
 
-#include "platform/app/debug.h"
-#include "platform/audio/audio_clip.h"
-#include "platform/audio/audio_filters.h"
-#include "platform/audio/audio_mixer.h"
-#include "platform/audio/audio_source.h"
-#include "platform/audio/detail/audio_output.h"
-#include "platform/audio/detail/mixer_core.h"
-#include "platform/runtime/time.h"
-#include "platform/scene/cached_component.h"
+#include "vexa/platform/app/debug.h"
+#include "vexa/platform/audio/audio_clip.h"
+#include "vexa/platform/audio/audio_filters.h"
+#include "vexa/platform/audio/audio_mixer.h"
+#include "vexa/platform/audio/audio_source.h"
+#include "vexa/platform/audio/detail/audio_output.h"
+#include "vexa/platform/audio/detail/mixer_core.h"
+#include "vexa/platform/runtime/time.h"
+#include "vexa/platform/scene/cached_component.h"
 
 namespace platform {
 

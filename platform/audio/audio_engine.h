@@ -26,8 +26,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/math/vector3.h"
-#include "platform/runtime/runtime.h"
+#include "vexa/platform/math/vector3.h"
+#include "vexa/platform/runtime/runtime.h"
 
 namespace platform {
 

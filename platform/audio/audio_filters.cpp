@@ -1,6 +1,6 @@
-#include "platform/audio/audio_filters.h"
+#include "vexa/platform/audio/audio_filters.h"
 
-#include "platform/math/mathf.h"
+#include "vexa/platform/math/mathf.h"
 
 namespace platform {
 

@@ -3,7 +3,7 @@
 // resonance, enabled). On a source's object they filter that source; on the
 // listener's object, the whole mix. Disabled, they change nothing.
 
-#include "platform/scene/component.h"
+#include "vexa/platform/scene/component.h"
 
 namespace platform {
 

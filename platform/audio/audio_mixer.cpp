@@ -1,9 +1,9 @@
-#include "platform/audio/audio_mixer.h"
+#include "vexa/platform/audio/audio_mixer.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "platform/app/debug.h"
+#include "vexa/platform/app/debug.h"
 
 namespace platform {
 

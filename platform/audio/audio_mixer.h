@@ -28,9 +28,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/scene/ref.h"
-#include "platform/scene/transient.h"
-#include "platform/storage/asset.h"
+#include "vexa/platform/scene/ref.h"
+#include "vexa/platform/scene/transient.h"
+#include "vexa/platform/storage/asset.h"
 
 namespace platform {
 

@@ -1,11 +1,11 @@
-#include "platform/audio/audio_source.h"
+#include "vexa/platform/audio/audio_source.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "platform/app/debug.h"
-#include "platform/audio/audio_clip.h"
-#include "platform/audio/audio_engine.h"
+#include "vexa/platform/app/debug.h"
+#include "vexa/platform/audio/audio_clip.h"
+#include "vexa/platform/audio/audio_engine.h"
 
 namespace platform {
 

@@ -7,9 +7,9 @@
 
 #include <cstdint>
 
-#include "platform/math/animation_curve.h"
-#include "platform/scene/component.h"
-#include "platform/scene/transient.h"
+#include "vexa/platform/math/animation_curve.h"
+#include "vexa/platform/scene/component.h"
+#include "vexa/platform/scene/transient.h"
 
 namespace platform {
 

@@ -1,7 +1,7 @@
-#include "platform/input/control_path.h"
+#include "vexa/platform/input/control_path.h"
 
-#include "platform/input/input_device.h"
-#include "platform/input/input_names.h"
+#include "vexa/platform/input/input_device.h"
+#include "vexa/platform/input/input_names.h"
 
 namespace platform {
 

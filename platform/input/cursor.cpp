@@ -1,6 +1,6 @@
-#include "platform/input/cursor.h"
+#include "vexa/platform/input/cursor.h"
 
-#include "platform/runtime/runtime.h"
+#include "vexa/platform/runtime/runtime.h"
 
 namespace platform {
 

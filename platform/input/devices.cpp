@@ -1,6 +1,6 @@
-#include "platform/input/devices.h"
+#include "vexa/platform/input/devices.h"
 
-#include "platform/input/input_system.h"
+#include "vexa/platform/input/input_system.h"
 
 namespace platform {
 

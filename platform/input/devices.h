@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/input/input_device.h"
+#include "vexa/platform/input/input_device.h"
 
 namespace platform {
 

@@ -14,12 +14,12 @@
 //   cursor.h             the mouse cursor's lock state and visibility (a window applies them)
 //   sdl/sdl_input.h      the feed from SDL events for the windowed demo
 
-#include "platform/input/control_path.h"
-#include "platform/input/cursor.h"
-#include "platform/input/devices.h"
-#include "platform/input/input_action.h"
-#include "platform/input/input_action_asset.h"
-#include "platform/input/input_control.h"
-#include "platform/input/input_device.h"
-#include "platform/input/input_system.h"
-#include "platform/input/rebinding.h"
+#include "vexa/platform/input/control_path.h"
+#include "vexa/platform/input/cursor.h"
+#include "vexa/platform/input/devices.h"
+#include "vexa/platform/input/input_action.h"
+#include "vexa/platform/input/input_action_asset.h"
+#include "vexa/platform/input/input_control.h"
+#include "vexa/platform/input/input_device.h"
+#include "vexa/platform/input/input_system.h"
+#include "vexa/platform/input/rebinding.h"

@@ -1,15 +1,15 @@
-#include "platform/input/input_action.h"
+#include "vexa/platform/input/input_action.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 
-#include "platform/app/debug.h"
-#include "platform/input/control_path.h"
-#include "platform/input/input_action_asset.h"
-#include "platform/input/input_names.h"
-#include "platform/input/input_system.h"
-#include "platform/math/mathf.h"
+#include "vexa/platform/app/debug.h"
+#include "vexa/platform/input/control_path.h"
+#include "vexa/platform/input/input_action_asset.h"
+#include "vexa/platform/input/input_names.h"
+#include "vexa/platform/input/input_system.h"
+#include "vexa/platform/math/mathf.h"
 
 namespace platform {
 

@@ -42,11 +42,11 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/app/guid.h"
-#include "platform/input/input_control.h"
-#include "platform/math/vector2.h"
-#include "platform/math/vector3.h"
-#include "platform/scene/event.h"
+#include "vexa/platform/app/guid.h"
+#include "vexa/platform/input/input_control.h"
+#include "vexa/platform/math/vector2.h"
+#include "vexa/platform/math/vector3.h"
+#include "vexa/platform/scene/event.h"
 
 namespace platform {
 

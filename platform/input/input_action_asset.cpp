@@ -1,10 +1,10 @@
-#include "platform/input/input_action_asset.h"
+#include "vexa/platform/input/input_action_asset.h"
 
 #include <set>
 #include <utility>
 
-#include "platform/app/debug.h"
-#include "platform/input/input_system.h"
+#include "vexa/platform/app/debug.h"
+#include "vexa/platform/input/input_system.h"
 
 namespace platform {
 

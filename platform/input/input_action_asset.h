@@ -44,9 +44,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/app/guid.h"
-#include "platform/input/input_action.h"
-#include "platform/storage/asset.h"
+#include "vexa/platform/app/guid.h"
+#include "vexa/platform/input/input_action.h"
+#include "vexa/platform/storage/asset.h"
 
 namespace platform {
 

@@ -1,10 +1,10 @@
-#include "platform/input/input_control.h"
+#include "vexa/platform/input/input_control.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "platform/input/input_device.h"
-#include "platform/input/input_names.h"
+#include "vexa/platform/input/input_device.h"
+#include "vexa/platform/input/input_names.h"
 
 namespace platform {
 

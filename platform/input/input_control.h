@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/math/vector2.h"
-#include "platform/math/vector3.h"
+#include "vexa/platform/math/vector2.h"
+#include "vexa/platform/math/vector3.h"
 
 namespace platform {
 

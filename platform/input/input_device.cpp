@@ -1,11 +1,11 @@
-#include "platform/input/input_device.h"
+#include "vexa/platform/input/input_device.h"
 
 #include <algorithm>
 #include <climits>
 
-#include "platform/app/debug.h"
-#include "platform/input/input_names.h"
-#include "platform/input/input_system.h"
+#include "vexa/platform/app/debug.h"
+#include "vexa/platform/input/input_names.h"
+#include "vexa/platform/input/input_system.h"
 
 namespace platform {
 

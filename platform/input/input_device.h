@@ -35,7 +35,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/input/input_control.h"
+#include "vexa/platform/input/input_control.h"
 
 namespace platform {
 

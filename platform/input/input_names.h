@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "platform/app/text_format.h"
+#include "vexa/platform/app/text_format.h"
 
 namespace platform::input_detail {
 

@@ -1,10 +1,10 @@
-#include "platform/input/input_system.h"
+#include "vexa/platform/input/input_system.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "platform/input/input_names.h"
-#include "platform/input/rebinding.h"
+#include "vexa/platform/input/input_names.h"
+#include "vexa/platform/input/rebinding.h"
 
 namespace platform {
 

@@ -31,14 +31,14 @@
 #include <type_traits>
 #include <vector>
 
-#include "platform/app/debug.h"
-#include "platform/input/devices.h"
-#include "platform/input/input_action.h"
-#include "platform/input/input_device.h"
-#include "platform/math/vector2.h"
-#include "platform/math/vector3.h"
-#include "platform/runtime/runtime.h"
-#include "platform/scene/event.h"
+#include "vexa/platform/app/debug.h"
+#include "vexa/platform/input/devices.h"
+#include "vexa/platform/input/input_action.h"
+#include "vexa/platform/input/input_device.h"
+#include "vexa/platform/math/vector2.h"
+#include "vexa/platform/math/vector3.h"
+#include "vexa/platform/runtime/runtime.h"
+#include "vexa/platform/scene/event.h"
 
 namespace platform {
 

@@ -2,9 +2,9 @@
 
 #include <utility>
 
-#include "platform/input/devices.h"
-#include "platform/input/input_device.h"
-#include "platform/input/input_names.h"
+#include "vexa/platform/input/devices.h"
+#include "vexa/platform/input/input_device.h"
+#include "vexa/platform/input/input_names.h"
 
 namespace platform {
 

@@ -1,12 +1,12 @@
-#include "platform/input/rebinding.h"
+#include "vexa/platform/input/rebinding.h"
 
 #include <algorithm>
 
-#include "platform/app/debug.h"
-#include "platform/input/control_path.h"
-#include "platform/input/input_action.h"
-#include "platform/input/input_names.h"
-#include "platform/input/input_system.h"
+#include "vexa/platform/app/debug.h"
+#include "vexa/platform/input/control_path.h"
+#include "vexa/platform/input/input_action.h"
+#include "vexa/platform/input/input_names.h"
+#include "vexa/platform/input/input_system.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "platform/jobs/jobs.h"
+#include "vexa/platform/jobs/jobs.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -14,9 +14,9 @@
 #include <oneapi/tbb/task_arena.h>
 #include <oneapi/tbb/task_group.h>
 
-#include "platform/app/application.h"
-#include "platform/app/debug.h"
-#include "platform/runtime/runtime.h"
+#include "vexa/platform/app/application.h"
+#include "vexa/platform/app/debug.h"
+#include "vexa/platform/runtime/runtime.h"
 
 // Thread-sanitizer builds cannot see oneTBB's synchronization (the library is
 // not instrumented), so there the same parallel-for runs on a plain pool of

@@ -1,11 +1,11 @@
-#include "platform/jobs/task.h"
+#include "vexa/platform/jobs/task.h"
 
 #include <condition_variable>
 #include <thread>
 #include <vector>
 
-#include "platform/app/application.h"
-#include "platform/runtime/runtime.h"
+#include "vexa/platform/app/application.h"
+#include "vexa/platform/runtime/runtime.h"
 
 namespace platform {
 

@@ -24,7 +24,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "platform/runtime/coroutine.h"
+#include "vexa/platform/runtime/coroutine.h"
 
 namespace platform {
 

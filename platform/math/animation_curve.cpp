@@ -1,9 +1,9 @@
-#include "platform/math/animation_curve.h"
+#include "vexa/platform/math/animation_curve.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "platform/math/mathf.h"
+#include "vexa/platform/math/mathf.h"
 
 namespace platform {
 namespace {

@@ -1,6 +1,6 @@
-#include "platform/math/bounds.h"
+#include "vexa/platform/math/bounds.h"
 
-#include "platform/math/mathf.h"
+#include "vexa/platform/math/mathf.h"
 
 namespace platform {
 

@@ -2,8 +2,8 @@
 // Bounds: an axis-aligned box kept as its centre and half size (extents).
 // Min and max are inclusive: points on the faces are inside.
 
-#include "platform/math/ray.h"
-#include "platform/math/vector3.h"
+#include "vexa/platform/math/ray.h"
+#include "vexa/platform/math/vector3.h"
 
 namespace platform {
 

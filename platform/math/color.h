@@ -6,7 +6,7 @@
 #include <cassert>
 #include <cstdint>
 
-#include "platform/math/vector4.h"
+#include "vexa/platform/math/vector4.h"
 
 namespace platform {
 

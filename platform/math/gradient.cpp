@@ -1,4 +1,4 @@
-#include "platform/math/gradient.h"
+#include "vexa/platform/math/gradient.h"
 
 #include <algorithm>
 #include <cmath>

@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "platform/math/color.h"
+#include "vexa/platform/math/color.h"
 
 namespace platform {
 

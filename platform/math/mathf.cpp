@@ -1,6 +1,6 @@
-#include "platform/math/mathf.h"
+#include "vexa/platform/math/mathf.h"
 
-#include "platform/math/perlin.h"
+#include "vexa/platform/math/perlin.h"
 
 namespace platform {
 

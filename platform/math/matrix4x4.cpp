@@ -1,9 +1,9 @@
-#include "platform/math/matrix4x4.h"
+#include "vexa/platform/math/matrix4x4.h"
 
 #include <cassert>
 #include <cmath>
 
-#include "platform/math/mathf.h"
+#include "vexa/platform/math/mathf.h"
 
 namespace platform {
 

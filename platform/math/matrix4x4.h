@@ -4,9 +4,9 @@
 // TRS(t, r, s) scales, then rotates, then translates. Projection matrices use
 // the OpenGL clip convention (view space looks down -z, depth in [-1, 1]).
 
-#include "platform/math/quaternion.h"
-#include "platform/math/vector3.h"
-#include "platform/math/vector4.h"
+#include "vexa/platform/math/quaternion.h"
+#include "vexa/platform/math/vector3.h"
+#include "vexa/platform/math/vector4.h"
 
 namespace platform {
 

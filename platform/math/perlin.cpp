@@ -1,10 +1,10 @@
-#include "platform/math/perlin.h"
+#include "vexa/platform/math/perlin.h"
 
 #include <array>
 #include <cmath>
 #include <cstdint>
 
-#include "platform/math/mathf.h"
+#include "vexa/platform/math/mathf.h"
 
 namespace platform {
 namespace {

@@ -1,6 +1,6 @@
-#include "platform/math/plane.h"
+#include "vexa/platform/math/plane.h"
 
-#include "platform/math/mathf.h"
+#include "vexa/platform/math/mathf.h"
 
 namespace platform {
 

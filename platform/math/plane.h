@@ -2,8 +2,8 @@
 // Plane: the points p with Dot(normal, p) + distance = 0; the normal is a
 // unit vector and points to the positive side.
 
-#include "platform/math/ray.h"
-#include "platform/math/vector3.h"
+#include "vexa/platform/math/ray.h"
+#include "vexa/platform/math/vector3.h"
 
 namespace platform {
 

@@ -1,8 +1,8 @@
-#include "platform/math/quaternion.h"
+#include "vexa/platform/math/quaternion.h"
 
 #include <cmath>
 
-#include "platform/math/mathf.h"
+#include "vexa/platform/math/mathf.h"
 
 namespace platform {
 namespace {

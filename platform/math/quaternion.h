@@ -6,7 +6,7 @@
 // AngleAxis(x, right) * AngleAxis(z, forward). A default-constructed
 // quaternion is the identity.
 
-#include "platform/math/vector3.h"
+#include "vexa/platform/math/vector3.h"
 
 namespace platform {
 

@@ -1,8 +1,8 @@
-#include "platform/math/random.h"
+#include "vexa/platform/math/random.h"
 
 #include <cmath>
 
-#include "platform/math/mathf.h"
+#include "vexa/platform/math/mathf.h"
 
 namespace platform {
 

@@ -6,9 +6,9 @@
 
 #include <cstdint>
 
-#include "platform/math/quaternion.h"
-#include "platform/math/vector2.h"
-#include "platform/math/vector3.h"
+#include "vexa/platform/math/quaternion.h"
+#include "vexa/platform/math/vector2.h"
+#include "vexa/platform/math/vector3.h"
 
 namespace platform {
 

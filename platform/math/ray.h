@@ -2,7 +2,7 @@
 // Ray: an origin and a unit direction. The direction is normalised when set;
 // a zero direction stays zero.
 
-#include "platform/math/vector3.h"
+#include "vexa/platform/math/vector3.h"
 
 namespace platform {
 

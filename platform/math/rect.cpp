@@ -1,4 +1,4 @@
-#include "platform/math/rect.h"
+#include "vexa/platform/math/rect.h"
 
 namespace platform {
 namespace {

@@ -2,7 +2,7 @@
 // Rect: a 2D rectangle from its minimum corner (x, y) and its size. Contains
 // includes the minimum edges and excludes the maximum ones.
 
-#include "platform/math/vector2.h"
+#include "vexa/platform/math/vector2.h"
 
 namespace platform {
 

@@ -1,7 +1,7 @@
-#include "platform/math/vector2.h"
+#include "vexa/platform/math/vector2.h"
 
-#include "platform/math/mathf.h"
-#include "platform/math/vector_common.h"
+#include "vexa/platform/math/mathf.h"
+#include "vexa/platform/math/vector_common.h"
 
 namespace platform {
 

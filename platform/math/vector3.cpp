@@ -1,10 +1,10 @@
-#include "platform/math/vector3.h"
+#include "vexa/platform/math/vector3.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "platform/math/mathf.h"
-#include "platform/math/vector_common.h"
+#include "vexa/platform/math/mathf.h"
+#include "vexa/platform/math/vector_common.h"
 
 namespace platform {
 

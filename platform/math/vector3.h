@@ -6,7 +6,7 @@
 #include <cassert>
 #include <cmath>
 
-#include "platform/math/vector2.h"
+#include "vexa/platform/math/vector2.h"
 
 namespace platform {
 

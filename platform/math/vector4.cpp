@@ -1,6 +1,6 @@
-#include "platform/math/vector4.h"
+#include "vexa/platform/math/vector4.h"
 
-#include "platform/math/vector_common.h"
+#include "vexa/platform/math/vector_common.h"
 
 namespace platform {
 

@@ -6,8 +6,8 @@
 #include <cassert>
 #include <cmath>
 
-#include "platform/math/vector2.h"
-#include "platform/math/vector3.h"
+#include "vexa/platform/math/vector2.h"
+#include "vexa/platform/math/vector3.h"
 
 namespace platform {
 

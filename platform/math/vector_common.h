@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "platform/math/mathf.h"
+#include "vexa/platform/math/mathf.h"
 
 namespace platform::vector_common {
 

@@ -1,4 +1,4 @@
-#include "platform/nav/nav_mesh.h"
+#include "vexa/platform/nav/nav_mesh.h"
 
 #include <DetourCommon.h>
 #include <DetourNavMesh.h>
@@ -11,13 +11,13 @@
 #include <cmath>
 #include <cstdint>
 
-#include "platform/app/debug.h"
-#include "platform/physics/mesh_collider.h"
-#include "platform/physics/primitive_colliders.h"
-#include "platform/physics/rigidbody.h"
-#include "platform/runtime/runtime.h"
-#include "platform/runtime/time.h"
-#include "platform/scene/transform.h"
+#include "vexa/platform/app/debug.h"
+#include "vexa/platform/physics/mesh_collider.h"
+#include "vexa/platform/physics/primitive_colliders.h"
+#include "vexa/platform/physics/rigidbody.h"
+#include "vexa/platform/runtime/runtime.h"
+#include "vexa/platform/runtime/time.h"
+#include "vexa/platform/scene/transform.h"
 
 namespace platform {
 

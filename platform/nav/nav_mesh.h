@@ -12,9 +12,9 @@
 #include <memory>
 #include <vector>
 
-#include "platform/math/vector3.h"
-#include "platform/scene/component.h"
-#include "platform/scene/transient.h"
+#include "vexa/platform/math/vector3.h"
+#include "vexa/platform/scene/component.h"
+#include "vexa/platform/scene/transient.h"
 
 namespace platform {
 

@@ -1,11 +1,11 @@
-#include "platform/particles/particle_billboards.h"
+#include "vexa/platform/particles/particle_billboards.h"
 
 #include <algorithm>
 #include <cstddef>
 
-#include "platform/particles/particle_system.h"
-#include "platform/render/renderer.h"
-#include "platform/scene/transform.h"
+#include "vexa/platform/particles/particle_system.h"
+#include "vexa/platform/render/renderer.h"
+#include "vexa/platform/scene/transform.h"
 
 namespace platform {
 

@@ -1,11 +1,11 @@
-#include "platform/particles/particle_sprites.h"
+#include "vexa/platform/particles/particle_sprites.h"
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
-#include "platform/math/color.h"
-#include "platform/render/texture.h"
+#include "vexa/platform/math/color.h"
+#include "vexa/platform/render/texture.h"
 
 namespace platform {
 

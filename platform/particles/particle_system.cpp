@@ -1,13 +1,13 @@
-#include "platform/particles/particle_system.h"
+#include "vexa/platform/particles/particle_system.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "platform/math/mathf.h"
-#include "platform/particles/particle_billboards.h"
-#include "platform/render/renderer.h"
-#include "platform/runtime/runtime.h"
-#include "platform/scene/game_object.h"
+#include "vexa/platform/math/mathf.h"
+#include "vexa/platform/particles/particle_billboards.h"
+#include "vexa/platform/render/renderer.h"
+#include "vexa/platform/runtime/runtime.h"
+#include "vexa/platform/scene/game_object.h"
 
 namespace platform {
 

@@ -9,14 +9,14 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/math/animation_curve.h"
-#include "platform/math/color.h"
-#include "platform/math/gradient.h"
-#include "platform/math/random.h"
-#include "platform/math/vector3.h"
-#include "platform/scene/cached_component.h"
-#include "platform/scene/component.h"
-#include "platform/scene/transient.h"
+#include "vexa/platform/math/animation_curve.h"
+#include "vexa/platform/math/color.h"
+#include "vexa/platform/math/gradient.h"
+#include "vexa/platform/math/random.h"
+#include "vexa/platform/math/vector3.h"
+#include "vexa/platform/scene/cached_component.h"
+#include "vexa/platform/scene/component.h"
+#include "vexa/platform/scene/transient.h"
 
 namespace platform {
 

@@ -1,14 +1,14 @@
 // Batched casts: candidates gathered on the calling thread with the same code
 // as the single casts, shape tests run on the job workers.
-#include "platform/physics/cast_commands.h"
+#include "vexa/platform/physics/cast_commands.h"
 
 #include <algorithm>
 #include <memory>
 #include <vector>
 
-#include "platform/app/debug.h"
-#include "platform/physics/detail/world_impl.h"
-#include "platform/physics/physics_world.h"
+#include "vexa/platform/app/debug.h"
+#include "vexa/platform/physics/detail/world_impl.h"
+#include "vexa/platform/physics/physics_world.h"
 
 namespace platform {
 

@@ -16,10 +16,10 @@
 
 #include <span>
 
-#include "platform/jobs/jobs.h"
-#include "platform/math/vector3.h"
-#include "platform/physics/physics.h"
-#include "platform/physics/raycast_hit.h"
+#include "vexa/platform/jobs/jobs.h"
+#include "vexa/platform/math/vector3.h"
+#include "vexa/platform/physics/physics.h"
+#include "vexa/platform/physics/raycast_hit.h"
 
 namespace platform {
 

@@ -12,12 +12,12 @@
 
 #include <cstdint>
 
-#include "platform/math/bounds.h"
-#include "platform/math/vector3.h"
-#include "platform/scene/layers.h"
-#include "platform/scene/component.h"
-#include "platform/scene/ref.h"
-#include "platform/scene/transient.h"
+#include "vexa/platform/math/bounds.h"
+#include "vexa/platform/math/vector3.h"
+#include "vexa/platform/scene/layers.h"
+#include "vexa/platform/scene/component.h"
+#include "vexa/platform/scene/ref.h"
+#include "vexa/platform/scene/transient.h"
 
 namespace platform {
 

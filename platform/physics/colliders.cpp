@@ -8,16 +8,16 @@
 #include <cmath>
 #include <numbers>
 
-#include "platform/app/debug.h"
-#include "platform/physics/collider.h"
-#include "platform/physics/detail/world_impl.h"
-#include "platform/physics/mesh_collider.h"
-#include "platform/physics/physic_material.h"
-#include "platform/physics/physics_world.h"
-#include "platform/physics/primitive_colliders.h"
-#include "platform/physics/rigidbody.h"
-#include "platform/physics/wheel_collider.h"
-#include "platform/scene/game_object.h"
+#include "vexa/platform/app/debug.h"
+#include "vexa/platform/physics/collider.h"
+#include "vexa/platform/physics/detail/world_impl.h"
+#include "vexa/platform/physics/mesh_collider.h"
+#include "vexa/platform/physics/physic_material.h"
+#include "vexa/platform/physics/physics_world.h"
+#include "vexa/platform/physics/primitive_colliders.h"
+#include "vexa/platform/physics/rigidbody.h"
+#include "vexa/platform/physics/wheel_collider.h"
+#include "vexa/platform/scene/game_object.h"
 
 namespace platform {
 

@@ -17,8 +17,8 @@
 #include <cstdint>
 #include <span>
 
-#include "platform/math/vector3.h"
-#include "platform/scene/object.h"
+#include "vexa/platform/math/vector3.h"
+#include "vexa/platform/scene/object.h"
 
 namespace platform {
 

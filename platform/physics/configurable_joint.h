@@ -44,12 +44,12 @@
 
 #include <limits>
 
-#include "platform/math/quaternion.h"
-#include "platform/math/vector3.h"
-#include "platform/physics/rigidbody.h"
-#include "platform/scene/component.h"
-#include "platform/scene/ref.h"
-#include "platform/scene/transient.h"
+#include "vexa/platform/math/quaternion.h"
+#include "vexa/platform/math/vector3.h"
+#include "vexa/platform/physics/rigidbody.h"
+#include "vexa/platform/scene/component.h"
+#include "vexa/platform/scene/ref.h"
+#include "vexa/platform/scene/transient.h"
 
 namespace platform {
 

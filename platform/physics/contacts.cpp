@@ -3,12 +3,12 @@
 // the behaviours on the main thread. Steady state allocates nothing.
 #include <algorithm>
 
-#include "platform/physics/collider.h"
-#include "platform/physics/collision.h"
-#include "platform/physics/detail/world_impl.h"
-#include "platform/physics/rigidbody.h"
-#include "platform/runtime/runtime.h"
-#include "platform/scene/game_object.h"
+#include "vexa/platform/physics/collider.h"
+#include "vexa/platform/physics/collision.h"
+#include "vexa/platform/physics/detail/world_impl.h"
+#include "vexa/platform/physics/rigidbody.h"
+#include "vexa/platform/runtime/runtime.h"
+#include "vexa/platform/scene/game_object.h"
 
 namespace platform {
 

@@ -4,7 +4,7 @@
 // Anchors, break force and torque, and collision between the two work as for
 // every Joint (configurable_joint.h).
 
-#include "platform/physics/configurable_joint.h"
+#include "vexa/platform/physics/configurable_joint.h"
 
 namespace platform {
 

@@ -6,16 +6,16 @@
 #include <cmath>
 #include <limits>
 
-#include "platform/app/debug.h"
-#include "platform/math/mathf.h"
-#include "platform/physics/configurable_joint.h"
-#include "platform/physics/detail/forces.h"
-#include "platform/physics/detail/joint_set.h"
-#include "platform/physics/fixed_joint.h"
-#include "platform/physics/physics_world.h"
-#include "platform/physics/rigidbody.h"
-#include "platform/runtime/runtime.h"
-#include "platform/scene/game_object.h"
+#include "vexa/platform/app/debug.h"
+#include "vexa/platform/math/mathf.h"
+#include "vexa/platform/physics/configurable_joint.h"
+#include "vexa/platform/physics/detail/forces.h"
+#include "vexa/platform/physics/detail/joint_set.h"
+#include "vexa/platform/physics/fixed_joint.h"
+#include "vexa/platform/physics/physics_world.h"
+#include "vexa/platform/physics/rigidbody.h"
+#include "vexa/platform/runtime/runtime.h"
+#include "vexa/platform/scene/game_object.h"
 
 namespace platform {
 

@@ -8,9 +8,9 @@
 // cooked at the next sync after SetSharedMesh or SetConvex; later edits of the
 // mesh need SetSharedMesh again.
 
-#include "platform/physics/collider.h"
-#include "platform/render/mesh.h"
-#include "platform/scene/ref.h"
+#include "vexa/platform/physics/collider.h"
+#include "vexa/platform/render/mesh.h"
+#include "vexa/platform/scene/ref.h"
 
 namespace platform {
 

@@ -20,9 +20,9 @@
 
 #include <string>
 
-#include "platform/scene/object.h"
-#include "platform/scene/type_info.h"
-#include "platform/storage/asset.h"
+#include "vexa/platform/scene/object.h"
+#include "vexa/platform/scene/type_info.h"
+#include "vexa/platform/storage/asset.h"
 
 namespace platform {
 

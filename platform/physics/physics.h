@@ -26,10 +26,10 @@
 #include <span>
 #include <vector>
 
-#include "platform/math/quaternion.h"
-#include "platform/math/ray.h"
-#include "platform/math/vector3.h"
-#include "platform/physics/raycast_hit.h"
+#include "vexa/platform/math/quaternion.h"
+#include "vexa/platform/math/ray.h"
+#include "vexa/platform/math/vector3.h"
+#include "vexa/platform/physics/raycast_hit.h"
 
 namespace platform {
 

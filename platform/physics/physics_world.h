@@ -27,8 +27,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/math/vector3.h"
-#include "platform/runtime/runtime.h"
+#include "vexa/platform/math/vector3.h"
+#include "vexa/platform/runtime/runtime.h"
 
 namespace platform {
 

@@ -3,8 +3,8 @@
 // and scale with the object's world scale (a sphere and a capsule's radius by
 // the largest scale across them).
 
-#include "platform/math/vector3.h"
-#include "platform/physics/collider.h"
+#include "vexa/platform/math/vector3.h"
+#include "vexa/platform/physics/collider.h"
 
 namespace platform {
 

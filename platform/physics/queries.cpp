@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/physics/collider.h"
-#include "platform/physics/detail/world_impl.h"
-#include "platform/physics/physics.h"
-#include "platform/physics/physics_world.h"
-#include "platform/physics/rigidbody.h"
-#include "platform/scene/game_object.h"
+#include "vexa/platform/physics/collider.h"
+#include "vexa/platform/physics/detail/world_impl.h"
+#include "vexa/platform/physics/physics.h"
+#include "vexa/platform/physics/physics_world.h"
+#include "vexa/platform/physics/rigidbody.h"
+#include "vexa/platform/scene/game_object.h"
 
 namespace platform {
 

@@ -2,8 +2,8 @@
 // RaycastHit: one answer of a ray or shape cast. An empty hit (no collider)
 // stands for "no hit" in result arrays.
 
-#include "platform/math/vector3.h"
-#include "platform/scene/object.h"
+#include "vexa/platform/math/vector3.h"
+#include "vexa/platform/scene/object.h"
 
 namespace platform {
 

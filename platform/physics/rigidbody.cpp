@@ -1,8 +1,8 @@
-#include "platform/physics/rigidbody.h"
+#include "vexa/platform/physics/rigidbody.h"
 
-#include "platform/physics/detail/world_impl.h"
-#include "platform/physics/physics_world.h"
-#include "platform/scene/game_object.h"
+#include "vexa/platform/physics/detail/world_impl.h"
+#include "vexa/platform/physics/physics_world.h"
+#include "vexa/platform/scene/game_object.h"
 
 namespace platform {
 

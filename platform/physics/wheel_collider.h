@@ -36,11 +36,11 @@
 // torque, steer angle and the sleeping body: a wheel with motor torque wakes
 // its body.
 
-#include "platform/math/quaternion.h"
-#include "platform/math/vector3.h"
-#include "platform/physics/collider.h"
-#include "platform/scene/ref.h"
-#include "platform/scene/transient.h"
+#include "vexa/platform/math/quaternion.h"
+#include "vexa/platform/math/vector3.h"
+#include "vexa/platform/physics/collider.h"
+#include "vexa/platform/scene/ref.h"
+#include "vexa/platform/scene/transient.h"
 
 namespace platform {
 

@@ -5,13 +5,13 @@
 #include <cmath>
 #include <numbers>
 
-#include "platform/math/mathf.h"
-#include "platform/physics/detail/forces.h"
-#include "platform/physics/detail/wheel_set.h"
-#include "platform/physics/physics_world.h"
-#include "platform/physics/rigidbody.h"
-#include "platform/physics/wheel_collider.h"
-#include "platform/scene/game_object.h"
+#include "vexa/platform/math/mathf.h"
+#include "vexa/platform/physics/detail/forces.h"
+#include "vexa/platform/physics/detail/wheel_set.h"
+#include "vexa/platform/physics/physics_world.h"
+#include "vexa/platform/physics/rigidbody.h"
+#include "vexa/platform/physics/wheel_collider.h"
+#include "vexa/platform/scene/game_object.h"
 
 namespace platform {
 

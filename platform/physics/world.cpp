@@ -9,19 +9,19 @@
 #include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
 #include <BulletCollision/CollisionShapes/btTriangleShape.h>
 
-#include "platform/app/clock.h"
-#include "platform/app/debug.h"
-#include "platform/math/mathf.h"
-#include "platform/physics/collider.h"
-#include "platform/physics/detail/joint_set.h"
-#include "platform/physics/detail/wheel_set.h"
-#include "platform/physics/detail/world_impl.h"
-#include "platform/physics/mesh_collider.h"
-#include "platform/physics/physic_material.h"
-#include "platform/physics/physics_world.h"
-#include "platform/physics/rigidbody.h"
-#include "platform/runtime/runtime.h"
-#include "platform/scene/game_object.h"
+#include "vexa/platform/app/clock.h"
+#include "vexa/platform/app/debug.h"
+#include "vexa/platform/math/mathf.h"
+#include "vexa/platform/physics/collider.h"
+#include "vexa/platform/physics/detail/joint_set.h"
+#include "vexa/platform/physics/detail/wheel_set.h"
+#include "vexa/platform/physics/detail/world_impl.h"
+#include "vexa/platform/physics/mesh_collider.h"
+#include "vexa/platform/physics/physic_material.h"
+#include "vexa/platform/physics/physics_world.h"
+#include "vexa/platform/physics/rigidbody.h"
+#include "vexa/platform/runtime/runtime.h"
+#include "vexa/platform/scene/game_object.h"
 
 namespace platform {
 

@@ -1,13 +1,13 @@
-#include "platform/render/camera.h"
+#include "vexa/platform/render/camera.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "platform/math/mathf.h"
-#include "platform/render/screen.h"
-#include "platform/render/visibility.h"
-#include "platform/runtime/runtime.h"
-#include "platform/scene/game_object.h"
+#include "vexa/platform/math/mathf.h"
+#include "vexa/platform/render/screen.h"
+#include "vexa/platform/render/visibility.h"
+#include "vexa/platform/runtime/runtime.h"
+#include "vexa/platform/scene/game_object.h"
 
 namespace platform {
 

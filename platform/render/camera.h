@@ -16,12 +16,12 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/math/color.h"
-#include "platform/math/matrix4x4.h"
-#include "platform/math/ray.h"
-#include "platform/math/rect.h"
-#include "platform/math/vector3.h"
-#include "platform/scene/component.h"
+#include "vexa/platform/math/color.h"
+#include "vexa/platform/math/matrix4x4.h"
+#include "vexa/platform/math/ray.h"
+#include "vexa/platform/math/rect.h"
+#include "vexa/platform/math/vector3.h"
+#include "vexa/platform/scene/component.h"
 
 namespace platform {
 

@@ -4,7 +4,7 @@
 // The renderer has no post-processing pass yet: the switch is data that the
 // components deciding about post-processing read and write.
 
-#include "platform/scene/component.h"
+#include "vexa/platform/scene/component.h"
 
 namespace platform {
 

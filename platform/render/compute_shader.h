@@ -24,8 +24,8 @@
 #include <type_traits>
 #include <vector>
 
-#include "platform/math/matrix4x4.h"
-#include "platform/math/vector4.h"
+#include "vexa/platform/math/matrix4x4.h"
+#include "vexa/platform/math/vector4.h"
 
 namespace platform {
 

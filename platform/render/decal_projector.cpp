@@ -1,6 +1,6 @@
-#include "platform/render/decal_projector.h"
+#include "vexa/platform/render/decal_projector.h"
 
-#include "platform/runtime/runtime.h"
+#include "vexa/platform/runtime/runtime.h"
 
 namespace platform {
 

@@ -5,8 +5,8 @@
 // of the box's width and height at its pivot, facing back along the
 // projection axis (+z), which shows a decal on a flat panel the box faces.
 
-#include "platform/math/vector3.h"
-#include "platform/scene/component.h"
+#include "vexa/platform/math/vector3.h"
+#include "vexa/platform/scene/component.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "platform/render/font.h"
+#include "vexa/platform/render/font.h"
 
 #include <stb_truetype.h>
 
@@ -6,8 +6,8 @@
 
 #include <fmt/format.h>
 
-#include "platform/app/debug.h"
-#include "platform/storage/files.h"
+#include "vexa/platform/app/debug.h"
+#include "vexa/platform/storage/files.h"
 
 namespace platform {
 

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/render/texture.h"
+#include "vexa/platform/render/texture.h"
 
 namespace platform {
 

@@ -1,10 +1,10 @@
-#include "platform/render/frustum.h"
+#include "vexa/platform/render/frustum.h"
 
 #include <cmath>
 
-#include "platform/math/matrix4x4.h"
-#include "platform/render/camera.h"
-#include "platform/scene/transform.h"
+#include "vexa/platform/math/matrix4x4.h"
+#include "vexa/platform/render/camera.h"
+#include "vexa/platform/scene/transform.h"
 
 namespace platform {
 

@@ -3,8 +3,8 @@
 // planes. Both work on the camera's settings alone (no renderer) and write
 // into the caller's storage, so a per-step caller allocates nothing.
 
-#include "platform/math/bounds.h"
-#include "platform/math/plane.h"
+#include "vexa/platform/math/bounds.h"
+#include "vexa/platform/math/plane.h"
 
 namespace platform {
 

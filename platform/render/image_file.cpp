@@ -1,4 +1,4 @@
-#include "platform/render/image_file.h"
+#include "vexa/platform/render/image_file.h"
 
 #include <stb_image.h>
 #include <stb_image_write.h>

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/storage/files.h"
+#include "vexa/platform/storage/files.h"
 
 namespace platform {
 

@@ -9,9 +9,9 @@
 
 #include <vector>
 
-#include "platform/math/color.h"
-#include "platform/scene/component.h"
-#include "platform/storage/asset.h"
+#include "vexa/platform/math/color.h"
+#include "vexa/platform/scene/component.h"
+#include "vexa/platform/storage/asset.h"
 
 namespace platform {
 

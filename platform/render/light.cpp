@@ -1,8 +1,8 @@
-#include "platform/render/light.h"
+#include "vexa/platform/render/light.h"
 
 #include <algorithm>
 
-#include "platform/math/mathf.h"
+#include "vexa/platform/math/mathf.h"
 
 namespace platform {
 

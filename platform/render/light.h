@@ -6,8 +6,8 @@
 // on cast them. A directional or spot light shines along its object's forward
 // axis (+z).
 
-#include "platform/math/color.h"
-#include "platform/scene/component.h"
+#include "vexa/platform/math/color.h"
+#include "vexa/platform/scene/component.h"
 
 namespace platform {
 

@@ -1,8 +1,8 @@
-#include "platform/render/lod_group.h"
+#include "vexa/platform/render/lod_group.h"
 
 #include <algorithm>
 
-#include "platform/render/renderer.h"
+#include "vexa/platform/render/renderer.h"
 
 namespace platform {
 

@@ -6,8 +6,8 @@
 
 #include <vector>
 
-#include "platform/scene/component.h"
-#include "platform/scene/ref.h"
+#include "vexa/platform/scene/component.h"
+#include "vexa/platform/scene/ref.h"
 
 namespace platform {
 

@@ -1,9 +1,9 @@
-#include "platform/render/material.h"
+#include "vexa/platform/render/material.h"
 
 #include <algorithm>
 
-#include "platform/app/debug.h"
-#include "platform/render/shader.h"
+#include "vexa/platform/app/debug.h"
+#include "vexa/platform/render/shader.h"
 
 namespace platform {
 

@@ -18,9 +18,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/math/color.h"
-#include "platform/math/vector4.h"
-#include "platform/storage/asset.h"
+#include "vexa/platform/math/color.h"
+#include "vexa/platform/math/vector4.h"
+#include "vexa/platform/storage/asset.h"
 
 namespace platform {
 

@@ -1,8 +1,8 @@
-#include "platform/render/material_property_block.h"
+#include "vexa/platform/render/material_property_block.h"
 
 #include <algorithm>
 
-#include "platform/render/shader.h"
+#include "vexa/platform/render/shader.h"
 
 namespace platform {
 

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/math/color.h"
-#include "platform/math/vector4.h"
+#include "vexa/platform/math/color.h"
+#include "vexa/platform/math/vector4.h"
 
 namespace platform {
 

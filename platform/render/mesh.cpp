@@ -1,12 +1,12 @@
-#include "platform/render/mesh.h"
+#include "vexa/platform/render/mesh.h"
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
 
-#include "platform/app/debug.h"
-#include "platform/runtime/runtime.h"
+#include "vexa/platform/app/debug.h"
+#include "vexa/platform/runtime/runtime.h"
 
 namespace platform {
 

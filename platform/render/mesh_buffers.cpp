@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "platform/app/debug.h"
-#include "platform/render/mesh.h"
+#include "vexa/platform/app/debug.h"
+#include "vexa/platform/render/mesh.h"
 
 namespace platform {
 

@@ -1,9 +1,9 @@
-#include "platform/render/mesh_filter.h"
+#include "vexa/platform/render/mesh_filter.h"
 
 #include <memory>
 
-#include "platform/render/mesh.h"
-#include "platform/runtime/runtime.h"
+#include "vexa/platform/render/mesh.h"
+#include "vexa/platform/runtime/runtime.h"
 
 namespace platform {
 

@@ -10,9 +10,9 @@
 // Destroy; until then the runtime keeps it (and frees it when the runtime
 // ends). A destroyed copy reads absent, through the filter too.
 
-#include "platform/scene/component.h"
-#include "platform/scene/ref.h"
-#include "platform/scene/transient.h"
+#include "vexa/platform/scene/component.h"
+#include "vexa/platform/scene/ref.h"
+#include "vexa/platform/scene/transient.h"
 
 namespace platform {
 

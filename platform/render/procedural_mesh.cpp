@@ -1,10 +1,10 @@
-#include "platform/render/procedural_mesh.h"
+#include "vexa/platform/render/procedural_mesh.h"
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
-#include "platform/math/mathf.h"
+#include "vexa/platform/math/mathf.h"
 
 namespace platform {
 

@@ -6,9 +6,9 @@
 
 #include <memory>
 
-#include "platform/math/vector2.h"
-#include "platform/math/vector3.h"
-#include "platform/render/mesh.h"
+#include "vexa/platform/math/vector2.h"
+#include "vexa/platform/math/vector3.h"
+#include "vexa/platform/render/mesh.h"
 
 namespace platform {
 

@@ -1,9 +1,9 @@
-#include "platform/render/quality_settings.h"
+#include "vexa/platform/render/quality_settings.h"
 
 #include <algorithm>
 #include <string>
 
-#include "platform/runtime/runtime.h"
+#include "vexa/platform/runtime/runtime.h"
 
 namespace platform {
 

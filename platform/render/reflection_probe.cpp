@@ -1,9 +1,9 @@
-#include "platform/render/reflection_probe.h"
+#include "vexa/platform/render/reflection_probe.h"
 
 #include <string>
 
-#include "platform/runtime/runtime.h"
-#include "platform/runtime/time.h"
+#include "vexa/platform/runtime/runtime.h"
+#include "vexa/platform/runtime/time.h"
 
 namespace platform {
 

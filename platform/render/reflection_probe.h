@@ -7,9 +7,9 @@
 
 #include <cstdint>
 
-#include "platform/math/vector3.h"
-#include "platform/render/quality_settings.h"
-#include "platform/scene/component.h"
+#include "vexa/platform/math/vector3.h"
+#include "vexa/platform/render/quality_settings.h"
+#include "vexa/platform/scene/component.h"
 
 namespace platform {
 

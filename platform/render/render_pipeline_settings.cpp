@@ -1,6 +1,6 @@
-#include "platform/render/render_pipeline_settings.h"
+#include "vexa/platform/render/render_pipeline_settings.h"
 
-#include "platform/runtime/runtime.h"
+#include "vexa/platform/runtime/runtime.h"
 
 namespace platform {
 

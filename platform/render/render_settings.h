@@ -3,7 +3,7 @@
 // the ambient light and distance fog. Back to the defaults when a runtime
 // starts and ends.
 
-#include "platform/math/color.h"
+#include "vexa/platform/math/color.h"
 
 namespace platform {
 

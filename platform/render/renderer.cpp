@@ -1,12 +1,12 @@
-#include "platform/render/renderer.h"
+#include "vexa/platform/render/renderer.h"
 
 #include <algorithm>
 
-#include "platform/render/material.h"
-#include "platform/render/mesh.h"
-#include "platform/render/mesh_filter.h"
-#include "platform/scene/game_object.h"
-#include "platform/storage/resources.h"
+#include "vexa/platform/render/material.h"
+#include "vexa/platform/render/mesh.h"
+#include "vexa/platform/render/mesh_filter.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/platform/storage/resources.h"
 
 namespace platform {
 

@@ -9,14 +9,14 @@
 #include <span>
 #include <vector>
 
-#include "platform/math/bounds.h"
-#include "platform/math/color.h"
-#include "platform/math/matrix4x4.h"
-#include "platform/render/material_property_block.h"
-#include "platform/render/texture.h"
-#include "platform/scene/component.h"
-#include "platform/scene/ref.h"
-#include "platform/scene/transient.h"
+#include "vexa/platform/math/bounds.h"
+#include "vexa/platform/math/color.h"
+#include "vexa/platform/math/matrix4x4.h"
+#include "vexa/platform/render/material_property_block.h"
+#include "vexa/platform/render/texture.h"
+#include "vexa/platform/scene/component.h"
+#include "vexa/platform/scene/ref.h"
+#include "vexa/platform/scene/transient.h"
 
 namespace platform {
 

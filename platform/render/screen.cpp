@@ -1,8 +1,8 @@
-#include "platform/render/screen.h"
+#include "vexa/platform/render/screen.h"
 
 #include <algorithm>
 
-#include "platform/runtime/runtime.h"
+#include "vexa/platform/runtime/runtime.h"
 
 namespace platform {
 

@@ -6,7 +6,7 @@
 // a simulated size, orientation and safe area (a rotated phone, a notch).
 // Back to the defaults when a runtime starts and ends.
 
-#include "platform/math/rect.h"
+#include "vexa/platform/math/rect.h"
 
 namespace platform {
 

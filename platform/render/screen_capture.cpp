@@ -1,9 +1,9 @@
-#include "platform/render/screen_capture.h"
+#include "vexa/platform/render/screen_capture.h"
 
 #include <algorithm>
 
-#include "platform/app/application.h"
-#include "platform/runtime/runtime.h"
+#include "vexa/platform/app/application.h"
+#include "vexa/platform/runtime/runtime.h"
 
 namespace platform {
 

@@ -1,9 +1,9 @@
-#include "platform/render/screen_draw_list.h"
+#include "vexa/platform/render/screen_draw_list.h"
 
-#include "platform/render/font.h"
-#include "platform/render/texture.h"
-#include "platform/runtime/runtime.h"
-#include "platform/runtime/time.h"
+#include "vexa/platform/render/font.h"
+#include "vexa/platform/render/texture.h"
+#include "vexa/platform/runtime/runtime.h"
+#include "vexa/platform/runtime/time.h"
 
 namespace platform {
 

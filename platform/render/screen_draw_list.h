@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/math/color.h"
-#include "platform/math/rect.h"
-#include "platform/math/vector2.h"
+#include "vexa/platform/math/color.h"
+#include "vexa/platform/math/rect.h"
+#include "vexa/platform/math/vector2.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "platform/render/shader.h"
+#include "vexa/platform/render/shader.h"
 
 #include <algorithm>
 #include <array>
@@ -6,7 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/runtime/runtime.h"
+#include "vexa/platform/runtime/runtime.h"
 
 namespace platform {
 

@@ -1,13 +1,13 @@
-#include "platform/render/texture.h"
+#include "vexa/platform/render/texture.h"
 
 #include <algorithm>
 
 #include <fmt/format.h>
 
-#include "platform/app/debug.h"
-#include "platform/render/image_file.h"
-#include "platform/storage/files.h"
-#include "platform/storage/resources.h"
+#include "vexa/platform/app/debug.h"
+#include "vexa/platform/render/image_file.h"
+#include "vexa/platform/storage/files.h"
+#include "vexa/platform/storage/resources.h"
 
 namespace platform {
 

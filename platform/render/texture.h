@@ -16,11 +16,11 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/math/color.h"
-#include "platform/math/vector2.h"
-#include "platform/math/vector4.h"
-#include "platform/scene/object.h"
-#include "platform/scene/type_info.h"
+#include "vexa/platform/math/color.h"
+#include "vexa/platform/math/vector2.h"
+#include "vexa/platform/math/vector4.h"
+#include "vexa/platform/scene/object.h"
+#include "vexa/platform/scene/type_info.h"
 
 namespace platform {
 

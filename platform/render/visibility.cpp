@@ -1,15 +1,15 @@
-#include "platform/render/visibility.h"
+#include "vexa/platform/render/visibility.h"
 
 #include <exception>
 #include <vector>
 
-#include "platform/math/plane.h"
-#include "platform/render/camera.h"
-#include "platform/render/frustum.h"
-#include "platform/render/screen_capture.h"
-#include "platform/runtime/runtime.h"
-#include "platform/scene/component.h"
-#include "platform/scene/ref.h"
+#include "vexa/platform/math/plane.h"
+#include "vexa/platform/render/camera.h"
+#include "vexa/platform/render/frustum.h"
+#include "vexa/platform/render/screen_capture.h"
+#include "vexa/platform/runtime/runtime.h"
+#include "vexa/platform/scene/component.h"
+#include "vexa/platform/scene/ref.h"
 
 namespace platform {
 

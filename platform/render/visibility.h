@@ -20,7 +20,7 @@
 
 #include <cstdint>
 
-#include "platform/math/bounds.h"
+#include "vexa/platform/math/bounds.h"
 
 namespace platform {
 

@@ -1,7 +1,7 @@
-#include "platform/render/world_ui_draw_list.h"
+#include "vexa/platform/render/world_ui_draw_list.h"
 
-#include "platform/runtime/runtime.h"
-#include "platform/runtime/time.h"
+#include "vexa/platform/runtime/runtime.h"
+#include "vexa/platform/runtime/time.h"
 
 namespace platform {
 

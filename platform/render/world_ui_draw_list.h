@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/math/matrix4x4.h"
-#include "platform/render/screen_draw_list.h"
+#include "vexa/platform/math/matrix4x4.h"
+#include "vexa/platform/render/screen_draw_list.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "platform/runtime/coroutine.h"
+#include "vexa/platform/runtime/coroutine.h"
 
 namespace platform {
 

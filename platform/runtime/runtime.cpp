@@ -1,4 +1,4 @@
-#include "platform/runtime/runtime.h"
+#include "vexa/platform/runtime/runtime.h"
 
 #include <algorithm>
 #include <atomic>
@@ -12,17 +12,17 @@
 
 #include <fmt/format.h>
 
-#include "platform/app/allocation.h"
-#include "platform/app/application.h"
-#include "platform/app/debug.h"
-#include "platform/app/text_format.h"
-#include "platform/audio/audio_source.h"
-#include "platform/jobs/task.h"
-#include "platform/math/random.h"
-#include "platform/nav/nav_mesh.h"
-#include "platform/render/visibility.h"
-#include "platform/storage/key_value_store.h"
-#include "platform/storage/resources.h"
+#include "vexa/platform/app/allocation.h"
+#include "vexa/platform/app/application.h"
+#include "vexa/platform/app/debug.h"
+#include "vexa/platform/app/text_format.h"
+#include "vexa/platform/audio/audio_source.h"
+#include "vexa/platform/jobs/task.h"
+#include "vexa/platform/math/random.h"
+#include "vexa/platform/nav/nav_mesh.h"
+#include "vexa/platform/render/visibility.h"
+#include "vexa/platform/storage/key_value_store.h"
+#include "vexa/platform/storage/resources.h"
 
 namespace platform {
 

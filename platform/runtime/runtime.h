@@ -15,10 +15,10 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/runtime/coroutine.h"
-#include "platform/runtime/time.h"
-#include "platform/scene/game_object.h"
-#include "platform/scene/scene.h"
+#include "vexa/platform/runtime/coroutine.h"
+#include "vexa/platform/runtime/time.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/platform/scene/scene.h"
 
 namespace platform {
 

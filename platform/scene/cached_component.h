@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "platform/scene/game_object.h"
+#include "vexa/platform/scene/game_object.h"
 
 namespace platform {
 

@@ -1,7 +1,7 @@
-#include "platform/scene/component.h"
+#include "vexa/platform/scene/component.h"
 
-#include "platform/runtime/runtime.h"
-#include "platform/scene/game_object.h"
+#include "vexa/platform/runtime/runtime.h"
+#include "vexa/platform/scene/game_object.h"
 
 namespace platform {
 

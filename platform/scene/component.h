@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/scene/object.h"
-#include "platform/scene/ref.h"
+#include "vexa/platform/scene/object.h"
+#include "vexa/platform/scene/ref.h"
 
 namespace platform {
 
@@ -220,4 +220,4 @@ struct BehaviourAccess {
 // The component lookups forward to the object; their definitions live with
 // GameObject, so every user of a component sees them (a call compiled without
 // them would need an instantiation some other file happens to emit).
-#include "platform/scene/game_object.h"
+#include "vexa/platform/scene/game_object.h"

@@ -12,7 +12,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "platform/scene/ref.h"
+#include "vexa/platform/scene/ref.h"
 
 namespace platform {
 

@@ -1,8 +1,8 @@
-#include "platform/scene/game_object.h"
+#include "vexa/platform/scene/game_object.h"
 
-#include "platform/app/debug.h"
-#include "platform/runtime/runtime.h"
-#include "platform/scene/layers.h"
+#include "vexa/platform/app/debug.h"
+#include "vexa/platform/runtime/runtime.h"
+#include "vexa/platform/scene/layers.h"
 
 namespace platform {
 

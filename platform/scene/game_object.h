@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/scene/component.h"
-#include "platform/scene/transform.h"
+#include "vexa/platform/scene/component.h"
+#include "vexa/platform/scene/transform.h"
 
 namespace platform {
 

@@ -3,8 +3,8 @@
 // implements. It reads absent once the component is freed, like Ref<T>, and
 // remaps to the copy when its owner is instantiated with the component's tree.
 
-#include "platform/scene/component.h"
-#include "platform/scene/ref.h"
+#include "vexa/platform/scene/component.h"
+#include "vexa/platform/scene/ref.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "platform/scene/layers.h"
+#include "vexa/platform/scene/layers.h"
 
 #include <array>
 

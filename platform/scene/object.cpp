@@ -1,4 +1,4 @@
-#include "platform/scene/object.h"
+#include "vexa/platform/scene/object.h"
 
 #include <algorithm>
 #include <cassert>

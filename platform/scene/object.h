@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/scene/type_info.h"
+#include "vexa/platform/scene/type_info.h"
 
 namespace platform {
 

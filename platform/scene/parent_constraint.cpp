@@ -1,11 +1,11 @@
-#include "platform/scene/parent_constraint.h"
+#include "vexa/platform/scene/parent_constraint.h"
 
 #include <algorithm>
 
-#include "platform/math/mathf.h"
-#include "platform/runtime/runtime.h"
-#include "platform/scene/game_object.h"
-#include "platform/scene/transform.h"
+#include "vexa/platform/math/mathf.h"
+#include "vexa/platform/runtime/runtime.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/platform/scene/transform.h"
 
 namespace platform {
 

@@ -12,10 +12,10 @@
 
 #include <vector>
 
-#include "platform/math/quaternion.h"
-#include "platform/math/vector3.h"
-#include "platform/scene/component.h"
-#include "platform/scene/ref.h"
+#include "vexa/platform/math/quaternion.h"
+#include "vexa/platform/math/vector3.h"
+#include "vexa/platform/scene/component.h"
+#include "vexa/platform/scene/ref.h"
 
 namespace platform {
 

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/scene/ref.h"
+#include "vexa/platform/scene/ref.h"
 
 namespace platform {
 

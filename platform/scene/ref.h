@@ -9,7 +9,7 @@
 #include <functional>
 #include <type_traits>
 
-#include "platform/scene/object.h"
+#include "vexa/platform/scene/object.h"
 
 namespace platform {
 

@@ -1,7 +1,7 @@
-#include "platform/scene/scene.h"
+#include "vexa/platform/scene/scene.h"
 
-#include "platform/app/debug.h"
-#include "platform/runtime/runtime.h"
+#include "vexa/platform/app/debug.h"
+#include "vexa/platform/runtime/runtime.h"
 
 namespace platform {
 

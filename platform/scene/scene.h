@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/scene/event.h"
-#include "platform/scene/game_object.h"
+#include "vexa/platform/scene/event.h"
+#include "vexa/platform/scene/game_object.h"
 
 namespace platform {
 

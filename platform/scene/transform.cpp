@@ -1,12 +1,12 @@
-#include "platform/scene/transform.h"
+#include "vexa/platform/scene/transform.h"
 
 #include <algorithm>
 #include <functional>
 #include <limits>
 
-#include "platform/app/debug.h"
-#include "platform/runtime/runtime.h"
-#include "platform/scene/game_object.h"
+#include "vexa/platform/app/debug.h"
+#include "vexa/platform/runtime/runtime.h"
+#include "vexa/platform/scene/game_object.h"
 
 namespace platform {
 

@@ -6,11 +6,11 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/math/matrix4x4.h"
-#include "platform/math/quaternion.h"
-#include "platform/math/vector3.h"
-#include "platform/scene/component.h"
-#include "platform/scene/transient.h"
+#include "vexa/platform/math/matrix4x4.h"
+#include "vexa/platform/math/quaternion.h"
+#include "vexa/platform/math/vector3.h"
+#include "vexa/platform/scene/component.h"
+#include "vexa/platform/scene/transient.h"
 
 namespace platform {
 

@@ -20,10 +20,10 @@
 #include <string_view>
 #include <type_traits>
 
-#include "platform/app/debug.h"
-#include "platform/scene/object.h"
-#include "platform/scene/type_info.h"
-#include "platform/storage/json_record.h"
+#include "vexa/platform/app/debug.h"
+#include "vexa/platform/scene/object.h"
+#include "vexa/platform/scene/type_info.h"
+#include "vexa/platform/storage/json_record.h"
 
 namespace platform {
 

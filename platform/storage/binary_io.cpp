@@ -1,4 +1,4 @@
-#include "platform/storage/binary_io.h"
+#include "vexa/platform/storage/binary_io.h"
 
 #include <bit>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "platform/storage/clipboard.h"
+#include "vexa/platform/storage/clipboard.h"
 
 #include <mutex>
 #include <utility>

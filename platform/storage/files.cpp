@@ -1,4 +1,4 @@
-#include "platform/storage/files.h"
+#include "vexa/platform/storage/files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

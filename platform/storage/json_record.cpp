@@ -1,11 +1,11 @@
-#include "platform/storage/json_record.h"
+#include "vexa/platform/storage/json_record.h"
 
 #include <bit>
 #include <charconv>
 #include <cmath>
 #include <limits>
 
-#include "platform/app/debug.h"
+#include "vexa/platform/app/debug.h"
 
 namespace platform {
 

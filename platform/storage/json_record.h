@@ -32,12 +32,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/math/animation_curve.h"
-#include "platform/math/color.h"
-#include "platform/math/quaternion.h"
-#include "platform/math/vector2.h"
-#include "platform/math/vector3.h"
-#include "platform/math/vector4.h"
+#include "vexa/platform/math/animation_curve.h"
+#include "vexa/platform/math/color.h"
+#include "vexa/platform/math/quaternion.h"
+#include "vexa/platform/math/vector2.h"
+#include "vexa/platform/math/vector3.h"
+#include "vexa/platform/math/vector4.h"
 
 namespace platform {
 

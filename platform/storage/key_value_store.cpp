@@ -1,4 +1,4 @@
-#include "platform/storage/key_value_store.h"
+#include "vexa/platform/storage/key_value_store.h"
 
 #include <sqlite3.h>
 #include <unistd.h>
@@ -8,8 +8,8 @@
 
 #include <fmt/format.h>
 
-#include "platform/app/debug.h"
-#include "platform/app/time_format.h"
+#include "vexa/platform/app/debug.h"
+#include "vexa/platform/app/time_format.h"
 
 namespace platform {
 

@@ -1,8 +1,8 @@
 #pragma once
 // The JSON form of a layer mask: its bits as one integer (-1 for every layer).
 
-#include "platform/scene/layers.h"
-#include "platform/storage/json_record.h"
+#include "vexa/platform/scene/layers.h"
+#include "vexa/platform/storage/json_record.h"
 
 namespace platform {
 

@@ -1,11 +1,11 @@
-#include "platform/storage/resources.h"
+#include "vexa/platform/storage/resources.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <system_error>
 
-#include "platform/app/debug.h"
-#include "platform/audio/audio_clip.h"
+#include "vexa/platform/app/debug.h"
+#include "vexa/platform/audio/audio_clip.h"
 
 namespace platform {
 

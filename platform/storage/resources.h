@@ -28,8 +28,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/storage/asset.h"
-#include "platform/storage/files.h"
+#include "vexa/platform/storage/asset.h"
+#include "vexa/platform/storage/files.h"
 
 namespace platform {
 

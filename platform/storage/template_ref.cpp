@@ -1,6 +1,6 @@
-#include "platform/storage/template_ref.h"
+#include "vexa/platform/storage/template_ref.h"
 
-#include "platform/storage/resources.h"
+#include "vexa/platform/storage/resources.h"
 
 namespace platform {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <utility>
 
-#include "platform/storage/json_record.h"
+#include "vexa/platform/storage/json_record.h"
 
 namespace platform {
 

@@ -1,9 +1,9 @@
-#include "platform/terrain/terrain.h"
+#include "vexa/platform/terrain/terrain.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "platform/scene/transform.h"
+#include "vexa/platform/scene/transform.h"
 
 namespace platform {
 

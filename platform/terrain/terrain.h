@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/math/vector2.h"
-#include "platform/math/vector3.h"
-#include "platform/scene/component.h"
-#include "platform/storage/asset.h"
+#include "vexa/platform/math/vector2.h"
+#include "vexa/platform/math/vector3.h"
+#include "vexa/platform/scene/component.h"
+#include "vexa/platform/storage/asset.h"
 
 namespace platform {
 

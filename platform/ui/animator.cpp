@@ -1,4 +1,4 @@
-#include "platform/ui/animator.h"
+#include "vexa/platform/ui/animator.h"
 
 namespace platform {
 

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/scene/component.h"
+#include "vexa/platform/scene/component.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "platform/ui/canvas.h"
+#include "vexa/platform/ui/canvas.h"
 
 #include <algorithm>
 #include <bit>
@@ -7,18 +7,18 @@
 #include <memory>
 #include <string_view>
 
-#include "platform/app/debug.h"
-#include "platform/render/font.h"
-#include "platform/render/screen.h"
-#include "platform/render/screen_draw_list.h"
-#include "platform/runtime/runtime.h"
-#include "platform/scene/game_object.h"
-#include "platform/ui/graphics.h"
-#include "platform/ui/layout_group.h"
-#include "platform/ui/rect_mask.h"
-#include "platform/ui/rect_transform.h"
-#include "platform/ui/ui_components.h"
-#include "platform/ui/ui_hasher.h"
+#include "vexa/platform/app/debug.h"
+#include "vexa/platform/render/font.h"
+#include "vexa/platform/render/screen.h"
+#include "vexa/platform/render/screen_draw_list.h"
+#include "vexa/platform/runtime/runtime.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/platform/ui/graphics.h"
+#include "vexa/platform/ui/layout_group.h"
+#include "vexa/platform/ui/rect_mask.h"
+#include "vexa/platform/ui/rect_transform.h"
+#include "vexa/platform/ui/ui_components.h"
+#include "vexa/platform/ui/ui_hasher.h"
 
 namespace platform {
 

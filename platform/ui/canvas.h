@@ -20,12 +20,12 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/math/rect.h"
-#include "platform/math/vector2.h"
-#include "platform/render/screen_draw_list.h"
-#include "platform/render/world_ui_draw_list.h"
-#include "platform/scene/component.h"
-#include "platform/scene/ref.h"
+#include "vexa/platform/math/rect.h"
+#include "vexa/platform/math/vector2.h"
+#include "vexa/platform/render/screen_draw_list.h"
+#include "vexa/platform/render/world_ui_draw_list.h"
+#include "vexa/platform/scene/component.h"
+#include "vexa/platform/scene/ref.h"
 
 namespace platform {
 

@@ -1,13 +1,13 @@
 // The open list of a Dropdown: a copy of its template with one item per option.
 #include <string>
 
-#include "platform/app/debug.h"
-#include "platform/runtime/runtime.h"
-#include "platform/scene/game_object.h"
-#include "platform/ui/canvas.h"
-#include "platform/ui/graphics.h"
-#include "platform/ui/rect_transform.h"
-#include "platform/ui/widgets.h"
+#include "vexa/platform/app/debug.h"
+#include "vexa/platform/runtime/runtime.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/platform/ui/canvas.h"
+#include "vexa/platform/ui/graphics.h"
+#include "vexa/platform/ui/rect_transform.h"
+#include "vexa/platform/ui/widgets.h"
 
 namespace platform {
 

@@ -1,17 +1,17 @@
-#include "platform/ui/event_system.h"
+#include "vexa/platform/ui/event_system.h"
 
 #include <algorithm>
 #include <array>
 #include <vector>
 
-#include "platform/app/debug.h"
-#include "platform/input/devices.h"
-#include "platform/input/input_control.h"
-#include "platform/runtime/runtime.h"
-#include "platform/scene/game_object.h"
-#include "platform/ui/canvas.h"
-#include "platform/ui/graphics.h"
-#include "platform/ui/rect_transform.h"
+#include "vexa/platform/app/debug.h"
+#include "vexa/platform/input/devices.h"
+#include "vexa/platform/input/input_control.h"
+#include "vexa/platform/runtime/runtime.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/platform/ui/canvas.h"
+#include "vexa/platform/ui/graphics.h"
+#include "vexa/platform/ui/rect_transform.h"
 
 namespace platform {
 

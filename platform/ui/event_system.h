@@ -13,10 +13,10 @@
 
 #include <vector>
 
-#include "platform/math/vector2.h"
-#include "platform/scene/component.h"
-#include "platform/scene/ref.h"
-#include "platform/ui/pointer_events.h"
+#include "vexa/platform/math/vector2.h"
+#include "vexa/platform/scene/component.h"
+#include "vexa/platform/scene/ref.h"
+#include "vexa/platform/ui/pointer_events.h"
 
 namespace platform {
 

@@ -1,19 +1,19 @@
-#include "platform/ui/graphics.h"
+#include "vexa/platform/ui/graphics.h"
 
 #include <algorithm>
 #include <limits>
 #include <string_view>
 
-#include "platform/math/matrix4x4.h"
+#include "vexa/platform/math/matrix4x4.h"
 
-#include "platform/render/font.h"
-#include "platform/render/screen_draw_list.h"
-#include "platform/scene/game_object.h"
-#include "platform/scene/transform.h"
-#include "platform/ui/canvas.h"
-#include "platform/ui/rect_transform.h"
-#include "platform/ui/ui_components.h"
-#include "platform/ui/ui_hasher.h"
+#include "vexa/platform/render/font.h"
+#include "vexa/platform/render/screen_draw_list.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/platform/scene/transform.h"
+#include "vexa/platform/ui/canvas.h"
+#include "vexa/platform/ui/rect_transform.h"
+#include "vexa/platform/ui/ui_components.h"
+#include "vexa/platform/ui/ui_hasher.h"
 
 namespace platform {
 

@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/math/color.h"
-#include "platform/math/matrix4x4.h"
-#include "platform/math/rect.h"
-#include "platform/math/vector4.h"
-#include "platform/render/texture.h"
-#include "platform/scene/component.h"
-#include "platform/scene/transient.h"
+#include "vexa/platform/math/color.h"
+#include "vexa/platform/math/matrix4x4.h"
+#include "vexa/platform/math/rect.h"
+#include "vexa/platform/math/vector4.h"
+#include "vexa/platform/render/texture.h"
+#include "vexa/platform/scene/component.h"
+#include "vexa/platform/scene/transient.h"
 
 namespace platform {
 

@@ -2,14 +2,14 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/math/matrix4x4.h"
-#include "platform/render/screen_draw_list.h"
-#include "platform/render/texture.h"
-#include "platform/scene/transform.h"
-#include "platform/ui/canvas.h"
-#include "platform/ui/graphics.h"
-#include "platform/ui/rect_transform.h"
-#include "platform/ui/ui_hasher.h"
+#include "vexa/platform/math/matrix4x4.h"
+#include "vexa/platform/render/screen_draw_list.h"
+#include "vexa/platform/render/texture.h"
+#include "vexa/platform/scene/transform.h"
+#include "vexa/platform/ui/canvas.h"
+#include "vexa/platform/ui/graphics.h"
+#include "vexa/platform/ui/rect_transform.h"
+#include "vexa/platform/ui/ui_hasher.h"
 
 namespace platform {
 

@@ -1,11 +1,11 @@
-#include "platform/ui/input_field.h"
+#include "vexa/platform/ui/input_field.h"
 
-#include "platform/input/devices.h"
-#include "platform/scene/game_object.h"
-#include "platform/ui/event_system.h"
-#include "platform/ui/graphics.h"
-#include "platform/ui/rect_mask.h"
-#include "platform/ui/rect_transform.h"
+#include "vexa/platform/input/devices.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/platform/ui/event_system.h"
+#include "vexa/platform/ui/graphics.h"
+#include "vexa/platform/ui/rect_mask.h"
+#include "vexa/platform/ui/rect_transform.h"
 
 namespace platform {
 

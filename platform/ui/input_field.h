@@ -13,9 +13,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/scene/event.h"
-#include "platform/scene/ref.h"
-#include "platform/ui/widgets.h"
+#include "vexa/platform/scene/event.h"
+#include "vexa/platform/scene/ref.h"
+#include "vexa/platform/ui/widgets.h"
 
 namespace platform {
 

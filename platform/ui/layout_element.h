@@ -4,7 +4,7 @@
 // (flexible ones are shares of the space left over). -1 means unset: the
 // object's own content (a label's text, an image's sprite) decides.
 
-#include "platform/scene/component.h"
+#include "vexa/platform/scene/component.h"
 
 namespace platform {
 

@@ -1,15 +1,15 @@
-#include "platform/ui/layout_group.h"
+#include "vexa/platform/ui/layout_group.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "platform/math/mathf.h"
-#include "platform/scene/game_object.h"
-#include "platform/ui/canvas.h"
-#include "platform/ui/layout_element.h"
-#include "platform/ui/rect_transform.h"
-#include "platform/ui/ui_components.h"
-#include "platform/ui/ui_hasher.h"
+#include "vexa/platform/math/mathf.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/platform/ui/canvas.h"
+#include "vexa/platform/ui/layout_element.h"
+#include "vexa/platform/ui/rect_transform.h"
+#include "vexa/platform/ui/ui_components.h"
+#include "vexa/platform/ui/ui_hasher.h"
 
 namespace platform {
 

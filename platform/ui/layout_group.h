@@ -26,10 +26,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/math/vector2.h"
-#include "platform/scene/component.h"
-#include "platform/scene/transient.h"
-#include "platform/ui/graphics.h"
+#include "vexa/platform/math/vector2.h"
+#include "vexa/platform/scene/component.h"
+#include "vexa/platform/scene/transient.h"
+#include "vexa/platform/ui/graphics.h"
 
 namespace platform {
 

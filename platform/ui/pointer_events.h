@@ -10,8 +10,8 @@
 
 #include <vector>
 
-#include "platform/math/vector2.h"
-#include "platform/scene/ref.h"
+#include "vexa/platform/math/vector2.h"
+#include "vexa/platform/scene/ref.h"
 
 namespace platform {
 

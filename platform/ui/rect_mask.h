@@ -6,8 +6,8 @@
 // and takes pointers as before. A nested canvas that overrides sorting
 // starts outside the masks above it.
 
-#include "platform/math/rect.h"
-#include "platform/scene/component.h"
+#include "vexa/platform/math/rect.h"
+#include "vexa/platform/scene/component.h"
 
 namespace platform {
 

@@ -1,11 +1,11 @@
-#include "platform/ui/rect_transform.h"
+#include "vexa/platform/ui/rect_transform.h"
 
-#include "platform/math/plane.h"
-#include "platform/math/ray.h"
-#include "platform/render/camera.h"
-#include "platform/scene/game_object.h"
-#include "platform/scene/transform.h"
-#include "platform/ui/ui_components.h"
+#include "vexa/platform/math/plane.h"
+#include "vexa/platform/math/ray.h"
+#include "vexa/platform/render/camera.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/platform/scene/transform.h"
+#include "vexa/platform/ui/ui_components.h"
 
 namespace platform {
 

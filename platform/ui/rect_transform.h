@@ -14,11 +14,11 @@
 // RectTransformUtility converts between screen points and a rectangle's local
 // points, and from world points to screen points.
 
-#include "platform/math/quaternion.h"
-#include "platform/math/rect.h"
-#include "platform/math/vector2.h"
-#include "platform/math/vector3.h"
-#include "platform/scene/component.h"
+#include "vexa/platform/math/quaternion.h"
+#include "vexa/platform/math/rect.h"
+#include "vexa/platform/math/vector2.h"
+#include "vexa/platform/math/vector3.h"
+#include "vexa/platform/scene/component.h"
 
 namespace platform {
 

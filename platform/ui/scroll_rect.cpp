@@ -1,12 +1,12 @@
 // ScrollRect: the content moved inside its viewport by scrolls and drags.
 #include <cmath>
 
-#include "platform/math/mathf.h"
-#include "platform/runtime/time.h"
-#include "platform/scene/game_object.h"
-#include "platform/scene/transform.h"
-#include "platform/ui/rect_transform.h"
-#include "platform/ui/widgets.h"
+#include "vexa/platform/math/mathf.h"
+#include "vexa/platform/runtime/time.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/platform/scene/transform.h"
+#include "vexa/platform/ui/rect_transform.h"
+#include "vexa/platform/ui/widgets.h"
 
 namespace platform {
 

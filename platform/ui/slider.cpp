@@ -1,9 +1,9 @@
-#include "platform/ui/slider.h"
+#include "vexa/platform/ui/slider.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "platform/ui/rect_transform.h"
+#include "vexa/platform/ui/rect_transform.h"
 
 namespace platform {
 

@@ -5,9 +5,9 @@
 // pressed on the slider, and dragged, sets the value from its position along
 // the slider's own rectangle.
 
-#include "platform/scene/event.h"
-#include "platform/scene/ref.h"
-#include "platform/ui/widgets.h"
+#include "vexa/platform/scene/event.h"
+#include "vexa/platform/scene/ref.h"
+#include "vexa/platform/ui/widgets.h"
 
 namespace platform {
 

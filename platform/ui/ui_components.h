@@ -6,8 +6,8 @@
 
 #include <cstddef>
 
-#include "platform/scene/component.h"
-#include "platform/scene/game_object.h"
+#include "vexa/platform/scene/component.h"
+#include "vexa/platform/scene/game_object.h"
 
 namespace platform::ui_components {
 

@@ -1,13 +1,13 @@
-#include "platform/ui/widgets.h"
+#include "vexa/platform/ui/widgets.h"
 
 #include <algorithm>
 
-#include "platform/math/mathf.h"
-#include "platform/runtime/time.h"
-#include "platform/scene/game_object.h"
-#include "platform/ui/canvas.h"
-#include "platform/ui/event_system.h"
-#include "platform/ui/graphics.h"
+#include "vexa/platform/math/mathf.h"
+#include "vexa/platform/runtime/time.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/platform/ui/canvas.h"
+#include "vexa/platform/ui/event_system.h"
+#include "vexa/platform/ui/graphics.h"
 
 namespace platform {
 

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/math/color.h"
-#include "platform/math/rect.h"
-#include "platform/render/texture.h"
-#include "platform/scene/component.h"
-#include "platform/scene/event.h"
-#include "platform/scene/ref.h"
-#include "platform/ui/pointer_events.h"
+#include "vexa/platform/math/color.h"
+#include "vexa/platform/math/rect.h"
+#include "vexa/platform/render/texture.h"
+#include "vexa/platform/scene/component.h"
+#include "vexa/platform/scene/event.h"
+#include "vexa/platform/scene/ref.h"
+#include "vexa/platform/ui/pointer_events.h"
 
 namespace platform {
 

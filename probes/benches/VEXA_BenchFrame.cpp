@@ -1,17 +1,17 @@
-#include "probes/benches/VEXA_BenchFrame.h"
+#include "vexa/probes/benches/VEXA_BenchFrame.h"
 
 #include <algorithm>
 #include <memory>
 
-#include "core/VEXA.h"
-#include "core/assets/VEXA_DemoVehicles.h"
-#include "core/scene/VEXA_SceneManager.h"
-#include "core/vehicle/VEXA_CarController.h"
-#include "drivers/input/VEXA_Input.h"
-#include "drivers/input/VEXA_Inputs.h"
-#include "platform/physics/rigidbody.h"
-#include "platform/runtime/runtime.h"
-#include "platform/scene/game_object.h"
+#include "vexa/core/VEXA.h"
+#include "vexa/core/assets/VEXA_DemoVehicles.h"
+#include "vexa/core/scene/VEXA_SceneManager.h"
+#include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/drivers/input/VEXA_Input.h"
+#include "vexa/drivers/input/VEXA_Inputs.h"
+#include "vexa/platform/physics/rigidbody.h"
+#include "vexa/platform/runtime/runtime.h"
+#include "vexa/platform/scene/game_object.h"
 
 namespace QuorvaneGames::VEXA_BenchFrame {
 

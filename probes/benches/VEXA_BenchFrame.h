@@ -23,12 +23,12 @@
 #include <string>
 #include <string_view>
 
-#include "platform/math/quaternion.h"
-#include "platform/math/vector2.h"
-#include "platform/math/vector3.h"
-#include "platform/scene/component.h"
-#include "platform/scene/ref.h"
-#include "platform/ui/imgui/panel.h"
+#include "vexa/platform/math/quaternion.h"
+#include "vexa/platform/math/vector2.h"
+#include "vexa/platform/math/vector3.h"
+#include "vexa/platform/scene/component.h"
+#include "vexa/platform/scene/ref.h"
+#include "vexa/platform/ui/imgui/panel.h"
 
 namespace QuorvaneGames {
 

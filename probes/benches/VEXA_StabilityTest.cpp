@@ -1,4 +1,4 @@
-#include "probes/benches/VEXA_StabilityTest.h"
+#include "vexa/probes/benches/VEXA_StabilityTest.h"
 
 #include <fmt/format.h>
 
@@ -8,15 +8,15 @@
 #include <string_view>
 #include <utility>
 
-#include "core/drivetrain/VEXA_Axle.h"
-#include "core/modules/VEXA_Stability.h"
-#include "core/vehicle/VEXA_CarController.h"
-#include "platform/physics/rigidbody.h"
-#include "platform/render/screen.h"
-#include "platform/runtime/time.h"
-#include "platform/scene/transform.h"
-#include "platform/ui/imgui/panel.h"
-#include "wheels/VEXA_WheelCollider.h"
+#include "vexa/core/drivetrain/VEXA_Axle.h"
+#include "vexa/core/modules/VEXA_Stability.h"
+#include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/platform/physics/rigidbody.h"
+#include "vexa/platform/render/screen.h"
+#include "vexa/platform/runtime/time.h"
+#include "vexa/platform/scene/transform.h"
+#include "vexa/platform/ui/imgui/panel.h"
+#include "vexa/wheels/VEXA_WheelCollider.h"
 
 namespace QuorvaneGames {
 

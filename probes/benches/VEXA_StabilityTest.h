@@ -19,12 +19,12 @@
 #include <string>
 #include <vector>
 
-#include "core/vehicle/VEXA_GenericComponent.h"
-#include "platform/math/vector2.h"
-#include "platform/runtime/coroutine.h"
-#include "platform/scene/ref.h"
-#include "platform/scene/transient.h"
-#include "probes/benches/VEXA_BenchFrame.h"
+#include "vexa/core/vehicle/VEXA_GenericComponent.h"
+#include "vexa/platform/math/vector2.h"
+#include "vexa/platform/runtime/coroutine.h"
+#include "vexa/platform/scene/ref.h"
+#include "vexa/platform/scene/transient.h"
+#include "vexa/probes/benches/VEXA_BenchFrame.h"
 
 namespace QuorvaneGames {
 

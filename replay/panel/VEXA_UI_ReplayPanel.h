@@ -25,12 +25,12 @@
 #include <string>
 #include <vector>
 
-#include "core/vehicle/VEXA_UIComponent.h"
-#include "platform/math/color.h"
-#include "platform/math/vector2.h"
-#include "platform/scene/ref.h"
-#include "platform/scene/transient.h"
-#include "platform/ui/pointer_events.h"
+#include "vexa/core/vehicle/VEXA_UIComponent.h"
+#include "vexa/platform/math/color.h"
+#include "vexa/platform/math/vector2.h"
+#include "vexa/platform/scene/ref.h"
+#include "vexa/platform/scene/transient.h"
+#include "vexa/platform/ui/pointer_events.h"
 
 namespace platform {
 class Button;

@@ -1,9 +1,9 @@
-#include "replay/panel/VEXA_UI_ReplayPointerInput.h"
+#include "vexa/replay/panel/VEXA_UI_ReplayPointerInput.h"
 
-#include "platform/scene/game_object.h"
-#include "platform/ui/event_system.h"
-#include "platform/ui/slider.h"
-#include "replay/panel/VEXA_UI_ReplayPanel.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/platform/ui/event_system.h"
+#include "vexa/platform/ui/slider.h"
+#include "vexa/replay/panel/VEXA_UI_ReplayPanel.h"
 
 namespace QuorvaneGames {
 

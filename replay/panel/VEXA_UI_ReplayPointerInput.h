@@ -10,11 +10,11 @@
 //   pressed, another when released (also when disabled while pressed).
 // Interface events arrive on the main thread.
 
-#include "platform/math/vector2.h"
-#include "platform/scene/component.h"
-#include "platform/scene/event.h"
-#include "platform/scene/ref.h"
-#include "platform/ui/pointer_events.h"
+#include "vexa/platform/math/vector2.h"
+#include "vexa/platform/scene/component.h"
+#include "vexa/platform/scene/event.h"
+#include "vexa/platform/scene/ref.h"
+#include "vexa/platform/ui/pointer_events.h"
 
 namespace platform {
 class Slider;

@@ -14,11 +14,11 @@
 #include <sstream>
 #include <string>
 
-#include "platform/render/image_file.h"
-#include "platform/storage/key_value_store.h"
+#include "vexa/platform/render/image_file.h"
+#include "vexa/platform/storage/key_value_store.h"
 #include "tests/support/png_file.h"
 #include "tests/support/temp_folder.h"
-#include "ui/VEXA_CustomizationLoadout.h"
+#include "vexa/ui/VEXA_CustomizationLoadout.h"
 
 namespace {
 

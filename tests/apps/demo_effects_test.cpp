@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/render/image_file.h"
+#include "vexa/platform/render/image_file.h"
 #include "tests/support/png_file.h"
 #include "tests/support/temp_folder.h"
 

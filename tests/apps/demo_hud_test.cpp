@@ -15,10 +15,10 @@
 #include <gtest/gtest.h>
 #include <stb_image.h>
 
-#include "demo/VEXA_DemoHud.h"
-#include "demo/VEXA_DemoTelemetry.h"
+#include "vexa/demo/VEXA_DemoHud.h"
+#include "vexa/demo/VEXA_DemoTelemetry.h"
 #include "tests/support/temp_folder.h"
-#include "ui/VEXA_UIFormat.h"
+#include "vexa/ui/VEXA_UIFormat.h"
 
 namespace apps_test {
 namespace {

@@ -20,7 +20,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/render/image_file.h"
+#include "vexa/platform/render/image_file.h"
 #include "tests/support/png_file.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/wav_file.h"

@@ -13,7 +13,7 @@
 #include <sstream>
 #include <string>
 
-#include "platform/render/image_file.h"
+#include "vexa/platform/render/image_file.h"
 #include "tests/support/png_file.h"
 #include "tests/support/temp_folder.h"
 

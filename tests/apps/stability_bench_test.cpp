@@ -13,13 +13,13 @@
 
 #include "apps/vexa-demo/demo_content.h"
 #include "apps/vexa-demo/stability_bench_scene.h"
-#include "core/scene/VEXA_SceneManager.h"
-#include "core/vehicle/VEXA_CarController.h"
-#include "platform/audio/audio_engine.h"
-#include "platform/runtime/time.h"
-#include "platform/scene/scene.h"
-#include "platform/ui/imgui/panel.h"
-#include "probes/benches/VEXA_StabilityTest.h"
+#include "vexa/core/scene/VEXA_SceneManager.h"
+#include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/platform/audio/audio_engine.h"
+#include "vexa/platform/runtime/time.h"
+#include "vexa/platform/scene/scene.h"
+#include "vexa/platform/ui/imgui/panel.h"
+#include "vexa/probes/benches/VEXA_StabilityTest.h"
 #include "tests/support/runtime_fixture.h"
 
 namespace apps_test {

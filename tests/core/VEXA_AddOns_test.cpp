@@ -7,14 +7,14 @@
 
 #include <gtest/gtest.h>
 
-#include "core/modules/VEXA_FuelTank.h"
-#include "core/modules/VEXA_Limiter.h"
-#include "core/modules/VEXA_Nos.h"
-#include "core/modules/VEXA_SpeedLimiter.h"
-#include "core/scene/VEXA_Events.h"
-#include "core/vehicle/VEXA_OtherAddons.h"
-#include "platform/physics/primitive_colliders.h"
-#include "platform/physics/rigidbody.h"
+#include "vexa/core/modules/VEXA_FuelTank.h"
+#include "vexa/core/modules/VEXA_Limiter.h"
+#include "vexa/core/modules/VEXA_Nos.h"
+#include "vexa/core/modules/VEXA_SpeedLimiter.h"
+#include "vexa/core/scene/VEXA_Events.h"
+#include "vexa/core/vehicle/VEXA_OtherAddons.h"
+#include "vexa/platform/physics/primitive_colliders.h"
+#include "vexa/platform/physics/rigidbody.h"
 #include "tests/core/drivetrain_test_support.h"
 #include "tests/support/log_capture.h"
 

@@ -7,10 +7,10 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/physics/wheel_collider.h"
-#include "platform/render/mesh.h"
-#include "platform/render/mesh_filter.h"
-#include "platform/render/renderer.h"
+#include "vexa/platform/physics/wheel_collider.h"
+#include "vexa/platform/render/mesh.h"
+#include "vexa/platform/render/mesh_filter.h"
+#include "vexa/platform/render/renderer.h"
 #include "tests/core/assist_test_support.h"
 
 namespace QuorvaneGames {

@@ -2,19 +2,19 @@
 // motor torque only in the step a differential handed it, grounding, the
 // axle manager's list, its tire-deformation lookup and the authoring resets.
 
-#include "core/drivetrain/VEXA_Axle.h"
+#include "vexa/core/drivetrain/VEXA_Axle.h"
 
 #include <gtest/gtest.h>
 
-#include "core/drivetrain/VEXA_Axles.h"
-#include "core/drivetrain/VEXA_Differential.h"
-#include "core/drivetrain/VEXA_Gearbox.h"
-#include "core/vehicle/VEXA_CarController.h"
-#include "drivers/input/VEXA_Input.h"
-#include "effects/VEXA_TireDeformation.h"
-#include "platform/runtime/runtime.h"
+#include "vexa/core/drivetrain/VEXA_Axles.h"
+#include "vexa/core/drivetrain/VEXA_Differential.h"
+#include "vexa/core/drivetrain/VEXA_Gearbox.h"
+#include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/drivers/input/VEXA_Input.h"
+#include "vexa/effects/VEXA_TireDeformation.h"
+#include "vexa/platform/runtime/runtime.h"
 #include "tests/core/vehicle_test_support.h"
-#include "wheels/VEXA_WheelCollider.h"
+#include "vexa/wheels/VEXA_WheelCollider.h"
 
 namespace {
 

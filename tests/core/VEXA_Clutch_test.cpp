@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/drivetrain/VEXA_Clutch.h"
+#include "vexa/core/drivetrain/VEXA_Clutch.h"
 #include "tests/core/drivetrain_test_support.h"
 
 namespace {

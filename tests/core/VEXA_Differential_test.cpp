@@ -1,15 +1,15 @@
 // The differential: the split between the two wheels of its axle, the
 // override, and which axle it powers as it is disabled or reconnected.
 
-#include "core/drivetrain/VEXA_Differential.h"
+#include "vexa/core/drivetrain/VEXA_Differential.h"
 
 #include <gtest/gtest.h>
 
-#include "core/drivetrain/VEXA_Axle.h"
-#include "core/drivetrain/VEXA_Axles.h"
-#include "core/vehicle/VEXA_CarController.h"
-#include "drivers/input/VEXA_Input.h"
-#include "platform/runtime/runtime.h"
+#include "vexa/core/drivetrain/VEXA_Axle.h"
+#include "vexa/core/drivetrain/VEXA_Axles.h"
+#include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/drivers/input/VEXA_Input.h"
+#include "vexa/platform/runtime/runtime.h"
 #include "tests/core/vehicle_test_support.h"
 
 namespace {

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <vector>
 
-#include "core/drivetrain/VEXA_Engine.h"
-#include "platform/app/text_format.h"
-#include "platform/runtime/time.h"
+#include "vexa/core/drivetrain/VEXA_Engine.h"
+#include "vexa/platform/app/text_format.h"
+#include "vexa/platform/runtime/time.h"
 #include "tests/core/drivetrain_test_support.h"
 #include "tests/support/log_capture.h"
 

@@ -4,8 +4,8 @@
 #include <thread>
 #include <vector>
 
-#include "core/scene/VEXA_Events.h"
-#include "platform/scene/scene.h"
+#include "vexa/core/scene/VEXA_Events.h"
+#include "vexa/platform/scene/scene.h"
 #include "tests/support/runtime_fixture.h"
 
 namespace {

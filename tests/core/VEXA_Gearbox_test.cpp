@@ -2,10 +2,10 @@
 
 #include <vector>
 
-#include "core/drivetrain/VEXA_Axle.h"
-#include "core/drivetrain/VEXA_Axles.h"
-#include "core/drivetrain/VEXA_Gearbox.h"
-#include "platform/app/allocation.h"
+#include "vexa/core/drivetrain/VEXA_Axle.h"
+#include "vexa/core/drivetrain/VEXA_Axles.h"
+#include "vexa/core/drivetrain/VEXA_Gearbox.h"
+#include "vexa/platform/app/allocation.h"
 #include "tests/core/drivetrain_test_support.h"
 
 namespace {

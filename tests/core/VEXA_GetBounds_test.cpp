@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "core/vehicle/VEXA_GetBounds.h"
-#include "platform/render/mesh.h"
-#include "platform/render/mesh_filter.h"
-#include "platform/render/renderer.h"
-#include "platform/scene/game_object.h"
+#include "vexa/core/vehicle/VEXA_GetBounds.h"
+#include "vexa/platform/render/mesh.h"
+#include "vexa/platform/render/mesh_filter.h"
+#include "vexa/platform/render/renderer.h"
+#include "vexa/platform/scene/game_object.h"
 #include "tests/support/runtime_fixture.h"
 
 namespace {

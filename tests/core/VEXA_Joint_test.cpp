@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "core/vehicle/VEXA_Joint.h"
-#include "platform/physics/rigidbody.h"
-#include "platform/scene/game_object.h"
+#include "vexa/core/vehicle/VEXA_Joint.h"
+#include "vexa/platform/physics/rigidbody.h"
+#include "vexa/platform/scene/game_object.h"
 #include "tests/support/runtime_fixture.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // Typed values in the key-value store: the exact stored texts, the defaults,
 // the refusals and damaged texts read back.
-#include "core/assets/VEXA_PrefsX.h"
+#include "vexa/core/assets/VEXA_PrefsX.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/storage/key_value_store.h"
+#include "vexa/platform/storage/key_value_store.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/runtime_fixture.h"
 

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "core/assets/VEXA_RuntimeSettings.h"
-#include "core/assets/VEXA_Settings.h"
-#include "effects/VEXA_AudioCategory.h"
-#include "platform/scene/scene.h"
+#include "vexa/core/assets/VEXA_RuntimeSettings.h"
+#include "vexa/core/assets/VEXA_Settings.h"
+#include "vexa/effects/VEXA_AudioCategory.h"
+#include "vexa/platform/scene/scene.h"
 #include "tests/core/core_test_support.h"
 #include "tests/support/log_capture.h"
 

@@ -8,13 +8,13 @@
 
 #include <gtest/gtest.h>
 
-#include "core/drivetrain/VEXA_Axle.h"
-#include "drivers/input/VEXA_Input.h"
-#include "drivers/input/VEXA_Inputs.h"
-#include "platform/app/allocation.h"
-#include "platform/runtime/time.h"
+#include "vexa/core/drivetrain/VEXA_Axle.h"
+#include "vexa/drivers/input/VEXA_Input.h"
+#include "vexa/drivers/input/VEXA_Inputs.h"
+#include "vexa/platform/app/allocation.h"
+#include "vexa/platform/runtime/time.h"
 #include "tests/core/assist_test_support.h"
-#include "wheels/models/VEXA_WheelSolverMath.h"
+#include "vexa/wheels/models/VEXA_WheelSolverMath.h"
 
 namespace QuorvaneGames {
 namespace {

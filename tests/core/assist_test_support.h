@@ -8,9 +8,9 @@
 #include <functional>
 #include <string>
 
-#include "core/modules/VEXA_AeroDynamics.h"
-#include "core/modules/VEXA_Stability.h"
-#include "platform/storage/files.h"
+#include "vexa/core/modules/VEXA_AeroDynamics.h"
+#include "vexa/core/modules/VEXA_Stability.h"
+#include "vexa/platform/storage/files.h"
 #include "tests/wheels/solver_test_support.h"
 
 namespace QuorvaneGames::assisttest {

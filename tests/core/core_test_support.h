@@ -5,7 +5,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/storage/resources.h"
+#include "vexa/platform/storage/resources.h"
 #include "tests/support/runtime_fixture.h"
 #include "tests/support/temp_folder.h"
 

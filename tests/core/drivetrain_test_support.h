@@ -8,14 +8,14 @@
 #include <functional>
 #include <string>
 
-#include "core/drivetrain/VEXA_Clutch.h"
-#include "core/drivetrain/VEXA_Differential.h"
-#include "core/drivetrain/VEXA_Engine.h"
-#include "core/drivetrain/VEXA_Gearbox.h"
-#include "core/vehicle/VEXA_CarController.h"
-#include "platform/app/allocation.h"
-#include "platform/physics/rigidbody.h"
-#include "platform/scene/transform.h"
+#include "vexa/core/drivetrain/VEXA_Clutch.h"
+#include "vexa/core/drivetrain/VEXA_Differential.h"
+#include "vexa/core/drivetrain/VEXA_Engine.h"
+#include "vexa/core/drivetrain/VEXA_Gearbox.h"
+#include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/platform/app/allocation.h"
+#include "vexa/platform/physics/rigidbody.h"
+#include "vexa/platform/scene/transform.h"
 #include "tests/core/vehicle_test_support.h"
 
 namespace drivetrain_test {

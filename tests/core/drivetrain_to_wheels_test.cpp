@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "core/drivetrain/VEXA_Axle.h"
-#include "core/drivetrain/VEXA_Axles.h"
-#include "platform/app/allocation.h"
+#include "vexa/core/drivetrain/VEXA_Axle.h"
+#include "vexa/core/drivetrain/VEXA_Axles.h"
+#include "vexa/platform/app/allocation.h"
 #include "tests/core/drivetrain_test_support.h"
 #include "tests/support/log_capture.h"
-#include "wheels/VEXA_WheelCollider.h"
+#include "vexa/wheels/VEXA_WheelCollider.h"
 
 namespace {
 

@@ -6,15 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "damage/VEXA_Damage.h"
-#include "drivers/VEXA_AI.h"
-#include "drivers/cameras/VEXA_Camera.h"
-#include "effects/VEXA_Audio.h"
-#include "effects/VEXA_Particles.h"
-#include "platform/runtime/time.h"
+#include "vexa/damage/VEXA_Damage.h"
+#include "vexa/drivers/VEXA_AI.h"
+#include "vexa/drivers/cameras/VEXA_Camera.h"
+#include "vexa/effects/VEXA_Audio.h"
+#include "vexa/effects/VEXA_Particles.h"
+#include "vexa/platform/runtime/time.h"
 #include "tests/core/core_test_support.h"
 #include "tests/support/vehicle/test_vehicle.h"
-#include "wheels/VEXA_WheelCollider.h"
+#include "vexa/wheels/VEXA_WheelCollider.h"
 
 namespace core_test {
 

@@ -5,13 +5,13 @@
 
 #include <cmath>
 
-#include "core/drivetrain/VEXA_Engine.h"
-#include "core/scene/VEXA_Events.h"
-#include "damage/VEXA_DamageMechanics.h"
-#include "platform/runtime/time.h"
+#include "vexa/core/drivetrain/VEXA_Engine.h"
+#include "vexa/core/scene/VEXA_Events.h"
+#include "vexa/damage/VEXA_DamageMechanics.h"
+#include "vexa/platform/runtime/time.h"
 #include "tests/damage/damage_test_support.h"
 #include "tests/support/log_capture.h"
-#include "wheels/VEXA_WheelCollider.h"
+#include "vexa/wheels/VEXA_WheelCollider.h"
 
 namespace {
 

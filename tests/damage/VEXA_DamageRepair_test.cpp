@@ -11,14 +11,14 @@
 #include <thread>
 #include <vector>
 
-#include "core/assets/VEXA_Settings.h"
-#include "core/scene/VEXA_Events.h"
-#include "damage/VEXA_DeformationSolver.h"
-#include "effects/VEXA_Light.h"
-#include "platform/jobs/task.h"
-#include "platform/runtime/time.h"
+#include "vexa/core/assets/VEXA_Settings.h"
+#include "vexa/core/scene/VEXA_Events.h"
+#include "vexa/damage/VEXA_DeformationSolver.h"
+#include "vexa/effects/VEXA_Light.h"
+#include "vexa/platform/jobs/task.h"
+#include "vexa/platform/runtime/time.h"
 #include "tests/damage/damage_test_support.h"
-#include "wheels/VEXA_WheelCollider.h"
+#include "vexa/wheels/VEXA_WheelCollider.h"
 
 namespace {
 

@@ -9,15 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "damage/VEXA_DamageData.h"
-#include "damage/VEXA_DetachablePart.h"
-#include "effects/VEXA_Light.h"
-#include "platform/physics/configurable_joint.h"
-#include "platform/physics/rigidbody.h"
-#include "platform/storage/key_value_store.h"
+#include "vexa/damage/VEXA_DamageData.h"
+#include "vexa/damage/VEXA_DetachablePart.h"
+#include "vexa/effects/VEXA_Light.h"
+#include "vexa/platform/physics/configurable_joint.h"
+#include "vexa/platform/physics/rigidbody.h"
+#include "vexa/platform/storage/key_value_store.h"
 #include "tests/damage/damage_test_support.h"
 #include "tests/support/log_capture.h"
-#include "wheels/VEXA_WheelCollider.h"
+#include "vexa/wheels/VEXA_WheelCollider.h"
 
 namespace {
 

@@ -6,16 +6,16 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "core/scene/VEXA_Events.h"
-#include "damage/VEXA_DetachablePart.h"
-#include "effects/VEXA_Light.h"
-#include "platform/app/application.h"
-#include "platform/physics/configurable_joint.h"
-#include "platform/physics/primitive_colliders.h"
-#include "platform/physics/rigidbody.h"
-#include "platform/runtime/time.h"
+#include "vexa/core/scene/VEXA_Events.h"
+#include "vexa/damage/VEXA_DetachablePart.h"
+#include "vexa/effects/VEXA_Light.h"
+#include "vexa/platform/app/application.h"
+#include "vexa/platform/physics/configurable_joint.h"
+#include "vexa/platform/physics/primitive_colliders.h"
+#include "vexa/platform/physics/rigidbody.h"
+#include "vexa/platform/runtime/time.h"
 #include "tests/damage/damage_test_support.h"
-#include "wheels/VEXA_WheelCollider.h"
+#include "vexa/wheels/VEXA_WheelCollider.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <thread>
 #include <vector>
 
-#include "damage/VEXA_Octree.h"
-#include "platform/app/allocation.h"
-#include "platform/jobs/task.h"
+#include "vexa/damage/VEXA_Octree.h"
+#include "vexa/platform/app/allocation.h"
+#include "vexa/platform/jobs/task.h"
 #include "tests/damage/damage_test_support.h"
 #include "tests/support/log_capture.h"
 

@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "damage/VEXA_DamageMechanics.h"
-#include "damage/VEXA_DeformationSolver.h"
-#include "platform/physics/primitive_colliders.h"
-#include "platform/physics/rigidbody.h"
-#include "platform/runtime/runtime.h"
+#include "vexa/damage/VEXA_DamageMechanics.h"
+#include "vexa/damage/VEXA_DeformationSolver.h"
+#include "vexa/platform/physics/primitive_colliders.h"
+#include "vexa/platform/physics/rigidbody.h"
+#include "vexa/platform/runtime/runtime.h"
 #include "tests/damage/damage_test_support.h"
 #include "tests/support/log_capture.h"
-#include "wheels/VEXA_WheelCollider.h"
+#include "vexa/wheels/VEXA_WheelCollider.h"
 
 namespace {
 

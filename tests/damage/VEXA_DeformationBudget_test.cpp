@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "core/assets/VEXA_Settings.h"
-#include "core/scene/VEXA_SceneManager.h"
-#include "damage/VEXA_DeformationBudget.h"
-#include "damage/VEXA_DeformationSolver.h"
-#include "damage/VEXA_DetachablePart.h"
-#include "platform/render/camera.h"
-#include "platform/runtime/runtime.h"
-#include "platform/scene/scene.h"
+#include "vexa/core/assets/VEXA_Settings.h"
+#include "vexa/core/scene/VEXA_SceneManager.h"
+#include "vexa/damage/VEXA_DeformationBudget.h"
+#include "vexa/damage/VEXA_DeformationSolver.h"
+#include "vexa/damage/VEXA_DetachablePart.h"
+#include "vexa/platform/render/camera.h"
+#include "vexa/platform/runtime/runtime.h"
+#include "vexa/platform/scene/scene.h"
 #include "tests/damage/damage_test_support.h"
 #include "tests/support/vehicle/test_vehicle.h"
 

@@ -2,7 +2,7 @@
 // constraints and batches, the step and write-back (synchronous and
 // scheduled), impacts through the spatial hash, repair, snap, freeze, rebind
 // and dispose.
-#include "damage/VEXA_DeformationIsland.h"
+#include "vexa/damage/VEXA_DeformationIsland.h"
 
 #include <gtest/gtest.h>
 
@@ -15,13 +15,13 @@
 #include <utility>
 #include <vector>
 
-#include "platform/app/allocation.h"
-#include "platform/jobs/jobs.h"
-#include "platform/render/mesh.h"
-#include "platform/render/mesh_filter.h"
-#include "platform/runtime/runtime.h"
-#include "platform/scene/game_object.h"
-#include "platform/scene/transform.h"
+#include "vexa/platform/app/allocation.h"
+#include "vexa/platform/jobs/jobs.h"
+#include "vexa/platform/render/mesh.h"
+#include "vexa/platform/render/mesh_filter.h"
+#include "vexa/platform/runtime/runtime.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/platform/scene/transform.h"
 #include "tests/support/runtime_fixture.h"
 
 namespace QuorvaneGames {

@@ -14,17 +14,17 @@
 #include <thread>
 #include <vector>
 
-#include "core/assets/VEXA_Settings.h"
-#include "damage/VEXA_DeformationSolver.h"
-#include "damage/VEXA_DetachablePart.h"
-#include "platform/app/allocation.h"
-#include "platform/app/application.h"
-#include "platform/jobs/jobs.h"
-#include "platform/jobs/task.h"
+#include "vexa/core/assets/VEXA_Settings.h"
+#include "vexa/damage/VEXA_DeformationSolver.h"
+#include "vexa/damage/VEXA_DetachablePart.h"
+#include "vexa/platform/app/allocation.h"
+#include "vexa/platform/app/application.h"
+#include "vexa/platform/jobs/jobs.h"
+#include "vexa/platform/jobs/task.h"
 #include "tests/damage/damage_test_support.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/vehicle/test_vehicle.h"
-#include "wheels/VEXA_WheelCollider.h"
+#include "vexa/wheels/VEXA_WheelCollider.h"
 
 namespace {
 

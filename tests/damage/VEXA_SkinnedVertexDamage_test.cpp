@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "damage/VEXA_SkinnedVertexDamage.h"
-#include "platform/math/matrix4x4.h"
-#include "platform/render/mesh.h"
-#include "platform/render/renderer.h"
-#include "platform/scene/game_object.h"
-#include "platform/scene/transform.h"
+#include "vexa/damage/VEXA_SkinnedVertexDamage.h"
+#include "vexa/platform/math/matrix4x4.h"
+#include "vexa/platform/render/mesh.h"
+#include "vexa/platform/render/renderer.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/platform/scene/transform.h"
 #include "tests/support/runtime_fixture.h"
 
 namespace {

@@ -5,12 +5,12 @@
 
 #include <gtest/gtest.h>
 
-#include "demo/VEXA_DemoAICar.h"
-#include "drivers/VEXA_AIBrakeZone.h"
-#include "drivers/VEXA_AIWaypointsContainer.h"
-#include "platform/physics/primitive_colliders.h"
-#include "platform/scene/game_object.h"
-#include "platform/scene/layers.h"
+#include "vexa/demo/VEXA_DemoAICar.h"
+#include "vexa/drivers/VEXA_AIBrakeZone.h"
+#include "vexa/drivers/VEXA_AIWaypointsContainer.h"
+#include "vexa/platform/physics/primitive_colliders.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/platform/scene/layers.h"
 #include "tests/support/runtime_fixture.h"
 
 namespace {

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "platform/audio/audio_filters.h"
-#include "platform/math/mathf.h"
-#include "platform/physics/primitive_colliders.h"
-#include "platform/runtime/time.h"
+#include "vexa/platform/audio/audio_filters.h"
+#include "vexa/platform/math/mathf.h"
+#include "vexa/platform/physics/primitive_colliders.h"
+#include "vexa/platform/runtime/time.h"
 #include "tests/drivers/camera_test_support.h"
 
 namespace drivers_test {

@@ -1,22 +1,22 @@
-#include "drivers/cameras/VEXA_Camera.h"
+#include "vexa/drivers/cameras/VEXA_Camera.h"
 
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "core/modules/VEXA_TrailerAttacher.h"
-#include "core/modules/VEXA_TrailerController.h"
-#include "core/scene/VEXA_SceneManager.h"
-#include "core/vehicle/VEXA_OtherAddons.h"
-#include "drivers/cameras/VEXA_CrashCamera.h"
-#include "drivers/cameras/VEXA_HoodCamera.h"
-#include "platform/app/allocation.h"
-#include "platform/input/devices.h"
-#include "platform/input/input_system.h"
-#include "platform/runtime/time.h"
-#include "platform/render/screen.h"
-#include "platform/ui/ui.h"
+#include "vexa/core/modules/VEXA_TrailerAttacher.h"
+#include "vexa/core/modules/VEXA_TrailerController.h"
+#include "vexa/core/scene/VEXA_SceneManager.h"
+#include "vexa/core/vehicle/VEXA_OtherAddons.h"
+#include "vexa/drivers/cameras/VEXA_CrashCamera.h"
+#include "vexa/drivers/cameras/VEXA_HoodCamera.h"
+#include "vexa/platform/app/allocation.h"
+#include "vexa/platform/input/devices.h"
+#include "vexa/platform/input/input_system.h"
+#include "vexa/platform/runtime/time.h"
+#include "vexa/platform/render/screen.h"
+#include "vexa/platform/ui/ui.h"
 #include "tests/drivers/camera_test_support.h"
 #include "tests/support/log_capture.h"
 

@@ -2,14 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/render/texture.h"
-#include "platform/runtime/runtime.h"
-#include "platform/scene/game_object.h"
-#include "platform/scene/transform.h"
-#include "platform/ui/graphics.h"
+#include "vexa/platform/render/texture.h"
+#include "vexa/platform/runtime/runtime.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/platform/scene/transform.h"
+#include "vexa/platform/ui/graphics.h"
 #include "tests/support/runtime_fixture.h"
-#include "ui/VEXA_GamepadIcons.h"
-#include "ui/VEXA_UI_RebindInput.h"
+#include "vexa/ui/VEXA_GamepadIcons.h"
+#include "vexa/ui/VEXA_UI_RebindInput.h"
 
 namespace {
 

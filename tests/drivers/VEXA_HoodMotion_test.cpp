@@ -1,4 +1,4 @@
-#include "drivers/cameras/VEXA_HoodMotion.h"
+#include "vexa/drivers/cameras/VEXA_HoodMotion.h"
 
 #include <cmath>
 

@@ -3,13 +3,13 @@
 
 #include <gtest/gtest.h>
 
-#include "core/vehicle/VEXA_CarController.h"
-#include "drivers/cameras/VEXA_Camera.h"
-#include "drivers/cameras/VEXA_HoodCamera.h"
-#include "platform/physics/primitive_colliders.h"
-#include "platform/physics/rigidbody.h"
-#include "platform/render/camera.h"
-#include "platform/scene/game_object.h"
+#include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/drivers/cameras/VEXA_Camera.h"
+#include "vexa/drivers/cameras/VEXA_HoodCamera.h"
+#include "vexa/platform/physics/primitive_colliders.h"
+#include "vexa/platform/physics/rigidbody.h"
+#include "vexa/platform/render/camera.h"
+#include "vexa/platform/scene/game_object.h"
 #include "tests/support/runtime_fixture.h"
 #include "tests/support/vehicle/test_vehicle.h"
 

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "drivers/input/VEXA_InputManager.h"
+#include "vexa/drivers/input/VEXA_InputManager.h"
 #include "tests/drivers/input_manager_support.h"
 
 namespace {

@@ -6,11 +6,11 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "core/assets/VEXA_InputActions.h"
-#include "drivers/input/VEXA_InputManager.h"
-#include "drivers/input/VEXA_MobileInputs.h"
-#include "platform/scene/scene.h"
-#include "platform/storage/resources.h"
+#include "vexa/core/assets/VEXA_InputActions.h"
+#include "vexa/drivers/input/VEXA_InputManager.h"
+#include "vexa/drivers/input/VEXA_MobileInputs.h"
+#include "vexa/platform/scene/scene.h"
+#include "vexa/platform/storage/resources.h"
 #include "tests/drivers/input_manager_support.h"
 #include "tests/platform/ui_input_field_fixture.h"
 #include "tests/support/log_capture.h"

@@ -9,15 +9,15 @@
 
 #include <gtest/gtest.h>
 
-#include "core/scene/VEXA_SceneManager.h"
-#include "drivers/cameras/VEXA_CrashCamera.h"
-#include "drivers/cameras/VEXA_PhotoMode.h"
-#include "platform/app/application.h"
-#include "platform/audio/audio_source.h"
-#include "platform/render/gl/gl_renderer.h"
-#include "platform/render/gl/window.h"
-#include "platform/render/screen_capture.h"
-#include "platform/runtime/time.h"
+#include "vexa/core/scene/VEXA_SceneManager.h"
+#include "vexa/drivers/cameras/VEXA_CrashCamera.h"
+#include "vexa/drivers/cameras/VEXA_PhotoMode.h"
+#include "vexa/platform/app/application.h"
+#include "vexa/platform/audio/audio_source.h"
+#include "vexa/platform/render/gl/gl_renderer.h"
+#include "vexa/platform/render/gl/window.h"
+#include "vexa/platform/render/screen_capture.h"
+#include "vexa/platform/runtime/time.h"
 #include "tests/drivers/camera_test_support.h"
 #include "tests/support/log_capture.h"
 

@@ -3,14 +3,14 @@
 
 #include <gtest/gtest.h>
 
-#include "core/assets/VEXA_InputActions.h"
-#include "core/scene/VEXA_SceneManager.h"
-#include "drivers/input/VEXA_RebindSaveLoad.h"
+#include "vexa/core/assets/VEXA_InputActions.h"
+#include "vexa/core/scene/VEXA_SceneManager.h"
+#include "vexa/drivers/input/VEXA_RebindSaveLoad.h"
 #include "fuzz/rebind_store_asset.h"
-#include "platform/input/input_action_asset.h"
-#include "platform/runtime/runtime.h"
-#include "platform/scene/game_object.h"
-#include "platform/storage/key_value_store.h"
+#include "vexa/platform/input/input_action_asset.h"
+#include "vexa/platform/runtime/runtime.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/platform/storage/key_value_store.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/runtime_fixture.h"
 #include "tests/support/temp_folder.h"

@@ -5,11 +5,11 @@
 
 #include <gtest/gtest.h>
 
-#include "drivers/cameras/VEXA_ShotScoring.h"
-#include "platform/app/allocation.h"
-#include "platform/physics/physics.h"
-#include "platform/physics/primitive_colliders.h"
-#include "platform/scene/game_object.h"
+#include "vexa/drivers/cameras/VEXA_ShotScoring.h"
+#include "vexa/platform/app/allocation.h"
+#include "vexa/platform/physics/physics.h"
+#include "vexa/platform/physics/primitive_colliders.h"
+#include "vexa/platform/scene/game_object.h"
 #include "tests/support/runtime_fixture.h"
 
 namespace {

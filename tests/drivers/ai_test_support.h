@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/nav/nav_mesh.h"
-#include "platform/physics/primitive_colliders.h"
-#include "platform/scene/game_object.h"
+#include "vexa/platform/nav/nav_mesh.h"
+#include "vexa/platform/physics/primitive_colliders.h"
+#include "vexa/platform/scene/game_object.h"
 
 namespace drivers_test {
 

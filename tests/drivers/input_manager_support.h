@@ -9,10 +9,10 @@
 
 #include <gtest/gtest.h>
 
-#include "drivers/input/VEXA_InputManager.h"
-#include "platform/input/input.h"
-#include "platform/scene/game_object.h"
-#include "platform/ui/event_system.h"
+#include "vexa/drivers/input/VEXA_InputManager.h"
+#include "vexa/platform/input/input.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/platform/ui/event_system.h"
 #include "tests/support/runtime_fixture.h"
 
 namespace drivers_test {

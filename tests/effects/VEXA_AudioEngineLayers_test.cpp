@@ -7,11 +7,11 @@
 #include <optional>
 #include <vector>
 
-#include "effects/VEXA_Audio.h"
-#include "platform/audio/audio_clip.h"
-#include "platform/audio/audio_source.h"
-#include "platform/runtime/time.h"
-#include "platform/scene/game_object.h"
+#include "vexa/effects/VEXA_Audio.h"
+#include "vexa/platform/audio/audio_clip.h"
+#include "vexa/platform/audio/audio_source.h"
+#include "vexa/platform/runtime/time.h"
+#include "vexa/platform/scene/game_object.h"
 #include "tests/core/core_test_support.h"
 #include "tests/support/log_capture.h"
 

@@ -5,14 +5,14 @@
 
 #include <vector>
 
-#include "core/vehicle/VEXA_CarController.h"
-#include "effects/VEXA_AudioSource.h"
-#include "platform/audio/audio_clip.h"
-#include "platform/audio/audio_filters.h"
-#include "platform/audio/audio_mixer.h"
-#include "platform/audio/audio_source.h"
-#include "platform/scene/game_object.h"
-#include "platform/scene/layers.h"
+#include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/effects/VEXA_AudioSource.h"
+#include "vexa/platform/audio/audio_clip.h"
+#include "vexa/platform/audio/audio_filters.h"
+#include "vexa/platform/audio/audio_mixer.h"
+#include "vexa/platform/audio/audio_source.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/platform/scene/layers.h"
 #include "tests/core/core_test_support.h"
 
 namespace {

@@ -5,13 +5,13 @@
 
 #include <cmath>
 
-#include "drivers/cameras/VEXA_CrashCamera.h"
-#include "effects/VEXA_AudioTimeScale.h"
-#include "platform/audio/audio_mixer.h"
-#include "platform/audio/audio_source.h"
-#include "platform/runtime/time.h"
-#include "platform/scene/game_object.h"
-#include "replay/VEXA_ReplayDirector.h"
+#include "vexa/drivers/cameras/VEXA_CrashCamera.h"
+#include "vexa/effects/VEXA_AudioTimeScale.h"
+#include "vexa/platform/audio/audio_mixer.h"
+#include "vexa/platform/audio/audio_source.h"
+#include "vexa/platform/runtime/time.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/replay/VEXA_ReplayDirector.h"
 #include "tests/core/core_test_support.h"
 #include "tests/support/replay_director_access.h"
 

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "core/assets/VEXA_Settings.h"
-#include "effects/VEXA_Audio.h"
-#include "platform/audio/audio_mixer.h"
+#include "vexa/core/assets/VEXA_Settings.h"
+#include "vexa/effects/VEXA_Audio.h"
+#include "vexa/platform/audio/audio_mixer.h"
 #include "tests/core/core_test_support.h"
 #include "tests/support/log_capture.h"
 

@@ -6,16 +6,16 @@
 #include <cmath>
 #include <string>
 
-#include "core/modules/VEXA_AeroDynamics.h"
-#include "core/vehicle/VEXA_CarController.h"
-#include "effects/VEXA_BodyTilt.h"
-#include "platform/physics/mesh_collider.h"
-#include "platform/physics/primitive_colliders.h"
-#include "platform/physics/rigidbody.h"
-#include "platform/render/procedural_mesh.h"
-#include "platform/runtime/time.h"
-#include "platform/scene/game_object.h"
-#include "platform/scene/transform.h"
+#include "vexa/core/modules/VEXA_AeroDynamics.h"
+#include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/effects/VEXA_BodyTilt.h"
+#include "vexa/platform/physics/mesh_collider.h"
+#include "vexa/platform/physics/primitive_colliders.h"
+#include "vexa/platform/physics/rigidbody.h"
+#include "vexa/platform/render/procedural_mesh.h"
+#include "vexa/platform/runtime/time.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/platform/scene/transform.h"
 #include "tests/core/vehicle_test_support.h"
 #include "tests/support/log_capture.h"
 

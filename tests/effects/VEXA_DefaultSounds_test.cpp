@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "core/assets/VEXA_Settings.h"
-#include "effects/VEXA_DefaultSounds.h"
-#include "platform/audio/audio_clip.h"
-#include "platform/audio/audio_mixer.h"
-#include "platform/storage/resources.h"
+#include "vexa/core/assets/VEXA_Settings.h"
+#include "vexa/effects/VEXA_DefaultSounds.h"
+#include "vexa/platform/audio/audio_clip.h"
+#include "vexa/platform/audio/audio_mixer.h"
+#include "vexa/platform/storage/resources.h"
 #include "tests/support/runtime_fixture.h"
 
 namespace {

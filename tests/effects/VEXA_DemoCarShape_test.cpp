@@ -13,16 +13,16 @@
 #include <string>
 #include <tuple>
 
-#include "demo/VEXA_DemoCar.h"
-#include "demo/VEXA_DemoCarLamps.h"
-#include "demo/VEXA_DemoCarShape.h"
-#include "demo/VEXA_DemoTrailer.h"
-#include "effects/VEXA_Light.h"
-#include "platform/app/text_format.h"
-#include "platform/render/mesh.h"
-#include "platform/render/procedural_mesh.h"
-#include "platform/runtime/runtime.h"
-#include "platform/storage/resources.h"
+#include "vexa/demo/VEXA_DemoCar.h"
+#include "vexa/demo/VEXA_DemoCarLamps.h"
+#include "vexa/demo/VEXA_DemoCarShape.h"
+#include "vexa/demo/VEXA_DemoTrailer.h"
+#include "vexa/effects/VEXA_Light.h"
+#include "vexa/platform/app/text_format.h"
+#include "vexa/platform/render/mesh.h"
+#include "vexa/platform/render/procedural_mesh.h"
+#include "vexa/platform/runtime/runtime.h"
+#include "vexa/platform/storage/resources.h"
 #include "tests/support/runtime_fixture.h"
 
 namespace {

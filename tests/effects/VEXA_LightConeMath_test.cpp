@@ -6,9 +6,9 @@
 #include <limits>
 #include <vector>
 
-#include "effects/VEXA_FakeShadowMath.h"
-#include "effects/VEXA_LightConeBudget.h"
-#include "effects/VEXA_LightConeMath.h"
+#include "vexa/effects/VEXA_FakeShadowMath.h"
+#include "vexa/effects/VEXA_LightConeBudget.h"
+#include "vexa/effects/VEXA_LightConeMath.h"
 #include "tests/support/runtime_fixture.h"
 
 namespace {

@@ -1,14 +1,14 @@
 // A lamp's flare drawn by the GL renderer into a small headless image.
 #include <gtest/gtest.h>
 
-#include "core/vehicle/VEXA_CarController.h"
-#include "effects/VEXA_Light.h"
-#include "effects/VEXA_Lights.h"
-#include "platform/physics/rigidbody.h"
-#include "platform/render/lens_flare.h"
-#include "platform/render/light.h"
-#include "platform/render/render_settings.h"
-#include "platform/runtime/time.h"
+#include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/effects/VEXA_Light.h"
+#include "vexa/effects/VEXA_Lights.h"
+#include "vexa/platform/physics/rigidbody.h"
+#include "vexa/platform/render/lens_flare.h"
+#include "vexa/platform/render/light.h"
+#include "vexa/platform/render/render_settings.h"
+#include "vexa/platform/runtime/time.h"
 #include "tests/platform/render_gpu_fixture.h"
 
 namespace {

@@ -6,18 +6,18 @@
 #include <string>
 #include <vector>
 
-#include "core/scene/VEXA_SceneManager.h"
-#include "core/vehicle/VEXA_CarController.h"
-#include "core/vehicle/VEXA_OtherAddons.h"
-#include "effects/VEXA_Audio.h"
-#include "effects/VEXA_Exhaust.h"
-#include "effects/VEXA_Lod.h"
-#include "effects/VEXA_Particles.h"
-#include "effects/VEXA_WheelBlur.h"
-#include "platform/render/camera.h"
-#include "platform/render/lod_group.h"
-#include "platform/scene/game_object.h"
-#include "platform/scene/transform.h"
+#include "vexa/core/scene/VEXA_SceneManager.h"
+#include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/core/vehicle/VEXA_OtherAddons.h"
+#include "vexa/effects/VEXA_Audio.h"
+#include "vexa/effects/VEXA_Exhaust.h"
+#include "vexa/effects/VEXA_Lod.h"
+#include "vexa/effects/VEXA_Particles.h"
+#include "vexa/effects/VEXA_WheelBlur.h"
+#include "vexa/platform/render/camera.h"
+#include "vexa/platform/render/lod_group.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/platform/scene/transform.h"
 #include "tests/core/vehicle_test_support.h"
 
 namespace {

@@ -8,17 +8,17 @@
 
 #include <gtest/gtest.h>
 
-#include "core/drivetrain/VEXA_Engine.h"
-#include "demo/VEXA_DemoOpenChassis.h"
-#include "effects/VEXA_OpenChassisAccessories.h"
-#include "effects/VEXA_OpenChassisRig.h"
-#include "effects/VEXA_RearLeafVisual.h"
-#include "platform/render/mesh.h"
-#include "platform/render/renderer.h"
-#include "platform/runtime/runtime.h"
-#include "platform/scene/game_object.h"
-#include "platform/scene/transform.h"
-#include "platform/storage/resources.h"
+#include "vexa/core/drivetrain/VEXA_Engine.h"
+#include "vexa/demo/VEXA_DemoOpenChassis.h"
+#include "vexa/effects/VEXA_OpenChassisAccessories.h"
+#include "vexa/effects/VEXA_OpenChassisRig.h"
+#include "vexa/effects/VEXA_RearLeafVisual.h"
+#include "vexa/platform/render/mesh.h"
+#include "vexa/platform/render/renderer.h"
+#include "vexa/platform/runtime/runtime.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/platform/scene/transform.h"
+#include "vexa/platform/storage/resources.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/runtime_fixture.h"
 

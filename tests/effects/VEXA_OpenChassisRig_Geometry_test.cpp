@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include "effects/VEXA_OpenChassisRig.h"
-#include "platform/app/allocation.h"
-#include "platform/math/mathf.h"
+#include "vexa/effects/VEXA_OpenChassisRig.h"
+#include "vexa/platform/app/allocation.h"
+#include "vexa/platform/math/mathf.h"
 
 namespace {
 

@@ -9,20 +9,20 @@
 
 #include <gtest/gtest.h>
 
-#include "core/drivetrain/VEXA_Axle.h"
-#include "core/vehicle/VEXA_CarController.h"
-#include "demo/VEXA_DemoOpenChassis.h"
-#include "effects/VEXA_OpenChassisRig.h"
-#include "platform/app/allocation.h"
-#include "platform/math/mathf.h"
-#include "platform/render/renderer.h"
-#include "platform/runtime/runtime.h"
-#include "platform/scene/game_object.h"
-#include "platform/scene/transform.h"
-#include "platform/storage/resources.h"
+#include "vexa/core/drivetrain/VEXA_Axle.h"
+#include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/demo/VEXA_DemoOpenChassis.h"
+#include "vexa/effects/VEXA_OpenChassisRig.h"
+#include "vexa/platform/app/allocation.h"
+#include "vexa/platform/math/mathf.h"
+#include "vexa/platform/render/renderer.h"
+#include "vexa/platform/runtime/runtime.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/platform/scene/transform.h"
+#include "vexa/platform/storage/resources.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/runtime_fixture.h"
-#include "wheels/VEXA_WheelCollider.h"
+#include "vexa/wheels/VEXA_WheelCollider.h"
 
 namespace {
 

@@ -9,18 +9,18 @@
 
 #include <gtest/gtest.h>
 
-#include "demo/VEXA_DemoOpenChassis.h"
-#include "effects/VEXA_OpenChassisRig.h"
-#include "platform/app/application.h"
-#include "platform/render/mesh.h"
-#include "platform/render/renderer.h"
-#include "platform/runtime/runtime.h"
-#include "platform/scene/game_object.h"
-#include "platform/scene/transform.h"
-#include "platform/storage/resources.h"
+#include "vexa/demo/VEXA_DemoOpenChassis.h"
+#include "vexa/effects/VEXA_OpenChassisRig.h"
+#include "vexa/platform/app/application.h"
+#include "vexa/platform/render/mesh.h"
+#include "vexa/platform/render/renderer.h"
+#include "vexa/platform/runtime/runtime.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/platform/scene/transform.h"
+#include "vexa/platform/storage/resources.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/runtime_fixture.h"
-#include "wheels/VEXA_WheelCollider.h"
+#include "vexa/wheels/VEXA_WheelCollider.h"
 
 namespace {
 

@@ -6,16 +6,16 @@
 
 #include <cmath>
 
-#include "core/scene/VEXA_Events.h"
-#include "core/vehicle/VEXA_CarController.h"
-#include "damage/VEXA_DamageMechanics.h"
-#include "damage/VEXA_DetachablePart.h"
-#include "effects/VEXA_DefaultParticles.h"
-#include "effects/VEXA_Particles.h"
-#include "effects/VEXA_WheelSlipParticles.h"
-#include "platform/particles/particle_system.h"
-#include "platform/render/light.h"
-#include "platform/runtime/time.h"
+#include "vexa/core/scene/VEXA_Events.h"
+#include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/damage/VEXA_DamageMechanics.h"
+#include "vexa/damage/VEXA_DetachablePart.h"
+#include "vexa/effects/VEXA_DefaultParticles.h"
+#include "vexa/effects/VEXA_Particles.h"
+#include "vexa/effects/VEXA_WheelSlipParticles.h"
+#include "vexa/platform/particles/particle_system.h"
+#include "vexa/platform/render/light.h"
+#include "vexa/platform/runtime/time.h"
 #include "tests/core/vehicle_test_support.h"
 
 namespace {

@@ -7,16 +7,16 @@
 #include <cmath>
 #include <vector>
 
-#include "core/vehicle/VEXA_CarController.h"
-#include "effects/VEXA_PoliceLights.h"
-#include "platform/render/light.h"
-#include "platform/render/material.h"
-#include "platform/render/mesh_filter.h"
-#include "platform/render/renderer.h"
-#include "platform/render/shader.h"
-#include "platform/runtime/time.h"
-#include "platform/scene/game_object.h"
-#include "platform/scene/transform.h"
+#include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/effects/VEXA_PoliceLights.h"
+#include "vexa/platform/render/light.h"
+#include "vexa/platform/render/material.h"
+#include "vexa/platform/render/mesh_filter.h"
+#include "vexa/platform/render/renderer.h"
+#include "vexa/platform/render/shader.h"
+#include "vexa/platform/runtime/time.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/platform/scene/transform.h"
 #include "tests/core/vehicle_test_support.h"
 
 namespace {

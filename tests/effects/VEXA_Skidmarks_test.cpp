@@ -8,15 +8,15 @@
 #include <stdexcept>
 #include <vector>
 
-#include "core/scene/VEXA_SceneManager.h"
-#include "effects/VEXA_Skidmarks.h"
-#include "effects/VEXA_SkidmarksManager.h"
-#include "platform/app/allocation.h"
-#include "platform/jobs/jobs.h"
-#include "platform/render/mesh.h"
-#include "platform/render/mesh_filter.h"
-#include "platform/runtime/runtime.h"
-#include "platform/scene/game_object.h"
+#include "vexa/core/scene/VEXA_SceneManager.h"
+#include "vexa/effects/VEXA_Skidmarks.h"
+#include "vexa/effects/VEXA_SkidmarksManager.h"
+#include "vexa/platform/app/allocation.h"
+#include "vexa/platform/jobs/jobs.h"
+#include "vexa/platform/render/mesh.h"
+#include "vexa/platform/render/mesh_filter.h"
+#include "vexa/platform/runtime/runtime.h"
+#include "vexa/platform/scene/game_object.h"
 #include "tests/core/core_test_support.h"
 #include "tests/support/log_capture.h"
 

@@ -9,15 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "demo/VEXA_DemoCarTires.h"
-#include "effects/VEXA_TireMeshSetup.h"
-#include "platform/math/mathf.h"
-#include "platform/render/material.h"
-#include "platform/render/mesh.h"
-#include "platform/render/mesh_filter.h"
-#include "platform/render/renderer.h"
-#include "platform/scene/game_object.h"
-#include "platform/scene/transform.h"
+#include "vexa/demo/VEXA_DemoCarTires.h"
+#include "vexa/effects/VEXA_TireMeshSetup.h"
+#include "vexa/platform/math/mathf.h"
+#include "vexa/platform/render/material.h"
+#include "vexa/platform/render/mesh.h"
+#include "vexa/platform/render/mesh_filter.h"
+#include "vexa/platform/render/renderer.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/platform/scene/transform.h"
 #include "tests/support/runtime_fixture.h"
 
 namespace {

@@ -6,15 +6,15 @@
 
 #include <string>
 
-#include "core/vehicle/VEXA_CarController.h"
-#include "core/vehicle/VEXA_OtherAddons.h"
-#include "effects/VEXA_Lights.h"
-#include "effects/VEXA_Visual_Dashboard.h"
-#include "platform/render/light.h"
-#include "platform/runtime/time.h"
-#include "platform/scene/game_object.h"
-#include "platform/scene/transform.h"
-#include "platform/ui/graphics.h"
+#include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/core/vehicle/VEXA_OtherAddons.h"
+#include "vexa/effects/VEXA_Lights.h"
+#include "vexa/effects/VEXA_Visual_Dashboard.h"
+#include "vexa/platform/render/light.h"
+#include "vexa/platform/runtime/time.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/platform/scene/transform.h"
+#include "vexa/platform/ui/graphics.h"
 #include "tests/core/vehicle_test_support.h"
 
 namespace {

@@ -10,18 +10,18 @@
 #include <limits>
 #include <string>
 
-#include "core/scene/VEXA_SceneManager.h"
-#include "core/vehicle/VEXA_CarController.h"
-#include "core/vehicle/VEXA_OtherAddons.h"
-#include "drivers/cameras/VEXA_Camera.h"
-#include "effects/VEXA_WheelBlur.h"
-#include "platform/render/camera.h"
-#include "platform/render/material.h"
-#include "platform/render/renderer.h"
-#include "platform/render/shader.h"
-#include "platform/runtime/time.h"
-#include "platform/scene/game_object.h"
-#include "platform/scene/transform.h"
+#include "vexa/core/scene/VEXA_SceneManager.h"
+#include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/core/vehicle/VEXA_OtherAddons.h"
+#include "vexa/drivers/cameras/VEXA_Camera.h"
+#include "vexa/effects/VEXA_WheelBlur.h"
+#include "vexa/platform/render/camera.h"
+#include "vexa/platform/render/material.h"
+#include "vexa/platform/render/renderer.h"
+#include "vexa/platform/render/shader.h"
+#include "vexa/platform/runtime/time.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/platform/scene/transform.h"
 #include "tests/core/vehicle_test_support.h"
 
 namespace {

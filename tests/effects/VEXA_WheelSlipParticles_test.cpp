@@ -3,9 +3,9 @@
 // play state, and a template without a particle system.
 #include <gtest/gtest.h>
 
-#include "effects/VEXA_WheelSlipParticles.h"
-#include "platform/particles/particle_system.h"
-#include "platform/scene/game_object.h"
+#include "vexa/effects/VEXA_WheelSlipParticles.h"
+#include "vexa/platform/particles/particle_system.h"
+#include "vexa/platform/scene/game_object.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/runtime_fixture.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 // Shared by the lamp and shadow suites: what the effects wrote into a renderer.
 
-#include "platform/render/renderer.h"
-#include "platform/render/shader.h"
+#include "vexa/platform/render/renderer.h"
+#include "vexa/platform/render/shader.h"
 
 namespace effects_test {
 

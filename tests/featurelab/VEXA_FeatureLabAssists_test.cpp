@@ -7,15 +7,15 @@
 
 #include <gtest/gtest.h>
 
-#include "core/VEXA.h"
-#include "core/modules/VEXA_Limiter.h"
-#include "core/modules/VEXA_Stability.h"
-#include "core/vehicle/VEXA_OtherAddons.h"
-#include "drivers/input/VEXA_Input.h"
-#include "platform/math/quaternion.h"
-#include "platform/physics/primitive_colliders.h"
-#include "platform/physics/rigidbody.h"
-#include "platform/runtime/runtime.h"
+#include "vexa/core/VEXA.h"
+#include "vexa/core/modules/VEXA_Limiter.h"
+#include "vexa/core/modules/VEXA_Stability.h"
+#include "vexa/core/vehicle/VEXA_OtherAddons.h"
+#include "vexa/drivers/input/VEXA_Input.h"
+#include "vexa/platform/math/quaternion.h"
+#include "vexa/platform/physics/primitive_colliders.h"
+#include "vexa/platform/physics/rigidbody.h"
+#include "vexa/platform/runtime/runtime.h"
 #include "tests/featurelab/featurelab_test_support.h"
 
 namespace featurelab_test {

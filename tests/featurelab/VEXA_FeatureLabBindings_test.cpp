@@ -10,9 +10,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/runtime/runtime.h"
+#include "vexa/platform/runtime/runtime.h"
 #include "tests/featurelab/featurelab_test_support.h"
-#include "wheels/VEXA_WheelCollider.h"
+#include "vexa/wheels/VEXA_WheelCollider.h"
 
 namespace featurelab_test {
 namespace {

@@ -9,12 +9,12 @@
 
 #include <gtest/gtest.h>
 
-#include "core/drivetrain/VEXA_Differential.h"
-#include "core/drivetrain/VEXA_Engine.h"
-#include "core/drivetrain/VEXA_Gearbox.h"
-#include "platform/math/mathf.h"
+#include "vexa/core/drivetrain/VEXA_Differential.h"
+#include "vexa/core/drivetrain/VEXA_Engine.h"
+#include "vexa/core/drivetrain/VEXA_Gearbox.h"
+#include "vexa/platform/math/mathf.h"
 #include "tests/featurelab/featurelab_test_support.h"
-#include "wheels/VEXA_WheelCollider.h"
+#include "vexa/wheels/VEXA_WheelCollider.h"
 
 namespace featurelab_test {
 namespace {

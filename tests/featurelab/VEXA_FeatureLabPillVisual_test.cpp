@@ -7,10 +7,10 @@
 #include <functional>
 #include <string>
 
-#include "featurelab/VEXA_FeatureLabPillVisual.h"
-#include "platform/app/allocation.h"
-#include "platform/runtime/runtime.h"
-#include "platform/runtime/time.h"
+#include "vexa/featurelab/VEXA_FeatureLabPillVisual.h"
+#include "vexa/platform/app/allocation.h"
+#include "vexa/platform/runtime/runtime.h"
+#include "vexa/platform/runtime/time.h"
 #include "tests/featurelab/featurelab_kit_fixture.h"
 
 namespace {

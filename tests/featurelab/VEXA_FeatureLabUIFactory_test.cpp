@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/input/input.h"
-#include "platform/math/quaternion.h"
-#include "platform/render/font.h"
-#include "platform/render/screen_draw_list.h"
-#include "platform/ui/ui_components.h"
-#include "featurelab/VEXA_FeatureLabPillVisual.h"
+#include "vexa/platform/input/input.h"
+#include "vexa/platform/math/quaternion.h"
+#include "vexa/platform/render/font.h"
+#include "vexa/platform/render/screen_draw_list.h"
+#include "vexa/platform/ui/ui_components.h"
+#include "vexa/featurelab/VEXA_FeatureLabPillVisual.h"
 #include "tests/featurelab/featurelab_kit_fixture.h"
 
 namespace {

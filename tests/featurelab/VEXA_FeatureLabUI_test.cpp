@@ -8,18 +8,18 @@
 #include <string>
 #include <vector>
 
-#include "core/vehicle/VEXA_CarController.h"
-#include "drivers/cameras/VEXA_PhotoMode.h"
-#include "drivers/input/VEXA_InputManager.h"
-#include "featurelab/VEXA_FeatureLabUI.h"
-#include "platform/render/screen.h"
-#include "platform/runtime/runtime.h"
-#include "platform/runtime/time.h"
-#include "platform/scene/transform.h"
-#include "platform/input/input.h"
-#include "platform/ui/ui.h"
+#include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/drivers/cameras/VEXA_PhotoMode.h"
+#include "vexa/drivers/input/VEXA_InputManager.h"
+#include "vexa/featurelab/VEXA_FeatureLabUI.h"
+#include "vexa/platform/render/screen.h"
+#include "vexa/platform/runtime/runtime.h"
+#include "vexa/platform/runtime/time.h"
+#include "vexa/platform/scene/transform.h"
+#include "vexa/platform/input/input.h"
+#include "vexa/platform/ui/ui.h"
 #include "tests/featurelab/featurelab_panel_fixture.h"
-#include "wheels/VEXA_WheelCollider.h"
+#include "vexa/wheels/VEXA_WheelCollider.h"
 
 namespace featurelab_test {
 namespace {

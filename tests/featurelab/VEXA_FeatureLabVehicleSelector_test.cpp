@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "core/drivetrain/VEXA_Engine.h"
-#include "featurelab/VEXA_FeatureLabVehicleSelector.h"
-#include "platform/math/quaternion.h"
-#include "platform/physics/rigidbody.h"
+#include "vexa/core/drivetrain/VEXA_Engine.h"
+#include "vexa/featurelab/VEXA_FeatureLabVehicleSelector.h"
+#include "vexa/platform/math/quaternion.h"
+#include "vexa/platform/physics/rigidbody.h"
 #include "tests/featurelab/featurelab_panel_fixture.h"
 #include "tests/support/log_capture.h"
-#include "ui/VEXA_Customizer.h"
+#include "vexa/ui/VEXA_Customizer.h"
 
 namespace featurelab_test {
 namespace {

@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include "core/VEXA.h"
+#include "vexa/core/VEXA.h"
 #include "tests/featurelab/featurelab_test_support.h"
-#include "wheels/VEXA_WheelCollider.h"
+#include "vexa/wheels/VEXA_WheelCollider.h"
 
 namespace featurelab_test {
 namespace {

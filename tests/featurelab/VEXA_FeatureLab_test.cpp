@@ -10,13 +10,13 @@
 
 #include <gtest/gtest.h>
 
-#include "core/VEXA.h"
-#include "core/drivetrain/VEXA_Engine.h"
-#include "core/scene/VEXA_Events.h"
-#include "core/modules/VEXA_Stability.h"
-#include "drivers/cameras/VEXA_PhotoMode.h"
-#include "platform/physics/rigidbody.h"
-#include "platform/runtime/runtime.h"
+#include "vexa/core/VEXA.h"
+#include "vexa/core/drivetrain/VEXA_Engine.h"
+#include "vexa/core/scene/VEXA_Events.h"
+#include "vexa/core/modules/VEXA_Stability.h"
+#include "vexa/drivers/cameras/VEXA_PhotoMode.h"
+#include "vexa/platform/physics/rigidbody.h"
+#include "vexa/platform/runtime/runtime.h"
 #include "tests/featurelab/featurelab_test_support.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/replay_director_access.h"

@@ -7,11 +7,11 @@
 #include <string>
 #include <string_view>
 
-#include "featurelab/VEXA_FeatureLabUIFactory.h"
-#include "platform/render/screen.h"
-#include "platform/scene/game_object.h"
-#include "platform/scene/transform.h"
-#include "platform/ui/ui.h"
+#include "vexa/featurelab/VEXA_FeatureLabUIFactory.h"
+#include "vexa/platform/render/screen.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/platform/scene/transform.h"
+#include "vexa/platform/ui/ui.h"
 #include "tests/support/runtime_fixture.h"
 
 namespace featurelab_test {

@@ -10,14 +10,14 @@
 #include <utility>
 #include <vector>
 
-#include "core/vehicle/VEXA_CarController.h"
-#include "drivers/cameras/VEXA_PhotoMode.h"
-#include "featurelab/VEXA_FeatureLabUI.h"
-#include "featurelab/VEXA_FeatureLabUIFactory.h"
-#include "platform/render/screen.h"
-#include "platform/runtime/runtime.h"
-#include "platform/scene/transform.h"
-#include "platform/ui/ui.h"
+#include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/drivers/cameras/VEXA_PhotoMode.h"
+#include "vexa/featurelab/VEXA_FeatureLabUI.h"
+#include "vexa/featurelab/VEXA_FeatureLabUIFactory.h"
+#include "vexa/platform/render/screen.h"
+#include "vexa/platform/runtime/runtime.h"
+#include "vexa/platform/scene/transform.h"
+#include "vexa/platform/ui/ui.h"
 #include "tests/featurelab/featurelab_kit_fixture.h"
 #include "tests/featurelab/featurelab_test_support.h"
 

@@ -10,16 +10,16 @@
 
 #include <gtest/gtest.h>
 
-#include "core/assets/VEXA_RuntimeSettings.h"
-#include "core/assets/VEXA_Settings.h"
-#include "core/scene/VEXA_SceneManager.h"
-#include "core/vehicle/VEXA_CarController.h"
-#include "featurelab/VEXA_FeatureLab.h"
-#include "featurelab/VEXA_FeatureLabCatalog.h"
-#include "featurelab/VEXA_FeatureLabContext.h"
-#include "platform/physics/rigidbody.h"
-#include "platform/runtime/time.h"
-#include "platform/scene/game_object.h"
+#include "vexa/core/assets/VEXA_RuntimeSettings.h"
+#include "vexa/core/assets/VEXA_Settings.h"
+#include "vexa/core/scene/VEXA_SceneManager.h"
+#include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/featurelab/VEXA_FeatureLab.h"
+#include "vexa/featurelab/VEXA_FeatureLabCatalog.h"
+#include "vexa/featurelab/VEXA_FeatureLabContext.h"
+#include "vexa/platform/physics/rigidbody.h"
+#include "vexa/platform/runtime/time.h"
+#include "vexa/platform/scene/game_object.h"
 #include "tests/support/runtime_fixture.h"
 #include "tests/support/vehicle/test_vehicle.h"
 

@@ -1,8 +1,8 @@
-#include "platform/ui/animator.h"
+#include "vexa/platform/ui/animator.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/scene/game_object.h"
+#include "vexa/platform/scene/game_object.h"
 #include "tests/support/runtime_fixture.h"
 
 namespace {

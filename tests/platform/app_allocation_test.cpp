@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/app/allocation.h"
+#include "vexa/platform/app/allocation.h"
 
 namespace {
 

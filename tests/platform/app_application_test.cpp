@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/app/application.h"
+#include "vexa/platform/app/application.h"
 
 namespace {
 

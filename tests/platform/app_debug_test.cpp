@@ -6,8 +6,8 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
-#include "platform/app/allocation.h"
-#include "platform/app/debug.h"
+#include "vexa/platform/app/allocation.h"
+#include "vexa/platform/app/debug.h"
 #include "tests/support/log_capture.h"
 
 namespace {

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/app/base64.h"
-#include "platform/app/guid.h"
+#include "vexa/platform/app/base64.h"
+#include "vexa/platform/app/guid.h"
 
 namespace {
 

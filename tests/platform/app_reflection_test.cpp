@@ -12,7 +12,7 @@
 #include <typeindex>
 #include <vector>
 
-#include "platform/app/reflection.h"
+#include "vexa/platform/app/reflection.h"
 
 namespace reflection_test {
 

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/app/time_format.h"
+#include "vexa/platform/app/time_format.h"
 
 namespace {
 

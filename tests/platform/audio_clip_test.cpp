@@ -6,9 +6,9 @@
 #include <iterator>
 #include <vector>
 
-#include "platform/app/debug.h"
-#include "platform/audio/audio.h"
-#include "platform/storage/resources.h"
+#include "vexa/platform/app/debug.h"
+#include "vexa/platform/audio/audio.h"
+#include "vexa/platform/storage/resources.h"
 #include "tests/support/runtime_fixture.h"
 
 namespace {

@@ -12,10 +12,10 @@
 #include <thread>
 #include <vector>
 
-#include "platform/app/allocation.h"
-#include "platform/audio/audio.h"
-#include "platform/runtime/time.h"
-#include "platform/storage/resources.h"
+#include "vexa/platform/app/allocation.h"
+#include "vexa/platform/audio/audio.h"
+#include "vexa/platform/runtime/time.h"
+#include "vexa/platform/storage/resources.h"
 #include "tests/support/runtime_fixture.h"
 #include "tests/support/temp_folder.h"
 

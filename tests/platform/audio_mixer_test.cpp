@@ -2,8 +2,8 @@
 
 #include <fstream>
 
-#include "platform/audio/audio.h"
-#include "platform/storage/resources.h"
+#include "vexa/platform/audio/audio.h"
+#include "vexa/platform/storage/resources.h"
 #include "tests/support/runtime_fixture.h"
 #include "tests/support/temp_folder.h"
 

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "platform/audio/audio.h"
+#include "vexa/platform/audio/audio.h"
 #include "tests/support/runtime_fixture.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/storage/binary_io.h"
-#include "platform/storage/files.h"
+#include "vexa/platform/storage/binary_io.h"
+#include "vexa/platform/storage/files.h"
 
 namespace {
 

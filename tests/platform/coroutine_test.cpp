@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/app/allocation.h"
+#include "vexa/platform/app/allocation.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/runtime_fixture.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/app/allocation.h"
+#include "vexa/platform/app/allocation.h"
 #include "tests/platform/input_test_support.h"
 #include "tests/support/log_capture.h"
 

@@ -3,7 +3,7 @@
 #include <set>
 #include <string>
 
-#include "platform/storage/resources.h"
+#include "vexa/platform/storage/resources.h"
 #include "tests/platform/input_test_support.h"
 #include "tests/support/log_capture.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/input/control_path.h"
+#include "vexa/platform/input/control_path.h"
 #include "tests/platform/input_test_support.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <memory>
 #include <string_view>
 
-#include "platform/input/cursor.h"
-#include "platform/render/gl/window.h"
+#include "vexa/platform/input/cursor.h"
+#include "vexa/platform/render/gl/window.h"
 #include "tests/support/runtime_fixture.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <SDL.h>
 
-#include "platform/input/sdl/sdl_input.h"
+#include "vexa/platform/input/sdl/sdl_input.h"
 #include "tests/platform/input_test_support.h"
 #include "tests/support/log_capture.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/input/input.h"
+#include "vexa/platform/input/input.h"
 #include "tests/support/runtime_fixture.h"
 
 namespace platform_test {

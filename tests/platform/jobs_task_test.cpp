@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/jobs/native_array.h"
-#include "platform/jobs/task.h"
+#include "vexa/platform/jobs/native_array.h"
+#include "vexa/platform/jobs/task.h"
 #include "tests/support/runtime_fixture.h"
 
 namespace {

@@ -8,9 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/app/allocation.h"
-#include "platform/app/application.h"
-#include "platform/jobs/jobs.h"
+#include "vexa/platform/app/allocation.h"
+#include "vexa/platform/app/application.h"
+#include "vexa/platform/jobs/jobs.h"
 #include "tests/support/runtime_fixture.h"
 
 namespace {

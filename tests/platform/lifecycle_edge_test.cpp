@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/app/allocation.h"
-#include "platform/scene/persistent_event.h"
+#include "vexa/platform/app/allocation.h"
+#include "vexa/platform/scene/persistent_event.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/runtime_fixture.h"
 

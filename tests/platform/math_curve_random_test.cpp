@@ -5,9 +5,9 @@
 #include <climits>
 #include <set>
 
-#include "platform/math/animation_curve.h"
-#include "platform/math/mathf.h"
-#include "platform/math/random.h"
+#include "vexa/platform/math/animation_curve.h"
+#include "vexa/platform/math/mathf.h"
+#include "vexa/platform/math/random.h"
 
 namespace {
 using platform::AnimationCurve;

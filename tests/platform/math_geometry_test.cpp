@@ -1,7 +1,7 @@
 // Matrices, colours, boxes, rays, planes and rectangles.
 #include <gtest/gtest.h>
 
-#include "platform/math/math.h"
+#include "vexa/platform/math/math.h"
 #include "tests/platform/math_test_support.h"
 
 namespace {

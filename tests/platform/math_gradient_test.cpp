@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/math/gradient.h"
+#include "vexa/platform/math/gradient.h"
 
 namespace {
 

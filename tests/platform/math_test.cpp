@@ -4,11 +4,11 @@
 #include <climits>
 #include <cmath>
 
-#include "platform/math/mathf.h"
-#include "platform/math/quaternion.h"
-#include "platform/math/vector2.h"
-#include "platform/math/vector3.h"
-#include "platform/math/vector4.h"
+#include "vexa/platform/math/mathf.h"
+#include "vexa/platform/math/quaternion.h"
+#include "vexa/platform/math/vector2.h"
+#include "vexa/platform/math/vector3.h"
+#include "vexa/platform/math/vector4.h"
 #include "tests/platform/math_test_support.h"
 
 namespace {

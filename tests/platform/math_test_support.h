@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/math/vector3.h"
+#include "vexa/platform/math/vector3.h"
 
 namespace math_test {
 

@@ -6,9 +6,9 @@
 #include <memory>
 #include <vector>
 
-#include "platform/render/compute_shader.h"
-#include "platform/render/mesh.h"
-#include "platform/render/procedural_mesh.h"
+#include "vexa/platform/render/compute_shader.h"
+#include "vexa/platform/render/mesh.h"
+#include "vexa/platform/render/procedural_mesh.h"
 #include "tests/platform/render_gpu_fixture.h"
 #include "tests/support/log_capture.h"
 

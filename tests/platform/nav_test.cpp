@@ -4,11 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/nav/nav_mesh.h"
-#include "platform/physics/mesh_collider.h"
-#include "platform/physics/primitive_colliders.h"
-#include "platform/physics/rigidbody.h"
-#include "platform/render/mesh.h"
+#include "vexa/platform/nav/nav_mesh.h"
+#include "vexa/platform/physics/mesh_collider.h"
+#include "vexa/platform/physics/primitive_colliders.h"
+#include "vexa/platform/physics/rigidbody.h"
+#include "vexa/platform/render/mesh.h"
 #include "tests/support/runtime_fixture.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/scene/ref.h"
+#include "vexa/platform/scene/ref.h"
 
 namespace {
 TEST(RefTest, ReadsAbsentAfterFree) {

@@ -3,10 +3,10 @@
 // at all while it is off.
 #include <gtest/gtest.h>
 
-#include "platform/math/quaternion.h"
-#include "platform/scene/game_object.h"
-#include "platform/scene/parent_constraint.h"
-#include "platform/scene/transform.h"
+#include "vexa/platform/math/quaternion.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/platform/scene/parent_constraint.h"
+#include "vexa/platform/scene/transform.h"
 #include "tests/support/runtime_fixture.h"
 
 namespace {

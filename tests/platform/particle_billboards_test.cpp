@@ -3,11 +3,11 @@
 // 5,000 particles is simulated and handed over without allocating.
 #include <gtest/gtest.h>
 
-#include "platform/app/allocation.h"
-#include "platform/particles/particle_billboards.h"
-#include "platform/particles/particle_system.h"
-#include "platform/render/renderer.h"
-#include "platform/scene/game_object.h"
+#include "vexa/platform/app/allocation.h"
+#include "vexa/platform/particles/particle_billboards.h"
+#include "vexa/platform/particles/particle_system.h"
+#include "vexa/platform/render/renderer.h"
+#include "vexa/platform/scene/game_object.h"
 #include "tests/support/runtime_fixture.h"
 
 namespace {

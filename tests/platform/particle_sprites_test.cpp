@@ -6,8 +6,8 @@
 #include <cmath>
 #include <cstddef>
 
-#include "platform/particles/particle_sprites.h"
-#include "platform/render/texture.h"
+#include "vexa/platform/particles/particle_sprites.h"
+#include "vexa/platform/render/texture.h"
 
 namespace {
 

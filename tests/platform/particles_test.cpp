@@ -4,8 +4,8 @@
 
 #include <utility>
 
-#include "platform/app/allocation.h"
-#include "platform/particles/particle_system.h"
+#include "vexa/platform/app/allocation.h"
+#include "vexa/platform/particles/particle_system.h"
 #include "tests/support/runtime_fixture.h"
 
 namespace {

@@ -2,10 +2,10 @@
 // and slopes, drag, forces, centre of mass and pose read-back.
 #include <cmath>
 
-#include "platform/math/mathf.h"
-#include "platform/physics/configurable_joint.h"
-#include "platform/physics/physics_world.h"
-#include "platform/physics/wheel_collider.h"
+#include "vexa/platform/math/mathf.h"
+#include "vexa/platform/physics/configurable_joint.h"
+#include "vexa/platform/physics/physics_world.h"
+#include "vexa/platform/physics/wheel_collider.h"
 #include "tests/platform/physics_scene.h"
 
 namespace {

@@ -4,9 +4,9 @@
 // copied collider.
 #include <gtest/gtest.h>
 
-#include "platform/physics/physics.h"
-#include "platform/scene/game_object.h"
-#include "platform/scene/transform.h"
+#include "vexa/platform/physics/physics.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/platform/scene/transform.h"
 #include "tests/platform/physics_scene.h"
 
 namespace {

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/app/allocation.h"
-#include "platform/physics/collision.h"
-#include "platform/physics/physics_world.h"
-#include "platform/runtime/runtime.h"
-#include "platform/scene/layers.h"
+#include "vexa/platform/app/allocation.h"
+#include "vexa/platform/physics/collision.h"
+#include "vexa/platform/physics/physics_world.h"
+#include "vexa/platform/runtime/runtime.h"
+#include "vexa/platform/scene/layers.h"
 #include "tests/platform/physics_scene.h"
 
 namespace {

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/math/mathf.h"
-#include "platform/physics/configurable_joint.h"
-#include "platform/physics/fixed_joint.h"
-#include "platform/physics/physics_world.h"
+#include "vexa/platform/math/mathf.h"
+#include "vexa/platform/physics/configurable_joint.h"
+#include "vexa/platform/physics/fixed_joint.h"
+#include "vexa/platform/physics/physics_world.h"
 #include "tests/platform/physics_scene.h"
 #include "tests/support/log_capture.h"
 

@@ -6,13 +6,13 @@
 #include <thread>
 #include <vector>
 
-#include "platform/app/allocation.h"
-#include "platform/app/debug.h"
-#include "platform/math/mathf.h"
-#include "platform/physics/cast_commands.h"
-#include "platform/physics/collision.h"
-#include "platform/physics/physics_world.h"
-#include "platform/scene/layers.h"
+#include "vexa/platform/app/allocation.h"
+#include "vexa/platform/app/debug.h"
+#include "vexa/platform/math/mathf.h"
+#include "vexa/platform/physics/cast_commands.h"
+#include "vexa/platform/physics/collision.h"
+#include "vexa/platform/physics/physics_world.h"
+#include "vexa/platform/scene/layers.h"
 #include "tests/platform/physics_scene.h"
 #include "tests/support/log_capture.h"
 

@@ -8,14 +8,14 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/physics/collider.h"
-#include "platform/physics/mesh_collider.h"
-#include "platform/physics/physic_material.h"
-#include "platform/physics/physics.h"
-#include "platform/physics/primitive_colliders.h"
-#include "platform/physics/rigidbody.h"
-#include "platform/render/mesh.h"
-#include "platform/runtime/time.h"
+#include "vexa/platform/physics/collider.h"
+#include "vexa/platform/physics/mesh_collider.h"
+#include "vexa/platform/physics/physic_material.h"
+#include "vexa/platform/physics/physics.h"
+#include "vexa/platform/physics/primitive_colliders.h"
+#include "vexa/platform/physics/rigidbody.h"
+#include "vexa/platform/render/mesh.h"
+#include "vexa/platform/runtime/time.h"
 #include "tests/support/runtime_fixture.h"
 
 namespace platform_test {

@@ -5,11 +5,11 @@
 #include <numbers>
 #include <vector>
 
-#include "platform/app/allocation.h"
-#include "platform/math/mathf.h"
-#include "platform/physics/configurable_joint.h"
-#include "platform/physics/physics_world.h"
-#include "platform/physics/wheel_collider.h"
+#include "vexa/platform/app/allocation.h"
+#include "vexa/platform/math/mathf.h"
+#include "vexa/platform/physics/configurable_joint.h"
+#include "vexa/platform/physics/physics_world.h"
+#include "vexa/platform/physics/wheel_collider.h"
 #include "tests/platform/physics_scene.h"
 
 namespace {

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/math/math.h"
-#include "platform/render/camera.h"
-#include "platform/render/screen.h"
+#include "vexa/platform/math/math.h"
+#include "vexa/platform/render/camera.h"
+#include "vexa/platform/render/screen.h"
 #include "tests/support/runtime_fixture.h"
 
 namespace {

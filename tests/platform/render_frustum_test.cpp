@@ -4,10 +4,10 @@
 
 #include <cmath>
 
-#include "platform/math/math.h"
-#include "platform/render/camera.h"
-#include "platform/render/frustum.h"
-#include "platform/render/screen.h"
+#include "vexa/platform/math/math.h"
+#include "vexa/platform/render/camera.h"
+#include "vexa/platform/render/frustum.h"
+#include "vexa/platform/render/screen.h"
 #include "tests/support/runtime_fixture.h"
 
 namespace {

@@ -7,17 +7,17 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/render/camera.h"
-#include "platform/render/gl/gl_renderer.h"
-#include "platform/render/gl/window.h"
-#include "platform/render/light.h"
-#include "platform/render/material.h"
-#include "platform/render/mesh_filter.h"
-#include "platform/render/procedural_mesh.h"
-#include "platform/render/render_settings.h"
-#include "platform/render/renderer.h"
-#include "platform/render/screen.h"
-#include "platform/render/screen_capture.h"
+#include "vexa/platform/render/camera.h"
+#include "vexa/platform/render/gl/gl_renderer.h"
+#include "vexa/platform/render/gl/window.h"
+#include "vexa/platform/render/light.h"
+#include "vexa/platform/render/material.h"
+#include "vexa/platform/render/mesh_filter.h"
+#include "vexa/platform/render/procedural_mesh.h"
+#include "vexa/platform/render/render_settings.h"
+#include "vexa/platform/render/renderer.h"
+#include "vexa/platform/render/screen.h"
+#include "vexa/platform/render/screen_capture.h"
 #include "tests/platform/render_gpu_fixture.h"
 #include "tests/support/temp_folder.h"
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/app/application.h"
-#include "platform/render/gl/window.h"
+#include "vexa/platform/app/application.h"
+#include "vexa/platform/render/gl/window.h"
 #include "tests/support/runtime_fixture.h"
 
 namespace {

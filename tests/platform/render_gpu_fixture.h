@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/render/camera.h"
-#include "platform/render/gl/gl_renderer.h"
-#include "platform/render/gl/window.h"
-#include "platform/scene/game_object.h"
+#include "vexa/platform/render/camera.h"
+#include "vexa/platform/render/gl/gl_renderer.h"
+#include "vexa/platform/render/gl/window.h"
+#include "vexa/platform/scene/game_object.h"
 #include "tests/support/runtime_fixture.h"
 
 namespace platform_test {

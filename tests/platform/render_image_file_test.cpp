@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/render/image_file.h"
-#include "platform/storage/files.h"
+#include "vexa/platform/render/image_file.h"
+#include "vexa/platform/storage/files.h"
 #include "tests/support/temp_folder.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <span>
 #include <vector>
 
-#include "platform/app/allocation.h"
-#include "platform/render/mesh.h"
+#include "vexa/platform/app/allocation.h"
+#include "vexa/platform/render/mesh.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/runtime_fixture.h"
 

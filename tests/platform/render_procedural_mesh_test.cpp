@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/render/procedural_mesh.h"
+#include "vexa/platform/render/procedural_mesh.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/runtime_fixture.h"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "platform/render/reflection_probe.h"
-#include "platform/runtime/time.h"
+#include "vexa/platform/render/reflection_probe.h"
+#include "vexa/platform/runtime/time.h"
 #include "tests/support/runtime_fixture.h"
 
 namespace {

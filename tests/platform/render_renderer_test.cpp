@@ -3,14 +3,14 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/app/allocation.h"
-#include "platform/render/material.h"
-#include "platform/render/mesh_filter.h"
-#include "platform/render/procedural_mesh.h"
-#include "platform/render/renderer.h"
-#include "platform/storage/resources.h"
-#include "platform/runtime/runtime.h"
-#include "platform/storage/template_ref.h"
+#include "vexa/platform/app/allocation.h"
+#include "vexa/platform/render/material.h"
+#include "vexa/platform/render/mesh_filter.h"
+#include "vexa/platform/render/procedural_mesh.h"
+#include "vexa/platform/render/renderer.h"
+#include "vexa/platform/storage/resources.h"
+#include "vexa/platform/runtime/runtime.h"
+#include "vexa/platform/storage/template_ref.h"
 #include "tests/support/runtime_fixture.h"
 
 namespace {

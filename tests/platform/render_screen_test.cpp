@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/render/screen.h"
+#include "vexa/platform/render/screen.h"
 #include "tests/support/runtime_fixture.h"
 
 namespace {

@@ -4,14 +4,14 @@
 
 #include <vector>
 
-#include "platform/render/compute_shader.h"
-#include "platform/render/font.h"
-#include "platform/render/lod_group.h"
-#include "platform/render/mesh.h"
-#include "platform/render/renderer.h"
-#include "platform/render/screen_draw_list.h"
-#include "platform/render/texture.h"
-#include "platform/scene/game_object.h"
+#include "vexa/platform/render/compute_shader.h"
+#include "vexa/platform/render/font.h"
+#include "vexa/platform/render/lod_group.h"
+#include "vexa/platform/render/mesh.h"
+#include "vexa/platform/render/renderer.h"
+#include "vexa/platform/render/screen_draw_list.h"
+#include "vexa/platform/render/texture.h"
+#include "vexa/platform/scene/game_object.h"
 #include "tests/support/runtime_fixture.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/render/camera.h"
-#include "platform/render/screen_capture.h"
-#include "platform/render/visibility.h"
+#include "vexa/platform/render/camera.h"
+#include "vexa/platform/render/screen_capture.h"
+#include "vexa/platform/render/visibility.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/runtime_fixture.h"
 

@@ -10,11 +10,11 @@
 #include <utility>
 #include <unistd.h>
 
-#include "platform/audio/audio_clip.h"
-#include "platform/render/compute_shader.h"
-#include "platform/render/image_file.h"
-#include "platform/render/texture.h"
-#include "platform/storage/resources.h"
+#include "vexa/platform/audio/audio_clip.h"
+#include "vexa/platform/render/compute_shader.h"
+#include "vexa/platform/render/image_file.h"
+#include "vexa/platform/render/texture.h"
+#include "vexa/platform/storage/resources.h"
 #include "tests/support/log_capture.h"
 
 namespace {

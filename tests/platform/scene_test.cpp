@@ -7,12 +7,12 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/app/allocation.h"
-#include "platform/scene/cached_component.h"
-#include "platform/scene/layers.h"
-#include "platform/scene/persistent_event.h"
-#include "platform/scene/transient.h"
-#include "platform/storage/resources.h"
+#include "vexa/platform/app/allocation.h"
+#include "vexa/platform/scene/cached_component.h"
+#include "vexa/platform/scene/layers.h"
+#include "vexa/platform/scene/persistent_event.h"
+#include "vexa/platform/scene/transient.h"
+#include "vexa/platform/storage/resources.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/runtime_fixture.h"
 

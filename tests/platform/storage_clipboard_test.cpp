@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/storage/clipboard.h"
+#include "vexa/platform/storage/clipboard.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/storage/files.h"
+#include "vexa/platform/storage/files.h"
 #include "tests/support/temp_folder.h"
 
 namespace {

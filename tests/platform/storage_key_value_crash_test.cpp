@@ -16,7 +16,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/storage/key_value_store.h"
+#include "vexa/platform/storage/key_value_store.h"
 #include "tests/support/temp_folder.h"
 
 namespace {

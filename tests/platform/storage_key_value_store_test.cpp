@@ -11,8 +11,8 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-#include "platform/storage/files.h"
-#include "platform/storage/key_value_store.h"
+#include "vexa/platform/storage/files.h"
+#include "vexa/platform/storage/key_value_store.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/temp_folder.h"
 

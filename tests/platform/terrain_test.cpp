@@ -1,7 +1,7 @@
 // Terrain data: the height grid, layer weights and the active-terrain list.
 #include <gtest/gtest.h>
 
-#include "platform/terrain/terrain.h"
+#include "vexa/platform/terrain/terrain.h"
 #include "tests/support/runtime_fixture.h"
 
 namespace {

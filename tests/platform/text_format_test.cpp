@@ -1,5 +1,5 @@
 // Text forms of numbers, booleans and vectors; UTF-16 measures of UTF-8 text.
-#include "platform/app/text_format.h"
+#include "vexa/platform/app/text_format.h"
 
 #include <gtest/gtest.h>
 

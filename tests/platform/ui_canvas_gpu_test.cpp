@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/math/quaternion.h"
-#include "platform/render/camera.h"
-#include "platform/render/screen.h"
-#include "platform/render/screen_capture.h"
-#include "platform/scene/game_object.h"
-#include "platform/ui/ui.h"
+#include "vexa/platform/math/quaternion.h"
+#include "vexa/platform/render/camera.h"
+#include "vexa/platform/render/screen.h"
+#include "vexa/platform/render/screen_capture.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/platform/ui/ui.h"
 #include "tests/platform/render_gpu_fixture.h"
 #include "tests/support/temp_folder.h"
 

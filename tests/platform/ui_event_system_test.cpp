@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "platform/ui/event_system.h"
-#include "platform/scene/game_object.h"
+#include "vexa/platform/ui/event_system.h"
+#include "vexa/platform/scene/game_object.h"
 #include "tests/support/runtime_fixture.h"
 
 namespace {

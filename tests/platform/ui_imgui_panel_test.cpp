@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/scene/game_object.h"
-#include "platform/ui/imgui/panel.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/platform/ui/imgui/panel.h"
 #include "tests/support/runtime_fixture.h"
 
 namespace {

@@ -7,11 +7,11 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/input/input.h"
-#include "platform/render/screen.h"
-#include "platform/render/screen_draw_list.h"
-#include "platform/scene/game_object.h"
-#include "platform/ui/ui.h"
+#include "vexa/platform/input/input.h"
+#include "vexa/platform/render/screen.h"
+#include "vexa/platform/render/screen_draw_list.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/platform/ui/ui.h"
 #include "tests/support/runtime_fixture.h"
 
 namespace platform_test {

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/input/input.h"
-#include "platform/render/screen.h"
-#include "platform/scene/game_object.h"
-#include "platform/ui/ui.h"
+#include "vexa/platform/input/input.h"
+#include "vexa/platform/render/screen.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/platform/ui/ui.h"
 #include "tests/platform/ui_input_field_fixture.h"
 
 namespace {

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/input/devices.h"
-#include "platform/input/input_system.h"
-#include "platform/render/screen.h"
-#include "platform/scene/game_object.h"
-#include "platform/ui/ui.h"
+#include "vexa/platform/input/devices.h"
+#include "vexa/platform/input/input_system.h"
+#include "vexa/platform/render/screen.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/platform/ui/ui.h"
 #include "tests/support/runtime_fixture.h"
 
 namespace {

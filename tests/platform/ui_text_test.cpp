@@ -5,11 +5,11 @@
 #include <limits>
 #include <string>
 
-#include "platform/render/font.h"
-#include "platform/render/screen.h"
-#include "platform/render/screen_draw_list.h"
-#include "platform/scene/game_object.h"
-#include "platform/ui/ui.h"
+#include "vexa/platform/render/font.h"
+#include "vexa/platform/render/screen.h"
+#include "vexa/platform/render/screen_draw_list.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/platform/ui/ui.h"
 #include "tests/support/runtime_fixture.h"
 
 namespace {

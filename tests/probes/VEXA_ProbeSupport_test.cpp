@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/app/application.h"
-#include "platform/app/debug.h"
-#include "platform/runtime/time.h"
-#include "platform/scene/game_object.h"
-#include "platform/storage/files.h"
-#include "probes/VEXA_ProbeSupport.h"
+#include "vexa/platform/app/application.h"
+#include "vexa/platform/app/debug.h"
+#include "vexa/platform/runtime/time.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/platform/storage/files.h"
+#include "vexa/probes/VEXA_ProbeSupport.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/runtime_fixture.h"
 

@@ -11,22 +11,22 @@
 #include <string>
 #include <vector>
 
-#include "core/assets/VEXA_DemoVehicles.h"
-#include "core/drivetrain/VEXA_Axle.h"
-#include "core/modules/VEXA_Stability.h"
-#include "core/scene/VEXA_SceneManager.h"
-#include "core/vehicle/VEXA_CarController.h"
-#include "drivers/input/VEXA_Input.h"
-#include "platform/physics/primitive_colliders.h"
-#include "platform/physics/rigidbody.h"
-#include "platform/runtime/runtime.h"
-#include "platform/runtime/time.h"
-#include "platform/scene/game_object.h"
-#include "platform/ui/imgui/panel.h"
-#include "probes/benches/VEXA_StabilityTest.h"
+#include "vexa/core/assets/VEXA_DemoVehicles.h"
+#include "vexa/core/drivetrain/VEXA_Axle.h"
+#include "vexa/core/modules/VEXA_Stability.h"
+#include "vexa/core/scene/VEXA_SceneManager.h"
+#include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/drivers/input/VEXA_Input.h"
+#include "vexa/platform/physics/primitive_colliders.h"
+#include "vexa/platform/physics/rigidbody.h"
+#include "vexa/platform/runtime/runtime.h"
+#include "vexa/platform/runtime/time.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/platform/ui/imgui/panel.h"
+#include "vexa/probes/benches/VEXA_StabilityTest.h"
 #include "tests/support/runtime_fixture.h"
 #include "tests/support/vehicle/test_vehicle.h"
-#include "wheels/VEXA_WheelCollider.h"
+#include "vexa/wheels/VEXA_WheelCollider.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "drivers/cameras/VEXA_Camera.h"
-#include "drivers/cameras/VEXA_CrashCamera.h"
-#include "drivers/cameras/VEXA_PhotoMode.h"
-#include "platform/runtime/time.h"
+#include "vexa/drivers/cameras/VEXA_Camera.h"
+#include "vexa/drivers/cameras/VEXA_CrashCamera.h"
+#include "vexa/drivers/cameras/VEXA_PhotoMode.h"
+#include "vexa/platform/runtime/time.h"
 
 namespace probes_test {
 

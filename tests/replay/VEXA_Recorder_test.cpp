@@ -9,12 +9,12 @@
 
 #include <gtest/gtest.h>
 
-#include "core/vehicle/VEXA_OtherAddons.h"
-#include "drivers/input/VEXA_Input.h"
-#include "platform/app/application.h"
-#include "replay/VEXA_RecordIO.h"
-#include "replay/VEXA_Recorder.h"
-#include "replay/VEXA_Records.h"
+#include "vexa/core/vehicle/VEXA_OtherAddons.h"
+#include "vexa/drivers/input/VEXA_Input.h"
+#include "vexa/platform/app/application.h"
+#include "vexa/replay/VEXA_RecordIO.h"
+#include "vexa/replay/VEXA_Recorder.h"
+#include "vexa/replay/VEXA_Records.h"
 #include "tests/replay/replay_test_support.h"
 #include "tests/support/log_capture.h"
 

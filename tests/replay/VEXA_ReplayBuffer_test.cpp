@@ -2,8 +2,8 @@
 // clearing and truncation, and the asserted record indices.
 #include <gtest/gtest.h>
 
-#include "platform/runtime/time.h"
-#include "replay/VEXA_ReplayBuffer.h"
+#include "vexa/platform/runtime/time.h"
+#include "vexa/replay/VEXA_ReplayBuffer.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/runtime_fixture.h"
 

@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "drivers/cameras/VEXA_ShotScoring.h"
-#include "platform/app/allocation.h"
+#include "vexa/drivers/cameras/VEXA_ShotScoring.h"
+#include "vexa/platform/app/allocation.h"
 #include "tests/replay/replay_camera_support.h"
 
 namespace QuorvaneGames {

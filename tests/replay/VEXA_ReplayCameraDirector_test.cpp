@@ -11,16 +11,16 @@
 
 #include <gtest/gtest.h>
 
-#include "core/assets/VEXA_RuntimeSettings.h"
-#include "core/assets/VEXA_Settings.h"
-#include "drivers/cameras/VEXA_Camera.h"
-#include "drivers/cameras/VEXA_ShotScoring.h"
-#include "platform/app/allocation.h"
-#include "platform/render/camera.h"
-#include "platform/runtime/runtime.h"
-#include "platform/runtime/time.h"
-#include "replay/VEXA_ReplayCameraDirector.h"
-#include "replay/VEXA_ReplayPlayback.h"
+#include "vexa/core/assets/VEXA_RuntimeSettings.h"
+#include "vexa/core/assets/VEXA_Settings.h"
+#include "vexa/drivers/cameras/VEXA_Camera.h"
+#include "vexa/drivers/cameras/VEXA_ShotScoring.h"
+#include "vexa/platform/app/allocation.h"
+#include "vexa/platform/render/camera.h"
+#include "vexa/platform/runtime/runtime.h"
+#include "vexa/platform/runtime/time.h"
+#include "vexa/replay/VEXA_ReplayCameraDirector.h"
+#include "vexa/replay/VEXA_ReplayPlayback.h"
 #include "tests/replay/replay_camera_support.h"
 #include "tests/support/log_capture.h"
 

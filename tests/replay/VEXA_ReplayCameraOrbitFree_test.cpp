@@ -9,12 +9,12 @@
 
 #include <gtest/gtest.h>
 
-#include "drivers/input/VEXA_InputManager.h"
-#include "platform/app/allocation.h"
-#include "platform/input/devices.h"
-#include "platform/input/input_system.h"
-#include "platform/math/quaternion.h"
-#include "platform/ui/event_system.h"
+#include "vexa/drivers/input/VEXA_InputManager.h"
+#include "vexa/platform/app/allocation.h"
+#include "vexa/platform/input/devices.h"
+#include "vexa/platform/input/input_system.h"
+#include "vexa/platform/math/quaternion.h"
+#include "vexa/platform/ui/event_system.h"
 #include "tests/replay/replay_camera_support.h"
 
 namespace {

@@ -13,9 +13,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/scene/scene.h"
-#include "platform/scene/transform.h"
-#include "replay/VEXA_ReplayClipIO.h"
+#include "vexa/platform/scene/scene.h"
+#include "vexa/platform/scene/transform.h"
+#include "vexa/replay/VEXA_ReplayClipIO.h"
 #include "tests/replay/replay_test_support.h"
 
 namespace {

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "core/assets/VEXA_RuntimeSettings.h"
-#include "core/assets/VEXA_Settings.h"
-#include "platform/runtime/time.h"
-#include "platform/scene/game_object.h"
-#include "replay/VEXA_ReplayClipIO.h"
-#include "replay/VEXA_ReplayPlayback.h"
+#include "vexa/core/assets/VEXA_RuntimeSettings.h"
+#include "vexa/core/assets/VEXA_Settings.h"
+#include "vexa/platform/runtime/time.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/replay/VEXA_ReplayClipIO.h"
+#include "vexa/replay/VEXA_ReplayPlayback.h"
 #include "tests/replay/replay_test_support.h"
 #include "tests/support/log_capture.h"
 

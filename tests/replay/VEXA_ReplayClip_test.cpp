@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/app/application.h"
-#include "platform/storage/binary_io.h"
-#include "platform/storage/files.h"
-#include "replay/VEXA_ReplayBuffer.h"
-#include "replay/VEXA_ReplayCapture.h"
-#include "replay/VEXA_ReplayClipIO.h"
+#include "vexa/platform/app/application.h"
+#include "vexa/platform/storage/binary_io.h"
+#include "vexa/platform/storage/files.h"
+#include "vexa/replay/VEXA_ReplayBuffer.h"
+#include "vexa/replay/VEXA_ReplayCapture.h"
+#include "vexa/replay/VEXA_ReplayClipIO.h"
 #include "tests/replay/replay_clip_support.h"
 #include "tests/replay/replay_test_support.h"
 

@@ -6,13 +6,13 @@
 
 #include <gtest/gtest.h>
 
-#include "core/scene/VEXA_Events.h"
-#include "drivers/cameras/VEXA_CrashCamera.h"
-#include "drivers/input/VEXA_Input.h"
-#include "drivers/input/VEXA_Inputs.h"
-#include "platform/app/allocation.h"
-#include "platform/physics/collision.h"
-#include "replay/VEXA_ReplayClipIO.h"
+#include "vexa/core/scene/VEXA_Events.h"
+#include "vexa/drivers/cameras/VEXA_CrashCamera.h"
+#include "vexa/drivers/input/VEXA_Input.h"
+#include "vexa/drivers/input/VEXA_Inputs.h"
+#include "vexa/platform/app/allocation.h"
+#include "vexa/platform/physics/collision.h"
+#include "vexa/replay/VEXA_ReplayClipIO.h"
 #include "tests/replay/replay_test_support.h"
 
 namespace {

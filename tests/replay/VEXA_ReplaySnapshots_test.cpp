@@ -2,10 +2,10 @@
 // eviction under the byte budget and its warning.
 #include <gtest/gtest.h>
 
-#include "damage/VEXA_Damage.h"
-#include "platform/render/mesh_filter.h"
-#include "platform/render/procedural_mesh.h"
-#include "platform/render/renderer.h"
+#include "vexa/damage/VEXA_Damage.h"
+#include "vexa/platform/render/mesh_filter.h"
+#include "vexa/platform/render/procedural_mesh.h"
+#include "vexa/platform/render/renderer.h"
 #include "tests/replay/replay_test_support.h"
 #include "tests/support/log_capture.h"
 

@@ -10,14 +10,14 @@
 
 #include <functional>
 
-#include "drivers/cameras/VEXA_Camera.h"
-#include "platform/physics/physics.h"
-#include "platform/physics/primitive_colliders.h"
-#include "platform/render/camera.h"
-#include "platform/runtime/runtime.h"
-#include "platform/runtime/time.h"
-#include "replay/VEXA_ReplayCameraDirector.h"
-#include "replay/VEXA_ReplayPlayback.h"
+#include "vexa/drivers/cameras/VEXA_Camera.h"
+#include "vexa/platform/physics/physics.h"
+#include "vexa/platform/physics/primitive_colliders.h"
+#include "vexa/platform/render/camera.h"
+#include "vexa/platform/runtime/runtime.h"
+#include "vexa/platform/runtime/time.h"
+#include "vexa/replay/VEXA_ReplayCameraDirector.h"
+#include "vexa/replay/VEXA_ReplayPlayback.h"
 #include "tests/replay/replay_test_support.h"
 
 namespace replay_test {

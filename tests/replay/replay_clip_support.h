@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "replay/VEXA_ReplayClip.h"
+#include "vexa/replay/VEXA_ReplayClip.h"
 
 namespace replay_test {
 

@@ -6,13 +6,13 @@
 
 #include <functional>
 
-#include "core/scene/VEXA_SceneManager.h"
-#include "core/vehicle/VEXA_CarController.h"
-#include "platform/physics/primitive_colliders.h"
-#include "platform/physics/rigidbody.h"
-#include "replay/VEXA_ReplayBuffer.h"
-#include "replay/VEXA_ReplayCapture.h"
-#include "replay/VEXA_ReplayDirector.h"
+#include "vexa/core/scene/VEXA_SceneManager.h"
+#include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/platform/physics/primitive_colliders.h"
+#include "vexa/platform/physics/rigidbody.h"
+#include "vexa/replay/VEXA_ReplayBuffer.h"
+#include "vexa/replay/VEXA_ReplayCapture.h"
+#include "vexa/replay/VEXA_ReplayDirector.h"
 #include "tests/core/vehicle_test_support.h"
 #include "tests/support/replay_director_access.h"
 

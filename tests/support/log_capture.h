@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/app/debug.h"
+#include "vexa/platform/app/debug.h"
 
 namespace platform_test {
 

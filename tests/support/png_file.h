@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "platform/render/image_file.h"
+#include "vexa/platform/render/image_file.h"
 
 namespace platform_test {
 

@@ -2,7 +2,7 @@
 // The replay director's test access: tests stand in for a playing replay and
 // step the director's phases without the rest of the physics step.
 
-#include "replay/VEXA_ReplayDirector.h"
+#include "vexa/replay/VEXA_ReplayDirector.h"
 
 namespace QuorvaneGames {
 struct ReplayDirectorTestAccess {

@@ -1,7 +1,7 @@
 #include "tests/support/runtime_fixture.h"
 
-#include "platform/render/camera.h"
-#include "platform/scene/transform.h"
+#include "vexa/platform/render/camera.h"
+#include "vexa/platform/scene/transform.h"
 
 namespace platform_test {
 

@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/math/vector3.h"
-#include "platform/runtime/runtime.h"
+#include "vexa/platform/math/vector3.h"
+#include "vexa/platform/runtime/runtime.h"
 
 namespace platform {
 class Camera;

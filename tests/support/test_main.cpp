@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/app/debug.h"
+#include "vexa/platform/app/debug.h"
 #include "tests/support/log_capture.h"
 
 int main(int argc, char** argv) {

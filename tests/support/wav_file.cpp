@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/audio/audio_clip.h"
-#include "platform/storage/files.h"
+#include "vexa/platform/audio/audio_clip.h"
+#include "vexa/platform/storage/files.h"
 
 namespace platform_test {
 

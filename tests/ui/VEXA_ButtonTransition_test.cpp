@@ -5,16 +5,16 @@
 
 #include <vector>
 
-#include "drivers/mobile/VEXA_UIController.h"
-#include "platform/render/screen.h"
-#include "platform/runtime/time.h"
-#include "platform/scene/game_object.h"
-#include "platform/scene/transform.h"
-#include "platform/ui/ui.h"
+#include "vexa/drivers/mobile/VEXA_UIController.h"
+#include "vexa/platform/render/screen.h"
+#include "vexa/platform/runtime/time.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/platform/scene/transform.h"
+#include "vexa/platform/ui/ui.h"
 #include "tests/support/runtime_fixture.h"
-#include "ui/VEXA_UI_ButtonTextHighlighter.h"
-#include "ui/VEXA_UI_ButtonTransition.h"
-#include "ui/VEXA_UI_PageFader.h"
+#include "vexa/ui/VEXA_UI_ButtonTextHighlighter.h"
+#include "vexa/ui/VEXA_UI_ButtonTransition.h"
+#include "vexa/ui/VEXA_UI_PageFader.h"
 
 namespace {
 

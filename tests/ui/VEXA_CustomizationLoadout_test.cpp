@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ui/VEXA_CustomizationLoadout.h"
+#include "vexa/ui/VEXA_CustomizationLoadout.h"
 
 namespace {
 

@@ -6,16 +6,16 @@
 
 #include <gtest/gtest.h>
 
-#include "core/drivetrain/VEXA_Engine.h"
-#include "platform/runtime/runtime.h"
+#include "vexa/core/drivetrain/VEXA_Engine.h"
+#include "vexa/platform/runtime/runtime.h"
 #include "tests/support/log_capture.h"
 #include "tests/ui/customization_fixture.h"
-#include "ui/VEXA_VehicleUpgrade_Decal.h"
-#include "ui/VEXA_VehicleUpgrade_Neon.h"
-#include "ui/VEXA_VehicleUpgrade_Siren.h"
-#include "ui/VEXA_VehicleUpgrade_Spoiler.h"
-#include "ui/VEXA_VehicleUpgrade_UpgradeManager.h"
-#include "ui/VEXA_VehicleUpgrade_WheelManager.h"
+#include "vexa/ui/VEXA_VehicleUpgrade_Decal.h"
+#include "vexa/ui/VEXA_VehicleUpgrade_Neon.h"
+#include "vexa/ui/VEXA_VehicleUpgrade_Siren.h"
+#include "vexa/ui/VEXA_VehicleUpgrade_Spoiler.h"
+#include "vexa/ui/VEXA_VehicleUpgrade_UpgradeManager.h"
+#include "vexa/ui/VEXA_VehicleUpgrade_WheelManager.h"
 
 namespace {
 

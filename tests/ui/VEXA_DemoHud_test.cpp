@@ -4,19 +4,19 @@
 
 #include <cstdint>
 
-#include "core/scene/VEXA_SceneManager.h"
-#include "core/vehicle/VEXA_CarController.h"
-#include "demo/VEXA_DemoHud.h"
-#include "drivers/cameras/VEXA_Camera.h"
-#include "platform/app/allocation.h"
-#include "platform/render/camera.h"
-#include "platform/render/screen.h"
-#include "platform/scene/game_object.h"
-#include "platform/ui/ui.h"
+#include "vexa/core/scene/VEXA_SceneManager.h"
+#include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/demo/VEXA_DemoHud.h"
+#include "vexa/drivers/cameras/VEXA_Camera.h"
+#include "vexa/platform/app/allocation.h"
+#include "vexa/platform/render/camera.h"
+#include "vexa/platform/render/screen.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/platform/ui/ui.h"
 #include "tests/support/runtime_fixture.h"
 #include "tests/support/vehicle/test_vehicle.h"
-#include "ui/VEXA_SportyDamageUI.h"
-#include "ui/VEXA_UIManager.h"
+#include "vexa/ui/VEXA_SportyDamageUI.h"
+#include "vexa/ui/VEXA_UIManager.h"
 
 namespace {
 

@@ -1,20 +1,20 @@
 #include <gtest/gtest.h>
 
-#include "core/scene/VEXA_SceneManager.h"
-#include "core/vehicle/VEXA_CarController.h"
-#include "damage/VEXA_Damage.h"
-#include "damage/VEXA_DamageMechanics.h"
-#include "drivers/cameras/VEXA_PhotoMode.h"
-#include "platform/runtime/time.h"
-#include "platform/scene/game_object.h"
-#include "platform/ui/ui.h"
-#include "replay/VEXA_ReplayDirector.h"
+#include "vexa/core/scene/VEXA_SceneManager.h"
+#include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/damage/VEXA_Damage.h"
+#include "vexa/damage/VEXA_DamageMechanics.h"
+#include "vexa/drivers/cameras/VEXA_PhotoMode.h"
+#include "vexa/platform/runtime/time.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/platform/ui/ui.h"
+#include "vexa/replay/VEXA_ReplayDirector.h"
 #include "tests/support/replay_director_access.h"
 #include "tests/support/runtime_fixture.h"
 #include "tests/support/vehicle/test_vehicle.h"
-#include "ui/VEXA_SportyDamageUI.h"
-#include "ui/VEXA_UIManager.h"
-#include "wheels/VEXA_WheelCollider.h"
+#include "vexa/ui/VEXA_SportyDamageUI.h"
+#include "vexa/ui/VEXA_UIManager.h"
+#include "vexa/wheels/VEXA_WheelCollider.h"
 
 namespace {
 

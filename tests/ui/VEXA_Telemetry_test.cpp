@@ -6,18 +6,18 @@
 #include <string>
 #include <vector>
 
-#include "core/modules/VEXA_Stability.h"
-#include "core/scene/VEXA_SceneManager.h"
-#include "core/vehicle/VEXA_CarController.h"
-#include "platform/app/allocation.h"
-#include "platform/physics/primitive_colliders.h"
-#include "platform/scene/game_object.h"
-#include "platform/runtime/runtime.h"
-#include "platform/ui/ui.h"
+#include "vexa/core/modules/VEXA_Stability.h"
+#include "vexa/core/scene/VEXA_SceneManager.h"
+#include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/platform/app/allocation.h"
+#include "vexa/platform/physics/primitive_colliders.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/platform/runtime/runtime.h"
+#include "vexa/platform/ui/ui.h"
 #include "tests/support/runtime_fixture.h"
 #include "tests/support/vehicle/test_vehicle.h"
-#include "ui/VEXA_Telemetry.h"
-#include "wheels/VEXA_WheelCollider.h"
+#include "vexa/ui/VEXA_Telemetry.h"
+#include "vexa/wheels/VEXA_WheelCollider.h"
 
 namespace {
 

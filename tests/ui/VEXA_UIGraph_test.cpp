@@ -6,20 +6,20 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/scene/VEXA_SceneManager.h"
-#include "core/vehicle/VEXA_CarController.h"
-#include "platform/app/allocation.h"
-#include "platform/math/animation_curve.h"
-#include "platform/physics/rigidbody.h"
-#include "platform/render/screen.h"
-#include "platform/render/screen_draw_list.h"
-#include "platform/runtime/time.h"
-#include "platform/scene/game_object.h"
-#include "platform/ui/ui.h"
+#include "vexa/core/scene/VEXA_SceneManager.h"
+#include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/platform/app/allocation.h"
+#include "vexa/platform/math/animation_curve.h"
+#include "vexa/platform/physics/rigidbody.h"
+#include "vexa/platform/render/screen.h"
+#include "vexa/platform/render/screen_draw_list.h"
+#include "vexa/platform/runtime/time.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/platform/ui/ui.h"
 #include "tests/support/runtime_fixture.h"
 #include "tests/support/vehicle/test_vehicle.h"
-#include "ui/VEXA_UIGraph.h"
-#include "ui/VEXA_UIGraphDriver.h"
+#include "vexa/ui/VEXA_UIGraph.h"
+#include "vexa/ui/VEXA_UIGraphDriver.h"
 
 namespace {
 

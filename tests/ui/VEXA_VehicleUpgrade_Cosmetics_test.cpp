@@ -4,14 +4,14 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/render/decal_projector.h"
-#include "platform/runtime/runtime.h"
+#include "vexa/platform/render/decal_projector.h"
+#include "vexa/platform/runtime/runtime.h"
 #include "tests/support/log_capture.h"
 #include "tests/ui/customization_fixture.h"
-#include "ui/VEXA_VehicleUpgrade_Decal.h"
-#include "ui/VEXA_VehicleUpgrade_Neon.h"
-#include "ui/VEXA_VehicleUpgrade_Siren.h"
-#include "ui/VEXA_VehicleUpgrade_Spoiler.h"
+#include "vexa/ui/VEXA_VehicleUpgrade_Decal.h"
+#include "vexa/ui/VEXA_VehicleUpgrade_Neon.h"
+#include "vexa/ui/VEXA_VehicleUpgrade_Siren.h"
+#include "vexa/ui/VEXA_VehicleUpgrade_Spoiler.h"
 
 namespace {
 

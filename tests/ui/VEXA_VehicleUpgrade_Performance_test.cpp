@@ -2,15 +2,15 @@
 // value up to stock × efficiency at level 5, per track.
 #include <gtest/gtest.h>
 
-#include "core/drivetrain/VEXA_Axle.h"
-#include "core/drivetrain/VEXA_Axles.h"
-#include "core/drivetrain/VEXA_Differential.h"
-#include "core/drivetrain/VEXA_Engine.h"
-#include "core/modules/VEXA_Stability.h"
-#include "platform/runtime/runtime.h"
+#include "vexa/core/drivetrain/VEXA_Axle.h"
+#include "vexa/core/drivetrain/VEXA_Axles.h"
+#include "vexa/core/drivetrain/VEXA_Differential.h"
+#include "vexa/core/drivetrain/VEXA_Engine.h"
+#include "vexa/core/modules/VEXA_Stability.h"
+#include "vexa/platform/runtime/runtime.h"
 #include "tests/support/log_capture.h"
 #include "tests/ui/customization_fixture.h"
-#include "ui/VEXA_VehicleUpgrade_UpgradeManager.h"
+#include "vexa/ui/VEXA_VehicleUpgrade_UpgradeManager.h"
 
 namespace {
 

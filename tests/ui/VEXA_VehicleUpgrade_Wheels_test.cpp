@@ -2,14 +2,14 @@
 // right-hand ones mirrored, the stock parts and radii given back by Restore.
 #include <gtest/gtest.h>
 
-#include "core/assets/VEXA_ChangableWheels.h"
-#include "core/drivetrain/VEXA_Differential.h"
-#include "core/drivetrain/VEXA_Engine.h"
-#include "platform/runtime/runtime.h"
+#include "vexa/core/assets/VEXA_ChangableWheels.h"
+#include "vexa/core/drivetrain/VEXA_Differential.h"
+#include "vexa/core/drivetrain/VEXA_Engine.h"
+#include "vexa/platform/runtime/runtime.h"
 #include "tests/support/log_capture.h"
 #include "tests/ui/customization_fixture.h"
-#include "ui/VEXA_VehicleUpgrade_WheelManager.h"
-#include "wheels/VEXA_WheelCollider.h"
+#include "vexa/ui/VEXA_VehicleUpgrade_WheelManager.h"
+#include "vexa/wheels/VEXA_WheelCollider.h"
 
 namespace {
 

@@ -8,16 +8,16 @@
 
 #include <gtest/gtest.h>
 
-#include "core/vehicle/VEXA_CarController.h"
-#include "demo/VEXA_DemoCarCustomizer.h"
-#include "platform/render/material.h"
-#include "platform/render/renderer.h"
-#include "platform/scene/game_object.h"
-#include "platform/storage/key_value_store.h"
+#include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/demo/VEXA_DemoCarCustomizer.h"
+#include "vexa/platform/render/material.h"
+#include "vexa/platform/render/renderer.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/platform/storage/key_value_store.h"
 #include "tests/support/runtime_fixture.h"
 #include "tests/support/vehicle/test_vehicle.h"
-#include "ui/VEXA_Customizer.h"
-#include "ui/VEXA_VehicleUpgrade_Paint.h"
+#include "vexa/ui/VEXA_Customizer.h"
+#include "vexa/ui/VEXA_VehicleUpgrade_Paint.h"
 
 namespace customization_test {
 

@@ -11,9 +11,9 @@
 
 #include <gtest/gtest.h>
 
-#include "core/drivetrain/VEXA_Axle.h"
-#include "drivers/input/VEXA_Input.h"
-#include "drivers/input/VEXA_Inputs.h"
+#include "vexa/core/drivetrain/VEXA_Axle.h"
+#include "vexa/drivers/input/VEXA_Input.h"
+#include "vexa/drivers/input/VEXA_Inputs.h"
 #include "tests/core/assist_test_support.h"
 
 namespace QuorvaneGames {

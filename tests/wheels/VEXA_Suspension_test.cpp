@@ -1,4 +1,4 @@
-#include "wheels/models/VEXA_Suspension.h"
+#include "vexa/wheels/models/VEXA_Suspension.h"
 
 #include <cmath>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "wheels/models/VEXA_Tire.h"
+#include "vexa/wheels/models/VEXA_Tire.h"
 
 #include <cmath>
 #include <cstddef>

@@ -1,4 +1,4 @@
-#include "wheels/models/VEXA_WheelAlignment.h"
+#include "vexa/wheels/models/VEXA_WheelAlignment.h"
 
 #include <cmath>
 

@@ -4,21 +4,21 @@
 
 #include <gtest/gtest.h>
 
-#include "effects/VEXA_Audio.h"
-#include "effects/VEXA_SkidmarksManager.h"
-#include "effects/VEXA_SkidmarksManager.h"
-#include "effects/VEXA_TireDeformation.h"
-#include "platform/app/allocation.h"
-#include "platform/audio/audio_source.h"
-#include "platform/physics/mesh_collider.h"
-#include "platform/physics/primitive_colliders.h"
-#include "platform/render/mesh.h"
-#include "platform/render/mesh_filter.h"
-#include "platform/render/procedural_mesh.h"
-#include "platform/scene/layers.h"
+#include "vexa/effects/VEXA_Audio.h"
+#include "vexa/effects/VEXA_SkidmarksManager.h"
+#include "vexa/effects/VEXA_SkidmarksManager.h"
+#include "vexa/effects/VEXA_TireDeformation.h"
+#include "vexa/platform/app/allocation.h"
+#include "vexa/platform/audio/audio_source.h"
+#include "vexa/platform/physics/mesh_collider.h"
+#include "vexa/platform/physics/primitive_colliders.h"
+#include "vexa/platform/render/mesh.h"
+#include "vexa/platform/render/mesh_filter.h"
+#include "vexa/platform/render/procedural_mesh.h"
+#include "vexa/platform/scene/layers.h"
 #include "tests/wheels/wheel_component_support.h"
 #include "tests/wheels/wheel_test_support.h"
-#include "wheels/VEXA_WheelCollider.h"
+#include "vexa/wheels/VEXA_WheelCollider.h"
 
 namespace wheelcomp_test {
 namespace {

@@ -1,16 +1,16 @@
-#include "wheels/VEXA_WheelCollider.h"
+#include "vexa/wheels/VEXA_WheelCollider.h"
 
 #include <cmath>
 
 #include <gtest/gtest.h>
 
-#include "core/scene/VEXA_SceneManager.h"
-#include "effects/VEXA_SkidmarksManager.h"
-#include "platform/physics/physic_material.h"
-#include "platform/physics/primitive_colliders.h"
-#include "platform/physics/wheel_collider.h"
-#include "platform/scene/layers.h"
-#include "platform/terrain/terrain.h"
+#include "vexa/core/scene/VEXA_SceneManager.h"
+#include "vexa/effects/VEXA_SkidmarksManager.h"
+#include "vexa/platform/physics/physic_material.h"
+#include "vexa/platform/physics/primitive_colliders.h"
+#include "vexa/platform/physics/wheel_collider.h"
+#include "vexa/platform/scene/layers.h"
+#include "vexa/platform/terrain/terrain.h"
 #include "tests/support/log_capture.h"
 #include "tests/wheels/wheel_component_support.h"
 #include "tests/wheels/wheel_test_support.h"

@@ -1,4 +1,4 @@
-#include "wheels/models/VEXA_WheelContact.h"
+#include "vexa/wheels/models/VEXA_WheelContact.h"
 
 #include <cmath>
 #include <vector>

@@ -1,9 +1,9 @@
-#include "wheels/models/VEXA_WheelConversion.h"
+#include "vexa/wheels/models/VEXA_WheelConversion.h"
 
 #include <gtest/gtest.h>
 
 #include "tests/wheels/wheel_test_support.h"
-#include "wheels/models/VEXA_Tire.h"
+#include "vexa/wheels/models/VEXA_Tire.h"
 
 namespace QuorvaneGames {
 namespace {

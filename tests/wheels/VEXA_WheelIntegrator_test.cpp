@@ -1,4 +1,4 @@
-#include "wheels/models/VEXA_WheelIntegrator.h"
+#include "vexa/wheels/models/VEXA_WheelIntegrator.h"
 
 #include <cmath>
 #include <cstring>
@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/wheels/wheel_test_support.h"
-#include "wheels/models/VEXA_WheelAlignment.h"
+#include "vexa/wheels/models/VEXA_WheelAlignment.h"
 
 namespace QuorvaneGames {
 namespace {

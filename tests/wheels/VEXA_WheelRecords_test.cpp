@@ -1,12 +1,12 @@
-#include "wheels/models/VEXA_WheelRecords.h"
+#include "vexa/wheels/models/VEXA_WheelRecords.h"
 
 #include <cmath>
 #include <limits>
 
 #include <gtest/gtest.h>
 
-#include "wheels/VEXA_WheelPublished.h"
-#include "wheels/models/VEXA_WheelContact.h"
+#include "vexa/wheels/VEXA_WheelPublished.h"
+#include "vexa/wheels/models/VEXA_WheelContact.h"
 
 namespace QuorvaneGames {
 namespace {

@@ -9,13 +9,13 @@
 
 #include <gtest/gtest.h>
 
-#include "core/drivetrain/VEXA_Engine.h"
-#include "drivers/input/VEXA_Input.h"
-#include "drivers/input/VEXA_InputManager.h"
-#include "platform/input/devices.h"
-#include "platform/input/input_system.h"
-#include "platform/jobs/jobs.h"
-#include "platform/runtime/runtime.h"
+#include "vexa/core/drivetrain/VEXA_Engine.h"
+#include "vexa/drivers/input/VEXA_Input.h"
+#include "vexa/drivers/input/VEXA_InputManager.h"
+#include "vexa/platform/input/devices.h"
+#include "vexa/platform/input/input_system.h"
+#include "vexa/platform/jobs/jobs.h"
+#include "vexa/platform/runtime/runtime.h"
 #include "tests/wheels/solver_test_support.h"
 
 namespace QuorvaneGames {

@@ -1,4 +1,4 @@
-#include "wheels/models/VEXA_WheelSolverMath.h"
+#include "vexa/wheels/models/VEXA_WheelSolverMath.h"
 
 #include <cmath>
 #include <numbers>

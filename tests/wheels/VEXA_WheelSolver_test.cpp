@@ -6,11 +6,11 @@
 
 #include <gtest/gtest.h>
 
-#include "core/assets/VEXA_DemoVehicles.h"
-#include "core/drivetrain/VEXA_Axle.h"
-#include "core/drivetrain/VEXA_Axles.h"
-#include "platform/app/allocation.h"
-#include "platform/runtime/runtime.h"
+#include "vexa/core/assets/VEXA_DemoVehicles.h"
+#include "vexa/core/drivetrain/VEXA_Axle.h"
+#include "vexa/core/drivetrain/VEXA_Axles.h"
+#include "vexa/platform/app/allocation.h"
+#include "vexa/platform/runtime/runtime.h"
 #include "tests/support/log_capture.h"
 #include "tests/wheels/solver_test_support.h"
 

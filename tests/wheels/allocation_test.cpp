@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/app/allocation.h"
-#include "wheels/VEXA_Wheels.h"
+#include "vexa/platform/app/allocation.h"
+#include "vexa/wheels/VEXA_Wheels.h"
 
 namespace QuorvaneGames {
 namespace {

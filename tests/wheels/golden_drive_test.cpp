@@ -12,12 +12,12 @@
 
 #include <gtest/gtest.h>
 
-#include "drivers/input/VEXA_Input.h"
-#include "drivers/input/VEXA_Inputs.h"
-#include "platform/jobs/jobs.h"
-#include "platform/physics/mesh_collider.h"
-#include "platform/render/mesh.h"
-#include "platform/runtime/runtime.h"
+#include "vexa/drivers/input/VEXA_Input.h"
+#include "vexa/drivers/input/VEXA_Inputs.h"
+#include "vexa/platform/jobs/jobs.h"
+#include "vexa/platform/physics/mesh_collider.h"
+#include "vexa/platform/render/mesh.h"
+#include "vexa/platform/runtime/runtime.h"
 #include "tests/wheels/solver_test_support.h"
 
 namespace QuorvaneGames {

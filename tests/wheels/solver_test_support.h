@@ -5,17 +5,17 @@
 
 #include <gtest/gtest.h>
 
-#include "core/vehicle/VEXA_CarController.h"
-#include "demo/VEXA_DemoCar.h"
-#include "platform/physics/primitive_colliders.h"
-#include "platform/physics/rigidbody.h"
-#include "platform/runtime/time.h"
-#include "platform/scene/game_object.h"
-#include "platform/storage/resources.h"
+#include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/demo/VEXA_DemoCar.h"
+#include "vexa/platform/physics/primitive_colliders.h"
+#include "vexa/platform/physics/rigidbody.h"
+#include "vexa/platform/runtime/time.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/platform/storage/resources.h"
 #include "tests/support/runtime_fixture.h"
 #include "tests/support/temp_folder.h"
-#include "wheels/VEXA_WheelCollider.h"
-#include "wheels/VEXA_WheelSolver.h"
+#include "vexa/wheels/VEXA_WheelCollider.h"
+#include "vexa/wheels/VEXA_WheelSolver.h"
 
 namespace QuorvaneGames::solvertest {
 

@@ -6,14 +6,14 @@
 #include <memory>
 #include <string>
 
-#include "core/assets/VEXA_GroundMaterials.h"
-#include "core/vehicle/VEXA_CarController.h"
-#include "platform/physics/rigidbody.h"
-#include "platform/render/renderer.h"
-#include "platform/runtime/time.h"
-#include "platform/scene/game_object.h"
+#include "vexa/core/assets/VEXA_GroundMaterials.h"
+#include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/platform/physics/rigidbody.h"
+#include "vexa/platform/render/renderer.h"
+#include "vexa/platform/runtime/time.h"
+#include "vexa/platform/scene/game_object.h"
 #include "tests/core/core_test_support.h"
-#include "wheels/VEXA_WheelCollider.h"
+#include "vexa/wheels/VEXA_WheelCollider.h"
 
 namespace wheelcomp_test {
 

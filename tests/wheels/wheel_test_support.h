@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/math/vector3.h"
+#include "vexa/platform/math/vector3.h"
 
 namespace QuorvaneGames::wheeltest {
 

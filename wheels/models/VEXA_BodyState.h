@@ -3,9 +3,9 @@
 // step, in world space. The integrator predicts the body's motion from it
 // between substeps; the prediction never writes back.
 
-#include "platform/math/quaternion.h"
-#include "platform/math/vector3.h"
-#include "wheels/models/VEXA_WheelNumerics.h"
+#include "vexa/platform/math/quaternion.h"
+#include "vexa/platform/math/vector3.h"
+#include "vexa/wheels/models/VEXA_WheelNumerics.h"
 
 namespace QuorvaneGames {
 

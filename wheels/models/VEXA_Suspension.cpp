@@ -1,9 +1,9 @@
-#include "wheels/models/VEXA_Suspension.h"
+#include "vexa/wheels/models/VEXA_Suspension.h"
 
 #include <cmath>
 #include <numbers>
 
-#include "wheels/models/VEXA_WheelNumerics.h"
+#include "vexa/wheels/models/VEXA_WheelNumerics.h"
 
 namespace QuorvaneGames {
 

@@ -10,10 +10,10 @@
 #include <cstdint>
 #include <span>
 
-#include "platform/math/quaternion.h"
-#include "platform/math/vector3.h"
-#include "wheels/models/VEXA_WheelConstants.h"
-#include "wheels/models/VEXA_WheelRecords.h"
+#include "vexa/platform/math/quaternion.h"
+#include "vexa/platform/math/vector3.h"
+#include "vexa/wheels/models/VEXA_WheelConstants.h"
+#include "vexa/wheels/models/VEXA_WheelRecords.h"
 
 namespace QuorvaneGames {
 

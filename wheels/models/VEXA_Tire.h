@@ -6,8 +6,8 @@
 // Static, stateless and allocation-free; the bake runs in double precision, the
 // evaluation in single precision.
 
-#include "wheels/models/VEXA_WheelConstants.h"
-#include "wheels/models/VEXA_WheelRecords.h"
+#include "vexa/wheels/models/VEXA_WheelConstants.h"
+#include "vexa/wheels/models/VEXA_WheelRecords.h"
 
 namespace QuorvaneGames {
 

@@ -6,10 +6,10 @@
 // lateral slip (camber thrust); the wheel visuals use the same routines.
 // Static and stateless; non-finite inputs count as 0.
 
-#include "platform/math/vector3.h"
-#include "wheels/models/VEXA_Tire.h"
-#include "wheels/models/VEXA_WheelConstants.h"
-#include "wheels/models/VEXA_WheelContact.h"
+#include "vexa/platform/math/vector3.h"
+#include "vexa/wheels/models/VEXA_Tire.h"
+#include "vexa/wheels/models/VEXA_WheelConstants.h"
+#include "vexa/wheels/models/VEXA_WheelContact.h"
 
 namespace QuorvaneGames {
 

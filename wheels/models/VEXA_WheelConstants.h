@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/math/mathf.h"
+#include "vexa/platform/math/mathf.h"
 
 namespace QuorvaneGames {
 

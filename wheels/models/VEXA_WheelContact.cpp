@@ -1,8 +1,8 @@
-#include "wheels/models/VEXA_WheelContact.h"
+#include "vexa/wheels/models/VEXA_WheelContact.h"
 
 #include <cmath>
 
-#include "wheels/models/VEXA_WheelNumerics.h"
+#include "vexa/wheels/models/VEXA_WheelNumerics.h"
 
 namespace QuorvaneGames {
 

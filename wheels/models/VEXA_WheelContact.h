@@ -11,9 +11,9 @@
 #include <cstdint>
 #include <span>
 
-#include "platform/math/vector3.h"
-#include "wheels/models/VEXA_WheelConstants.h"
-#include "wheels/models/VEXA_WheelRecords.h"
+#include "vexa/platform/math/vector3.h"
+#include "vexa/wheels/models/VEXA_WheelConstants.h"
+#include "vexa/wheels/models/VEXA_WheelRecords.h"
 
 namespace QuorvaneGames {
 

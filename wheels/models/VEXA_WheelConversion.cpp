@@ -1,9 +1,9 @@
-#include "wheels/models/VEXA_WheelConversion.h"
+#include "vexa/wheels/models/VEXA_WheelConversion.h"
 
 #include <cmath>
 
-#include "wheels/models/VEXA_WheelNumerics.h"
-#include "wheels/models/VEXA_WheelSolverMath.h"
+#include "vexa/wheels/models/VEXA_WheelNumerics.h"
+#include "vexa/wheels/models/VEXA_WheelSolverMath.h"
 
 namespace QuorvaneGames {
 

@@ -8,10 +8,10 @@
 
 #include <cstdint>
 
-#include "wheels/models/VEXA_Suspension.h"
-#include "wheels/models/VEXA_WheelConstants.h"
-#include "wheels/models/VEXA_WheelContact.h"
-#include "wheels/models/VEXA_WheelRecords.h"
+#include "vexa/wheels/models/VEXA_Suspension.h"
+#include "vexa/wheels/models/VEXA_WheelConstants.h"
+#include "vexa/wheels/models/VEXA_WheelContact.h"
+#include "vexa/wheels/models/VEXA_WheelRecords.h"
 
 namespace QuorvaneGames {
 

@@ -1,11 +1,11 @@
-#include "wheels/models/VEXA_WheelIntegrator.h"
+#include "vexa/wheels/models/VEXA_WheelIntegrator.h"
 
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
 
-#include "wheels/models/VEXA_WheelAlignment.h"
-#include "wheels/models/VEXA_WheelNumerics.h"
+#include "vexa/wheels/models/VEXA_WheelAlignment.h"
+#include "vexa/wheels/models/VEXA_WheelNumerics.h"
 
 namespace QuorvaneGames {
 

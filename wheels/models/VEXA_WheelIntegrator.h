@@ -10,11 +10,11 @@
 
 #include <span>
 
-#include "platform/math/vector3.h"
-#include "wheels/models/VEXA_BodyState.h"
-#include "wheels/models/VEXA_Tire.h"
-#include "wheels/models/VEXA_WheelConstants.h"
-#include "wheels/models/VEXA_WheelRecords.h"
+#include "vexa/platform/math/vector3.h"
+#include "vexa/wheels/models/VEXA_BodyState.h"
+#include "vexa/wheels/models/VEXA_Tire.h"
+#include "vexa/wheels/models/VEXA_WheelConstants.h"
+#include "vexa/wheels/models/VEXA_WheelRecords.h"
 
 namespace QuorvaneGames {
 

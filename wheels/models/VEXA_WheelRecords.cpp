@@ -1,11 +1,11 @@
-#include "wheels/models/VEXA_WheelRecords.h"
+#include "vexa/wheels/models/VEXA_WheelRecords.h"
 
 #include <cmath>
 #include <cstring>
 #include <numbers>
 
-#include "wheels/models/VEXA_WheelContact.h"
-#include "wheels/models/VEXA_WheelNumerics.h"
+#include "vexa/wheels/models/VEXA_WheelContact.h"
+#include "vexa/wheels/models/VEXA_WheelNumerics.h"
 
 namespace QuorvaneGames {
 

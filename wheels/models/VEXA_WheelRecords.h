@@ -4,9 +4,9 @@
 // and tire data, the solver's per-wheel state and constants and the probe
 // cache. All records copy by value.
 
-#include "platform/math/quaternion.h"
-#include "platform/math/vector3.h"
-#include "wheels/models/VEXA_WheelConstants.h"
+#include "vexa/platform/math/quaternion.h"
+#include "vexa/platform/math/vector3.h"
+#include "vexa/wheels/models/VEXA_WheelConstants.h"
 
 namespace QuorvaneGames {
 

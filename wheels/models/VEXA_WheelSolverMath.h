@@ -8,13 +8,13 @@
 
 #include <cmath>
 
-#include "platform/math/mathf.h"
-#include "platform/math/quaternion.h"
-#include "platform/math/vector3.h"
-#include "wheels/models/VEXA_WheelConstants.h"
-#include "wheels/models/VEXA_WheelConversion.h"
-#include "wheels/models/VEXA_WheelNumerics.h"
-#include "wheels/models/VEXA_WheelRecords.h"
+#include "vexa/platform/math/mathf.h"
+#include "vexa/platform/math/quaternion.h"
+#include "vexa/platform/math/vector3.h"
+#include "vexa/wheels/models/VEXA_WheelConstants.h"
+#include "vexa/wheels/models/VEXA_WheelConversion.h"
+#include "vexa/wheels/models/VEXA_WheelNumerics.h"
+#include "vexa/wheels/models/VEXA_WheelRecords.h"
 
 namespace QuorvaneGames {
 

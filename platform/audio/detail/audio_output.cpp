@@ -1,4 +1,4 @@
-#include "platform/audio/detail/audio_output.h"
+#include "vexa/platform/audio/detail/audio_output.h"
 
 #include <SDL.h>
 #include <dlfcn.h>
@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/app/allocation.h"
-#include "platform/audio/detail/mixer_core.h"
+#include "vexa/platform/app/allocation.h"
+#include "vexa/platform/audio/detail/mixer_core.h"
 
 namespace platform::detail {
 

@@ -1,4 +1,4 @@
-#include "platform/audio/detail/mixer_core.h"
+#include "vexa/platform/audio/detail/mixer_core.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "platform/input/sdl/sdl_input.h"
+#include "vexa/platform/input/sdl/sdl_input.h"
 
 #include <SDL.h>
 
@@ -6,8 +6,8 @@
 #include <cctype>
 #include <cmath>
 
-#include "platform/app/debug.h"
-#include "platform/input/input_system.h"
+#include "vexa/platform/app/debug.h"
+#include "vexa/platform/input/input_system.h"
 
 namespace platform {
 

@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/math/vector2.h"
+#include "vexa/platform/math/vector2.h"
 
 union SDL_Event;
 

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "platform/physics/detail/world_impl.h"
+#include "vexa/platform/physics/detail/world_impl.h"
 
 namespace platform::detail {
 

@@ -1,4 +1,4 @@
-#include "platform/physics/detail/geometry.h"
+#include "vexa/platform/physics/detail/geometry.h"
 
 #include <algorithm>
 #include <cmath>

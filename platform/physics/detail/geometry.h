@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "platform/math/vector3.h"
+#include "vexa/platform/math/vector3.h"
 
 namespace platform::detail {
 

@@ -9,9 +9,9 @@
 #include <memory>
 #include <vector>
 
-#include "platform/math/vector3.h"
-#include "platform/physics/detail/world_impl.h"
-#include "platform/scene/ref.h"
+#include "vexa/platform/math/vector3.h"
+#include "vexa/platform/physics/detail/world_impl.h"
+#include "vexa/platform/scene/ref.h"
 
 namespace platform {
 class Behaviour;

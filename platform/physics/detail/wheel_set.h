@@ -6,9 +6,9 @@
 #include <memory>
 #include <vector>
 
-#include "platform/math/vector3.h"
-#include "platform/physics/detail/world_impl.h"
-#include "platform/physics/wheel_collider.h"
+#include "vexa/platform/math/vector3.h"
+#include "vexa/platform/physics/detail/world_impl.h"
+#include "vexa/platform/physics/wheel_collider.h"
 
 namespace platform::detail {
 

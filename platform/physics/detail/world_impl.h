@@ -19,13 +19,13 @@
 #include <memory>
 #include <vector>
 
-#include "platform/jobs/jobs.h"
-#include "platform/math/quaternion.h"
-#include "platform/math/vector3.h"
-#include "platform/physics/collision.h"
-#include "platform/physics/detail/geometry.h"
-#include "platform/physics/raycast_hit.h"
-#include "platform/scene/ref.h"
+#include "vexa/platform/jobs/jobs.h"
+#include "vexa/platform/math/quaternion.h"
+#include "vexa/platform/math/vector3.h"
+#include "vexa/platform/physics/collision.h"
+#include "vexa/platform/physics/detail/geometry.h"
+#include "vexa/platform/physics/raycast_hit.h"
+#include "vexa/platform/scene/ref.h"
 
 namespace platform {
 class Behaviour;

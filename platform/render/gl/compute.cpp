@@ -1,5 +1,5 @@
 // epoxy's GL header must come before any Khronos header.
-#include "platform/render/gl/gl_device.h"
+#include "vexa/platform/render/gl/gl_device.h"
 
 #include <algorithm>
 #include <cstring>
@@ -7,12 +7,12 @@
 
 #include <fmt/format.h>
 
-#include "platform/app/debug.h"
-#include "platform/render/compute_shader.h"
-#include "platform/render/gl/gl_driver_scope.h"
-#include "platform/render/gl/gl_shaders.h"
-#include "platform/render/mesh.h"
-#include "platform/storage/resources.h"
+#include "vexa/platform/app/debug.h"
+#include "vexa/platform/render/compute_shader.h"
+#include "vexa/platform/render/gl/gl_driver_scope.h"
+#include "vexa/platform/render/gl/gl_shaders.h"
+#include "vexa/platform/render/mesh.h"
+#include "vexa/platform/storage/resources.h"
 
 namespace platform {
 

@@ -1,11 +1,11 @@
 // epoxy's GL header must come before any Khronos header.
-#include "platform/render/gl/gl_device.h"
+#include "vexa/platform/render/gl/gl_device.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "platform/render/gl/window.h"
-#include "platform/render/texture.h"
+#include "vexa/platform/render/gl/window.h"
+#include "vexa/platform/render/texture.h"
 
 namespace platform {
 

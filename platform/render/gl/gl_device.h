@@ -11,8 +11,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/render/mesh.h"
-#include "platform/scene/ref.h"
+#include "vexa/platform/render/mesh.h"
+#include "vexa/platform/scene/ref.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "platform/render/gl/gl_driver_scope.h"
+#include "vexa/platform/render/gl/gl_driver_scope.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define VEXA_HAS_LSAN 1

@@ -1,7 +1,7 @@
 // epoxy's GL header must come before any Khronos header.
 #include <epoxy/gl.h>
 
-#include "platform/render/gl/gl_renderer.h"
+#include "vexa/platform/render/gl/gl_renderer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,31 +10,31 @@
 
 #include <fmt/format.h>
 
-#include "platform/app/debug.h"
-#include "platform/render/camera.h"
-#include "platform/render/decal_projector.h"
-#include "platform/render/gl/gl_device.h"
-#include "platform/render/gl/gl_driver_scope.h"
-#include "platform/render/gl/gl_shaders.h"
-#include "platform/render/gl/window.h"
-#include "platform/render/image_file.h"
-#include "platform/render/lens_flare.h"
-#include "platform/render/light.h"
-#include "platform/render/lod_group.h"
-#include "platform/render/material.h"
-#include "platform/render/mesh.h"
-#include "platform/render/mesh_filter.h"
-#include "platform/render/quality_settings.h"
-#include "platform/render/render_settings.h"
-#include "platform/render/renderer.h"
-#include "platform/render/screen_capture.h"
-#include "platform/render/screen_draw_list.h"
-#include "platform/render/shader.h"
-#include "platform/render/texture.h"
-#include "platform/render/visibility.h"
-#include "platform/render/world_ui_draw_list.h"
-#include "platform/runtime/time.h"
-#include "platform/scene/game_object.h"
+#include "vexa/platform/app/debug.h"
+#include "vexa/platform/render/camera.h"
+#include "vexa/platform/render/decal_projector.h"
+#include "vexa/platform/render/gl/gl_device.h"
+#include "vexa/platform/render/gl/gl_driver_scope.h"
+#include "vexa/platform/render/gl/gl_shaders.h"
+#include "vexa/platform/render/gl/window.h"
+#include "vexa/platform/render/image_file.h"
+#include "vexa/platform/render/lens_flare.h"
+#include "vexa/platform/render/light.h"
+#include "vexa/platform/render/lod_group.h"
+#include "vexa/platform/render/material.h"
+#include "vexa/platform/render/mesh.h"
+#include "vexa/platform/render/mesh_filter.h"
+#include "vexa/platform/render/quality_settings.h"
+#include "vexa/platform/render/render_settings.h"
+#include "vexa/platform/render/renderer.h"
+#include "vexa/platform/render/screen_capture.h"
+#include "vexa/platform/render/screen_draw_list.h"
+#include "vexa/platform/render/shader.h"
+#include "vexa/platform/render/texture.h"
+#include "vexa/platform/render/visibility.h"
+#include "vexa/platform/render/world_ui_draw_list.h"
+#include "vexa/platform/runtime/time.h"
+#include "vexa/platform/scene/game_object.h"
 
 namespace platform {
 

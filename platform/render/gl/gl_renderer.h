@@ -44,8 +44,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/runtime/runtime.h"
-#include "platform/storage/files.h"
+#include "vexa/platform/runtime/runtime.h"
+#include "vexa/platform/storage/files.h"
 
 namespace platform {
 

@@ -1,12 +1,12 @@
 // epoxy's GL header must come before any Khronos header.
-#include "platform/render/gl/gl_shaders.h"
+#include "vexa/platform/render/gl/gl_shaders.h"
 
 #include <algorithm>
 
 #include <fmt/format.h>
 
-#include "platform/app/debug.h"
-#include "platform/render/shader.h"
+#include "vexa/platform/app/debug.h"
+#include "vexa/platform/render/shader.h"
 
 namespace platform {
 

@@ -2,8 +2,8 @@
 // beam, the additive light-splash decal, the blob shadow and the blurred wheel. They take the
 // surface program's inputs and view uniforms (gl_shaders.cpp), so the
 // renderer draws them like any other surface.
-#include "platform/render/gl/gl_shaders.h"
-#include "platform/render/shader.h"
+#include "vexa/platform/render/gl/gl_shaders.h"
+#include "vexa/platform/render/shader.h"
 
 namespace platform {
 

@@ -2,7 +2,7 @@
 #include <epoxy/gl.h>
 #include <epoxy/egl.h>
 
-#include "platform/render/gl/window.h"
+#include "vexa/platform/render/gl/window.h"
 
 #include <SDL.h>
 
@@ -11,11 +11,11 @@
 
 #include <fmt/format.h>
 
-#include "platform/app/application.h"
-#include "platform/app/debug.h"
-#include "platform/input/cursor.h"
-#include "platform/render/gl/gl_driver_scope.h"
-#include "platform/render/screen.h"
+#include "vexa/platform/app/application.h"
+#include "vexa/platform/app/debug.h"
+#include "vexa/platform/input/cursor.h"
+#include "vexa/platform/render/gl/gl_driver_scope.h"
+#include "vexa/platform/render/screen.h"
 
 namespace platform {
 

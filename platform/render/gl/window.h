@@ -18,7 +18,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/runtime/runtime.h"
+#include "vexa/platform/runtime/runtime.h"
 
 union SDL_Event;
 struct SDL_Window;

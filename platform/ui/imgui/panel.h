@@ -29,10 +29,10 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/math/color.h"
-#include "platform/math/rect.h"
-#include "platform/math/vector2.h"
-#include "platform/runtime/runtime.h"
+#include "vexa/platform/math/color.h"
+#include "vexa/platform/math/rect.h"
+#include "vexa/platform/math/vector2.h"
+#include "vexa/platform/runtime/runtime.h"
 
 namespace platform {
 

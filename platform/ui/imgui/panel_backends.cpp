@@ -10,12 +10,12 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "platform/app/debug.h"
-#include "platform/render/gl/gl_device.h"
-#include "platform/render/gl/gl_driver_scope.h"
-#include "platform/render/gl/gl_renderer.h"
-#include "platform/render/gl/window.h"
-#include "platform/ui/imgui/panel_host_impl.h"
+#include "vexa/platform/app/debug.h"
+#include "vexa/platform/render/gl/gl_device.h"
+#include "vexa/platform/render/gl/gl_driver_scope.h"
+#include "vexa/platform/render/gl/gl_renderer.h"
+#include "vexa/platform/render/gl/window.h"
+#include "vexa/platform/ui/imgui/panel_host_impl.h"
 
 namespace platform {
 

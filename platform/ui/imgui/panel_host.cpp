@@ -9,12 +9,12 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "platform/app/debug.h"
-#include "platform/render/font.h"
-#include "platform/render/screen.h"
-#include "platform/runtime/time.h"
-#include "platform/storage/clipboard.h"
-#include "platform/ui/imgui/panel_host_impl.h"
+#include "vexa/platform/app/debug.h"
+#include "vexa/platform/render/font.h"
+#include "vexa/platform/render/screen.h"
+#include "vexa/platform/runtime/time.h"
+#include "vexa/platform/storage/clipboard.h"
+#include "vexa/platform/ui/imgui/panel_host_impl.h"
 
 namespace platform {
 

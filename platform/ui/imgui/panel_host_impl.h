@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/ui/imgui/panel.h"
+#include "vexa/platform/ui/imgui/panel.h"
 
 namespace platform {
 

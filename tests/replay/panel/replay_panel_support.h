@@ -10,16 +10,16 @@
 #include <string>
 #include <vector>
 
-#include "core/assets/VEXA_RuntimeSettings.h"
-#include "core/assets/VEXA_Settings.h"
-#include "drivers/cameras/VEXA_PhotoMode.h"
-#include "platform/input/input_system.h"
-#include "platform/render/screen.h"
-#include "platform/ui/ui.h"
-#include "replay/panel/VEXA_UI_ReplayPanel.h"
-#include "replay/panel/VEXA_UI_ReplayPointerInput.h"
+#include "vexa/core/assets/VEXA_RuntimeSettings.h"
+#include "vexa/core/assets/VEXA_Settings.h"
+#include "vexa/drivers/cameras/VEXA_PhotoMode.h"
+#include "vexa/platform/input/input_system.h"
+#include "vexa/platform/render/screen.h"
+#include "vexa/platform/ui/ui.h"
+#include "vexa/replay/panel/VEXA_UI_ReplayPanel.h"
+#include "vexa/replay/panel/VEXA_UI_ReplayPointerInput.h"
 #include "tests/replay/replay_camera_support.h"
-#include "ui/VEXA_UI_PageFader.h"
+#include "vexa/ui/VEXA_UI_PageFader.h"
 
 namespace replay_test {
 

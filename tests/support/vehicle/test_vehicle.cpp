@@ -1,12 +1,12 @@
 #include "tests/support/vehicle/test_vehicle.h"
 
-#include "core/vehicle/VEXA_CarController.h"
-#include "damage/VEXA_Damage.h"
-#include "demo/VEXA_DemoCar.h"
-#include "demo/VEXA_DemoCarBody.h"
-#include "demo/VEXA_DemoCarTilt.h"
-#include "effects/VEXA_Particles.h"
-#include "platform/runtime/runtime.h"
+#include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/damage/VEXA_Damage.h"
+#include "vexa/demo/VEXA_DemoCar.h"
+#include "vexa/demo/VEXA_DemoCarBody.h"
+#include "vexa/demo/VEXA_DemoCarTilt.h"
+#include "vexa/effects/VEXA_Particles.h"
+#include "vexa/platform/runtime/runtime.h"
 
 namespace vehicle_test {
 
