@@ -21,10 +21,18 @@
 // dashboard's late pass and the canvas's draw data per frame. Budget: under
 // 0.3 ms per frame on one core, nothing allocated (a row that allocates
 // fails); "latePass" is the late pass alone, in microseconds per frame.
+//
+// BM_TelemetryCanvas: the demo's telemetry overlay over a demo car whose
+// readouts change every frame, its graph widened to four 256-sample series
+// (engine RPM, speed, throttle and longitudinal g) pushed by the channel
+// driver: per frame the driver, the overlay, the graph's late pass and the
+// canvas's draw data. Budget: under 0.3 ms on one core, nothing allocated
+// once the rings exist (the allocation counter must read 0).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -33,6 +41,7 @@
 #include "vexa/core/vehicle/VEXA_CarController.h"
 #include "vexa/demo/VEXA_DemoCar.h"
 #include "vexa/demo/VEXA_DemoHud.h"
+#include "vexa/demo/VEXA_DemoTelemetry.h"
 #include "vexa/platform/app/allocation.h"
 #include "vexa/platform/render/screen.h"
 #include "vexa/platform/render/screen_draw_list.h"
@@ -40,6 +49,9 @@
 #include "vexa/platform/runtime/runtime.h"
 #include "vexa/platform/scene/game_object.h"
 #include "vexa/platform/ui/ui.h"
+#include "vexa/ui/VEXA_Telemetry.h"
+#include "vexa/ui/VEXA_UIGraph.h"
+#include "vexa/ui/VEXA_UIGraphDriver.h"
 #include "vexa/ui/VEXA_UI_ModernDashboard.h"
 
 namespace {
@@ -259,5 +271,59 @@ void BM_ModernDashboard(benchmark::State& state) {
   bench::RequireZero(state, "allocations/frame", static_cast<double>(allocations) / iterations);
 }
 BENCHMARK(BM_ModernDashboard)->Unit(benchmark::kMicrosecond);
+
+void BM_TelemetryCanvas(benchmark::State& state) {
+  using QuorvaneGames::VEXA_UIGraphDriver;
+  platform::Runtime runtime;
+  platform::Screen::SetSize(1920, 1080);
+  QuorvaneGames::VEXA_DemoCar::Register();
+  QuorvaneGames::VEXA_CarController* car = QuorvaneGames::VEXA_DemoCar::Spawn();
+  QuorvaneGames::VEXA_SceneManager::Instance()->activePlayerVehicle = car;
+  QuorvaneGames::VEXA_DemoTelemetry::Register();
+  GameObject* overlayObject = platform::Instantiate(*runtime.Template(QuorvaneGames::VEXA_DemoTelemetry::TemplateName));
+  auto* canvas = overlayObject->GetComponent<platform::Canvas>();
+  auto* overlay = overlayObject->GetComponent<QuorvaneGames::VEXA_Telemetry>();
+  auto* graph = overlayObject->GetComponentInChildren<QuorvaneGames::VEXA_UIGraph>();
+  auto* driver = overlayObject->GetComponentInChildren<VEXA_UIGraphDriver>();
+  graph->maxSamples = 256;
+  graph->series.resize(4);
+  driver->bindings = {{VEXA_UIGraphDriver::DataChannel::EngineRPM, 0},
+                      {VEXA_UIGraphDriver::DataChannel::Speed, 1},
+                      {VEXA_UIGraphDriver::DataChannel::ThrottleInput, 2},
+                      {VEXA_UIGraphDriver::DataChannel::GForce_Longitudinal, 3}};
+  platform::ScreenDrawList list;
+  int frame = 0;
+  auto readouts = [&] {
+    ++frame;
+    const float t = static_cast<float>(frame);
+    car->engineRPM = 2000.0f + 1500.0f * std::sin(t * 0.05f);
+    car->speed = 60.0f + 20.0f * std::sin(t * 0.01f);
+    car->throttleInput_P = car->throttleInput_V = 0.5f + 0.5f * std::sin(t * 0.1f);
+    car->steerInput_V = std::sin(t * 0.03f);
+  };
+  auto one = [&] {
+    readouts();
+    driver->Update();
+    overlay->Update();
+    graph->LateUpdate();
+    list.Clear();
+    canvas->Draw(list);
+  };
+  // Every ring full and every readout through its whole swing, so each
+  // string and vertex list is at its longest.
+  for (int i = 0; i < 700; ++i) one();
+  std::uint64_t allocations = 0;
+  for (auto _ : state) {
+    const std::uint64_t before = platform::AllocationCounter::ThreadCount();
+    one();
+    allocations += platform::AllocationCounter::ThreadCount() - before;
+    benchmark::DoNotOptimize(list.vertices().data());
+  }
+  state.counters["vertices"] = static_cast<double>(list.vertices().size());
+  bench::RequireZero(state, "allocations/frame",
+                     static_cast<double>(allocations) /
+                         static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1)));
+}
+BENCHMARK(BM_TelemetryCanvas)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -63,6 +63,13 @@ class Collider;
 class Collision;
 class GameObject;
 }  // namespace platform
+#include "vexa/drivers/input/VEXA_Input.h"
+#include "vexa/platform/math/quaternion.h"
+#include "vexa/platform/math/vector3.h"
+#include "vexa/platform/runtime/coroutine.h"
+#include "vexa/platform/scene/component.h"
+#include "vexa/platform/scene/ref.h"
+#include "vexa/platform/storage/json_record.h"
 
 namespace QuorvaneGames {
 

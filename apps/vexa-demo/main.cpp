@@ -4,7 +4,7 @@
 // time and draws only when a screenshot is asked for.
 //
 //   vexa-demo [--headless] [--seconds N] [--screenshot PATH] [--scene NAME]
-//             [--hold KEY]... [--start road|wall|trailer|slide|scrape] [--touch KIND] [--disable TYPE]... [--input-debugger]
+//             [--hold KEY]... [--start road|wall|trailer|slide|scrape] [--touch KIND] [--disable TYPE]... [--input-debugger] [--telemetry]
 //             [--click NAME@SECONDS]... [--scroll NAME@SECONDS]... [--type TEXT@SECONDS]... [--tap KEY@SECONDS]... [--camera chase|hood|wheel|roadside|cinematic]
 //             [--audio device|null|wav:PATH] [--data-dir DIR] [--resources-dir DIR] [--workers N]
 //             [--probe CLASS[.ENTRY[(ARG)]]] [--list-scenes] [--version] [--help]
@@ -42,6 +42,7 @@
 #include "apps/vexa-demo/scripted_press.h"
 #include "apps/vexa-demo/bench_scenes.h"
 #include "apps/vexa-demo/stability_bench_scene.h"
+#include "apps/vexa-demo/telemetry.h"
 #include "apps/vexa-demo/replay_log.h"
 #include "apps/vexa-demo/replay_shot_log.h"
 #include "apps/vexa-demo/scripted_click.h"
@@ -87,6 +88,7 @@ struct Options {
   bool touch = false;                                          // the touch controls shown and driving
   QuorvaneGames::VEXA_Settings::MobileController touchKind{};
   bool inputDebugger = false;  // log what each button press did
+  bool telemetry = false;      // the telemetry overlay over the driving car
   std::vector<demo_app::ScriptedClick> clicks;  // pointer clicks on named canvas objects
   std::vector<float> replayPresses;  // seconds at which the replay input is raised
   std::vector<std::string> panelPresses;  // panel buttons pressed, in order, from the first frame on
@@ -120,6 +122,7 @@ void PrintUsage() {
       "  --touch KIND         show the touch controls over the Drive scene and drive with them: buttons,\n"
       "                       tilt, wheel or joystick (the mouse acts as a finger in a window)\n"
       "  --input-debugger     log what each button press did to the car (the settings' useInputDebugger)\n"
+      "  --telemetry          show the telemetry overlay and graph of the player's car (the settings' useTelemetry)\n"
       "  --click NAME@SECONDS click at the centre of the active canvas object NAME (Options, Camera, ...)\n"
       "                       or path of names (Row_abs/Head/Ctrl/Toggle) after SECONDS; whatever lies on\n"
       "                       top there takes it; may be repeated\n"
@@ -283,6 +286,8 @@ bool Parse(int argc, char** argv, Options& o) {
       }
     } else if (arg == "--input-debugger") {
       o.inputDebugger = true;
+    } else if (arg == "--telemetry") {
+      o.telemetry = true;
     } else if (arg == "--tap") {
       const char* v = value("--tap");
       if (v == nullptr) return false;
@@ -508,6 +513,7 @@ void PrepareRuntime(const Options& o, demo_app::DemoContent& content) {
   if (!o.resourcesDir.empty()) platform::ResourceStore::Current()->SetRoot(std::filesystem::absolute(o.resourcesDir));
   if (o.touch) demo_app::EnableTouchControls(o.touchKind);
   if (o.inputDebugger) demo_app::EnableInputDebugger();
+  if (o.telemetry) demo_app::EnableTelemetry();
   RegisterScenes(content, o.start);
 }
 

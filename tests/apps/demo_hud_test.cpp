@@ -1,7 +1,7 @@
 // The Drive scene's heads-up display in a headless run as a user starts it:
 // the screenshot shows the speed and gear readouts over the driving car, the
 // log their texts, and scripted clicks reach the buttons through the event
-// system.
+// system; with --telemetry the overlay's labels and its scrolling graph show.
 
 #include <algorithm>
 #include <cstdlib>
@@ -18,6 +18,7 @@
 #include <stb_image.h>
 
 #include "vexa/demo/VEXA_DemoHud.h"
+#include "vexa/demo/VEXA_DemoTelemetry.h"
 #include "vexa/platform/storage/key_value_store.h"
 #include "tests/support/temp_folder.h"
 #include "vexa/ui/VEXA_UIFormat.h"
@@ -199,6 +200,30 @@ TEST(DemoHudGpu, TypingIntoTheKeyFilterKeepsOnlyTheThrottleRow) {
   ASSERT_FALSE(run.rgb.empty());
   EXPECT_GT(BrightPixels(run, 360, 372, 420, 388), 20);     // Throttle
   EXPECT_EQ(BrightPixels(run, 353, 392, 927, 533, 150), 0);  // no other row
+}
+
+TEST(DemoHudGpu, TheTelemetryOverlayShowsItsLabelsAndItsGraphScrolls) {
+  using QuorvaneGames::VEXA_DemoTelemetry;
+  const HudRun at4 = RunHud("--seconds 4 --hold w --telemetry");
+  if (at4.skipped) GTEST_SKIP() << "no OpenGL context here";
+  const HudRun at3 = RunHud("--seconds 3 --hold w --telemetry");
+  ASSERT_EQ(at4.width, 1280);
+  ASSERT_EQ(at3.width, at4.width);
+  // The vehicle readouts at the top of the panel and the wheel rows below them.
+  const platform::Rect panel = VEXA_DemoTelemetry::kPanelRect;
+  EXPECT_GT(MarkedPixels(at4, {panel.x() + 10, panel.y() + 610, 500, 110}), 300);
+  EXPECT_GT(MarkedPixels(at4, {panel.x() + 10, panel.y() + 305, 500, 170}), 300);
+  // The graph's lines moved on in the second between the two shots.
+  const float k = static_cast<float>(at4.width) / VEXA_DemoTelemetry::kReferenceWidth;
+  const platform::Rect g = VEXA_DemoTelemetry::kGraphRect;
+  int moved = 0;
+  for (int y = at4.height - static_cast<int>(g.yMax() * k); y < at4.height - static_cast<int>(g.yMin() * k); ++y)
+    for (int x = static_cast<int>(g.xMin() * k); x < static_cast<int>(g.xMax() * k); ++x) {
+      int d = 0;
+      for (int c = 0; c < 3; ++c) d = std::max(d, std::abs(at4.at(x, y, c) - at3.at(x, y, c)));
+      moved += d > 80 ? 1 : 0;
+    }
+  EXPECT_GT(moved, 150);
 }
 
 TEST(DemoHudArguments, AClickNeedsANameAndATime) {

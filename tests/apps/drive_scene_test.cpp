@@ -3,7 +3,8 @@
 // with the replay key gives the driven car back where it was; photo mode's
 // keys act on taps shorter than a frame; with the touch controls on, holding
 // the on-screen throttle drives the player's car off, and U lets the player
-// move the controls and stores where they were put.
+// move the controls and stores where they were put; the telemetry overlay
+// is there only when it was turned on, reading the player's car.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 
 #include "apps/vexa-demo/demo_content.h"
 #include "apps/vexa-demo/drive_scene.h"
+#include "apps/vexa-demo/telemetry.h"
 #include "apps/vexa-demo/touch_controls.h"
 #include "vexa/core/scene/VEXA_SceneManager.h"
 #include "vexa/core/vehicle/VEXA_CarController.h"
@@ -34,6 +36,8 @@
 #include "vexa/platform/ui/rect_transform.h"
 #include "vexa/platform/ui/widgets.h"
 #include "vexa/replay/VEXA_ReplayDirector.h"
+#include "vexa/ui/VEXA_Telemetry.h"
+#include "vexa/ui/VEXA_UIGraph.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/runtime_fixture.h"
 #include "vexa/ui/VEXA_UI_ModernDashboard.h"
@@ -43,9 +47,10 @@ namespace {
 
 class DriveSceneTest : public platform_test::RuntimeTest {
  protected:
-  explicit DriveSceneTest(bool touch = false) {
+  explicit DriveSceneTest(bool touch = false, bool telemetry = false) {
     platform::Screen::SetSize(1280, 720);
     if (touch) demo_app::EnableTouchControls(QuorvaneGames::VEXA_Settings::MobileController::TouchScreen);
+    if (telemetry) demo_app::EnableTelemetry();
     platform::SceneManager::RegisterScene("Drive", "Scenes/Drive",
                                           [this](platform::Scene&) { demo_app::BuildDriveScene(content_); });
     platform::SceneManager::LoadScene("Drive");
@@ -158,6 +163,28 @@ TEST_F(DriveSceneTest, TheDialsDrawOnlyFromTheHoodView) {
 
 TEST_F(DriveSceneTest, TheSceneHasOneSceneManager) {
   EXPECT_EQ(platform::FindObjectsOfType<QuorvaneGames::VEXA_SceneManager>(true).size(), 1u);
+  EXPECT_EQ(platform::FindObjectOfType<QuorvaneGames::VEXA_Telemetry>(), nullptr) << "telemetry is off";
+}
+
+class TelemetryDriveTest : public DriveSceneTest {
+ protected:
+  TelemetryDriveTest() : DriveSceneTest(false, true) {}
+};
+
+TEST_F(TelemetryDriveTest, TheOverlayReadsThePlayersCarAndItsGraphScrolls) {
+  auto* overlay = platform::FindObjectOfType<QuorvaneGames::VEXA_Telemetry>();
+  ASSERT_NE(overlay, nullptr);
+  rt().RunFrames(30);
+  auto* manager = platform::FindObjectOfType<QuorvaneGames::VEXA_SceneManager>();
+  EXPECT_EQ(overlay->carController, manager->activePlayerVehicle);
+  EXPECT_EQ(overlay->wheelInfos[3].wheelName->text.rfind("Name: Wheel_", 0), 0u);
+  EXPECT_EQ(overlay->ABS->text, "ABS: Not Engaged");
+  EXPECT_EQ(overlay->engineRPM->text.rfind("Engine RPM: ", 0), 0u);
+  auto* graph = platform::FindObjectOfType<QuorvaneGames::VEXA_UIGraph>();
+  ASSERT_NE(graph, nullptr);
+  EXPECT_GE(graph->series[0].count, 30);  // engine RPM, every frame
+  EXPECT_EQ(graph->series[1].count, graph->series[0].count);  // speed
+  EXPECT_EQ(graph->series[2].count, 64);  // the torque curve
 }
 
 class TouchDriveTest : public DriveSceneTest {
