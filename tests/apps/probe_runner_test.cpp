@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <regex>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -465,7 +466,7 @@ TEST_F(ProbeRunnerTest, TheReplayProbeProvidesADirectorReportsAndLeavesNoneBehin
   ASSERT_EQ(QuorvaneGames::VEXA_ReplayDirector::Current(), nullptr);
   platform_test::LogCapture log;
   std::string error;
-  const demo_app::ProbeRunResult result = Run("VEXA_ReplayProbe", 60.0, error);
+  const demo_app::ProbeRunResult result = Run("VEXA_ReplayProbe.RunAll", 60.0, error);
   ASSERT_TRUE(error.empty()) << error;
   ASSERT_FALSE(result.timedOut);
   ASSERT_FALSE(result.report.empty()) << result.endLine;
@@ -484,9 +485,26 @@ TEST_F(ProbeRunnerTest, TheReplayProbeProvidesADirectorReportsAndLeavesNoneBehin
   EXPECT_EQ(report["directorProvisionedByProbe"], true);
   EXPECT_EQ(report["vehicle"], car->gameObject().name());
   EXPECT_EQ(result.exit, report["allPass"].get<bool>() ? ProbeExit::Passed : ProbeExit::Failed);
+  // The recording section comes first, passes against the replay system and ends on the memory metrics.
+  const auto& checks = report["checks"];
+  ASSERT_GE(checks.size(), 3u);
+  const char* const first[] = {"replay-recording-advances", "replay-record-alloc-free",
+                               "replay-player-always-recorded"};
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(checks[i]["name"], first[i]);
+    EXPECT_TRUE(checks[i]["pass"].get<bool>()) << checks[i]["detail"];
+  }
+  EXPECT_TRUE(std::regex_search(checks[0]["detail"].get<std::string>(),
+                                std::regex(R"(^buffer\.Count=\d+ \(need >= 90\) playerSlot=\d+ )")))
+      << checks[0]["detail"];
+  ASSERT_FALSE(report["metrics"].empty());
+  EXPECT_EQ(report["metrics"][0]["name"], "sizeof.vehicleFrame");
   rt().Frame();
   EXPECT_EQ(platform::GameObject::Find(QuorvaneGames::VEXA_ReplayProbe::ProvisionedDirectorName), nullptr);
+  EXPECT_EQ(platform::GameObject::Find(QuorvaneGames::VEXA_ReplayProbe::PropCubeName), nullptr);
+  EXPECT_EQ(platform::GameObject::Find(QuorvaneGames::VEXA_ReplayProbe::SingleSlotDirectorName), nullptr);
   EXPECT_EQ(platform::FindObjectOfType<QuorvaneGames::VEXA_ReplayDirector>(true), nullptr);
+  EXPECT_EQ(Player(), car);
 }
 
 TEST_F(ProbeRunnerTest, TheVerdictIsTheReportsAllPass) {
