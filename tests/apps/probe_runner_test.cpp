@@ -11,7 +11,6 @@
 
 #include <filesystem>
 #include <optional>
-#include <regex>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -45,6 +44,7 @@
 #include "vexa/probes/VEXA_TimeScaleProbe.h"
 #include "vexa/replay/VEXA_ReplayDirector.h"
 #include "tests/probes/crash_cam_probe_test_support.h"
+#include "tests/probes/replay_probe_report_checks.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/runtime_fixture.h"
 
@@ -486,19 +486,7 @@ TEST_F(ProbeRunnerTest, TheReplayProbeProvidesADirectorReportsAndLeavesNoneBehin
   EXPECT_EQ(report["vehicle"], car->gameObject().name());
   EXPECT_EQ(result.exit, report["allPass"].get<bool>() ? ProbeExit::Passed : ProbeExit::Failed);
   // The recording section comes first, passes against the replay system and ends on the memory metrics.
-  const auto& checks = report["checks"];
-  ASSERT_GE(checks.size(), 3u);
-  const char* const first[] = {"replay-recording-advances", "replay-record-alloc-free",
-                               "replay-player-always-recorded"};
-  for (std::size_t i = 0; i < 3; ++i) {
-    EXPECT_EQ(checks[i]["name"], first[i]);
-    EXPECT_TRUE(checks[i]["pass"].get<bool>()) << checks[i]["detail"];
-  }
-  EXPECT_TRUE(std::regex_search(checks[0]["detail"].get<std::string>(),
-                                std::regex(R"(^buffer\.Count=\d+ \(need >= 90\) playerSlot=\d+ )")))
-      << checks[0]["detail"];
-  ASSERT_FALSE(report["metrics"].empty());
-  EXPECT_EQ(report["metrics"][0]["name"], "sizeof.vehicleFrame");
+  replay_probe_test::ExpectRecordingSectionFirst(report);
   rt().Frame();
   EXPECT_EQ(platform::GameObject::Find(QuorvaneGames::VEXA_ReplayProbe::ProvisionedDirectorName), nullptr);
   EXPECT_EQ(platform::GameObject::Find(QuorvaneGames::VEXA_ReplayProbe::PropCubeName), nullptr);

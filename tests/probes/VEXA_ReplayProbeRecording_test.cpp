@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -23,6 +22,7 @@
 #include "vexa/probes/VEXA_ReplayProbe.h"
 #include "vexa/replay/VEXA_ReplayCapture.h"
 #include "vexa/replay/VEXA_ReplayDirector.h"
+#include "tests/probes/replay_probe_report_checks.h"
 #include "tests/probes/replay_probe_test_support.h"
 #include "tests/support/runtime_fixture.h"
 
@@ -99,20 +99,7 @@ TEST_F(ReplayProbeRecordingTest, TheFullRunReportsTheRecordingSectionFirstAndLea
   const auto reports = Reports();
   ASSERT_EQ(reports.size(), 1u);
   const nlohmann::ordered_json report = ReadJson(reports[0]);
-  const auto& checks = report["checks"];
-  ASSERT_GE(checks.size(), 3u);
-  const char* const names[] = {"replay-recording-advances", "replay-record-alloc-free",
-                               "replay-player-always-recorded"};
-  for (std::size_t i = 0; i < 3; ++i) {
-    EXPECT_EQ(checks[i]["name"], names[i]);
-    EXPECT_TRUE(checks[i]["pass"].get<bool>()) << checks[i]["detail"];
-  }
-  EXPECT_TRUE(std::regex_search(checks[0]["detail"].get<std::string>(),
-                                std::regex(R"(^buffer\.Count=\d+ \(need >= 90\) playerSlot=\d+ gameSeconds=)")))
-      << checks[0]["detail"];
-  ASSERT_FALSE(report["metrics"].empty());
-  EXPECT_EQ(report["metrics"][0]["name"], "sizeof.vehicleFrame");
-  EXPECT_EQ(report["metrics"][0]["value"], "124 B");
+  replay_probe_test::ExpectRecordingSectionFirst(report);
 
   EXPECT_EQ(platform::GameObject::Find(VEXA_ReplayProbe::PropCubeName), nullptr);
   EXPECT_EQ(platform::GameObject::Find(VEXA_ReplayProbe::SingleSlotDirectorName), nullptr);
