@@ -209,30 +209,40 @@ TEST_F(ReplayProbeRecordingTest, AOneSlotCaptureThatNeverGivesUpItsCarFailsThePl
   }
 }
 
-TEST_F(ReplayProbeRecordingTest, DisablingTheProbeInsideAGateLeavesNothingOfIt) {
+TEST_F(ReplayProbeRecordingTest, AGateDisabledOrStoppedInsideLeavesNothingOfIt) {
   VEXA_CarController* car = Player();
   SceneDirector();
+  const auto allocGate = [](VEXA_ReplayProbe& p) { return p.RunAllocGate(); };
+  const auto playerGate = [](VEXA_ReplayProbe& p) { return p.RunPlayerAlwaysRecorded(); };
+  const auto measuring = [](const VEXA_ReplayProbe& p) { return p.scratchCapture != nullptr; };
+  const auto waitingForSlot = [](const VEXA_ReplayProbe& p) { return static_cast<bool>(p.spawnedPlayer); };
   struct Case {
     const char* label;
     std::function<platform::Coroutine(VEXA_ReplayProbe&)> gate;
     std::function<bool(const VEXA_ReplayProbe&)> inside;
+    bool disableProbe;  // else only the gate's routine is stopped, as a section that throws leaves it
   };
   const Case cases[] = {
-      {"while the allocation gate measures", [](VEXA_ReplayProbe& p) { return p.RunAllocGate(); },
-       [](const VEXA_ReplayProbe& p) { return p.scratchCapture != nullptr; }},
-      {"while the player gate waits for a slot", [](VEXA_ReplayProbe& p) { return p.RunPlayerAlwaysRecorded(); },
-       [](const VEXA_ReplayProbe& p) { return static_cast<bool>(p.spawnedPlayer); }},
+      {"probe disabled while the allocation gate measures", allocGate, measuring, true},
+      {"probe disabled while the player gate waits for a slot", playerGate, waitingForSlot, true},
+      {"allocation gate stopped while it measures", allocGate, measuring, false},
+      {"player gate stopped while it waits for a slot", playerGate, waitingForSlot, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     VEXA_ReplayProbe* probe = StagedProbe(car);
     const int cars = CarCount();
     VEXA_ReplayCapture::testFaults.playerNeverDisplaces = true;  // the player gate waits its full time
-    probe->StartCoroutine(c.gate(*probe));
+    const platform::CoroutineHandle routine = probe->StartCoroutine(c.gate(*probe));
     int frames = 0;
     while (!c.inside(*probe) && frames++ < 5000) rt().Frame();
     ASSERT_TRUE(c.inside(*probe));
-    probe->SetEnabled(false);
+    if (c.disableProbe) {
+      probe->SetEnabled(false);
+    } else {
+      probe->StopCoroutine(routine);
+      probe->ReleaseControl();  // the run's restore gives the input stage back
+    }
     VEXA_ReplayCapture::testFaults = {};
     rt().Frame();
 
