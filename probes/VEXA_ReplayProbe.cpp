@@ -58,7 +58,7 @@ VEXA_ReplayProbe::~VEXA_ReplayProbe() = default;
 const std::vector<VEXA_ReplayProbe::RunPlan>& VEXA_ReplayProbe::RunPlans() {
   // Each later section joins its plans at its place in run order.
   static const std::vector<RunPlan> plans = {
-      {"RunAll", 0.0f, {}},
+      {"RunAll", 0.0f, {{"RunRecordingGates", [](VEXA_ReplayProbe& p) { return p.RunRecordingGates(); }}}},
       {"RunClips", 1.5f, {}},
       {"RunCamera", 1.5f, {}},
       {"RunCameraScrubOnly", 0.0f, {}},

@@ -141,6 +141,16 @@ class VEXA_ReplayProbe : public platform::Behaviour {
   static constexpr int TRACK_MAX_WHEELS = 8, TRACK_MAX_ENGINE_LAYERS = 12, TRACK_V_CHANNELS = 7;
   static constexpr float WALL_DISTANCE = 30.0f, WALL_TARGET_KMH = 40.0f;
   static constexpr int ALLOC_CONTROL_OBJECTS = 2000;
+  // Limits of the recording section.
+  static constexpr int RECORDING_MIN_FRAMES = 90;
+  static constexpr int ALLOC_BASELINE_FRAMES = 12;
+  static constexpr int ALLOC_SAMPLE_STEPS = 2000;
+  static constexpr int ALLOC_REFRESH_PASSES = 500;
+  static constexpr int ALLOC_REPEATS = 5;
+  static constexpr std::int64_t ALLOC_TOLERANCE_BYTES = 1024;
+  static constexpr float PLAYER_SLOT_TIMEOUT = 2.0f;  // s of unscaled time
+  static constexpr const char* PropCubeName = "VEXA_ReplayProbe_PropCube";
+  static constexpr const char* SingleSlotDirectorName = "VEXA_ReplayDirector (probe, maxVehicles=1)";
   static constexpr const char* ImpactWallName = "VEXA_ReplayProbe_ImpactWall";
   static constexpr const char* DropBoxName = "VEXA_ReplayProbe_DropBox";
   static constexpr std::array<const char*, 7> V_CHANNEL_NAMES = {
@@ -261,8 +271,10 @@ class VEXA_ReplayProbe : public platform::Behaviour {
   std::vector<platform::Ref<platform::GameObject>> t12Spawned;
   std::unique_ptr<VEXA_ReplayBuffer> scratchBuffer;
   std::unique_ptr<VEXA_ReplayCapture> scratchCapture;
+  // Sized like a small object of the scene's own (16 B), so the positive
+  // control allocates clearly more than 8 B per object.
   struct ControlSinkObject {
-    int unused = 0;
+    std::array<std::int64_t, 2> unused{};
   };
   std::vector<std::unique_ptr<ControlSinkObject>> controlSink =
       std::vector<std::unique_ptr<ControlSinkObject>>(ALLOC_CONTROL_OBJECTS);
@@ -399,6 +411,21 @@ class VEXA_ReplayProbe : public platform::Behaviour {
   void RunPositiveControl();
   // Stops a replay, puts the car at the home pose (when valid), holds it 1 s of game time.
   platform::Coroutine GoHome();
+
+  // ---- Recording section (VEXA_ReplayProbeRecording.cpp) ----
+  // Waits 2 s of game time (15 s unscaled at most), records
+  // "replay-recording-advances", runs the allocation and player gates and
+  // records the memory metrics.
+  platform::Coroutine RunRecordingGates();
+  // "replay-record-alloc-free": a scratch recorder's steps and refreshes
+  // allocate nothing, measured by the per-frame counter against a quiet floor
+  // and a positive control. Cleans up however it ends.
+  platform::Coroutine RunAllocGate();
+  // "replay-player-always-recorded": a car spawned as player under a
+  // one-slot director gets that slot. Undone however it ends.
+  platform::Coroutine RunPlayerAlwaysRecorded();
+  // The allocation gate's clean-up: the scratch recorder, the control sink and the prop cube.
+  void EndAllocScenario();
 
   // ---- Drive fidelity ----
   // engineSources ("Engine_" objects, at most 12) and skidSources ("Skid"

@@ -225,7 +225,7 @@ void VEXA_ReplayCapture::RefreshParticipants() {
   }
 
   // The player always gets a slot: the worst-ranked car gives way.
-  if (playerRecordable && SlotOf(player) < 0) {
+  if (playerRecordable && SlotOf(player) < 0 && !testFaults.playerNeverDisplaces) {
     int worst = -1, worstRank = -1;
     bool anyFree = false;
     for (int s = 0; s < vehicleCount_; ++s) {
@@ -396,6 +396,9 @@ void VEXA_ReplayCapture::SampleEarly(std::int64_t frame) {
 
 void VEXA_ReplayCapture::SampleLate(std::int64_t frame) {
   if (buffer_ == nullptr) return;
+  if (testFaults.sampleAllocationBytes > 0 &&
+      ++testSampleCalls_ % std::max(testFaults.sampleAllocationEvery, 1) == 0)
+    testAllocation_ = std::make_unique<std::byte[]>(testFaults.sampleAllocationBytes);
   using F = VEXA_ReplayVehicleFlags;
   for (int s = 0; s < vehicleCount_; ++s) {
     const std::size_t si = At(s);

@@ -12,6 +12,7 @@
 // snapshot does.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -36,6 +37,14 @@ class VEXA_ReplayBuffer;
 class VEXA_ReplayDirector;
 class VEXA_WheelCollider;
 
+// Faults a capture can be made to show, for tests of code that must catch
+// them; all off by default.
+struct VEXA_ReplayCaptureTestFaults {
+  std::size_t sampleAllocationBytes = 0;  // heap bytes SampleLate allocates (and keeps until the next) ...
+  int sampleAllocationEvery = 1;          // ... in every n-th call of each capture
+  bool playerNeverDisplaces = false;      // a player without a slot never takes a filled one
+};
+
 class VEXA_ReplayCapture {
  public:
   static constexpr int CANDIDATE_CAPACITY = 64;
@@ -53,6 +62,9 @@ class VEXA_ReplayCapture {
     std::int64_t frame = -1;  // the frame the snapshot belongs to
     std::shared_ptr<VEXA_DamageData::VEXA_DamageSnapshot> snapshot;
   };
+
+  // Faults for tests of code that must catch them; shared by every capture.
+  static inline VEXA_ReplayCaptureTestFaults testFaults{};
 
   // Sizes everything from the buffer and subscribes to collision entries.
   VEXA_ReplayCapture(VEXA_ReplayDirector* director, VEXA_ReplayBuffer* buffer);
@@ -143,6 +155,8 @@ class VEXA_ReplayCapture {
   std::int64_t snapshotBytes_ = 0;
   bool disposed_ = false;
   bool budgetExceededByFloorWarned_ = false;
+  std::int64_t testSampleCalls_ = 0;
+  std::unique_ptr<std::byte[]> testAllocation_;
 };
 
 }  // namespace QuorvaneGames

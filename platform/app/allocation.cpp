@@ -29,6 +29,11 @@ constinit std::atomic<std::uint64_t> g_processCount{0};
 constinit ThreadTotals g_frameStart{0, 0};
 constinit std::atomic<std::uint64_t> g_lastFrameBytes{0};
 constinit std::atomic<std::uint64_t> g_lastFrameCount{0};
+constinit std::atomic<AllocationCounter::FrameReading> g_frameReading{AllocationCounter::FrameReading::Measured};
+
+bool FrameReadingMeasured() {
+  return g_frameReading.load(std::memory_order_relaxed) == AllocationCounter::FrameReading::Measured;
+}
 
 void Counted(void* p, std::size_t size) {
   t_totals.bytes += size;
@@ -89,8 +94,18 @@ void AllocationCounter::EndFrame() {
   g_lastFrameCount.store(t_totals.count - g_frameStart.count, std::memory_order_relaxed);
 }
 
-std::uint64_t AllocationCounter::LastFrameBytes() { return g_lastFrameBytes.load(std::memory_order_relaxed); }
-std::uint64_t AllocationCounter::LastFrameCount() { return g_lastFrameCount.load(std::memory_order_relaxed); }
+std::uint64_t AllocationCounter::LastFrameBytes() {
+  return FrameReadingMeasured() ? g_lastFrameBytes.load(std::memory_order_relaxed) : 0;
+}
+std::uint64_t AllocationCounter::LastFrameCount() {
+  return FrameReadingMeasured() ? g_lastFrameCount.load(std::memory_order_relaxed) : 0;
+}
+bool AllocationCounter::FrameCounterAvailable() {
+  return g_frameReading.load(std::memory_order_relaxed) != FrameReading::Unavailable;
+}
+void AllocationCounter::SetFrameReading(FrameReading reading) {
+  g_frameReading.store(reading, std::memory_order_relaxed);
+}
 
 AllocationScope::AllocationScope() : startBytes_(t_totals.bytes), startCount_(t_totals.count) {}
 std::uint64_t AllocationScope::bytes() const { return t_totals.bytes - startBytes_; }

@@ -24,9 +24,19 @@ class AllocationCounter {
   // Main thread: bracket one frame.
   static void BeginFrame();
   static void EndFrame();
-  // Bytes and allocations of the main thread in the last completed frame.
+  // Bytes and allocations of the main thread in the last completed frame
+  // (both 0 while the frame reading is AlwaysZero).
   static std::uint64_t LastFrameBytes();
   static std::uint64_t LastFrameCount();
+  // Whether the per-frame reading can be had; false only while the frame
+  // reading is Unavailable.
+  static bool FrameCounterAvailable();
+
+  // A switch for tests of code that judges the per-frame reading: a dead
+  // instrument (every frame reads 0) or a build without the counter. The
+  // cumulative counters are not affected.
+  enum class FrameReading { Measured, AlwaysZero, Unavailable };
+  static void SetFrameReading(FrameReading reading);
 };
 
 // Measures what the calling thread allocates between construction and the

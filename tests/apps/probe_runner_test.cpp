@@ -44,6 +44,7 @@
 #include "vexa/probes/VEXA_TimeScaleProbe.h"
 #include "vexa/replay/VEXA_ReplayDirector.h"
 #include "tests/probes/crash_cam_probe_test_support.h"
+#include "tests/probes/replay_probe_report_checks.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/runtime_fixture.h"
 
@@ -465,7 +466,7 @@ TEST_F(ProbeRunnerTest, TheReplayProbeProvidesADirectorReportsAndLeavesNoneBehin
   ASSERT_EQ(QuorvaneGames::VEXA_ReplayDirector::Current(), nullptr);
   platform_test::LogCapture log;
   std::string error;
-  const demo_app::ProbeRunResult result = Run("VEXA_ReplayProbe", 60.0, error);
+  const demo_app::ProbeRunResult result = Run("VEXA_ReplayProbe.RunAll", 60.0, error);
   ASSERT_TRUE(error.empty()) << error;
   ASSERT_FALSE(result.timedOut);
   ASSERT_FALSE(result.report.empty()) << result.endLine;
@@ -484,9 +485,14 @@ TEST_F(ProbeRunnerTest, TheReplayProbeProvidesADirectorReportsAndLeavesNoneBehin
   EXPECT_EQ(report["directorProvisionedByProbe"], true);
   EXPECT_EQ(report["vehicle"], car->gameObject().name());
   EXPECT_EQ(result.exit, report["allPass"].get<bool>() ? ProbeExit::Passed : ProbeExit::Failed);
+  // The recording section comes first, passes against the replay system and ends on the memory metrics.
+  replay_probe_test::ExpectRecordingSectionFirst(report);
   rt().Frame();
   EXPECT_EQ(platform::GameObject::Find(QuorvaneGames::VEXA_ReplayProbe::ProvisionedDirectorName), nullptr);
+  EXPECT_EQ(platform::GameObject::Find(QuorvaneGames::VEXA_ReplayProbe::PropCubeName), nullptr);
+  EXPECT_EQ(platform::GameObject::Find(QuorvaneGames::VEXA_ReplayProbe::SingleSlotDirectorName), nullptr);
   EXPECT_EQ(platform::FindObjectOfType<QuorvaneGames::VEXA_ReplayDirector>(true), nullptr);
+  EXPECT_EQ(Player(), car);
 }
 
 TEST_F(ProbeRunnerTest, TheVerdictIsTheReportsAllPass) {

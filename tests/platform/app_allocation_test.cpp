@@ -68,4 +68,35 @@ TEST(AllocationCounterTest, FrameRecorderKeepsTheLastCompletedFrame) {
   EXPECT_EQ(AllocationCounter::LastFrameBytes(), 0u);
 }
 
+TEST(AllocationCounterTest, TheFrameReadingSwitchFakesADeadOrMissingCounter) {
+  struct Case {
+    AllocationCounter::FrameReading reading;
+    std::uint64_t bytes, count;
+    bool available;
+  };
+  const Case cases[] = {
+      {AllocationCounter::FrameReading::Measured, 300u, 1u, true},
+      {AllocationCounter::FrameReading::AlwaysZero, 0u, 0u, true},
+      {AllocationCounter::FrameReading::Unavailable, 0u, 0u, false},
+  };
+  for (const Case& c : cases) {
+    AllocationCounter::SetFrameReading(c.reading);
+    AllocationScope scope;
+    AllocationCounter::BeginFrame();
+    g_sink = new char[300];
+    delete[] static_cast<char*>(g_sink);
+    AllocationCounter::EndFrame();
+    EXPECT_EQ(AllocationCounter::LastFrameBytes(), c.bytes);
+    EXPECT_EQ(AllocationCounter::LastFrameCount(), c.count);
+    EXPECT_EQ(AllocationCounter::FrameCounterAvailable(), c.available);
+    EXPECT_EQ(scope.bytes(), 300u);  // the cumulative counters go on counting
+  }
+  AllocationCounter::SetFrameReading(AllocationCounter::FrameReading::Measured);
+  AllocationCounter::BeginFrame();
+  g_sink = new char[40];
+  delete[] static_cast<char*>(g_sink);
+  AllocationCounter::EndFrame();
+  EXPECT_EQ(AllocationCounter::LastFrameBytes(), 40u);
+}
+
 }  // namespace
