@@ -150,9 +150,11 @@ class VEXA_DamageProbe : public platform::Behaviour {
   int damagedEvents = 0;
   int repairedEvents = 0;
 
-  // Called at named points of the budget sections ("registry-registered",
-  // "build-rate-ticked", "first-claimant-silenced"); tests make a section
-  // throw there, disable the probe or change the settings.
+  // Called at named points of the budget and solver sections
+  // ("registry-registered", "build-rate-ticked", "first-claimant-silenced",
+  // "xpbd-solver-disabled", "xpbd-mesh-hidden", "xpbd-instant-repair",
+  // "integration-softened"); tests make a section throw there, disable the
+  // probe or change the settings.
   std::function<void(const char* point)> onBudgetSectionPoint;
 
   // Called on every frame of a launch, after the hold (tests read the body
@@ -173,6 +175,18 @@ class VEXA_DamageProbe : public platform::Behaviour {
   platform::Coroutine SubscribeBus();        // the four bus handlers, until RestoreAll
   platform::Coroutine CrashRepairSection();  // the crash, repair, stored-damage and deflation checks
   platform::Coroutine MechanicsSection();    // the "mech-*" checks of the damage mechanics and fire
+  // The "xpbd-*" checks of the vehicle's deformation solver (one is made on
+  // a child object when the vehicle has none); when its islands are built it
+  // ends with RunBudgetIntegration on that solver.
+  platform::Coroutine XpbdSolverSection();
+  // Records the 18 checks that follow the island build as failed with `reason`.
+  void FailRemainingXpbd(const std::string& reason);
+  // The budget against the live solver: the player never degraded, a
+  // non-exempt vehicle on the tier its cost affords, the repair floor, an
+  // allocation-free recompute and which samples move the fitted cost model
+  // (which is left as its sample streams leave it); gives back the player
+  // slot and the millisecond override however it ends, then RunBudgetDemotion.
+  platform::Coroutine RunBudgetIntegration(platform::Ref<VEXA_DeformationSolver> solver);
   // The "budget-t2-*" checks: the vehicle's solver stood down to Legacy and
   // promoted back, a wall crash taken at Legacy; then RunBudgetMemoryPass.
   platform::Coroutine RunBudgetDemotion(platform::Ref<VEXA_DeformationSolver> solver);
@@ -268,6 +282,27 @@ class VEXA_DamageProbe : public platform::Behaviour {
   bool IsHiddenMeshCandidate(int index);
   int CountFlippedTriangles(int& totalTriangles);
   float MaxSeamDisplacementMismatch(int& pairCount);
+  // Largest single-axis difference over the shorter of the two lists; -1
+  // without either.
+  static float MaxAxisDrift(const std::vector<platform::Vector3>* a, const std::vector<platform::Vector3>* b);
+
+  // --- verdicts of the solver and integration sections (pure) ---
+  // Triangles a heavy impact may newly flip: a tenth of them, at least 500.
+  static int FoldOverAllowance(int totalTriangles);
+  // "xpbd-hidden-mesh-unmutated": the impact was live (the solver stepped,
+  // or no neighbour could dent, or the body has one mesh) and the hidden
+  // mesh's stored vertices stayed within 1e-6 m.
+  static CheckResult JudgeHiddenMesh(int mesh, float drift, int stepsBefore, int stepsAfter, bool neighbourInRange,
+                                     int meshCount, float settleSeconds);
+  // "xpbd-seam-separation-bounded": below 1.4 x maximumDamage; no seam pairs
+  // (mismatch -1) and an unclamped vehicle (maximumDamage <= 0) pass.
+  static CheckResult JudgeSeamSeparation(float mismatch, int pairs, float maximumDamage);
+  // "xpbd-saveload-rebind": the loaded mean within max(0.001 x saved, 1e-5) m
+  // (strictly), the same built islands, none live.
+  static CheckResult JudgeSaveLoadRebind(bool built, int islands, int islandsAtSave, float savedMean, float loadedMean,
+                                         bool live, int awake);
+  // Steps of the normals-stagger window: the interval, 1 below 2.
+  static int StaggerWindow(int normalRecalcInterval);
 
  protected:
   void OnDisable() override;
