@@ -285,6 +285,37 @@ TEST_F(DamageProbeSolverTest, TheSectionPassesInOrderAndHandsItsSolverToTheBudge
   }
 }
 
+// An interval below 2 counts the due islands once at Full, when every
+// island is due, and once at Softened; the section still passes.
+TEST_F(DamageProbeSolverTest, ANormalsIntervalBelowTwoGivesTheIntegrationSectionAOneStepWindow) {
+  for (const int interval : {0, 1}) {
+    SCOPED_TRACE(interval);
+    runtime_.reset();
+    runtime_ = std::make_unique<platform::Runtime>();
+    VEXA_CarController* car = Scene(true);
+    VEXA_DeformationSolver* solver = car->DeformationSolver().get();
+    ASSERT_NE(solver, nullptr);
+    ASSERT_TRUE(solver->IslandsBuilt());
+    solver->normalRecalcInterval = interval;
+    ASSERT_TRUE(Run(probe_->RunBudgetIntegration(car->DeformationSolver())));
+    const std::vector<std::string> names = Names();
+    ASSERT_GE(names.size(), probes_test::kDamageProbeIntegrationChecks.size());
+    EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + static_cast<long>(
+                                                                          probes_test::kDamageProbeIntegrationChecks.size())),
+              probes_test::kDamageProbeIntegrationChecks);
+    const auto* stagger = Find("budget-softened-suppresses-normals-stagger");
+    ASSERT_NE(stagger, nullptr);
+    EXPECT_TRUE(stagger->pass) << stagger->detail;
+    EXPECT_EQ(stagger->detail.rfind("islands due a staggered normals recalculation over a 1-step window: ", 0), 0u)
+        << stagger->detail;
+    // At Full every island is due on the one step.
+    const std::string islands = std::to_string(solver->IslandCount());
+    EXPECT_NE(stagger->detail.find(": " + islands + " at Full -> 0 at Softened (islands=" + islands + ","),
+              std::string::npos)
+        << stagger->detail;
+  }
+}
+
 // A section that throws after emptying the player slot and lowering the
 // budget still gives both back, and hands on to no further section.
 TEST_F(DamageProbeSolverTest, AnIntegrationSectionThatThrowsGivesBackThePlayerSlotAndTheOverride) {
