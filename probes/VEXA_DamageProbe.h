@@ -7,8 +7,10 @@
 // zone hurt, rear zone intact, deformation latched, events raised, overall
 // ratio up, panels weakened), repairs, saves and loads the damage and a flat
 // tire, checks the damage mechanics (a flat tire's drag at rest, torque loss,
-// toe error, slow leak, the fire cycle and its repair), and finally repairs
-// the vehicle and removes the stored damage the run wrote. Each check writes "VEXA_DamageProbe: PASS|FAIL <name> — <detail>";
+// toe error, slow leak, the fire cycle and its repair), checks the
+// deformation solver ("xpbd-..." checks; one is made for the run when the
+// vehicle has none) and the deformation budget against it, and finally
+// repairs the vehicle and removes the stored damage the run wrote. Each check writes "VEXA_DamageProbe: PASS|FAIL <name> — <detail>";
 // the run ends with a JSON report under "VEXA_DamageProbe" in the persistent
 // data folder and the DONE line.
 //
@@ -24,10 +26,12 @@
 // order, by its final step or at once when the probe is disabled (then no
 // report is written).
 //
-// The budget's stand-down and memory-pass sections (RunBudgetDemotion, which
-// ends with RunBudgetMemoryPass) take a solver with built islands; they give
-// back the player slot, the budget overrides they set and the player camera
-// however they end. The stored damage under the vehicle's key is kept
+// The budget's integration, stand-down and memory-pass sections
+// (RunBudgetIntegration, which ends with RunBudgetDemotion, which ends with
+// RunBudgetMemoryPass) take the solver section's solver with built islands;
+// they give back the player slot, the budget overrides they set and the
+// player camera however they end. The budget's fitted cost model is left as
+// the integration section's sample streams leave it. The stored damage under the vehicle's key is kept
 // before the run first writes or deletes it and given back first. The
 // vehicle stays where the last launch left it, repaired and controllable;
 // the time scale is never changed. Main thread only.
