@@ -41,6 +41,7 @@ constexpr DamageProbeRunStep kDamageProbeRunSteps[] = {
     {"bus-subscription", &VEXA_DamageProbe::SubscribeBus},
     {"crash-repair-section", &VEXA_DamageProbe::CrashRepairSection},
     {"mechanics-section", &VEXA_DamageProbe::MechanicsSection},
+    {"xpbd-solver-section", &VEXA_DamageProbe::XpbdSolverSection},
     {"final-repair", &VEXA_DamageProbe::RepairAndForget},
 };
 

@@ -7,8 +7,10 @@
 // zone hurt, rear zone intact, deformation latched, events raised, overall
 // ratio up, panels weakened), repairs, saves and loads the damage and a flat
 // tire, checks the damage mechanics (a flat tire's drag at rest, torque loss,
-// toe error, slow leak, the fire cycle and its repair), and finally repairs
-// the vehicle and removes the stored damage the run wrote. Each check writes "VEXA_DamageProbe: PASS|FAIL <name> — <detail>";
+// toe error, slow leak, the fire cycle and its repair), checks the
+// deformation solver ("xpbd-..." checks; one is made for the run when the
+// vehicle has none) and the deformation budget against it, and finally
+// repairs the vehicle and removes the stored damage the run wrote. Each check writes "VEXA_DamageProbe: PASS|FAIL <name> — <detail>";
 // the run ends with a JSON report under "VEXA_DamageProbe" in the persistent
 // data folder and the DONE line.
 //
@@ -24,10 +26,12 @@
 // order, by its final step or at once when the probe is disabled (then no
 // report is written).
 //
-// The budget's stand-down and memory-pass sections (RunBudgetDemotion, which
-// ends with RunBudgetMemoryPass) take a solver with built islands; they give
-// back the player slot, the budget overrides they set and the player camera
-// however they end. The stored damage under the vehicle's key is kept
+// The budget's integration, stand-down and memory-pass sections
+// (RunBudgetIntegration, which ends with RunBudgetDemotion, which ends with
+// RunBudgetMemoryPass) take the solver section's solver with built islands;
+// they give back the player slot, the budget overrides they set and the
+// player camera however they end. The budget's fitted cost model is left as
+// the integration section's sample streams leave it. The stored damage under the vehicle's key is kept
 // before the run first writes or deletes it and given back first. The
 // vehicle stays where the last launch left it, repaired and controllable;
 // the time scale is never changed. Main thread only.
@@ -150,9 +154,11 @@ class VEXA_DamageProbe : public platform::Behaviour {
   int damagedEvents = 0;
   int repairedEvents = 0;
 
-  // Called at named points of the budget sections ("registry-registered",
-  // "build-rate-ticked", "first-claimant-silenced"); tests make a section
-  // throw there, disable the probe or change the settings.
+  // Called at named points of the budget and solver sections
+  // ("registry-registered", "build-rate-ticked", "first-claimant-silenced",
+  // "xpbd-solver-disabled", "xpbd-mesh-hidden", "xpbd-instant-repair",
+  // "integration-softened"); tests make a section throw there, disable the
+  // probe or change the settings.
   std::function<void(const char* point)> onBudgetSectionPoint;
 
   // Called on every frame of a launch, after the hold (tests read the body
@@ -173,6 +179,18 @@ class VEXA_DamageProbe : public platform::Behaviour {
   platform::Coroutine SubscribeBus();        // the four bus handlers, until RestoreAll
   platform::Coroutine CrashRepairSection();  // the crash, repair, stored-damage and deflation checks
   platform::Coroutine MechanicsSection();    // the "mech-*" checks of the damage mechanics and fire
+  // The "xpbd-*" checks of the vehicle's deformation solver (one is made on
+  // a child object when the vehicle has none); when its islands are built it
+  // ends with RunBudgetIntegration on that solver.
+  platform::Coroutine XpbdSolverSection();
+  // Records the 18 checks that follow the island build as failed with `reason`.
+  void FailRemainingXpbd(const std::string& reason);
+  // The budget against the live solver: the player never degraded, a
+  // non-exempt vehicle on the tier its cost affords, the repair floor, an
+  // allocation-free recompute and which samples move the fitted cost model
+  // (which is left as its sample streams leave it); gives back the player
+  // slot and the millisecond override however it ends, then RunBudgetDemotion.
+  platform::Coroutine RunBudgetIntegration(platform::Ref<VEXA_DeformationSolver> solver);
   // The "budget-t2-*" checks: the vehicle's solver stood down to Legacy and
   // promoted back, a wall crash taken at Legacy; then RunBudgetMemoryPass.
   platform::Coroutine RunBudgetDemotion(platform::Ref<VEXA_DeformationSolver> solver);
@@ -268,6 +286,27 @@ class VEXA_DamageProbe : public platform::Behaviour {
   bool IsHiddenMeshCandidate(int index);
   int CountFlippedTriangles(int& totalTriangles);
   float MaxSeamDisplacementMismatch(int& pairCount);
+  // Largest single-axis difference over the shorter of the two lists; -1
+  // without either.
+  static float MaxAxisDrift(const std::vector<platform::Vector3>* a, const std::vector<platform::Vector3>* b);
+
+  // --- verdicts of the solver and integration sections (pure) ---
+  // Triangles a heavy impact may newly flip: a tenth of them, at least 500.
+  static int FoldOverAllowance(int totalTriangles);
+  // "xpbd-hidden-mesh-unmutated": the impact was live (the solver stepped,
+  // or no neighbour could dent, or the body has one mesh) and the hidden
+  // mesh's stored vertices stayed within 1e-6 m.
+  static CheckResult JudgeHiddenMesh(int mesh, float drift, int stepsBefore, int stepsAfter, bool neighbourInRange,
+                                     int meshCount, float settleSeconds);
+  // "xpbd-seam-separation-bounded": below 1.4 x maximumDamage; no seam pairs
+  // (mismatch -1) and an unclamped vehicle (maximumDamage <= 0) pass.
+  static CheckResult JudgeSeamSeparation(float mismatch, int pairs, float maximumDamage);
+  // "xpbd-saveload-rebind": the loaded mean within max(0.001 x saved, 1e-5) m
+  // (strictly), the same built islands, none live.
+  static CheckResult JudgeSaveLoadRebind(bool built, int islands, int islandsAtSave, float savedMean, float loadedMean,
+                                         bool live, int awake);
+  // Steps of the normals-stagger window: the interval, 1 below 2.
+  static int StaggerWindow(int normalRecalcInterval);
 
  protected:
   void OnDisable() override;

@@ -33,6 +33,7 @@
 #include "vexa/platform/runtime/time.h"
 #include "vexa/platform/scene/game_object.h"
 #include "vexa/probes/VEXA_DamageProbe.h"
+#include "vexa/probes/VEXA_DamageProbeBudgetShared.h"
 
 namespace QuorvaneGames {
 
@@ -68,26 +69,6 @@ const char* const kStandDownNoSolver =
 const char* const kMemoryNoSolver =
     "no live solver with built islands and readable mesh data \u2014 no budget-t3-* assertion emitted";
 
-const char* StandDownTierName(Tier tier) {
-  switch (tier) {
-    case Tier::Full: return "Full";
-    case Tier::Softened: return "Softened";
-    case Tier::Legacy: return "Legacy";
-    case Tier::Dormant: return "Dormant";
-  }
-  return "Unknown";
-}
-
-std::string StandDownTierText(const VEXA_DeformationSolver* solver) {
-  if (solver == nullptr) return "none (no solver)";
-  return std::string(StandDownTierName(solver->CurrentTier())) + " (" + solver->TierReason() + ")";
-}
-
-VEXA_SceneManager* StandDownFindManager() {
-  const std::vector<VEXA_SceneManager*> found = platform::FindObjectsOfType<VEXA_SceneManager>(true);
-  return found.empty() ? nullptr : found.front();
-}
-
 // The deformed vertices of mesh `index`, or none when either list lacks it.
 const std::vector<Vector3>* StandDownDeformed(const VEXA_Damage* damage, int index) {
   if (damage == nullptr || index < 0 || !damage->originalMeshData || !damage->damagedMeshData) return nullptr;
@@ -113,49 +94,6 @@ void StandDownStill(VEXA_CarController* vehicle) {
   body->SetAngularVelocity(Vector3::zero());
 }
 
-// What a budget section gives back however it ends (normal end, an
-// exception, or the routine destroyed when the probe is disabled): the
-// player slot, then, for the memory pass, the player camera, and the
-// overrides the section set.
-class StandDownGiveBack {
- public:
-  StandDownGiveBack(VEXA_DamageProbe& probe, bool memoryPass) : probe_(&probe), memoryPass_(memoryPass) {}
-  StandDownGiveBack(const StandDownGiveBack&) = delete;
-  StandDownGiveBack& operator=(const StandDownGiveBack&) = delete;
-  ~StandDownGiveBack() { Run(); }
-
-  void Arm(VEXA_SceneManager* manager) {
-    manager_ = manager;
-    player_ = manager != nullptr ? manager->activePlayerVehicle.get() : nullptr;
-    armed_ = true;
-  }
-  void ClearPlayerSlot() const {
-    if (VEXA_SceneManager* manager = manager_.get()) manager->activePlayerVehicle = nullptr;
-  }
-  void Run() noexcept {
-    if (!armed_) return;
-    armed_ = false;
-    if (VEXA_SceneManager* manager = manager_.get()) manager->activePlayerVehicle = player_;
-    if (memoryPass_) {
-      if (VEXA_DamageProbe* probe = probe_.get()) {
-        if (VEXA_Camera* camera = probe->budgetCameraUnderTest.get(); camera != nullptr && probe->budgetCameraDisabledByUs)
-          camera->SetEnabled(true);
-        probe->budgetCameraUnderTest = nullptr;
-        probe->budgetCameraDisabledByUs = false;
-      }
-      VEXA_DeformationBudget::SetMemoryCapOverride(-1.0f);
-    }
-    VEXA_DeformationBudget::SetBudgetOverride(-1.0f);
-  }
-
- private:
-  platform::Ref<VEXA_DamageProbe> probe_;
-  bool memoryPass_;
-  platform::Ref<VEXA_SceneManager> manager_;
-  platform::Ref<VEXA_CarController> player_;
-  bool armed_ = false;
-};
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -174,8 +112,8 @@ platform::Coroutine VEXA_DamageProbe::RunBudgetDemotion(platform::Ref<VEXA_Defor
   const auto inject = [&](Vector3 point, Vector3 normal) {
     if (VEXA_DeformationSolver* s = solverNow()) s->InjectImpact(point, normal, kStandDownImpulse);
   };
-  StandDownGiveBack giveBack(*this, false);
-  giveBack.Arm(StandDownFindManager());
+  DamageProbeBudgetGiveBack giveBack(*this, false);
+  giveBack.Arm(DamageProbeFindManager());
 
   // D1. A dent to carry across.
   inject(impactPoint, impactNormal);
@@ -211,7 +149,7 @@ platform::Coroutine VEXA_DamageProbe::RunBudgetDemotion(platform::Ref<VEXA_Defor
     const bool disposed = s == nullptr || s->AllBuffersDisposed();
     const float moved = drift();
     Check("budget-t2-solver-stands-down", awakeParticlesBefore > 0 && legacy && !owns,
-          "a non-exempt awake vehicle under a 0.001 ms budget must hand its meshes back: tier=" + StandDownTierText(s) +
+          "a non-exempt awake vehicle under a 0.001 ms budget must hand its meshes back: tier=" + DamageProbeTierText(s) +
               " ownsMeshes=" + platform::FormatBool(owns) + " awakeParticlesBefore=" + std::to_string(awakeParticlesBefore));
     Check("budget-t2-islands-baked-and-asleep", s != nullptr && awake == 0 && !live,
           "standing down must bake and sleep every island: awakeIslands=" + std::to_string(awake) + "/" +
@@ -237,12 +175,12 @@ platform::Coroutine VEXA_DamageProbe::RunBudgetDemotion(platform::Ref<VEXA_Defor
     Check("budget-t2-solve-actually-stops", awakeDemoted > 0 && legacy && steps == solveStepsBefore && moved == 0.0f,
           "3 fixed steps at Legacy with " + std::to_string(awakeDemoted) +
               " island(s) awake and a fresh impact injected: solveStepCount " + std::to_string(solveStepsBefore) +
-              " -> " + std::to_string(steps) + " (must not move), tier=" + StandDownTierText(s) +
+              " -> " + std::to_string(steps) + " (must not move), tier=" + DamageProbeTierText(s) +
               ", meshDrift=" + platform::Format(moved, "F9") + " m");
   }
   VEXA_DeformationBudget::SetBudgetOverride(-1.0f);
   giveBack.Run();
-  giveBack.Arm(StandDownFindManager());
+  giveBack.Arm(DamageProbeFindManager());
   {
     const double deadline = platform::Time::realtimeSinceStartupAsDouble() + kStandDownPromoteSeconds;
     while (solverNow() != nullptr && solverNow()->CurrentTier() != Tier::Full &&
@@ -260,7 +198,7 @@ platform::Coroutine VEXA_DamageProbe::RunBudgetDemotion(platform::Ref<VEXA_Defor
     const std::int32_t awake = s != nullptr ? s->AwakeIslandCount() : 0;
     const float moved = drift();
     Check("budget-t2-promotes-back-to-full", full && owns,
-          "tier after the budget and the player slot were restored: " + StandDownTierText(s) +
+          "tier after the budget and the player slot were restored: " + DamageProbeTierText(s) +
               " ownsMeshes=" + platform::FormatBool(owns));
     Check("budget-t2-promotion-rebinds-not-resumes", awakeBeforePromotion > 0 && s != nullptr && awake == 0,
           "promotion must rebind, not resume: awakeIslands " + std::to_string(awakeBeforePromotion) + " -> " +
@@ -397,14 +335,14 @@ platform::Coroutine VEXA_DamageProbe::RunBudgetMemoryPass(platform::Ref<VEXA_Def
             std::to_string(solver->IslandCount()) +
             " island(s) (reference: 5.998 MB on the demo's shipped vehicles at maxParticlesPerMesh 4000, about "
             "8.11 MB at the default of 6000)");
-  VEXA_SceneManager* manager = StandDownFindManager();
+  VEXA_SceneManager* manager = DamageProbeFindManager();
   if (manager == nullptr || manager->activeMainCamera.get() == nullptr) {
     Check("budget-t3-section-skipped", true,
           "no VEXA_SceneManager with an active main camera \u2014 every vehicle reads as on screen by design, so no "
           "vehicle is ever eligible for the memory pass in this scene");
     co_return;
   }
-  StandDownGiveBack giveBack(*this, true);
+  DamageProbeBudgetGiveBack giveBack(*this, true);
   giveBack.Arm(manager);
   const platform::Ref<VEXA_SceneManager> managerRef = manager;
   co_await ParkAtLaneStart();
@@ -483,7 +421,7 @@ platform::Coroutine VEXA_DamageProbe::RunBudgetMemoryPass(platform::Ref<VEXA_Def
           "CPU pressure alone must never reach Dormant \u2014 off screen (confirmed=" + platform::FormatBool(offScreen) +
               "), non-exempt, awake, " +
               platform::Format(platform::Time::fixedTimeAsDouble() - dwellStart, "F1") +
-              " s at tier, under a 0.001 ms budget, with the memory cap disabled: tier=" + StandDownTierText(s) +
+              " s at tier, under a 0.001 ms budget, with the memory cap disabled: tier=" + DamageProbeTierText(s) +
               " islandsBuilt=" + platform::FormatBool(built) + " bytes=" + std::to_string(bytes));
   }
   if (VEXA_Settings::Instance() != nullptr) {
@@ -505,7 +443,7 @@ platform::Coroutine VEXA_DamageProbe::RunBudgetMemoryPass(platform::Ref<VEXA_Def
                 platform::FormatBool(built) + " islands=" + std::to_string(islands) + " bytes=" +
                 std::to_string(bytes) + " brokerTotal=" + std::to_string(brokerTotal) +
                 " (must be 0 \u2014 the pass returns before summing) tier=" +
-                (s != nullptr ? StandDownTierName(s->CurrentTier()) : "none"));
+                (s != nullptr ? DamageProbeTierName(s->CurrentTier()) : "none"));
     }
     VEXA_DeformationBudget::SetEnabledOverride(keptEnabled);
     VEXA_DeformationBudget::SetMemoryCapOverride(0.0f);
@@ -568,7 +506,7 @@ platform::Coroutine VEXA_DamageProbe::RunBudgetMemoryPass(platform::Ref<VEXA_Def
     Check("budget-t3-releases-over-cap", dormant && disposed && islands == 0 && bytesAfterRelease == 0 && !owns,
           "an off-screen vehicle held at Legacy past the dwell must release its islands once the scene is over the "
           "memory cap: tier=" +
-              StandDownTierText(s) + " disposed=" + platform::FormatBool(disposed) + " islands=" +
+              DamageProbeTierText(s) + " disposed=" + platform::FormatBool(disposed) + " islands=" +
               std::to_string(islands) + " bytes " + std::to_string(builtBytes) + " -> " +
               std::to_string(bytesAfterRelease) + " ownsMeshes=" + platform::FormatBool(owns) +
               " offScreenConfirmed=" + platform::FormatBool(offScreen));
@@ -595,7 +533,7 @@ platform::Coroutine VEXA_DamageProbe::RunBudgetMemoryPass(platform::Ref<VEXA_Def
     const std::int64_t bytes = s != nullptr ? s->EstimatedIslandBytes() : 0;
     Check("budget-t3-no-rebuild-while-dormant", dormant && !built && islands == 0 && bytes == 0,
           "a Dormant solver must not rebuild the islands the memory pass just released: tier=" +
-              std::string(s != nullptr ? StandDownTierName(s->CurrentTier()) : "none") + " islandsBuilt=" +
+              std::string(s != nullptr ? DamageProbeTierName(s->CurrentTier()) : "none") + " islandsBuilt=" +
               platform::FormatBool(built) + " islands=" + std::to_string(islands) + " bytes=" +
               std::to_string(bytes) + " after 10 fixed steps");
   }
@@ -612,7 +550,7 @@ platform::Coroutine VEXA_DamageProbe::RunBudgetMemoryPass(platform::Ref<VEXA_Def
   Check("budget-t3-releases-back-under-cap",
         solverNow() != nullptr && solverNow()->CurrentTier() != Tier::Dormant,
         "restoring the cap must hand the memory back \u2014 Dormant is not an absorbing state: tier=" +
-            StandDownTierText(solverNow()) + " after " +
+            DamageProbeTierText(solverNow()) + " after " +
             platform::Format(platform::Time::fixedTimeAsDouble() - exitStart, "F1") + " s");
   float rebuildUnscaled = 0.0f;
   while (solverNow() != nullptr && !solverNow()->IslandsBuilt() && rebuildUnscaled < kMemoryWaitUnscaled) {

@@ -2,10 +2,12 @@
 // driven by the probe runner as `vexa-demo --probe VEXA_DamageProbe` drives
 // it: the checks in their order, all passing, the DONE line naming the
 // report, the wall and the switched-off station and teleporter only during
-// the run, the control flags and the stored damage given back.
+// the run, the control flags and the stored damage given back. The run's
+// length in game time and in wall time is recorded with the result.
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -73,13 +75,19 @@ TEST(DamageProbeRun, TheDamageProbeRunsOnTheProbeTrackAndGivesEverythingBack) {
     auto* probe = static_cast<VEXA_DamageProbe*>(runner.probe());
     bool wallSeen = false, stationsOnDuringRun = false;
     const double start = platform::Time::realtimeSinceStartupAsDouble();
-    while (!runner.ended() && platform::Time::realtimeSinceStartupAsDouble() - start < 120.0) {
+    const double gameStart = platform::Time::timeAsDouble();
+    const auto wallStart = std::chrono::steady_clock::now();
+    while (!runner.ended() && platform::Time::realtimeSinceStartupAsDouble() - start < 300.0) {
       runtime.Frame();
       if (!probe->canControlDisabled) continue;  // from the set-up on
       wallSeen = wallSeen || platform::GameObject::Find(VEXA_DamageProbe::WallName) != nullptr;
       stationsOnDuringRun = stationsOnDuringRun || station->activeSelf() || teleporter->activeSelf();
     }
     const demo_app::ProbeRunResult result = runner.Finish(!runner.ended());
+    RecordProperty(std::string(c.stored ? "stored" : "unstored") + "_game_seconds",
+                   std::to_string(platform::Time::timeAsDouble() - gameStart));
+    RecordProperty(std::string(c.stored ? "stored" : "unstored") + "_wall_seconds",
+                   std::to_string(std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count()));
     ASSERT_FALSE(result.timedOut) << c.what;
     ASSERT_FALSE(result.report.empty()) << c.what << ": " << result.endLine;
     runtime.Frame();  // the wall's deferred destruction
@@ -102,6 +110,18 @@ TEST(DamageProbeRun, TheDamageProbeRunsOnTheProbeTrackAndGivesEverythingBack) {
                                      "load-restores-deform", "deflation-persists"});
     expected.insert(expected.end(), probes_test::kDamageMechanicsChecks.begin(),
                     probes_test::kDamageMechanicsChecks.end());
+    expected.insert(expected.end(), probes_test::kDamageProbeSolverChecks.begin(),
+                    probes_test::kDamageProbeSolverChecks.end());
+    expected.insert(expected.end(), probes_test::kDamageProbeIntegrationChecks.begin(),
+                    probes_test::kDamageProbeIntegrationChecks.end());
+    expected.insert(expected.end(), probes_test::kDamageProbeStandDownChecks.begin(),
+                    probes_test::kDamageProbeStandDownChecks.end());
+    for (const char* name :
+         {"budget-t3-reports-memory",
+          "budget-t3-not-reached-by-cpu-pressure", "budget-t3-honours-master-switch", "budget-t3-releases-over-cap",
+          "budget-t3-mesh-state-preserved", "budget-t3-bakes-before-dispose", "budget-t3-no-rebuild-while-dormant",
+          "budget-t3-releases-back-under-cap", "budget-t3-rebuilds-after-release"})
+      expected.push_back(name);
     EXPECT_EQ(names, expected) << c.what;
     EXPECT_TRUE(report["allPass"].get<bool>()) << c.what;
     EXPECT_EQ(result.exit, demo_app::ProbeExit::Passed) << c.what;

@@ -41,12 +41,7 @@ using QuorvaneGames::VEXA_DamageProbe;
 using QuorvaneGames::VEXA_DeformationBudget;
 using QuorvaneGames::VEXA_DeformationSolver;
 
-const std::vector<std::string> kStandDownChecks = {
-    "budget-t2-solver-stands-down",      "budget-t2-islands-baked-and-asleep",
-    "budget-t2-mesh-state-preserved",    "budget-t2-islands-retained",
-    "budget-t2-solve-actually-stops",    "budget-t2-promotes-back-to-full",
-    "budget-t2-promotion-rebinds-not-resumes", "budget-t2-dent-survives-round-trip",
-    "budget-t2-legacy-dent-lands-while-stood-down"};
+const std::vector<std::string>& kStandDownChecks = probes_test::kDamageProbeStandDownChecks;
 
 // Runs `section` to its end, then raises `done`.
 platform::Coroutine StandDownRun(platform::Coroutine section, bool* done) {

@@ -518,13 +518,17 @@ TEST_F(DamageProbeTest, ALanelessRunSkipsTheCrashAndStartsOneRunAtATime) {
   const Vector3 start = car->transform().position();
   VEXA_DamageProbe* probe = AddProbe();
   int launchFrames = 0;
-  probe->onLaunchFrame = [&] { ++launchFrames; };
+  // Launches before the solver section, whose later launches still run
+  // from the lane point.
+  probe->onLaunchFrame = [&] {
+    if (Find(*probe, "xpbd-legacy-liveness") == nullptr) ++launchFrames;
+  };
   platform_test::LogCapture log;
   probe->RunAll();
   probe->RunAll();
   rt().Frame();
   probe->RunAll();
-  RunUntilGivenBack(*probe, 60.0);
+  RunUntilGivenBack(*probe, 900.0);
   ASSERT_FALSE(probe->budgetOverridesCaptured);
   EXPECT_EQ(log.Count(platform::LogKind::Log, "VEXA_DamageProbe: DONE "), 1u);
   EXPECT_EQ(ReportCount(), 1u);
@@ -543,12 +547,20 @@ TEST_F(DamageProbeTest, ALanelessRunSkipsTheCrashAndStartsOneRunAtATime) {
             "overall-ratio-positive, part-strength-drops (when parts exist), repaired-event-fired, "
             "load-restores-deform");
   // The budget sections come first; the mechanics section follows the crash
-  // section whether it ran or not.
+  // section whether it ran or not, and the solver section follows it with
+  // the legacy crash skipped too.
   std::vector<std::string> expected = probes_test::kDamageProbeBudgetChecks;
   expected.insert(expected.end(), {"crash-section-skipped", "repair-restores", "load-restores-zones", "deflation-persists"});
   expected.insert(expected.end(), probes_test::kDamageMechanicsChecks.begin(),
                   probes_test::kDamageMechanicsChecks.end());
-  EXPECT_EQ(Names(*probe), expected);
+  expected.push_back("xpbd-legacy-liveness");
+  const std::vector<std::string> names = Names(*probe);
+  ASSERT_GE(names.size(), expected.size());
+  EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + static_cast<long>(expected.size())), expected);
+  const auto* legacy = Find(*probe, "xpbd-legacy-liveness");
+  ASSERT_NE(legacy, nullptr);
+  EXPECT_TRUE(legacy->pass);
+  EXPECT_EQ(legacy->detail.rfind("SKIPPED (recorded, not asserted) \u2014 no usable crash lane", 0), 0u) << legacy->detail;
 }
 
 TEST_F(DamageProbeTest, AThrowingCrashSectionIsReportedAndEverythingIsGivenBack) {

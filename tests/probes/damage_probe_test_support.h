@@ -1,7 +1,7 @@
 #pragma once
 // Shared by the damage probe's suites: the budget checks a run records
-// first, the mechanics section's checks, each in run order, and reading the
-// checks a run recorded.
+// first, the mechanics, solver and integration sections' checks, each in
+// run order, and reading the checks a run recorded.
 
 #include <string>
 #include <vector>
@@ -26,6 +26,57 @@ inline const std::vector<std::string> kDamageMechanicsChecks = {
     "mech-fire-blocks-start-after-off-burn",
     "mech-repair-restores",
     "mech-repaired-engine-can-start",
+};
+
+// The deformation-solver section's checks on a vehicle with a crash lane and
+// detachable parts, in run order.
+inline const std::vector<std::string> kDamageProbeSolverChecks = {
+    "xpbd-legacy-liveness",
+    "xpbd-sleep-reached",
+    "xpbd-dent-persists",
+    "xpbd-plasticity-survives-sleep",
+    "xpbd-hidden-mesh-unmutated",
+    "xpbd-foldover-bounded",
+    "xpbd-seam-separation-bounded",
+    "xpbd-repair-instant-same-frame",
+    "xpbd-saveload-rebind",
+    "xpbd-load-writes-mesh",
+    "xpbd-repair-preempted-by-damage",
+    "xpbd-repair-springback-settles",
+    "xpbd-reenable-same-frame",
+    "xpbd-reenable-topology-retained",
+    "xpbd-reenable-dent-preserved",
+    "xpbd-reenable-absorbs-legacy-dent",
+    "xpbd-reenable-dents-after-rebind",
+    "xpbd-reenable-params-force-rebuild",
+    "xpbd-reenable-frozen-falls-back",
+};
+
+// The budget integration section's checks, in run order.
+inline const std::vector<std::string> kDamageProbeIntegrationChecks = {
+    "budget-idle-vehicle-is-full",
+    "budget-player-never-degraded",
+    "budget-demotes-non-exempt-vehicle-to-softened",
+    "budget-softened-suppresses-normals-stagger",
+    "budget-recompute-demotes-to-legacy",
+    "budget-repair-floors-at-softened",
+    "budget-recompute-allocation-free",
+    "budget-fit-ignores-throttled-samples",
+    "budget-fit-accepts-full-samples",
+    "budget-fit-holds-seed-on-degenerate-window",
+};
+
+// The stand-down section's checks with the probe's wall, in run order.
+inline const std::vector<std::string> kDamageProbeStandDownChecks = {
+    "budget-t2-solver-stands-down",
+    "budget-t2-islands-baked-and-asleep",
+    "budget-t2-mesh-state-preserved",
+    "budget-t2-islands-retained",
+    "budget-t2-solve-actually-stops",
+    "budget-t2-promotes-back-to-full",
+    "budget-t2-promotion-rebinds-not-resumes",
+    "budget-t2-dent-survives-round-trip",
+    "budget-t2-legacy-dent-lands-while-stood-down",
 };
 
 // The budget sections' checks, which every run records before its set-up.

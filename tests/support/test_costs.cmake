@@ -17,3 +17,6 @@ foreach(run IN ITEMS "OneWorker  # GetParam() = 1" "AllWorkers  # GetParam() = 0
   set_tests_properties("Workers/DriveFleetAllocations.DrivingCarsAllocateNothingAfterTheirFirstSecondButInTheCrash/${run}"
                        PROPERTIES COST 100)
 endforeach()
+set_tests_properties("DamageProbeRun.TheDamageProbeRunsOnTheProbeTrackAndGivesEverythingBack" PROPERTIES COST 130)
+set_tests_properties("DamageProbeSolverTest.TheSectionPassesInOrderAndHandsItsSolverToTheBudgetSections" PROPERTIES COST 25)
+set_tests_properties("DamageProbeSolverTest.DisablingTheProbeMidSectionGivesBackWhatItChanged" PROPERTIES COST 20)
