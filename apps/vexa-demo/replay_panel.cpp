@@ -298,10 +298,9 @@ VEXA_UI_ReplayPanel* AddReplayPanel(GameObject& hudCanvas, QuorvaneGames::VEXA_U
   if (platform::Transform* damage = hudCanvas.transform().Find("Damage Panel"))
     panel->hideWhileReplaying.emplace_back(&damage->gameObject());
 
-  // The settings page's entries: the first row of its list, above its row
-  // of control buttons.
+  // The settings page's entries: the first row of its Replay card.
   if (GameObject* page = ui.settings.get()) {
-    platform::Transform* list = page->transform().Find("Settings List/Settings Content");
+    platform::Transform* list = page->transform().Find("Settings List/Settings Content/Replay Card");
     GameObject* row = GameObject::Create("Replay Entries", list != nullptr ? list : &page->transform());
     row->AddComponent<platform::RectTransform>()->SetLayout({0, 1}, {0, 1}, {0, 1}, {}, {840, 60});
     row->AddComponent<platform::LayoutElement>()->preferredHeight = 60.0f;
