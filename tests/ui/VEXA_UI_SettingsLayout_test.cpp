@@ -9,6 +9,7 @@
 
 #include "vexa/platform/app/application.h"
 #include "vexa/platform/render/screen.h"
+#include "vexa/platform/runtime/runtime.h"
 #include "vexa/platform/scene/game_object.h"
 #include "vexa/platform/ui/ui.h"
 #include "tests/support/log_capture.h"
@@ -38,8 +39,8 @@ SheetBox BoxOf(const RectTransform* rect) {
 }
 
 class SettingsLayoutTest : public platform_test::RuntimeTest {
- protected:
-  void Build(bool categories, bool descriptions = true) {
+ public:
+  void Build(bool categories) {
     canvasObject = GameObject::Create("Canvas");
     canvas = canvasObject->AddComponent<platform::Canvas>();
     canvasObject->AddComponent<RectTransform>();
@@ -60,11 +61,9 @@ class SettingsLayoutTest : public platform_test::RuntimeTest {
     for (int i = 0; i < 5; ++i) {
       RectTransform* card = SheetNode(content->gameObject(), "Card" + std::to_string(i));
       card->gameObject().AddComponent<platform::VerticalLayoutGroup>()->childForceExpandHeight = false;
-      if (descriptions || i != 1) {
-        RectTransform* description = SheetNode(card->gameObject(), "Description");
-        description->gameObject().AddComponent<platform::Text>()->text = "About";
-        description->gameObject().AddComponent<platform::LayoutElement>();
-      }
+      RectTransform* description = SheetNode(card->gameObject(), "Description");
+      description->gameObject().AddComponent<platform::Text>()->text = "About";
+      description->gameObject().AddComponent<platform::LayoutElement>();
       RectTransform* row = SheetNode(card->gameObject(), "Row_" + std::to_string(i));
       row->gameObject().AddComponent<platform::LayoutElement>();
       rowLabels.push_back(SheetNode(row->gameObject(), "Label"));
@@ -303,20 +302,38 @@ TEST_F(SettingsLayoutTest, ASheetMissingAReferenceWarnsAndDisablesItself) {
   EXPECT_FALSE(sheet->ready());
 }
 
-TEST_F(SettingsLayoutTest, ACardWithoutDescriptionIsReportedOnceAndTheRestLaidOut) {
-  platform_test::LogCapture log;
-  platform::Screen::SetSize(1920, 1080);
-  Build(true, false);
-  Open();
-  sheet->SelectCategory(1);
-  sheet->SelectCategory(0);
-  sheet->SelectCategory(1);
-  EXPECT_EQ(log.Count(platform::LogKind::Warning, "Card1"), 1u);
-  EXPECT_TRUE(sheet->enabled());
-  // The card without a description still gets its width and its rows.
-  EXPECT_NEAR(BoxOf(sheet->cards[1].get()).w, 860.0f, 0.01f);
-  EXPECT_GT(BoxOf(sheet->cards[1].get()).h, 0.0f);
-  EXPECT_NEAR(BoxOf(actions[1]).x, 198.0f, 0.01f);
+TEST_F(SettingsLayoutTest, AMissingPieceIsReportedOnceAndTheRestLaidOut) {
+  // Each case takes one piece away before the sheet wakes.
+  const struct {
+    const char* name;
+    const char* warned;  // the object the warning names
+    void (*strip)(SettingsLayoutTest&);
+  } cases[] = {
+      {"card without description", "Card1",
+       [](SettingsLayoutTest& t) { platform::DestroyImmediate(t.sheet->cards[1]->transform().Find("Description")->gameObject().GetComponent<platform::Text>()); }},
+      {"row without layout element", "Row_1",
+       [](SettingsLayoutTest& t) { platform::DestroyImmediate(t.rowLabels[1]->gameObject().parent()->GetComponent<platform::LayoutElement>()); }},
+      {"grid without layout element", "Grid", [](SettingsLayoutTest& t) { platform::DestroyImmediate(t.gridElement); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fresh();
+    platform_test::LogCapture log;
+    platform::Screen::SetSize(1920, 1080);
+    Build(true);
+    c.strip(*this);
+    Open();
+    sheet->SelectCategory(1);
+    sheet->SelectCategory(0);
+    sheet->SelectCategory(1);
+    EXPECT_EQ(log.Count(platform::LogKind::Warning, c.warned), 1u);
+    EXPECT_TRUE(sheet->enabled());
+    // The card still gets its width and its rows, the action bar its actions.
+    EXPECT_NEAR(BoxOf(sheet->cards[1].get()).w, 860.0f, 0.01f);
+    EXPECT_GT(BoxOf(sheet->cards[1].get()).h, 0.0f);
+    EXPECT_NEAR(BoxOf(rowValues[1]).x, 170.0f, 0.01f);
+    EXPECT_NEAR(BoxOf(actions[1]).x, 198.0f, 0.01f);
+  }
 }
 
 }  // namespace
