@@ -22,6 +22,14 @@
 // 0.3 ms per frame on one core, nothing allocated (a row that allocates
 // fails); "latePass" is the late pass alone, in microseconds per frame.
 //
+// BM_DemoSettingsSheet: the demo's settings sheet open on its heads-up canvas
+// (five categories, the Audio card's rows in its vertical group, the
+// viewport's scroll view with its mask), held steady: per frame the sheet's
+// late pass (its safe-area comparison and the open-list check) and the
+// canvas's draw data. Budget: under 0.3 ms per frame on one core, no layout
+// pass (the canvas's pass counter) and nothing allocated (a row where either
+// is not 0 fails).
+//
 // BM_TelemetryCanvas: the demo's telemetry overlay over a demo car whose
 // readouts change every frame, its graph widened to four 256-sample series
 // (engine RPM, speed, throttle and longitudinal g) pushed by the channel
@@ -53,6 +61,7 @@
 #include "vexa/ui/VEXA_UIGraph.h"
 #include "vexa/ui/VEXA_UIGraphDriver.h"
 #include "vexa/ui/VEXA_UI_ModernDashboard.h"
+#include "vexa/ui/VEXA_UI_SettingsLayout.h"
 
 namespace {
 
@@ -271,6 +280,35 @@ void BM_ModernDashboard(benchmark::State& state) {
   bench::RequireZero(state, "allocations/frame", static_cast<double>(allocations) / iterations);
 }
 BENCHMARK(BM_ModernDashboard)->Unit(benchmark::kMicrosecond);
+
+void BM_DemoSettingsSheet(benchmark::State& state) {
+  platform::Runtime runtime;
+  platform::Screen::SetSize(1920, 1080);
+  GameObject* uiCanvas = GameObject::Create("VEXA UI Canvas");
+  uiCanvas->AddComponent<platform::Canvas>();
+  QuorvaneGames::VEXA_UI_ModernDashboard* dash = QuorvaneGames::VEXA_DemoHud::Build(*uiCanvas, nullptr);
+  platform::Canvas* hud = platform::FindObjectOfType<platform::CanvasScaler>()->GetComponent<platform::Canvas>();
+  dash->settings->SetActive(true);
+  auto* sheet = dash->settings->GetComponent<QuorvaneGames::VEXA_UI_SettingsLayout>();
+  runtime.RunFrames(3);  // the sheet laid out, the canvas settled
+  platform::ScreenDrawList list;
+  hud->Draw(list);
+  const std::uint64_t passesBefore = hud->layoutPassCount();
+  std::uint64_t allocations = 0;
+  for (auto _ : state) {
+    const std::uint64_t before = platform::AllocationCounter::ThreadCount();
+    sheet->LateUpdate();
+    list.Clear();
+    hud->Draw(list);
+    allocations += platform::AllocationCounter::ThreadCount() - before;
+    benchmark::DoNotOptimize(list.vertices().data());
+  }
+  const double iterations = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+  state.counters["vertices"] = static_cast<double>(list.vertices().size());
+  bench::RequireZero(state, "layoutPasses/frame", static_cast<double>(hud->layoutPassCount() - passesBefore) / iterations);
+  bench::RequireZero(state, "allocations/frame", static_cast<double>(allocations) / iterations);
+}
+BENCHMARK(BM_DemoSettingsSheet)->Unit(benchmark::kMicrosecond);
 
 void BM_TelemetryCanvas(benchmark::State& state) {
   using QuorvaneGames::VEXA_UIGraphDriver;

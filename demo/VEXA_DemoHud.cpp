@@ -14,6 +14,7 @@
 #include "vexa/platform/math/quaternion.h"
 #include "vexa/platform/scene/game_object.h"
 #include "vexa/platform/ui/ui.h"
+#include "vexa/demo/VEXA_DemoSettingsSheet.h"
 #include "vexa/ui/VEXA_SportyDamageUI.h"
 #include "vexa/ui/VEXA_UIManager.h"
 #include "vexa/ui/VEXA_UI_DashboardButton.h"
@@ -196,29 +197,6 @@ void KeyList(GameObject& parent, KeyListFilter& filter) {
       label->color = kText;
       filter.rows.push_back({row, Lowered(action->name() + "   " + binding)});
     }
-}
-
-// The page's masked list that scrolls: a vertical group with a fitter
-// holding the page's rows, the key filter and the key list.
-GameObject* SettingsList(GameObject& page) {
-  GameObject* list = GameObject::Create("Settings List", &page.transform());
-  list->AddComponent<platform::RectTransform>()->SetLayout({0, 0}, {1, 1}, {0.5f, 0.5f}, {0, -35}, {-40, -110});
-  Paint(*list, Color(0.05f, 0.05f, 0.07f, 0.6f), true);  // takes the wheel and drags between the rows
-  list->AddComponent<platform::RectMask2D>();
-  GameObject* content = GameObject::Create("Settings Content", &list->transform());
-  auto* contentRect = content->AddComponent<platform::RectTransform>();
-  contentRect->SetLayout({0, 1}, {1, 1}, {0.5f, 1}, {}, {0, 0});
-  auto* group = content->AddComponent<platform::VerticalLayoutGroup>();
-  group->padding = {10, 10, 10, 10};
-  group->spacing = 12.0f;
-  group->childForceExpandHeight = false;
-  content->AddComponent<platform::ContentSizeFitter>()->verticalFit = platform::ContentSizeFitter::FitMode::PreferredSize;
-  auto* scroll = list->AddComponent<platform::ScrollRect>();
-  scroll->content = contentRect;
-  scroll->horizontal = false;
-  scroll->movementType = platform::ScrollRect::MovementType::Clamped;
-  scroll->scrollSensitivity = 40.0f;
-  return content;
 }
 
 // The damage panel's zone colours: white while intact, through amber to red
@@ -644,9 +622,10 @@ VEXA_UI_ModernDashboard* VEXA_DemoHud::Build(GameObject& uiCanvas, GameObject* m
   }
 
   // Pages, opened over the dashboard.
-  ui->settings = Page(*hud, "Settings", "Settings");
-  GameObject* settingsContent = SettingsList(*ui->settings);
-  GameObject* settingsRow = ListRow(*settingsContent, "Controls", 60);
+  // The settings sheet; the Controls card holds the control buttons and the key list.
+  ui->settings = VEXA_DemoSettingsSheet::Build(*hud, *ui);
+  GameObject* settingsContent = VEXA_DemoSettingsSheet::Card(*ui->settings, "Controls");
+  GameObject* settingsRow = ListRow(*settingsContent, "Control Buttons", 60);
   auto pageButton = [&](const char* name, const char* caption, float left) {
     GameObject* object = At(*settingsRow, name, left, 0, 260, 60);
     platform::Image* image = Paint(*object, kButton, true);

@@ -135,17 +135,10 @@ void VEXA_UI_ModernDashboard::OnDisable() { VEXA_UIManager::OnDisable(); }
 // ---- Gauge style ----
 
 void VEXA_UI_ModernDashboard::LoadStoredGaugeStyle() {
-  if (!platform::Prefs::HasKey(gaugeStylePrefKey)) return;
-  // A stored integer reads the same whatever the default; a value of another
-  // kind reads as the default given, so two different defaults tell them apart.
-  const int low = platform::Prefs::GetInt(gaugeStylePrefKey, INT_MIN);
-  const int high = platform::Prefs::GetInt(gaugeStylePrefKey, INT_MAX);
-  if (low != high) {
-    platform::Debug::LogWarning("Modern dashboard: the stored '" + std::string(gaugeStylePrefKey) +
-                                "' is not a whole number; the dashboard's own gauge style is kept");
+  int stored = 0;
+  if (!ui_detail::ReadStoredInt(gaugeStylePrefKey, stored, "Modern dashboard", "the dashboard's own gauge style"))
     return;
-  }
-  gaugeStyle = static_cast<GaugeStyle>(std::clamp(low, 0, kStyleCount - 1));
+  gaugeStyle = static_cast<GaugeStyle>(std::clamp(stored, 0, kStyleCount - 1));
 }
 
 void VEXA_UI_ModernDashboard::SetGaugeStyle(int styleIndex) {

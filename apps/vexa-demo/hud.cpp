@@ -9,9 +9,13 @@
 
 #include "vexa/core/scene/VEXA_SceneManager.h"
 #include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/core/assets/VEXA_RuntimeSettings.h"
+#include "vexa/core/assets/VEXA_Settings.h"
 #include "vexa/demo/VEXA_DemoHud.h"
+#include "vexa/demo/VEXA_DemoSettingsSheet.h"
 #include "vexa/drivers/input/VEXA_MobileInputs.h"
 #include "vexa/platform/app/debug.h"
+#include "vexa/platform/render/quality_settings.h"
 #include "vexa/platform/runtime/time.h"
 #include "vexa/platform/scene/game_object.h"
 #include "vexa/platform/scene/transform.h"
@@ -19,6 +23,7 @@
 #include "vexa/platform/ui/ui.h"
 #include "vexa/ui/VEXA_UIManager.h"
 #include "vexa/ui/VEXA_UI_ModernDashboard.h"
+#include "vexa/ui/VEXA_UI_SettingsControls.h"
 
 namespace demo_app {
 
@@ -75,18 +80,106 @@ class HudReadoutLog : public platform::Behaviour {
   bool styleLogged_ = false;
 };
 
-// The settings page's gauge-style dropdown at the right of its title: the
-// five styles, picking the dashboard's style (the dashboard sets its shown
-// value). Its list opens over the page's list below.
+const platform::Color kHudKey(0.18f, 0.18f, 0.22f, 0.95f);
+const platform::Color kHudAccent(1.0f, 0.706f, 0.227f, 1.0f);
+const platform::Color kHudText(0.95f, 0.95f, 0.95f, 1.0f);
+
+GameObject* HudStretch(GameObject& parent, const char* name) {
+  GameObject* object = GameObject::Create(name, &parent.transform());
+  object->AddComponent<platform::RectTransform>()->SetLayout({0, 0}, {1, 1}, {0.5f, 0.5f}, {}, {});
+  return object;
+}
+
+platform::Image* HudFill(GameObject& object, platform::Color color, bool raycast) {
+  auto* image = object.AddComponent<platform::Image>();
+  image->color = color;
+  image->raycastTarget = raycast;
+  return image;
+}
+
+// A dropdown filling a part of a settings row's value: `from` to `to` of its width.
+platform::Dropdown* ValueDropdown(GameObject* value, const char* name, float from = 0.0f, float to = 1.0f) {
+  if (value == nullptr) return nullptr;
+  platform::Dropdown* dropdown = SettingsDropdown(*value, name, 0, 0, 10, 10);
+  dropdown->GetComponent<platform::RectTransform>()->SetLayout({from, 0}, {to, 1}, {0.5f, 0.5f}, {}, {-4, -4});
+  return dropdown;
+}
+
+// The settings sheet's gauge-style dropdown: the five styles, picking the
+// dashboard's style (the dashboard sets its shown value).
 void AddGaugeStyleEntry(QuorvaneGames::VEXA_UI_ModernDashboard& ui) {
   GameObject* page = ui.settings.get();
   if (page == nullptr) return;
-  platform::Dropdown* dropdown = SettingsDropdown(*page, "Gauge Style", 600, 485, 280, 50);
+  platform::Dropdown* dropdown = ValueDropdown(QuorvaneGames::VEXA_DemoSettingsSheet::RowValue(*page, "Gauge"), "Gauge Style");
+  if (dropdown == nullptr) return;
   for (const char* style : {"Gauge: Radial", "Gauge: Analog", "Gauge: Digital", "Gauge: Minimal", "Gauge: Compact"})
     dropdown->options.push_back({style, {}});
   ui.gaugeStyleDropdown = dropdown;
   dropdown->onValueChanged.Subscribe(&ui, &QuorvaneGames::VEXA_UI_ModernDashboard::SetGaugeStyle);
   ui.ApplyGaugeStyle();  // shows the applied style in the new dropdown
+}
+
+// The Audio, Vehicle and Graphics cards' controls, and the themes on the
+// heads-up canvas with their dropdown.
+void AddSettingsControls(QuorvaneGames::VEXA_UI_ModernDashboard& ui, GameObject& hudCanvas) {
+  using Sheet = QuorvaneGames::VEXA_DemoSettingsSheet;
+  GameObject* page = ui.settings.get();
+  if (page == nullptr) return;
+
+  // Sound: on or off as a dropdown and a toggle; the volume slider and its percentage.
+  if (platform::Dropdown* sound = ValueDropdown(Sheet::RowValue(*page, "Sound"), "Sound", 0.0f, 0.8f)) {
+    sound->options = {{"Sound: On", {}}, {"Sound: Off", {}}};
+    auto* audio = sound->gameObject().AddComponent<QuorvaneGames::VEXA_UI_SetAudio>();
+    GameObject* value = sound->gameObject().parent();
+    GameObject* toggleObject = HudStretch(*value, "Sound Toggle");
+    toggleObject->GetComponent<platform::RectTransform>()->SetLayout({0.82f, 0.1f}, {1, 0.9f}, {0.5f, 0.5f}, {}, {});
+    auto* toggle = toggleObject->AddComponent<platform::Toggle>();
+    toggle->targetGraphic = HudFill(*toggleObject, kHudKey, true);
+    toggle->graphic = HudFill(*HudStretch(*toggleObject, "Checkmark"), kHudAccent, false);
+    toggle->graphic->GetComponent<platform::RectTransform>()->SetLayout({0.25f, 0.25f}, {0.75f, 0.75f}, {0.5f, 0.5f}, {}, {});
+    audio->audioToggle = toggle;
+    sound->onValueChanged.Subscribe(audio, &QuorvaneGames::VEXA_UI_SetAudio::SetAudio);
+    toggle->onValueChanged.Subscribe(audio, &QuorvaneGames::VEXA_UI_SetAudio::SetAudioEnabled);
+    if (GameObject* volume = Sheet::RowValue(*page, "Volume")) {
+      GameObject* track = HudStretch(*volume, "Volume");
+      track->GetComponent<platform::RectTransform>()->SetLayout({0, 0.3f}, {0.78f, 0.7f}, {0.5f, 0.5f}, {}, {});
+      auto* slider = track->AddComponent<platform::Slider>();
+      slider->targetGraphic = HudFill(*track, kHudKey, true);
+      GameObject* fill = HudStretch(*track, "Fill");
+      HudFill(*fill, kHudAccent, false);
+      slider->fillRect = fill->GetComponent<platform::RectTransform>();
+      GameObject* labelObject = HudStretch(*volume, "Volume Label");
+      labelObject->GetComponent<platform::RectTransform>()->SetLayout({0.8f, 0}, {1, 1}, {0.5f, 0.5f}, {}, {});
+      auto* label = labelObject->AddComponent<platform::Text>();
+      label->fontSize = 22.0f;
+      label->alignment = platform::TextAnchor::MiddleRight;
+      label->color = kHudText;
+      audio->volumeSlider = slider;
+      audio->volumeLabel = label;
+      slider->onValueChanged.Subscribe(audio, &QuorvaneGames::VEXA_UI_SetAudio::SetVolume);
+    }
+  }
+
+  // Vehicle: the player car's transmission and the behaviour preset.
+  if (platform::Dropdown* gearbox = ValueDropdown(Sheet::RowValue(*page, "Transmission"), "Transmission")) {
+    gearbox->options = {{"Automatic", {}}, {"Automatic (D/N/R/P)", {}}, {"Manual", {}}};
+    auto* control = gearbox->gameObject().AddComponent<QuorvaneGames::VEXA_UI_SetGearbox>();
+    gearbox->onValueChanged.Subscribe(control, &QuorvaneGames::VEXA_UI_SetGearbox::GetGearbox);
+  }
+  if (platform::Dropdown* behaviour = ValueDropdown(Sheet::RowValue(*page, "Behaviour"), "Behaviour")) {
+    if (const QuorvaneGames::VEXA_Settings* settings = QuorvaneGames::VEXA_RuntimeSettings::VEXASettingsInstance())
+      for (const auto& preset : settings->behaviorTypes) behaviour->options.push_back({preset.behaviorName, {}});
+    auto* control = behaviour->gameObject().AddComponent<QuorvaneGames::VEXA_UI_SetBehaviorType>();
+    behaviour->onValueChanged.Subscribe(control, &QuorvaneGames::VEXA_UI_SetBehaviorType::SetBehaviorType);
+  }
+
+  // Graphics: the quality level and the interface's theme.
+  if (platform::Dropdown* quality = ValueDropdown(Sheet::RowValue(*page, "Quality"), "Quality")) {
+    for (const std::string_view name : platform::QualitySettings::names()) quality->options.push_back({std::string(name), {}});
+    auto* control = quality->gameObject().AddComponent<QuorvaneGames::VEXA_UI_SetQuality>();
+    quality->onValueChanged.Subscribe(control, &QuorvaneGames::VEXA_UI_SetQuality::SetQualityLevel);
+  }
+  Sheet::AddThemes(hudCanvas, ValueDropdown(Sheet::RowValue(*page, "Theme"), "Theme"));
 }
 
 }  // namespace
@@ -101,6 +194,7 @@ void AddHud(GameObject& uiCanvas) {
     if (const platform::Transform* canvas = dashboard->transform().parent()) {
       AddReplayPanel(canvas->gameObject(), *ui);  // before the transitions, so its buttons get theirs
       AddGaugeStyleEntry(*ui);
+      AddSettingsControls(*ui, canvas->gameObject());
       AddHudTransitions(canvas->gameObject());
     }
 }

@@ -4,7 +4,7 @@
 // time and draws only when a screenshot is asked for.
 //
 //   vexa-demo [--headless] [--seconds N] [--screenshot PATH] [--scene NAME]
-//             [--hold KEY]... [--start road|wall|trailer|slide|scrape] [--touch KIND] [--disable TYPE]... [--input-debugger] [--telemetry]
+//             [--size WxH] [--mobile] [--hold KEY]... [--start road|wall|trailer|slide|scrape] [--touch KIND] [--disable TYPE]... [--input-debugger] [--telemetry]
 //             [--click NAME@SECONDS]... [--scroll NAME@SECONDS]... [--type TEXT@SECONDS]... [--tap KEY@SECONDS]... [--camera chase|hood|wheel|roadside|cinematic]
 //             [--audio device|null|wav:PATH] [--data-dir DIR] [--resources-dir DIR] [--workers N]
 //             [--probe CLASS[.ENTRY[(ARG)]]] [--list-scenes] [--version] [--help]
@@ -64,6 +64,8 @@
 #include "vexa/platform/render/procedural_mesh.h"
 #include "vexa/platform/render/render_settings.h"
 #include "vexa/platform/render/renderer.h"
+#include "vexa/platform/render/screen.h"
+#include "vexa/platform/render/texture.h"
 #include "vexa/platform/render/visibility.h"
 #include "vexa/platform/runtime/runtime.h"
 #include "vexa/platform/storage/resources.h"
@@ -99,6 +101,9 @@ struct Options {
   double repairSeconds = -1.0;  // when to repair every vehicle (below 0: never)
   std::optional<demo_app::ProbeRequest> probe;  // --probe: run that harness and exit by its report
   bool sceneGiven = false;                      // --scene given (a probe run defaults to ProbeTrack)
+  int width = platform::Screen::kDefaultWidth;    // pixels of the window or the offscreen frame
+  int height = platform::Screen::kDefaultHeight;
+  bool mobile = false;  // the mobile controller on and the platform a phone
 };
 
 constexpr int kMaxWorkers = 256;
@@ -119,6 +124,9 @@ void PrintUsage() {
       "  --disable TYPE       keep every component of that type (VEXA_Light or QuorvaneGames.VEXA_Light)\n"
       "                       disabled from the scene's start on; may be repeated; a type the scene does\n"
       "                       not hold when it starts is refused\n"
+      "  --size WxH           the window, or the offscreen frame, in pixels (default 1280x720)\n"
+      "  --mobile             run as on a phone: the mobile controller on (touch buttons unless --touch\n"
+      "                       says otherwise) and the platform reported as a phone\n"
       "  --touch KIND         show the touch controls over the Drive scene and drive with them: buttons,\n"
       "                       tilt, wheel or joystick (the mouse acts as a finger in a window)\n"
       "  --input-debugger     log what each button press did to the car (the settings' useInputDebugger)\n"
@@ -342,6 +350,29 @@ bool Parse(int argc, char** argv, Options& o) {
         return false;
       }
       (arg == "--data-dir" ? o.dataDir : o.resourcesDir) = v;
+    } else if (arg == "--size") {
+      const char* v = value("--size");
+      if (v == nullptr) return false;
+      const std::string_view text = v;
+      const std::size_t cross = text.find('x');
+      int w = 0, h = 0;
+      bool ok = cross != std::string_view::npos;
+      if (ok) {
+        const auto [wEnd, wEc] = std::from_chars(text.data(), text.data() + cross, w);
+        const auto [hEnd, hEc] = std::from_chars(text.data() + cross + 1, text.data() + text.size(), h);
+        ok = wEc == std::errc() && wEnd == text.data() + cross && hEc == std::errc() &&
+             hEnd == text.data() + text.size() && w >= 1 && h >= 1 && w <= platform::Texture2D::kMaxSide &&
+             h <= platform::Texture2D::kMaxSide;
+      }
+      if (!ok) {
+        std::fprintf(stderr, "vexa-demo: --size wants WIDTHxHEIGHT in pixels (each 1 to %d), not '%s'\n",
+                     platform::Texture2D::kMaxSide, v);
+        return false;
+      }
+      o.width = w;
+      o.height = h;
+    } else if (arg == "--mobile") {
+      o.mobile = true;
     } else if (arg == "--workers") {
       const char* v = value("--workers");
       if (v == nullptr) return false;
@@ -511,7 +542,10 @@ void RepressHeldKeys(const std::vector<std::string>& keys) {
 // The command line's settings of a new runtime, and the demo's scenes on `content`.
 void PrepareRuntime(const Options& o, demo_app::DemoContent& content) {
   if (!o.resourcesDir.empty()) platform::ResourceStore::Current()->SetRoot(std::filesystem::absolute(o.resourcesDir));
-  if (o.touch) demo_app::EnableTouchControls(o.touchKind);
+  platform::Screen::SetSize(o.width, o.height);
+  if (o.mobile) platform::Application::SetPlatformOverride(platform::RuntimePlatform::Android);
+  if (o.touch || o.mobile)
+    demo_app::EnableTouchControls(o.touch ? o.touchKind : QuorvaneGames::VEXA_Settings::MobileController::TouchScreen);
   if (o.inputDebugger) demo_app::EnableInputDebugger();
   if (o.telemetry) demo_app::EnableTelemetry();
   RegisterScenes(content, o.start);
@@ -631,6 +665,8 @@ int main(int argc, char** argv) {
     platform::WindowOptions windowOptions;
     windowOptions.title = "VEXA - " + options.scene;
     windowOptions.headless = options.headless;
+    windowOptions.width = options.width;
+    windowOptions.height = options.height;
     auto& window = runtime.AddService<platform::Window>(windowOptions);
     if (window.Open()) {
       shownWindow = &window;

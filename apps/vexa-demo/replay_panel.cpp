@@ -298,20 +298,18 @@ VEXA_UI_ReplayPanel* AddReplayPanel(GameObject& hudCanvas, QuorvaneGames::VEXA_U
   if (platform::Transform* damage = hudCanvas.transform().Find("Damage Panel"))
     panel->hideWhileReplaying.emplace_back(&damage->gameObject());
 
-  // The settings page's entries: the first row of its list, above its row
-  // of control buttons.
+  // The settings page's entries: a row of its Replay card, below its description.
   if (GameObject* page = ui.settings.get()) {
-    platform::Transform* list = page->transform().Find("Settings List/Settings Content");
+    platform::Transform* list = page->transform().Find("Settings List/Settings Content/Replay Card");
     GameObject* row = GameObject::Create("Replay Entries", list != nullptr ? list : &page->transform());
     row->AddComponent<platform::RectTransform>()->SetLayout({0, 1}, {0, 1}, {0, 1}, {}, {840, 60});
     row->AddComponent<platform::LayoutElement>()->preferredHeight = 60.0f;
-    row->transform().SetAsFirstSibling();
     auto* entries = row->AddComponent<ReplaySettingsEntries>();
     entries->settingsPage = page;
     platform::Button* replay = Key(*row, "Replay", "REPLAY", 0, 0, 260, 60, 22.0f);
     replay->onClick.Subscribe(entries, &ReplaySettingsEntries::CloseSettings);
     panel->settingsReplayButton = replay;
-    panel->settingsSlowMoDropdown = SettingsDropdown(*row, "Crash Slow-Mo", 290, 0, 550, 60);
+    panel->settingsSlowMoDropdown = SettingsDropdown(*row, "Crash Slow-Mo", 290, 0, 530, 60);
   }
   holder->AddComponent<ReplayPanelLog>()->panel = panel;
   holder->SetActive(true);

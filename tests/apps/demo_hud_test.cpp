@@ -166,40 +166,65 @@ int BrightPixels(const HudRun& run, int x0, int y0, int x1, int y1, int level = 
   return bright;
 }
 
-// The settings page at 1280 x 720: its list spans x 353..927, y 233..533
-// (the key rows start at x 360); the first key row, "Throttle", sits at
-// y 372..388 before any scrolling.
+// The settings sheet at 1280 x 720 with its Controls card shown: the
+// viewport spans x 424..997, y 172..556 (the key rows start at x 437); the
+// first key row, "Throttle", sits at y 293..306 before any scrolling.
 TEST(DemoHudGpu, TwoWheelNotchesMoveTheSettingsListUpInsideItsMask) {
-  const HudRun run = RunHud("--scene Drive --seconds 3 --click Options@1 --scroll \"Settings List\"@2 "
-                            "--scroll \"Settings List\"@2.2");
+  const HudRun run = RunHud("--scene Drive --seconds 3 --click Options@1 --click \"Category Controls\"@1.5 "
+                            "--scroll \"Settings List\"@2 --scroll \"Settings List\"@2.2");
   if (run.skipped) GTEST_SKIP() << "no OpenGL context here";
-  EXPECT_NE(run.log.find("Scroll: 'Settings List' at (640, 337) after 2.20 s"), std::string::npos) << run.log;
+  EXPECT_NE(run.log.find("Scroll: 'Settings List' at (711, 356) after 2.20 s"), std::string::npos) << run.log;
   ASSERT_FALSE(run.rgb.empty());
-  EXPECT_GT(BrightPixels(run, 360, 320, 420, 334), 20);  // "Throttle" moved up by 80 reference pixels
-  EXPECT_EQ(BrightPixels(run, 353, 535, 927, 547, 150), 0);  // no row below the list's bottom edge
+  EXPECT_GT(BrightPixels(run, 437, 240, 497, 252), 20);  // "Throttle" moved up by 80 reference pixels
+  EXPECT_EQ(BrightPixels(run, 424, 558, 997, 568, 150), 0);  // no row below the viewport's bottom edge
 }
 
 TEST(DemoHudGpu, AClickOnTheSlowMotionDropdownOpensItsList) {
-  const HudRun run = RunHud("--scene Drive --seconds 3 --click Options@1 --click \"Crash Slow-Mo\"@2");
+  const HudRun run = RunHud("--scene Drive --seconds 3 --click Options@1 --click \"Category Replay\"@1.5 "
+                            "--click \"Crash Slow-Mo\"@2");
   if (run.skipped) GTEST_SKIP() << "no OpenGL context here";
   EXPECT_NE(run.log.find("on 'Crash Slow-Mo'"), std::string::npos) << run.log;
   EXPECT_EQ(run.log.find("no template"), std::string::npos) << run.log;
   ASSERT_FALSE(run.rgb.empty());
   // The open list below the dropdown: four items, the chosen one's orange check mark.
   int check = 0;
-  for (int y = 340; y < 368; ++y)
-    for (int x = 556; x < 574; ++x) check += run.at(x, y, 0) > 200 && run.at(x, y, 2) < 120 ? 1 : 0;
+  for (int y = 308; y < 336; ++y)
+    for (int x = 633; x < 651; ++x) check += run.at(x, y, 0) > 200 && run.at(x, y, 2) < 120 ? 1 : 0;
   EXPECT_GT(check, 10);
-  EXPECT_GT(BrightPixels(run, 640, 376, 830, 392), 20);  // the last item's label, over the key rows
+  EXPECT_GT(BrightPixels(run, 720, 343, 900, 358), 20);  // the last item's label
 }
 
 TEST(DemoHudGpu, TypingIntoTheKeyFilterKeepsOnlyTheThrottleRow) {
-  const HudRun run = RunHud("--scene Drive --seconds 3 --click Options@1 --click \"Key Filter\"@1.5 --type thr@2");
+  const HudRun run = RunHud("--scene Drive --seconds 3 --click Options@1 --click \"Category Controls\"@1.2 "
+                            "--click \"Key Filter\"@1.5 --type thr@2");
   if (run.skipped) GTEST_SKIP() << "no OpenGL context here";
   EXPECT_NE(run.log.find("on 'Key Filter'"), std::string::npos) << run.log;
   ASSERT_FALSE(run.rgb.empty());
-  EXPECT_GT(BrightPixels(run, 360, 372, 420, 388), 20);     // Throttle
-  EXPECT_EQ(BrightPixels(run, 353, 392, 927, 533, 150), 0);  // no other row
+  EXPECT_GT(BrightPixels(run, 437, 293, 497, 306), 20);      // Throttle
+  EXPECT_EQ(BrightPixels(run, 424, 310, 997, 550, 150), 0);  // no other row
+}
+
+// The options button opens the settings sheet: beside its card on a desktop
+// window, and on a portrait phone in its compact form, the category buttons
+// in rows of three above the card (pixels, y down, of each category label).
+TEST(DemoHudGpu, TheSheetFitsALandscapeWindowAndAPortraitPhone) {
+  const struct {
+    const char* arguments;
+    int width, height;
+    int audio[4], controls[4], replay[4];  // x0, y0, x1, y1
+  } cases[] = {
+      {"", 1280, 720, {330, 184, 372, 197}, {325, 296, 380, 309}, {330, 333, 372, 346}},
+      {"--size 480x800 --mobile", 480, 800, {72, 111, 120, 125}, {66, 159, 126, 173}, {216, 159, 264, 173}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const HudRun run = RunHud(std::string("--seconds 2 --click Options@1 ") + c.arguments);
+    if (run.skipped) GTEST_SKIP() << "no OpenGL context here";
+    ASSERT_EQ(run.width, c.width);
+    ASSERT_EQ(run.height, c.height);
+    EXPECT_NE(run.log.find("on 'Options'"), std::string::npos) << run.log;
+    for (const int* box : {c.audio, c.controls, c.replay}) EXPECT_GT(BrightPixels(run, box[0], box[1], box[2], box[3]), 20);
+  }
 }
 
 TEST(DemoHudGpu, TheTelemetryOverlayShowsItsLabelsAndItsGraphScrolls) {

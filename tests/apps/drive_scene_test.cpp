@@ -14,6 +14,7 @@
 #include "apps/vexa-demo/drive_scene.h"
 #include "apps/vexa-demo/telemetry.h"
 #include "apps/vexa-demo/touch_controls.h"
+#include "vexa/core/drivetrain/VEXA_Gearbox.h"
 #include "vexa/core/scene/VEXA_SceneManager.h"
 #include "vexa/core/vehicle/VEXA_CarController.h"
 #include "vexa/drivers/cameras/VEXA_Camera.h"
@@ -33,6 +34,7 @@
 #include "vexa/platform/scene/transform.h"
 #include "vexa/platform/storage/key_value_store.h"
 #include "vexa/platform/ui/event_system.h"
+#include "vexa/platform/ui/graphics.h"
 #include "vexa/platform/ui/rect_transform.h"
 #include "vexa/platform/ui/widgets.h"
 #include "vexa/replay/VEXA_ReplayDirector.h"
@@ -252,8 +254,39 @@ TEST_F(TouchDriveTest, UMovesTheControlsAndStoresTheLayout) {
   EXPECT_EQ(platform::Prefs::GetInt("VEXA_MobileLayout_Version"), 1);
 }
 
-// The settings page's gauge-style dropdown opens its list by pointer, and a
-// pick applies the style to the dashboard and stores it.
+// Pointer presses and releases at the centre of canvas objects, through the
+// scene's event system.
+class SheetClicks {
+ public:
+  SheetClicks() : events_(platform::FindObjectOfType<platform::EventSystem>()) {}
+  bool ready() const { return events_ != nullptr; }
+  void At(const platform::GameObject& object) const {
+    platform::Vector3 c[4];
+    object.GetComponent<platform::RectTransform>()->GetWorldCorners(c);
+    const platform::Vector2 at((c[0].x + c[2].x) * 0.5f, (c[0].y + c[2].y) * 0.5f);
+    events_->PointerDown(platform::EventSystem::kMousePointerId, at);
+    events_->PointerUp(platform::EventSystem::kMousePointerId, at);
+  }
+  // The item of an open dropdown's list that chooses option `index`.
+  static const platform::DropdownItem* Item(const platform::Dropdown& dropdown, int index) {
+    if (dropdown.list() == nullptr) return nullptr;
+    for (const platform::DropdownItem* item : dropdown.list()->GetComponentsInChildren<platform::DropdownItem>())
+      if (item->index == index) return item;
+    return nullptr;
+  }
+
+ private:
+  platform::EventSystem* events_;
+};
+
+const platform::GameObject* ActiveNamed(std::string_view name) {
+  for (const platform::RectTransform* rect : platform::FindObjectsOfType<platform::RectTransform>())
+    if (rect->gameObject().activeInHierarchy() && rect->gameObject().name() == name) return &rect->gameObject();
+  return nullptr;
+}
+
+// The settings sheet's gauge-style dropdown, on its Graphics card, opens its
+// list by pointer, and a pick applies the style to the dashboard and stores it.
 TEST_F(DriveSceneTest, TheGaugeStyleDropdownOpensByPointerAndPicksTheStyle) {
   using Dash = QuorvaneGames::VEXA_UI_ModernDashboard;
   auto* dash = platform::FindObjectOfType<Dash>();
@@ -264,26 +297,62 @@ TEST_F(DriveSceneTest, TheGaugeStyleDropdownOpensByPointerAndPicksTheStyle) {
   EXPECT_EQ(dropdown->value(), 0);
   dash->ToggleSettings();
   rt().RunFrames(1);
-  auto* events = platform::FindObjectOfType<platform::EventSystem>();
-  ASSERT_NE(events, nullptr);
-  const auto click = [&](const platform::GameObject& object) {
-    platform::Vector3 c[4];
-    object.GetComponent<platform::RectTransform>()->GetWorldCorners(c);
-    const platform::Vector2 at((c[0].x + c[2].x) * 0.5f, (c[0].y + c[2].y) * 0.5f);
-    events->PointerDown(platform::EventSystem::kMousePointerId, at);
-    events->PointerUp(platform::EventSystem::kMousePointerId, at);
-  };
-  click(dropdown->gameObject());
+  const SheetClicks click;
+  ASSERT_TRUE(click.ready());
+  const platform::GameObject* graphics = ActiveNamed("Category Graphics");
+  ASSERT_NE(graphics, nullptr);
+  click.At(*graphics);
+  rt().RunFrames(1);
+  click.At(dropdown->gameObject());
   ASSERT_TRUE(dropdown->IsExpanded());
-  const platform::DropdownItem* digital = nullptr;
-  for (const platform::DropdownItem* item : dropdown->list()->GetComponentsInChildren<platform::DropdownItem>())
-    if (item->index == 2) digital = item;
+  const platform::DropdownItem* digital = SheetClicks::Item(*dropdown, 2);
   ASSERT_NE(digital, nullptr);
-  click(digital->gameObject());
+  click.At(digital->gameObject());
   EXPECT_EQ(dash->gaugeStyle, Dash::GaugeStyle::Digital);
   EXPECT_EQ(platform::Prefs::GetInt(Dash::gaugeStylePrefKey, -1), 2);
   for (std::size_t i = 0; i < dash->gaugeStyleRoots.size(); ++i)
     EXPECT_EQ(dash->gaugeStyleRoots[i]->activeSelf(), i == 2) << i;
+}
+
+// Through the event system: the options button opens the sheet, a category
+// button shows its card alone, and the transmission dropdown's "Manual" item
+// makes the player car's gearbox manual.
+TEST_F(DriveSceneTest, TheSheetOpensFromTheOptionsButtonAndItsTransmissionItemSetsTheGearbox) {
+  using Dash = QuorvaneGames::VEXA_UI_ModernDashboard;
+  auto* dash = platform::FindObjectOfType<Dash>();
+  ASSERT_NE(dash, nullptr);
+  const SheetClicks click;
+  ASSERT_TRUE(click.ready());
+  const platform::GameObject* options = ActiveNamed("Options");
+  ASSERT_NE(options, nullptr);
+  click.At(*options);
+  rt().RunFrames(1);
+  ASSERT_TRUE(dash->settings->activeSelf());
+
+  click.At(*ActiveNamed("Category Controls"));
+  rt().RunFrames(1);
+  const platform::Transform* content = dash->settings->transform().Find("Settings List/Settings Content");
+  ASSERT_NE(content, nullptr);
+  for (int i = 0; i < content->childCount(); ++i) {
+    const platform::GameObject& card = content->GetChild(i)->gameObject();
+    EXPECT_EQ(card.activeSelf(), card.name() == "Controls Card") << card.name();
+  }
+  EXPECT_NE(ActiveNamed("Key Filter"), nullptr);
+
+  click.At(*ActiveNamed("Category Vehicle"));
+  rt().RunFrames(1);
+  const platform::GameObject* transmission = ActiveNamed("Transmission");
+  ASSERT_NE(transmission, nullptr);
+  auto* dropdown = transmission->GetComponent<platform::Dropdown>();
+  click.At(*transmission);
+  ASSERT_TRUE(dropdown->IsExpanded());
+  const platform::DropdownItem* manual = SheetClicks::Item(*dropdown, 2);
+  ASSERT_NE(manual, nullptr);
+  EXPECT_NE(manual->gameObject().GetComponentInChildren<platform::Text>()->text.find("Manual"), std::string::npos);
+  click.At(manual->gameObject());
+  auto* car = QuorvaneGames::VEXA_SceneManager::Instance()->activePlayerVehicle.get();
+  ASSERT_NE(car, nullptr);
+  EXPECT_EQ(car->Gearbox()->transmissionType, QuorvaneGames::VEXA_Gearbox::TransmissionType::Manual);
 }
 
 }  // namespace
