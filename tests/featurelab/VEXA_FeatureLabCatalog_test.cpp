@@ -1,4 +1,4 @@
-// The catalog model: the rows of the assists, engine and wheels pages in
+// The catalog model: the rows of the assists, engine, drivetrain and wheels pages in
 // catalog order with their kinds, labels, categories, ranges, units and
 // formats; two builds sharing their binding functions; availability without
 // a player vehicle and with a predicate that throws; actions and readouts
@@ -36,6 +36,7 @@ struct Row {
 
 constexpr auto kA = VEXA_FeatureLabCategory::Assists;
 constexpr auto kE = VEXA_FeatureLabCategory::Engine;
+constexpr auto kD = VEXA_FeatureLabCategory::Drivetrain;
 constexpr auto kW = VEXA_FeatureLabCategory::Wheels;
 
 const Row kCatalogRows[] = {
@@ -75,6 +76,20 @@ const Row kCatalogRows[] = {
     {"engine-auto-diff-ratio", Kind::Toggle, "Auto Gearing (Top Speed Match)", kE},
     {"engine-max-speed", Kind::Slider, "Max Speed", kE, 80, 400, "km/h"},
     {"engine-rev-cut-lamp", Kind::Readout, "Rev Cut", kE},
+    {"drivetrain-transmission-type", Kind::Enum, "Transmission Type", kD},
+    {"drivetrain-shift-up-rpm", Kind::Slider, "Shift-Up RPM", kD, 3000, 8000, "RPM"},
+    {"drivetrain-shift-down-rpm", Kind::Slider, "Shift-Down RPM", kD, 1000, 5000, "RPM"},
+    {"drivetrain-shift-threshold", Kind::Slider, "Shift Threshold", kD, 0.1f, 0.9f, "\u00d7"},
+    {"drivetrain-shift-time", Kind::Slider, "Shift Time", kD, 0, 1.5f, "s"},
+    {"drivetrain-clutch-inertia", Kind::Slider, "Clutch Inertia", kD, 0, 0.9f, "\u00d7"},
+    {"drivetrain-differential-type", Kind::Enum, "Differential Type", kD},
+    {"drivetrain-final-drive-ratio", Kind::Slider, "Final Drive Ratio", kD, 2, 6, ":1"},
+    {"drivetrain-drive-type", Kind::Readout, "Drive Type", kD},
+    {"drivetrain-gear-readout", Kind::Readout, "Current Gear", kD},
+    {"drivetrain-shift-up-action", Kind::Action, "Shift Up", kD},
+    {"drivetrain-shift-down-action", Kind::Action, "Shift Down", kD},
+    {"drivetrain-shift-reverse-action", Kind::Action, "Shift to Reverse", kD},
+    {"drivetrain-nos-amount", Kind::Readout, "NOS Remaining", kD},
     {"wheels-suspension-spring", Kind::Slider, "Suspension Spring", kW, 10000, 150000, "N/m", "0"},
     {"wheels-suspension-damper", Kind::Slider, "Suspension Damper", kW, 500, 10000, "N\u00b7s/m", "0"},
     {"wheels-suspension-distance", Kind::Slider, "Suspension Travel", kW, 0.05f, 0.5f, "m", "0.00"},
@@ -109,6 +124,12 @@ TEST_F(CatalogTest, BuildListsThePagesRowsInTableOrder) {
     }
   }
   EXPECT_EQ(EntryAs<VEXA_FeatureLabEnum>(entries, "esp-mode").labels, (std::vector<std::string>{"Normal", "Sport"}));
+  EXPECT_EQ(EntryAs<VEXA_FeatureLabEnum>(entries, "drivetrain-transmission-type").labels,
+            (std::vector<std::string>{"Manual", "Automatic", "Automatic (D/N/R/P)"}));
+  EXPECT_EQ(EntryAs<VEXA_FeatureLabEnum>(entries, "drivetrain-differential-type").labels,
+            (std::vector<std::string>{"Open", "Limited Slip", "Fully Locked", "Direct"}));
+  EXPECT_EQ(EntryAs<VEXA_FeatureLabAction>(entries, "drivetrain-shift-reverse-action").buttonLabel,
+            "Shift to Reverse");
   EXPECT_EQ(EntryAs<VEXA_FeatureLabAction>(entries, "wheels-deflate").buttonLabel, "Deflate Tires");
   EXPECT_EQ(EntryAs<VEXA_FeatureLabAction>(entries, "wheels-inflate").buttonLabel, "Inflate Tires");
   EXPECT_EQ(Entry(entries, "engine-max-torque").vehicleHint, "Any VEXA vehicle (all have an engine).");
