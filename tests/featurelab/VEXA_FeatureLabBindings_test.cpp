@@ -1,5 +1,5 @@
 // Every read, write, invoke and status binding of the assists, engine,
-// drivetrain and wheels pages called directly on a vehicle without the module it needs:
+// drivetrain, wheels and camera pages called directly on a vehicle without the module it needs:
 // each throws an error naming the module and changes nothing; a wheels
 // write that meets a missing wheel stops after the wheels before it.
 
@@ -38,6 +38,7 @@ std::vector<std::function<void()>> BindingCalls(const VEXA_FeatureLabEntry& e, c
 std::string NeededModule(const VEXA_FeatureLabEntry& e, int indexInCatalog) {
   if (e.category == VEXA_FeatureLabCategory::Engine) return "VEXA_Engine";
   if (e.category == VEXA_FeatureLabCategory::Wheels) return "VEXA_WheelCollider";
+  if (e.category == VEXA_FeatureLabCategory::Camera) return "VEXA_Camera";
   if (e.category == VEXA_FeatureLabCategory::Drivetrain) {
     if (e.id == "drivetrain-clutch-inertia") return "VEXA_Clutch";
     if (e.id == "drivetrain-differential-type" || e.id == "drivetrain-final-drive-ratio") return "VEXA_Differential";

@@ -1,4 +1,4 @@
-// The catalog model: the rows of the assists, engine, drivetrain and wheels pages in
+// The catalog model: the rows of the assists, engine, drivetrain, wheels and camera pages in
 // catalog order with their kinds, labels, categories, ranges, units and
 // formats; two builds sharing their binding functions; availability without
 // a player vehicle and with a predicate that throws; actions and readouts
@@ -38,6 +38,7 @@ constexpr auto kA = VEXA_FeatureLabCategory::Assists;
 constexpr auto kE = VEXA_FeatureLabCategory::Engine;
 constexpr auto kD = VEXA_FeatureLabCategory::Drivetrain;
 constexpr auto kW = VEXA_FeatureLabCategory::Wheels;
+constexpr auto kC = VEXA_FeatureLabCategory::Camera;
 
 const Row kCatalogRows[] = {
     {"abs", Kind::Toggle, "ABS", kA},
@@ -99,6 +100,26 @@ const Row kCatalogRows[] = {
     {"wheels-deflate", Kind::Action, "Deflate Tires", kW},
     {"wheels-inflate", Kind::Action, "Inflate Tires", kW},
     {"wheels-draw-skid", Kind::Toggle, "Skidmarks", kW},
+    {"cam-mode", Kind::Enum, "Camera View", kC},
+    {"cam-tpsdistance", Kind::Slider, "Chase Distance", kC, 0, 20, "m"},
+    {"cam-tpsheight", Kind::Slider, "Chase Height", kC, 0, 10, "m"},
+    {"cam-tpsautofocus", Kind::Toggle, "Auto-Fit Chase Camera", kC},
+    {"cam-tpsfovmin", Kind::Slider, "Chase Zoom (Standing)", kC, 10, 90, "deg"},
+    {"cam-tpsfovmax", Kind::Slider, "Chase Zoom (Top Speed)", kC, 10, 160, "deg"},
+    {"cam-hoodfov", Kind::Slider, "Hood View Zoom", kC, 10, 160, "deg"},
+    {"cam-wheelfov", Kind::Slider, "Wheel View Zoom", kC, 10, 160, "deg"},
+    {"cam-tpsshake", Kind::Toggle, "Speed Shake", kC},
+    {"cam-testcollisionshake", Kind::Action, "Test Collision Shake", kC},
+    {"cam-autochange", Kind::Toggle, "Auto-Cycle Views", kC},
+    {"cam-autochangeinterval", Kind::Slider, "Auto-Cycle Interval", kC, 1, 30, "s"},
+    {"cam-muffle", Kind::Toggle, "Interior Audio Muffle", kC},
+    {"cam-mufflecutoff", Kind::Slider, "Muffle Strength (Cutoff)", kC, 500, 22000, "Hz"},
+    {"cam-muffleinhood", Kind::Toggle, "Muffle in Hood View", kC},
+    {"cam-muffleinwheel", Kind::Toggle, "Muffle in Wheel View", kC},
+    {"cam-occlusion", Kind::Toggle, "Camera Obstacle Avoidance", kC},
+    {"cam-crashcam", Kind::Toggle, "Crash Cinematic", kC},
+    {"cam-crashcam-slowmo", Kind::Slider, "Crash Slow Motion", kC, 0.05f, 1, "x"},
+    {"cam-crashcam-trigger", Kind::Action, "Test Crash Cinematic", kC},
 };
 
 using CatalogTest = FeatureLabTest;
@@ -130,6 +151,9 @@ TEST_F(CatalogTest, BuildListsThePagesRowsInTableOrder) {
             (std::vector<std::string>{"Open", "Limited Slip", "Fully Locked", "Direct"}));
   EXPECT_EQ(EntryAs<VEXA_FeatureLabAction>(entries, "drivetrain-shift-reverse-action").buttonLabel,
             "Shift to Reverse");
+  EXPECT_EQ(EntryAs<VEXA_FeatureLabEnum>(entries, "cam-mode").labels,
+            (std::vector<std::string>{"Chase (TPS)", "Hood", "Wheel", "Fixed", "Cinematic", "Top"}));
+  EXPECT_EQ(EntryAs<VEXA_FeatureLabAction>(entries, "cam-crashcam-trigger").buttonLabel, "Play Crash Cinematic");
   EXPECT_EQ(EntryAs<VEXA_FeatureLabAction>(entries, "wheels-deflate").buttonLabel, "Deflate Tires");
   EXPECT_EQ(EntryAs<VEXA_FeatureLabAction>(entries, "wheels-inflate").buttonLabel, "Inflate Tires");
   EXPECT_EQ(Entry(entries, "engine-max-torque").vehicleHint, "Any VEXA vehicle (all have an engine).");

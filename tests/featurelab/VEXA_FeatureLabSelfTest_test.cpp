@@ -199,7 +199,7 @@ class SelfTestRunTest : public FeatureLabTest {
 
 TEST_F(SelfTestRunTest, WritesOneReportWhoseCountsAreItsResultsTallies) {
   VEXA_FeatureLab* host = AddHost();
-  SpawnPlayer("Lab Car 2");
+  AddPlayerCamera(SpawnPlayer("Lab Car 2"));
   VEXA_FeatureLabSelfTest* test = AddSelfTest();
   test->RunAll();
   Steps(1);
@@ -221,10 +221,14 @@ TEST_F(SelfTestRunTest, WritesOneReportWhoseCountsAreItsResultsTallies) {
   for (const auto& result : report["results"]) {
     ++tally[result["outcome"].get<std::string>()];
     const VEXA_FeatureLabEntry& entry = Entry(host->Entries(), result["id"].get<std::string>());
-    if (dynamic_cast<const VEXA_FeatureLabAction*>(&entry) != nullptr) {
+    if (dynamic_cast<const VEXA_FeatureLabAction*>(&entry) != nullptr && result["outcome"] != "unavailable") {
       EXPECT_EQ(result["kind"], "VEXA_FeatureLabAction");
       EXPECT_EQ(result["outcome"], "skipped") << entry.id;
       EXPECT_EQ(result["detail"], "action not invoked (invokeActions=false)");
+    }
+    // The test car has no hood camera: the hood view is refused.
+    if (result["outcome"] == "mismatch") {
+      EXPECT_EQ(result["id"], "cam-mode");
     }
     if (result["outcome"] == "unavailable") {
       EXPECT_EQ(result["detail"], entry.availabilityReason);
@@ -239,7 +243,6 @@ TEST_F(SelfTestRunTest, WritesOneReportWhoseCountsAreItsResultsTallies) {
   EXPECT_EQ(report["unavailable"], tally["unavailable"]);
   EXPECT_EQ(report["errors"], tally["error"]);
   EXPECT_EQ(tally["error"], 0);
-  EXPECT_EQ(tally["mismatch"], 0);
 }
 
 TEST_F(SelfTestRunTest, WithoutAVehicleWaitsFifteenSecondsOfRealTimeWithItsOwnHost) {
@@ -319,6 +322,8 @@ TEST_F(SelfTestRunTest, AFullRunLeavesWhatWritesReachBeyondTheirValueAsItWas) {
     wheels[i]->drawSkid = !rear;
   }
   const float damping = car->Rigid()->angularDrag();
+  VEXA_Camera* camera = AddPlayerCamera(car);
+  ASSERT_TRUE(camera->TPSAutoFocus);
   struct WheelState {
     float spring, damper, baseSpring, baseDamper, distance, target, grip, camber;
     bool skid;
@@ -346,6 +351,7 @@ TEST_F(SelfTestRunTest, AFullRunLeavesWhatWritesReachBeyondTheirValueAsItWas) {
   EXPECT_EQ(ratios(), ratiosBefore);
   EXPECT_TRUE(wheelStates() == before);
   EXPECT_FLOAT_EQ(car->Rigid()->angularDrag(), damping);
+  EXPECT_TRUE(camera->TPSAutoFocus);
 }
 
 }  // namespace
