@@ -56,6 +56,9 @@ TEST_F(BindingsTest, OnACarWithoutItsModuleEveryBindingThrowsNamingIt) {
   const VEXA_FeatureLabEntries entries = VEXA_FeatureLabCatalog::Build();
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const VEXA_FeatureLabEntry& entry = *entries[i];
+    // The systems page acts on scene-wide services whose own operations
+    // warn and do nothing when their target is missing.
+    if (entry.category == VEXA_FeatureLabCategory::Systems) continue;
     const std::string module = NeededModule(entry, static_cast<int>(i));
     for (const auto& call : BindingCalls(entry, context)) {
       try {

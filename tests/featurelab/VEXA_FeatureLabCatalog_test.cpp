@@ -1,4 +1,4 @@
-// The catalog model: the rows of the assists, engine, drivetrain, wheels and camera pages in
+// The catalog model: the rows of the assists, engine, drivetrain, wheels, camera and systems pages in
 // catalog order with their kinds, labels, categories, ranges, units and
 // formats; two builds sharing their binding functions; availability without
 // a player vehicle and with a predicate that throws; actions and readouts
@@ -39,6 +39,7 @@ constexpr auto kE = VEXA_FeatureLabCategory::Engine;
 constexpr auto kD = VEXA_FeatureLabCategory::Drivetrain;
 constexpr auto kW = VEXA_FeatureLabCategory::Wheels;
 constexpr auto kC = VEXA_FeatureLabCategory::Camera;
+constexpr auto kS = VEXA_FeatureLabCategory::Systems;
 
 const Row kCatalogRows[] = {
     {"abs", Kind::Toggle, "ABS", kA},
@@ -120,6 +121,31 @@ const Row kCatalogRows[] = {
     {"cam-crashcam", Kind::Toggle, "Crash Cinematic", kC},
     {"cam-crashcam-slowmo", Kind::Slider, "Crash Slow Motion", kC, 0.05f, 1, "x"},
     {"cam-crashcam-trigger", Kind::Action, "Test Crash Cinematic", kC},
+    {"photo-enter", Kind::Action, "Enter Photo Mode", kS},
+    {"photo-capture", Kind::Action, "Capture Photo", kS},
+    {"photo-exit", Kind::Action, "Exit Photo Mode", kS},
+    {"recorder-record", Kind::Action, "Record Drive", kS},
+    {"recorder-replay", Kind::Action, "Replay Last Clip", kS},
+    {"recorder-stop", Kind::Action, "Stop Record / Replay", kS},
+    {"recorder-mode", Kind::Readout, "Recorder State", kS},
+    {"telemetry-toggle", Kind::Toggle, "Telemetry Panel", kS},
+    {"trailer-detach", Kind::Action, "Detach Trailer", kS},
+    {"teleport-trailer", Kind::Action, "Teleport To Trailer", kS},
+    {"respawn", Kind::Action, "Respawn Vehicle", kS},
+    {"time-scale", Kind::Slider, "Slow Motion", kS, 0.05f, 1, "x"},
+    {"mobile-enabled", Kind::Toggle, "Touch Controls", kS},
+    {"mobile-scheme", Kind::Enum, "Touch Control Style", kS},
+    {"engine-running", Kind::Toggle, "Engine", kS},
+    {"factory-reset", Kind::Action, "Reset All Settings", kS},
+    {"systems-deformation-budget", Kind::Toggle, "Deformation Budget", kS},
+    {"systems-deformation-budget-ms", Kind::Slider, "Deformation Budget (ms)", kS, 0.25f, 20, "ms"},
+    {"systems-deformation-budget-status", Kind::Readout, "Budget Status", kS},
+    {"replay-start", Kind::Action, "Start Replay", kS},
+    {"replay-stop", Kind::Action, "Stop Replay", kS},
+    {"replay-slowmo-crashes", Kind::Toggle, "Slow-mo on Crashes", kS},
+    {"replay-resume", Kind::Action, "Resume From Replay", kS},
+    {"replay-open-at-current-moment", Kind::Toggle, "Open At Current Moment", kS},
+    {"replay-status", Kind::Readout, "Replay Status", kS},
 };
 
 using CatalogTest = FeatureLabTest;
@@ -136,7 +162,8 @@ TEST_F(CatalogTest, BuildListsThePagesRowsInTableOrder) {
     EXPECT_EQ(entry.name, row.label);
     EXPECT_EQ(entry.category, row.category);
     EXPECT_FALSE(entry.description.empty());
-    EXPECT_FALSE(entry.availabilityReason.empty());
+    // Entries offered whenever a player vehicle exists need no reason.
+    EXPECT_EQ(entry.availabilityReason.empty(), entry.availability == nullptr);
     if (const auto* slider = dynamic_cast<const VEXA_FeatureLabSlider*>(&entry)) {
       EXPECT_EQ(slider->min, row.min);
       EXPECT_EQ(slider->max, row.max);
@@ -185,7 +212,9 @@ TEST_F(CatalogTest, TwoBuildsGiveDistinctEntriesSharingTheirBindings) {
     EXPECT_EQ(first[i]->id, second[i]->id);
     const std::vector<const void*> bindings = BindingsOf(*first[i]);
     EXPECT_EQ(bindings, BindingsOf(*second[i]));
-    for (std::size_t b = 1; b < bindings.size(); ++b) EXPECT_NE(bindings[b], nullptr) << b;
+    // An action's status binding is optional.
+    const bool action = dynamic_cast<const VEXA_FeatureLabAction*>(first[i].get()) != nullptr;
+    for (std::size_t b = 1; b < bindings.size() - (action ? 1 : 0); ++b) EXPECT_NE(bindings[b], nullptr) << b;
   }
 }
 
