@@ -18,6 +18,8 @@
 #include "vexa/core/drivetrain/VEXA_Differential.h"
 #include "vexa/core/drivetrain/VEXA_Engine.h"
 #include "vexa/core/modules/VEXA_Stability.h"
+#include "vexa/damage/VEXA_DeformationBudget.h"
+#include "vexa/ui/VEXA_Telemetry.h"
 #include "vexa/featurelab/VEXA_FeatureLabSelfTest.h"
 #include "vexa/platform/app/application.h"
 #include "vexa/platform/physics/rigidbody.h"
@@ -227,6 +229,9 @@ TEST_F(SelfTestRunTest, WritesOneReportWhoseCountsAreItsResultsTallies) {
       EXPECT_EQ(result["detail"], "action not invoked (invokeActions=false)");
     }
     // The test car has no hood camera: the hood view is refused.
+    if (result["id"] == "engine-running") {
+      EXPECT_EQ(result["outcome"], "pass");
+    }
     if (result["outcome"] == "mismatch") {
       EXPECT_EQ(result["id"], "cam-mode");
     }
@@ -324,6 +329,14 @@ TEST_F(SelfTestRunTest, AFullRunLeavesWhatWritesReachBeyondTheirValueAsItWas) {
   const float damping = car->Rigid()->angularDrag();
   VEXA_Camera* camera = AddPlayerCamera(car);
   ASSERT_TRUE(camera->TPSAutoFocus);
+  // No telemetry panel, but its template; no budget override.
+  rt().RegisterTemplate("SelfTestTelemetry", [](platform::GameObject& root) {
+    platform::GameObject::Create("Panel", &root.transform())->AddComponent<VEXA_Telemetry>();
+  });
+  settings->VEXATelemetry = platform::TemplateRef("SelfTestTelemetry");
+  ASSERT_TRUE(platform::FindObjectsOfType<VEXA_Telemetry>(true).empty());
+  ASSERT_FALSE(VEXA_DeformationBudget::EnabledOverride().has_value());
+  ASSERT_LT(VEXA_DeformationBudget::BudgetOverrideMs(), 0.0f);
   struct WheelState {
     float spring, damper, baseSpring, baseDamper, distance, target, grip, camber;
     bool skid;
@@ -352,6 +365,9 @@ TEST_F(SelfTestRunTest, AFullRunLeavesWhatWritesReachBeyondTheirValueAsItWas) {
   EXPECT_TRUE(wheelStates() == before);
   EXPECT_FLOAT_EQ(car->Rigid()->angularDrag(), damping);
   EXPECT_TRUE(camera->TPSAutoFocus);
+  EXPECT_TRUE(platform::FindObjectsOfType<VEXA_Telemetry>(true).empty());
+  EXPECT_FALSE(VEXA_DeformationBudget::EnabledOverride().has_value());
+  EXPECT_LT(VEXA_DeformationBudget::BudgetOverrideMs(), 0.0f);
 }
 
 }  // namespace
