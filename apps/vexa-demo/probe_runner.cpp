@@ -95,6 +95,13 @@ bool ProbeRunnerCameraModeFinalLine(std::string_view text, std::filesystem::path
   return true;
 }
 
+// The report file as JSON; a discarded value when it cannot be read or parsed.
+nlohmann::json ProbeRunnerReadReport(const std::filesystem::path& report) {
+  const auto text = platform::Files::ReadAllText(report);
+  if (!text.ok()) return nlohmann::json(nlohmann::json::value_t::discarded);
+  return nlohmann::json::parse(text.value, nullptr, false);
+}
+
 // The feature lab self-test ends when IsRunning clears; its summary line
 // "VEXA_FeatureLabSelfTest: <vehicle> — total ... → <path>" names the report.
 bool ProbeRunnerSelfTestFinished(const platform::Behaviour& probe) {
@@ -111,9 +118,7 @@ bool ProbeRunnerSelfTestFinalLine(std::string_view text, std::filesystem::path& 
 }
 // Passed when no result is an "error" or a "mismatch".
 ProbeExit ProbeRunnerSelfTestVerdict(const std::filesystem::path& report) {
-  const auto text = platform::Files::ReadAllText(report);
-  if (!text.ok()) return ProbeExit::NoReport;
-  const nlohmann::json json = nlohmann::json::parse(text.value, nullptr, false);
+  const nlohmann::json json = ProbeRunnerReadReport(report);
   if (!json.is_object()) return ProbeExit::NoReport;
   const auto results = json.find("results");
   if (results == json.end() || !results->is_array()) return ProbeExit::NoReport;
@@ -345,9 +350,7 @@ int RunProbeCommand(platform::Runtime& runtime, const ProbeRequest& request, dou
 }
 
 ProbeExit ReportVerdict(const std::filesystem::path& report) {
-  const auto text = platform::Files::ReadAllText(report);
-  if (!text.ok()) return ProbeExit::NoReport;
-  const nlohmann::json json = nlohmann::json::parse(text.value, nullptr, false);
+  const nlohmann::json json = ProbeRunnerReadReport(report);
   if (!json.is_object()) return ProbeExit::NoReport;
   const auto allPass = json.find("allPass");
   if (allPass == json.end() || !allPass->is_boolean()) return ProbeExit::NoReport;
