@@ -10,6 +10,7 @@
 #include "vexa/core/assets/VEXA_Settings.h"
 #include "vexa/core/vehicle/VEXA_OtherAddons.h"
 #include "vexa/damage/VEXA_DeformationBudget.h"
+#include "vexa/damage/VEXA_DeformationSolver.h"
 #include "vexa/drivers/cameras/VEXA_PhotoMode.h"
 #include "vexa/platform/runtime/runtime.h"
 #include "vexa/platform/scene/transform.h"
@@ -115,7 +116,20 @@ TEST_F(SystemsEntriesTest, TheBudgetMillisecondsAreOfferedOnceTheBudgetIsOn) {
   EXPECT_FLOAT_EQ(EntryAs<VEXA_FeatureLabSlider>(entries, "systems-deformation-budget-ms").get(context),
                   VEXA_Settings::Instance()->deformationBudgetMs);
   EntryAs<VEXA_FeatureLabSlider>(entries, "systems-deformation-budget-ms").set(context, 4.0f);
-  EXPECT_EQ(Read("systems-deformation-budget-status"), "0.00 / 4.0 ms   \u00b7   0 of 0 at full quality");
+
+  // Two solvers at full quality in the last recompute, a third registered since.
+  auto idleSolver = [](const char* name) {
+    platform::GameObject* host = platform::GameObject::Create(name);
+    host->SetActive(false);
+    return host->AddComponent<VEXA_DeformationSolver>();
+  };
+  Budget::Register(idleSolver("A"));
+  Budget::Register(idleSolver("B"));
+  Steps(1);
+  Budget::TickIfNeeded();
+  Budget::Register(idleSolver("C"));
+  Budget::SubmitSolveSample(1.234f, 1000, VEXA_DeformationTier::Full);
+  EXPECT_EQ(Read("systems-deformation-budget-status"), "1.23 / 4.0 ms   \u00b7   2 of 3 at full quality");
 }
 
 TEST_F(SystemsEntriesTest, TheReplayStatusFollowsTheDirector) {
