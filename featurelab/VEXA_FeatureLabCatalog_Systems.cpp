@@ -98,10 +98,7 @@ std::string SystemsRecorderMode(const Ctx& c) {
 }
 
 // --- the telemetry panel ---
-VEXA_Telemetry* SystemsTelemetryPanel() {
-  const std::vector<VEXA_Telemetry*> panels = platform::FindObjectsOfType<VEXA_Telemetry>(true);
-  return panels.empty() ? nullptr : panels.front();
-}
+VEXA_Telemetry* SystemsTelemetryPanel() { return platform::FindObjectOfType<VEXA_Telemetry>(true); }
 bool SystemsTelemetryAvailable(const Ctx& c) {
   const VEXA_Settings* settings = c.S();
   return (settings != nullptr && static_cast<bool>(settings->VEXATelemetry)) || SystemsTelemetryPanel() != nullptr;
