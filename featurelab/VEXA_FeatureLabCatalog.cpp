@@ -44,14 +44,11 @@ VEXA_FeatureLabEntries VEXA_FeatureLabCatalog::Build() {
 }
 
 // Categories whose entries are not offered yet append nothing.
-void VEXA_FeatureLabCatalog::BuildDrivetrain(VEXA_FeatureLabEntries&) {}
 void VEXA_FeatureLabCatalog::BuildPhysicsAero(VEXA_FeatureLabEntries&) {}
-void VEXA_FeatureLabCatalog::BuildCamera(VEXA_FeatureLabEntries&) {}
 void VEXA_FeatureLabCatalog::BuildLights(VEXA_FeatureLabEntries&) {}
 void VEXA_FeatureLabCatalog::BuildLightCones(VEXA_FeatureLabEntries&) {}
 void VEXA_FeatureLabCatalog::BuildAudioVfx(VEXA_FeatureLabEntries&) {}
 void VEXA_FeatureLabCatalog::BuildDamage(VEXA_FeatureLabEntries&) {}
-void VEXA_FeatureLabCatalog::BuildSystems(VEXA_FeatureLabEntries&) {}
 
 std::unique_ptr<VEXA_FeatureLabToggle> VEXA_FeatureLabCatalog::T(std::string id, VEXA_FeatureLabCategory category,
                                                                  std::string name, std::string description,

@@ -52,6 +52,13 @@ void AssistsSetEspMode(const Ctx& c, int index) {
 
 // Off also puts the body's angular damping back: the helper raises it with
 // speed while on and would leave its last value behind.
+void AssistsSaveAngularDrag(const Ctx& c, VEXA_FeatureLabSideState& out) {
+  out.push_back(Require(Vehicle(c).Rigid(), "the vehicle's rigid body").angularDrag());
+}
+void AssistsRestoreAngularDrag(const Ctx& c, const VEXA_FeatureLabSideState& in) {
+  if (!in.empty()) Require(Vehicle(c).Rigid(), "the vehicle's rigid body").SetAngularDrag(in[0]);
+}
+
 void AssistsSetAngularDragHelper(const Ctx& c, bool on) {
   VEXA_CarController& vehicle = Vehicle(c);
   VEXA_Stability& stability = Require(vehicle.Stability(), "VEXA_Stability");
@@ -150,14 +157,16 @@ void VEXA_FeatureLabCatalog::BuildAssists(VEXA_FeatureLabEntries& entries) {
   entries.push_back(AssistsStabilitySlider<&St::tractionHelperStrength>(
       "traction-helper-strength", "Traction Helper Strength",
       "How much extra front-tire side grip the helper adds under load. Higher = calmer and more planted at speed."));
-  entries.push_back(T("angular-drag-helper", kAssists, "Spin Damping Helper",
+  // Switched off it sets the body's angular drag from the preset: the
+  // self-test saves and restores the drag around it.
+  entries.push_back(featurelab_detail::WithSideState(T("angular-drag-helper", kAssists, "Spin Damping Helper",
                       "Damps fast rotation as speed rises so the car resists sudden spins. Turning it off restores "
                       "normal rotation damping.",
                       &FieldGet<&AssistsStability, &St::angularDragHelper>, &AssistsSetAngularDragHelper,
                       &AssistsHasStability,
                       "Requires the optional VEXA_Stability component; Rigid is [a platform::Rigidbody on the root's "
                       "object]-backed and safe once c.V is non-null.",
-                      ""));
+                      ""), &AssistsSaveAngularDrag, &AssistsRestoreAngularDrag));
   entries.push_back(AssistsStabilitySlider<&St::angularDragHelperStrength>(
       "angular-drag-helper-strength", "Spin Damping Strength",
       "How much rotation damping is added as speed rises. Higher = harder to spin the car out."));

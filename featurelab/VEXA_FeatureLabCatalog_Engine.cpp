@@ -114,11 +114,15 @@ void VEXA_FeatureLabCatalog::BuildEngine(VEXA_FeatureLabEntries& entries) {
       "How heavy the engine's spinning parts feel. Lower = revs jump instantly with the pedal; higher = slow, "
       "truck-like rev buildup.",
       "", 0.01f, 1.0f));
-  entries.push_back(EngineToggle<&En::autoCalculateDifferentialRatio>(
-      "engine-auto-diff-ratio", "Auto Gearing (Top Speed Match)",
-      "Automatically re-gears the car so its top speed matches the Max Speed slider. Off lets you hand-tune gearing; "
-      "Max Speed then becomes a label.",
-      kEngineAnyVehicle, &EngineSetAutoGearing));
+  // Switched on it re-gears every differential, and switched off again it
+  // leaves them so: the self-test saves and restores the ratios around it.
+  entries.push_back(featurelab_detail::WithSideState(
+      EngineToggle<&En::autoCalculateDifferentialRatio>(
+          "engine-auto-diff-ratio", "Auto Gearing (Top Speed Match)",
+          "Automatically re-gears the car so its top speed matches the Max Speed slider. Off lets you hand-tune "
+          "gearing; Max Speed then becomes a label.",
+          kEngineAnyVehicle, &EngineSetAutoGearing),
+      &featurelab_detail::SaveFinalDrives, &featurelab_detail::RestoreFinalDrives));
   // The engine re-gears by itself on its next per-frame pass when the top
   // speed changed, and only with automatic gearing on.
   entries.push_back(S("engine-max-speed", kEngine, "Max Speed",

@@ -2,6 +2,7 @@
 // Helpers the catalog's page builders share: the binding-side look-ups that
 // throw an error naming what is missing instead of touching an absent module.
 
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -56,5 +57,22 @@ template <auto Resolve, auto Field>
 std::string FieldBoolText(const VEXA_FeatureLabContext& c) {
   return platform::FormatBool(Resolve(c).*Field);
 }
+
+}  // namespace QuorvaneGames::featurelab_detail
+
+namespace QuorvaneGames::featurelab_detail {
+
+// The entry with the self-test's side-state bindings set.
+template <class Entry>
+std::unique_ptr<Entry> WithSideState(std::unique_ptr<Entry> entry, VEXA_FeatureLabSaveSide save,
+                                     VEXA_FeatureLabRestoreSide restore) {
+  entry->saveSideState = save;
+  entry->restoreSideState = restore;
+  return entry;
+}
+
+// Every differential's final drive ratio, in array order.
+void SaveFinalDrives(const VEXA_FeatureLabContext& c, VEXA_FeatureLabSideState& out);
+void RestoreFinalDrives(const VEXA_FeatureLabContext& c, const VEXA_FeatureLabSideState& in);
 
 }  // namespace QuorvaneGames::featurelab_detail

@@ -17,6 +17,7 @@ namespace {
 
 using featurelab_detail::Require;
 using featurelab_detail::Vehicle;
+using featurelab_detail::WithSideState;
 using Ctx = VEXA_FeatureLabContext;
 using WheelList = std::vector<platform::Ref<VEXA_WheelCollider>>;
 
@@ -97,46 +98,73 @@ std::string WheelsFlatStatus(const Ctx& c) {
   return std::to_string(flat) + "/" + std::to_string(wheels.size()) + " flat";
 }
 
+// Side state of every wheels entry: each wheel's own values (the page
+// writes the first wheel's to all), the spring's and damper's base rates too.
+constexpr std::size_t kWheelsSavedPerWheel = 9;
+void WheelsSave(const Ctx& c, VEXA_FeatureLabSideState& out) {
+  for (const platform::Ref<VEXA_WheelCollider>& wheel : WheelsOf(c)) {
+    const VEXA_WheelCollider& w = Require(wheel, kWheelsName);
+    out.insert(out.end(), {w.SuspensionSpring(), w.SuspensionDamper(), w.BaseSuspensionSpring,
+                           w.BaseSuspensionDamper, w.SuspensionDistance(), w.SuspensionTargetPosition(), w.grip,
+                           w.camber, w.drawSkid ? 1.0f : 0.0f});
+  }
+}
+void WheelsRestore(const Ctx& c, const VEXA_FeatureLabSideState& in) {
+  const WheelList& wheels = WheelsOf(c);
+  for (std::size_t i = 0; i < wheels.size() && (i + 1) * kWheelsSavedPerWheel <= in.size(); ++i) {
+    VEXA_WheelCollider& w = Require(wheels[i], kWheelsName);
+    const float* saved = in.data() + i * kWheelsSavedPerWheel;
+    w.SetSuspensionForces(saved[0], saved[1]);
+    w.BaseSuspensionSpring = saved[2];
+    w.BaseSuspensionDamper = saved[3];
+    w.SetSuspensionDistance(saved[4]);
+    w.SetSuspensionTargetPosition(saved[5]);
+    w.grip = saved[6];
+    w.camber = saved[7];
+    w.drawSkid = saved[8] > 0.5f;
+  }
+}
+
 const char* const kWheelsReasonColliders =
     "Needs at least one VEXA_WheelCollider with a Bullet platform::WheelCollider present.";
 
 }  // namespace
 
 void VEXA_FeatureLabCatalog::BuildWheels(VEXA_FeatureLabEntries& entries) {
-  entries.push_back(S("wheels-suspension-spring", kWheels, "Suspension Spring",
+  entries.push_back(WithSideState(S("wheels-suspension-spring", kWheels, "Suspension Spring",
                       "Stiffness of the suspension springs on all wheels. Higher = firmer, sportier ride that resists "
                       "body roll; lower = softer with more body movement.",
                       &WheelsGetSpring, &WheelsSetSpring, "N/m", "0", 10000.0f, 150000.0f, &WheelsFirstPresent,
                       "Needs at least one VEXA_WheelCollider with a Bullet platform::WheelCollider present (both lazy "
                       "accessors; AllWheelColliders can be an empty array on a malformed vehicle).",
-                      ""));
-  entries.push_back(S("wheels-suspension-damper", kWheels, "Suspension Damper",
+                      ""), &WheelsSave, &WheelsRestore));
+  entries.push_back(WithSideState(S("wheels-suspension-damper", kWheels, "Suspension Damper",
                       "How quickly suspension bounce settles. Higher = tight, controlled rebound after bumps; lower = "
                       "floaty, boat-like body motion.",
                       &WheelsGetDamper, &WheelsSetDamper, "N\u00b7s/m", "0", 500.0f, 10000.0f, &WheelsFirstPresent,
-                      kWheelsReasonColliders, ""));
-  entries.push_back(S("wheels-suspension-distance", kWheels, "Suspension Travel",
+                      kWheelsReasonColliders, ""), &WheelsSave, &WheelsRestore));
+  entries.push_back(WithSideState(S("wheels-suspension-distance", kWheels, "Suspension Travel",
                       "How far each wheel's suspension can travel, in meters. Longer soaks up big bumps like an "
                       "off-roader; shorter feels low and stiff like a race car.",
                       &WheelsGetDistance, &WheelsSetDistance, "m", "0.00", 0.05f, 0.5f, &WheelsFirstPresent,
-                      kWheelsReasonColliders, ""));
-  entries.push_back(S("wheels-suspension-target-pos", kWheels, "Ride Height (Rest Position)",
+                      kWheelsReasonColliders, ""), &WheelsSave, &WheelsRestore));
+  entries.push_back(WithSideState(S("wheels-suspension-target-pos", kWheels, "Ride Height (Rest Position)",
                       "Where the suspension rests within its travel. Higher raises the car up on its springs; lower "
                       "lets it sit slammed and compressed.",
                       &WheelsGetTarget, &WheelsSetTarget, "", "0.00", 0.0f, 1.0f, &WheelsFirstPresent,
-                      kWheelsReasonColliders, ""));
-  entries.push_back(S("wheels-grip", kWheels, "Tire Grip",
+                      kWheelsReasonColliders, ""), &WheelsSave, &WheelsRestore));
+  entries.push_back(WithSideState(S("wheels-grip", kWheels, "Tire Grip",
                       "Tire grip multiplier for all wheels. 1 = normal, below 1 slides like ice, up to 2 = glued to "
                       "the road.",
                       &WheelsGetGrip, &WheelsSetGrip, "x", "0.00", 0.0f, 2.0f, &WheelsAny,
                       "Needs at least one VEXA_WheelCollider (grip is an VEXA field, no Bullet platform::WheelCollider "
                       "access needed in the lambda).",
-                      ""));
-  entries.push_back(S("wheels-camber", kWheels, "Camber (Visual)",
+                      ""), &WheelsSave, &WheelsRestore));
+  entries.push_back(WithSideState(S("wheels-camber", kWheels, "Camber (Visual)",
                       "Tilts the wheel models inward or outward, in degrees, for stance/styling. Purely visual \u2014 "
                       "it does not change grip or handling in this controller.",
                       &WheelsGetCamber, &WheelsSetCamber, "\u00b0", "0.0", -10.0f, 10.0f, &WheelsAny,
-                      "Needs at least one VEXA_WheelCollider.", ""));
+                      "Needs at least one VEXA_WheelCollider.", ""), &WheelsSave, &WheelsRestore));
   entries.push_back(A("wheels-deflate", kWheels, "Deflate Tires",
                       "Pops all tires: wheels shrink and lose grip, making the car wobble and slide. Use Inflate Tires "
                       "to undo.",
@@ -151,12 +179,12 @@ void VEXA_FeatureLabCatalog::BuildWheels(VEXA_FeatureLabEntries& entries) {
                       "Needs at least one VEXA_WheelCollider. Inflate() no-ops on detached (disabled) wheels and on "
                       "wheels that are not deflated.",
                       ""));
-  entries.push_back(T("wheels-draw-skid", kWheels, "Skidmarks",
+  entries.push_back(WithSideState(T("wheels-draw-skid", kWheels, "Skidmarks",
                       "Leave black rubber skidmarks on the road when tires slip. Turn off for a clean track.",
                       &WheelsGetSkid, &WheelsSetSkid, &WheelsAny,
                       "Needs at least one VEXA_WheelCollider. This is the ONLY skidmark switch \u2014 "
                       "VEXA_SkidmarksManager has no global on/off API (only CleanSkidmarks()).",
-                      ""));
+                      ""), &WheelsSave, &WheelsRestore));
 }
 
 }  // namespace QuorvaneGames

@@ -59,6 +59,12 @@ using VEXA_FeatureLabIntSet = void (*)(const VEXA_FeatureLabContext&, int);
 using VEXA_FeatureLabInvoke = void (*)(const VEXA_FeatureLabContext&);
 using VEXA_FeatureLabText = std::string (*)(const VEXA_FeatureLabContext&);
 
+// What a write changes beyond the entry's own value (other modules' fields,
+// an override, an object it made), as the numbers its save binding chose.
+using VEXA_FeatureLabSideState = std::vector<float>;
+using VEXA_FeatureLabSaveSide = void (*)(const VEXA_FeatureLabContext&, VEXA_FeatureLabSideState&);
+using VEXA_FeatureLabRestoreSide = void (*)(const VEXA_FeatureLabContext&, const VEXA_FeatureLabSideState&);
+
 class VEXA_FeatureLabEntry {
  public:
   VEXA_FeatureLabEntry() = default;
@@ -73,6 +79,12 @@ class VEXA_FeatureLabEntry {
   std::string vehicleHint;         // shown as "BEST TRIED WITH: " + hint when not empty
   std::string availabilityReason;  // shown while the entry is unavailable
   VEXA_FeatureLabPredicate availability = nullptr;  // none: available whenever a player vehicle exists
+  // Optional, used by the self-test only: saves and restores the state a
+  // write reaches beyond the entry's value, around the write-and-restore of
+  // the value, so the self-test leaves the car and the scene as it found
+  // them. Both or neither are set. The panel's resets never call them.
+  VEXA_FeatureLabSaveSide saveSideState = nullptr;
+  VEXA_FeatureLabRestoreSide restoreSideState = nullptr;
 
   // The current value through the read binding; none for actions and readouts.
   virtual std::optional<VEXA_FeatureLabValue> CaptureValue(const VEXA_FeatureLabContext& context) const = 0;

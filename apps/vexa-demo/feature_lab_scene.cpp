@@ -14,6 +14,7 @@
 #include "vexa/demo/VEXA_DemoCar.h"
 #include "vexa/featurelab/VEXA_FeatureLab.h"
 #include "vexa/featurelab/VEXA_FeatureLabEntry.h"
+#include "vexa/featurelab/VEXA_FeatureLabSelfTest.h"
 #include "vexa/featurelab/VEXA_FeatureLabUI.h"
 #include "vexa/featurelab/VEXA_FeatureLabUIFactory.h"
 #include "vexa/featurelab/VEXA_FeatureLabVehicleSelector.h"
@@ -188,6 +189,9 @@ void BuildFeatureLabScene(DemoContent& content) {
   host->trailerAnchor = platform::Ref<platform::Transform>(&trailerAnchor->transform());
   auto* panel = labObject->AddComponent<QuorvaneGames::VEXA_FeatureLabUI>();
   panel->startOpen = true;
+  // The lab checks its own entries on the player car when asked (the probe
+  // runner); actions are left alone, they have side effects.
+  labObject->AddComponent<QuorvaneGames::VEXA_FeatureLabSelfTest>()->invokeActions = false;
 
   auto* bar = GameObject::Create("VEXA_FeatureLabVehicleSelector")
                   ->AddComponent<QuorvaneGames::VEXA_FeatureLabVehicleSelector>();

@@ -9,6 +9,7 @@
 #include "vexa/platform/runtime/time.h"
 #include "vexa/platform/scene/game_object.h"
 #include "vexa/platform/storage/files.h"
+#include "vexa/featurelab/VEXA_FeatureLabSelfTest.h"
 #include "vexa/probes/VEXA_AudioProbe.h"
 #include "vexa/probes/VEXA_CameraModeProbe.h"
 #include "vexa/probes/VEXA_CrashCamProbe.h"
@@ -94,6 +95,41 @@ bool ProbeRunnerCameraModeFinalLine(std::string_view text, std::filesystem::path
   return true;
 }
 
+// The report file as JSON; a discarded value when it cannot be read or parsed.
+nlohmann::json ProbeRunnerReadReport(const std::filesystem::path& report) {
+  const auto text = platform::Files::ReadAllText(report);
+  if (!text.ok()) return nlohmann::json(nlohmann::json::value_t::discarded);
+  return nlohmann::json::parse(text.value, nullptr, false);
+}
+
+// The feature lab self-test ends when IsRunning clears; its summary line
+// "VEXA_FeatureLabSelfTest: <vehicle> — total ... → <path>" names the report.
+bool ProbeRunnerSelfTestFinished(const platform::Behaviour& probe) {
+  return !static_cast<const QuorvaneGames::VEXA_FeatureLabSelfTest&>(probe).IsRunning();
+}
+bool ProbeRunnerSelfTestFinalLine(std::string_view text, std::filesystem::path& report) {
+  constexpr std::string_view kArrow = " \u2192 ";
+  const std::string lead = std::string(QuorvaneGames::VEXA_FeatureLabSelfTest::ClassName) + ": ";
+  if (!text.starts_with(lead) || text.find(" \u2014 total ") == std::string_view::npos) return false;
+  const std::size_t at = text.rfind(kArrow);
+  if (at == std::string_view::npos) return false;
+  report = std::string(text.substr(at + kArrow.size()));
+  return true;
+}
+// Passed when no result is an "error" or a "mismatch".
+ProbeExit ProbeRunnerSelfTestVerdict(const std::filesystem::path& report) {
+  const nlohmann::json json = ProbeRunnerReadReport(report);
+  if (!json.is_object()) return ProbeExit::NoReport;
+  const auto results = json.find("results");
+  if (results == json.end() || !results->is_array()) return ProbeExit::NoReport;
+  for (const nlohmann::json& result : *results) {
+    const auto outcome = result.find("outcome");
+    if (outcome == result.end() || !outcome->is_string()) return ProbeExit::NoReport;
+    if (*outcome == "error" || *outcome == "mismatch") return ProbeExit::Failed;
+  }
+  return ProbeExit::Passed;
+}
+
 bool ProbeRunnerIsNameChar(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
 }
@@ -172,6 +208,14 @@ const std::vector<ProbeKind>& ProbeKinds() {
        &ProbeRunnerCallRunAll<QuorvaneGames::VEXA_CameraModeProbe>,
        nullptr,
        &ProbeRunnerCameraModeFinalLine},
+      {QuorvaneGames::VEXA_FeatureLabSelfTest::ClassName,
+       {"RunAll"},
+       &ProbeRunnerFind<QuorvaneGames::VEXA_FeatureLabSelfTest>,
+       &ProbeRunnerAdd<QuorvaneGames::VEXA_FeatureLabSelfTest>,
+       &ProbeRunnerCallRunAll<QuorvaneGames::VEXA_FeatureLabSelfTest>,
+       &ProbeRunnerSelfTestFinished,
+       &ProbeRunnerSelfTestFinalLine,
+       &ProbeRunnerSelfTestVerdict},
   };
   return kinds;
 }
@@ -272,7 +316,9 @@ ProbeRunResult ProbeRunner::Finish(bool timedOut) {
   result.report = report_;
   result.timedOut = timedOut && !ended_;
   result.realSeconds = (ended_ ? endReal_ : platform::Time::realtimeSinceStartupAsDouble()) - startReal_;
-  result.exit = report_.empty() ? ProbeExit::NoReport : ReportVerdict(report_);
+  result.exit = report_.empty()                                  ? ProbeExit::NoReport
+                : kind_ != nullptr && kind_->verdict != nullptr ? kind_->verdict(report_)
+                                                                : ReportVerdict(report_);
   return result;
 }
 
@@ -304,9 +350,7 @@ int RunProbeCommand(platform::Runtime& runtime, const ProbeRequest& request, dou
 }
 
 ProbeExit ReportVerdict(const std::filesystem::path& report) {
-  const auto text = platform::Files::ReadAllText(report);
-  if (!text.ok()) return ProbeExit::NoReport;
-  const nlohmann::json json = nlohmann::json::parse(text.value, nullptr, false);
+  const nlohmann::json json = ProbeRunnerReadReport(report);
   if (!json.is_object()) return ProbeExit::NoReport;
   const auto allPass = json.find("allPass");
   if (allPass == json.end() || !allPass->is_boolean()) return ProbeExit::NoReport;

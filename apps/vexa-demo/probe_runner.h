@@ -38,6 +38,8 @@ struct ProbeRequest {
 // Reads a request; false with the reason for a malformed one.
 bool ParseProbeRequest(std::string_view text, ProbeRequest& request, std::string& error);
 
+enum class ProbeExit { Passed = 0, Failed = 1, NoReport = 2 };
+
 // One harness the runner knows: its class, its entry points (the first is
 // the default) and how they are called.
 struct ProbeKind {
@@ -57,6 +59,9 @@ struct ProbeKind {
   // form: true when `text` (an information line) is it, with the report it
   // names in `report`; none for the DONE line.
   bool (*finalLine)(std::string_view text, std::filesystem::path& report) = nullptr;
+  // The verdict of the probe's report, for a report without `allPass`; none
+  // for ReportVerdict.
+  ProbeExit (*verdict)(const std::filesystem::path& report) = nullptr;
 };
 
 // The runner's table, and the entry of a class (nullptr when unknown).
@@ -65,7 +70,6 @@ const ProbeKind* FindProbeKind(std::string_view probeClass);
 // "VEXA_TimeScaleProbe (RunAll), ..." for messages.
 std::string ProbeTableText();
 
-enum class ProbeExit { Passed = 0, Failed = 1, NoReport = 2 };
 
 struct ProbeRunResult {
   ProbeExit exit = ProbeExit::NoReport;

@@ -1,5 +1,5 @@
-// Every read, write, invoke and status binding of the assists, engine and
-// wheels pages called directly on a vehicle without the module it needs:
+// Every read, write, invoke and status binding of the assists, engine,
+// drivetrain, wheels and camera pages called directly on a vehicle without the module it needs:
 // each throws an error naming the module and changes nothing; a wheels
 // write that meets a missing wheel stops after the wheels before it.
 
@@ -38,6 +38,14 @@ std::vector<std::function<void()>> BindingCalls(const VEXA_FeatureLabEntry& e, c
 std::string NeededModule(const VEXA_FeatureLabEntry& e, int indexInCatalog) {
   if (e.category == VEXA_FeatureLabCategory::Engine) return "VEXA_Engine";
   if (e.category == VEXA_FeatureLabCategory::Wheels) return "VEXA_WheelCollider";
+  if (e.category == VEXA_FeatureLabCategory::Camera) return "VEXA_Camera";
+  if (e.category == VEXA_FeatureLabCategory::Drivetrain) {
+    if (e.id == "drivetrain-clutch-inertia") return "VEXA_Clutch";
+    if (e.id == "drivetrain-differential-type" || e.id == "drivetrain-final-drive-ratio") return "VEXA_Differential";
+    if (e.id == "drivetrain-drive-type") return "VEXA_Axles";
+    if (e.id == "drivetrain-nos-amount") return "VEXA_OtherAddons";
+    return "VEXA_Gearbox";
+  }
   if (e.id == "speed-limiter-status") return "VEXA_OtherAddons";
   return indexInCatalog < 14 || e.id == "assist-authority" ? "VEXA_Stability" : "VEXA_Input";
 }
@@ -48,6 +56,9 @@ TEST_F(BindingsTest, OnACarWithoutItsModuleEveryBindingThrowsNamingIt) {
   const VEXA_FeatureLabEntries entries = VEXA_FeatureLabCatalog::Build();
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const VEXA_FeatureLabEntry& entry = *entries[i];
+    // The systems page acts on scene-wide services whose own operations
+    // warn and do nothing when their target is missing.
+    if (entry.category == VEXA_FeatureLabCategory::Systems) continue;
     const std::string module = NeededModule(entry, static_cast<int>(i));
     for (const auto& call : BindingCalls(entry, context)) {
       try {

@@ -1,4 +1,4 @@
-// The catalog model: the rows of the assists, engine and wheels pages in
+// The catalog model: the rows of the assists, engine, drivetrain, wheels, camera and systems pages in
 // catalog order with their kinds, labels, categories, ranges, units and
 // formats; two builds sharing their binding functions; availability without
 // a player vehicle and with a predicate that throws; actions and readouts
@@ -36,7 +36,10 @@ struct Row {
 
 constexpr auto kA = VEXA_FeatureLabCategory::Assists;
 constexpr auto kE = VEXA_FeatureLabCategory::Engine;
+constexpr auto kD = VEXA_FeatureLabCategory::Drivetrain;
 constexpr auto kW = VEXA_FeatureLabCategory::Wheels;
+constexpr auto kC = VEXA_FeatureLabCategory::Camera;
+constexpr auto kS = VEXA_FeatureLabCategory::Systems;
 
 const Row kCatalogRows[] = {
     {"abs", Kind::Toggle, "ABS", kA},
@@ -75,6 +78,20 @@ const Row kCatalogRows[] = {
     {"engine-auto-diff-ratio", Kind::Toggle, "Auto Gearing (Top Speed Match)", kE},
     {"engine-max-speed", Kind::Slider, "Max Speed", kE, 80, 400, "km/h"},
     {"engine-rev-cut-lamp", Kind::Readout, "Rev Cut", kE},
+    {"drivetrain-transmission-type", Kind::Enum, "Transmission Type", kD},
+    {"drivetrain-shift-up-rpm", Kind::Slider, "Shift-Up RPM", kD, 3000, 8000, "RPM"},
+    {"drivetrain-shift-down-rpm", Kind::Slider, "Shift-Down RPM", kD, 1000, 5000, "RPM"},
+    {"drivetrain-shift-threshold", Kind::Slider, "Shift Threshold", kD, 0.1f, 0.9f, "\u00d7"},
+    {"drivetrain-shift-time", Kind::Slider, "Shift Time", kD, 0, 1.5f, "s"},
+    {"drivetrain-clutch-inertia", Kind::Slider, "Clutch Inertia", kD, 0, 0.9f, "\u00d7"},
+    {"drivetrain-differential-type", Kind::Enum, "Differential Type", kD},
+    {"drivetrain-final-drive-ratio", Kind::Slider, "Final Drive Ratio", kD, 2, 6, ":1"},
+    {"drivetrain-drive-type", Kind::Readout, "Drive Type", kD},
+    {"drivetrain-gear-readout", Kind::Readout, "Current Gear", kD},
+    {"drivetrain-shift-up-action", Kind::Action, "Shift Up", kD},
+    {"drivetrain-shift-down-action", Kind::Action, "Shift Down", kD},
+    {"drivetrain-shift-reverse-action", Kind::Action, "Shift to Reverse", kD},
+    {"drivetrain-nos-amount", Kind::Readout, "NOS Remaining", kD},
     {"wheels-suspension-spring", Kind::Slider, "Suspension Spring", kW, 10000, 150000, "N/m", "0"},
     {"wheels-suspension-damper", Kind::Slider, "Suspension Damper", kW, 500, 10000, "N\u00b7s/m", "0"},
     {"wheels-suspension-distance", Kind::Slider, "Suspension Travel", kW, 0.05f, 0.5f, "m", "0.00"},
@@ -84,6 +101,51 @@ const Row kCatalogRows[] = {
     {"wheels-deflate", Kind::Action, "Deflate Tires", kW},
     {"wheels-inflate", Kind::Action, "Inflate Tires", kW},
     {"wheels-draw-skid", Kind::Toggle, "Skidmarks", kW},
+    {"cam-mode", Kind::Enum, "Camera View", kC},
+    {"cam-tpsdistance", Kind::Slider, "Chase Distance", kC, 0, 20, "m"},
+    {"cam-tpsheight", Kind::Slider, "Chase Height", kC, 0, 10, "m"},
+    {"cam-tpsautofocus", Kind::Toggle, "Auto-Fit Chase Camera", kC},
+    {"cam-tpsfovmin", Kind::Slider, "Chase Zoom (Standing)", kC, 10, 90, "deg"},
+    {"cam-tpsfovmax", Kind::Slider, "Chase Zoom (Top Speed)", kC, 10, 160, "deg"},
+    {"cam-hoodfov", Kind::Slider, "Hood View Zoom", kC, 10, 160, "deg"},
+    {"cam-wheelfov", Kind::Slider, "Wheel View Zoom", kC, 10, 160, "deg"},
+    {"cam-tpsshake", Kind::Toggle, "Speed Shake", kC},
+    {"cam-testcollisionshake", Kind::Action, "Test Collision Shake", kC},
+    {"cam-autochange", Kind::Toggle, "Auto-Cycle Views", kC},
+    {"cam-autochangeinterval", Kind::Slider, "Auto-Cycle Interval", kC, 1, 30, "s"},
+    {"cam-muffle", Kind::Toggle, "Interior Audio Muffle", kC},
+    {"cam-mufflecutoff", Kind::Slider, "Muffle Strength (Cutoff)", kC, 500, 22000, "Hz"},
+    {"cam-muffleinhood", Kind::Toggle, "Muffle in Hood View", kC},
+    {"cam-muffleinwheel", Kind::Toggle, "Muffle in Wheel View", kC},
+    {"cam-occlusion", Kind::Toggle, "Camera Obstacle Avoidance", kC},
+    {"cam-crashcam", Kind::Toggle, "Crash Cinematic", kC},
+    {"cam-crashcam-slowmo", Kind::Slider, "Crash Slow Motion", kC, 0.05f, 1, "x"},
+    {"cam-crashcam-trigger", Kind::Action, "Test Crash Cinematic", kC},
+    {"photo-enter", Kind::Action, "Enter Photo Mode", kS},
+    {"photo-capture", Kind::Action, "Capture Photo", kS},
+    {"photo-exit", Kind::Action, "Exit Photo Mode", kS},
+    {"recorder-record", Kind::Action, "Record Drive", kS},
+    {"recorder-replay", Kind::Action, "Replay Last Clip", kS},
+    {"recorder-stop", Kind::Action, "Stop Record / Replay", kS},
+    {"recorder-mode", Kind::Readout, "Recorder State", kS},
+    {"telemetry-toggle", Kind::Toggle, "Telemetry Panel", kS},
+    {"trailer-detach", Kind::Action, "Detach Trailer", kS},
+    {"teleport-trailer", Kind::Action, "Teleport To Trailer", kS},
+    {"respawn", Kind::Action, "Respawn Vehicle", kS},
+    {"time-scale", Kind::Slider, "Slow Motion", kS, 0.05f, 1, "x"},
+    {"mobile-enabled", Kind::Toggle, "Touch Controls", kS},
+    {"mobile-scheme", Kind::Enum, "Touch Control Style", kS},
+    {"engine-running", Kind::Toggle, "Engine", kS},
+    {"factory-reset", Kind::Action, "Reset All Settings", kS},
+    {"systems-deformation-budget", Kind::Toggle, "Deformation Budget", kS},
+    {"systems-deformation-budget-ms", Kind::Slider, "Deformation Budget (ms)", kS, 0.25f, 20, "ms"},
+    {"systems-deformation-budget-status", Kind::Readout, "Budget Status", kS},
+    {"replay-start", Kind::Action, "Start Replay", kS},
+    {"replay-stop", Kind::Action, "Stop Replay", kS},
+    {"replay-slowmo-crashes", Kind::Toggle, "Slow-mo on Crashes", kS},
+    {"replay-resume", Kind::Action, "Resume From Replay", kS},
+    {"replay-open-at-current-moment", Kind::Toggle, "Open At Current Moment", kS},
+    {"replay-status", Kind::Readout, "Replay Status", kS},
 };
 
 using CatalogTest = FeatureLabTest;
@@ -100,7 +162,8 @@ TEST_F(CatalogTest, BuildListsThePagesRowsInTableOrder) {
     EXPECT_EQ(entry.name, row.label);
     EXPECT_EQ(entry.category, row.category);
     EXPECT_FALSE(entry.description.empty());
-    EXPECT_FALSE(entry.availabilityReason.empty());
+    // Entries offered whenever a player vehicle exists need no reason.
+    EXPECT_EQ(entry.availabilityReason.empty(), entry.availability == nullptr);
     if (const auto* slider = dynamic_cast<const VEXA_FeatureLabSlider*>(&entry)) {
       EXPECT_EQ(slider->min, row.min);
       EXPECT_EQ(slider->max, row.max);
@@ -109,6 +172,15 @@ TEST_F(CatalogTest, BuildListsThePagesRowsInTableOrder) {
     }
   }
   EXPECT_EQ(EntryAs<VEXA_FeatureLabEnum>(entries, "esp-mode").labels, (std::vector<std::string>{"Normal", "Sport"}));
+  EXPECT_EQ(EntryAs<VEXA_FeatureLabEnum>(entries, "drivetrain-transmission-type").labels,
+            (std::vector<std::string>{"Manual", "Automatic", "Automatic (D/N/R/P)"}));
+  EXPECT_EQ(EntryAs<VEXA_FeatureLabEnum>(entries, "drivetrain-differential-type").labels,
+            (std::vector<std::string>{"Open", "Limited Slip", "Fully Locked", "Direct"}));
+  EXPECT_EQ(EntryAs<VEXA_FeatureLabAction>(entries, "drivetrain-shift-reverse-action").buttonLabel,
+            "Shift to Reverse");
+  EXPECT_EQ(EntryAs<VEXA_FeatureLabEnum>(entries, "cam-mode").labels,
+            (std::vector<std::string>{"Chase (TPS)", "Hood", "Wheel", "Fixed", "Cinematic", "Top"}));
+  EXPECT_EQ(EntryAs<VEXA_FeatureLabAction>(entries, "cam-crashcam-trigger").buttonLabel, "Play Crash Cinematic");
   EXPECT_EQ(EntryAs<VEXA_FeatureLabAction>(entries, "wheels-deflate").buttonLabel, "Deflate Tires");
   EXPECT_EQ(EntryAs<VEXA_FeatureLabAction>(entries, "wheels-inflate").buttonLabel, "Inflate Tires");
   EXPECT_EQ(Entry(entries, "engine-max-torque").vehicleHint, "Any VEXA vehicle (all have an engine).");
@@ -140,7 +212,9 @@ TEST_F(CatalogTest, TwoBuildsGiveDistinctEntriesSharingTheirBindings) {
     EXPECT_EQ(first[i]->id, second[i]->id);
     const std::vector<const void*> bindings = BindingsOf(*first[i]);
     EXPECT_EQ(bindings, BindingsOf(*second[i]));
-    for (std::size_t b = 1; b < bindings.size(); ++b) EXPECT_NE(bindings[b], nullptr) << b;
+    // An action's status binding is optional.
+    const bool action = dynamic_cast<const VEXA_FeatureLabAction*>(first[i].get()) != nullptr;
+    for (std::size_t b = 1; b < bindings.size() - (action ? 1 : 0); ++b) EXPECT_NE(bindings[b], nullptr) << b;
   }
 }
 

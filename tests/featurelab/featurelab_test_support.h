@@ -14,10 +14,12 @@
 #include "vexa/core/assets/VEXA_Settings.h"
 #include "vexa/core/scene/VEXA_SceneManager.h"
 #include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/drivers/cameras/VEXA_Camera.h"
 #include "vexa/featurelab/VEXA_FeatureLab.h"
 #include "vexa/featurelab/VEXA_FeatureLabCatalog.h"
 #include "vexa/featurelab/VEXA_FeatureLabContext.h"
 #include "vexa/platform/physics/rigidbody.h"
+#include "vexa/platform/render/camera.h"
 #include "vexa/platform/runtime/time.h"
 #include "vexa/platform/scene/game_object.h"
 #include "tests/support/runtime_fixture.h"
@@ -88,6 +90,15 @@ class FeatureLabTest : public platform_test::RuntimeTest {
     VEXA_CarController* car = root->AddComponent<VEXA_CarController>();
     VEXA_SceneManager::Instance()->RegisterPlayer(car);
     return car;
+  }
+  // A player camera rig following the car, with its rendering camera below it.
+  VEXA_Camera* AddPlayerCamera(VEXA_CarController* car) {
+    platform::GameObject* rig = platform::GameObject::Create("Player Camera");
+    platform::GameObject::Create("Render Camera", &rig->transform())->AddComponent<platform::Camera>();
+    auto* camera = rig->AddComponent<VEXA_Camera>();
+    camera->SetTarget(car);
+    VEXA_SceneManager::Instance()->activePlayerCamera = platform::Ref<VEXA_Camera>(camera);
+    return camera;
   }
   VEXA_FeatureLab* AddHost(const char* name = "VEXA_FeatureLab") {
     return platform::GameObject::Create(name)->AddComponent<VEXA_FeatureLab>();
