@@ -30,7 +30,7 @@ namespace {
 
 // A lit material of the resource store; `emissive` switches emission on, so
 // a property block's "_EmissionColor" makes it glow.
-platform::Material* Paint(const std::string& name, Color color, bool emissive = false) {
+platform::Material* PoliceCarPaint(const std::string& name, Color color, bool emissive = false) {
   platform::ResourceStore* store = platform::ResourceStore::Current();
   if (store == nullptr) return nullptr;
   store->RegisterBuilder<platform::Material>(name, [color, emissive](platform::Material& m) {
@@ -57,18 +57,18 @@ platform::MeshRenderer* Shape(const char* name, platform::Transform& parent, pla
 
 void Dress(GameObject& root, const VEXA_DemoCarOptions& size, bool barOn) {
   // Dark blue with white doors.
-  VEXA_DemoCarBody::AddBody(root, size, Paint("VEXA_DemoPoliceCar/Paint", Color(0.05f, 0.07f, 0.16f)),
-                            Paint("VEXA_DemoPoliceCar/White", Color(0.92f, 0.92f, 0.92f)));
+  VEXA_DemoCarBody::AddBody(root, size, PoliceCarPaint("VEXA_DemoPoliceCar/Paint", Color(0.05f, 0.07f, 0.16f)),
+                            PoliceCarPaint("VEXA_DemoPoliceCar/White", Color(0.92f, 0.92f, 0.92f)));
   platform::Transform& at = root.transform();
 
   // The light bar on the roof, across the car.
   GameObject* bar = GameObject::Create("LightBar", &at);
   bar->transform().SetLocalPosition({0.0f, VEXA_DemoPoliceCar::BarHeight, size.bodyCenter.z - 0.3f});
-  Shape("Base", bar->transform(), Paint("VEXA_DemoPoliceCar/BarBase", Color(0.1f, 0.1f, 0.1f)), {0.0f, -0.07f, 0.0f},
+  Shape("Base", bar->transform(), PoliceCarPaint("VEXA_DemoPoliceCar/BarBase", Color(0.1f, 0.1f, 0.1f)), {0.0f, -0.07f, 0.0f},
         {1.5f, 0.05f, 0.34f});
   auto* police = bar->AddComponent<VEXA_PoliceLights>();
-  platform::Material* redLens = Paint("VEXA_DemoPoliceCar/RedLens", Color(0.35f, 0.02f, 0.02f), true);
-  platform::Material* blueLens = Paint("VEXA_DemoPoliceCar/BlueLens", Color(0.02f, 0.04f, 0.35f), true);
+  platform::Material* redLens = PoliceCarPaint("VEXA_DemoPoliceCar/RedLens", Color(0.35f, 0.02f, 0.02f), true);
+  platform::Material* blueLens = PoliceCarPaint("VEXA_DemoPoliceCar/BlueLens", Color(0.02f, 0.04f, 0.35f), true);
   const struct {
     const char* name;
     float x;
