@@ -175,6 +175,11 @@ endif()
 function(vexa_target_defaults target)
   target_compile_options(${target} PRIVATE ${VEXA_WARNINGS} -ffp-contract=off ${VEXA_SANITIZE_FLAGS}
                          ${VEXA_COVERAGE_FLAGS})
+  # __FILE__ (assertion and log locations) and the debug info name sources
+  # relative to the tree, so no path of the build machine ends up in an
+  # installed library or program.
+  target_compile_options(${target} PRIVATE "-ffile-prefix-map=${VEXA_SOURCE_DIR}/="
+                                           "-ffile-prefix-map=${CMAKE_BINARY_DIR}/=")
   target_link_options(${target} PRIVATE ${VEXA_SANITIZE_FLAGS} ${VEXA_LINK_FLAGS})
   vexa_unity_batches(${target})
 endfunction()
@@ -204,11 +209,6 @@ function(vexa_library target)
   add_library(VEXA::${target} ALIAS ${target})
   target_include_directories(${target} PUBLIC "$<BUILD_INTERFACE:${VEXA_INCLUDE_TREE}>"
                                               "$<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>")
-  # __FILE__ (assertion and log locations) and the debug info name sources
-  # relative to the tree, so no path of the build machine ends up in the
-  # library.
-  target_compile_options(${target} PRIVATE "-ffile-prefix-map=${VEXA_SOURCE_DIR}/="
-                                           "-ffile-prefix-map=${CMAKE_BINARY_DIR}/=")
   vexa_target_defaults(${target})
   if(VEXA_SANITIZE_FLAGS)
     target_link_options(${target} INTERFACE ${VEXA_SANITIZE_FLAGS})
