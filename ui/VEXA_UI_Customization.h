@@ -98,8 +98,9 @@ class VEXA_UI_CustomizationSlider final : public VEXA_UIComponent {
   platform::Ref<platform::Text> sliderValue;
   VEXA_DeferredLoadoutSave save;
 
-  // Bound to the slider's change event.
+  // Bound to the slider's change event (the second form takes its value).
   void OnSlider();
+  void OnSliderChanged(float) { OnSlider(); }
 
  protected:
   void Awake() override;

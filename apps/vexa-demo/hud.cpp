@@ -1,4 +1,5 @@
 #include "apps/vexa-demo/hud.h"
+#include "apps/vexa-demo/customization_page.h"
 #include "apps/vexa-demo/hud_transitions.h"
 #include "apps/vexa-demo/replay_panel.h"
 
@@ -101,6 +102,7 @@ void AddHud(GameObject& uiCanvas) {
     if (const platform::Transform* canvas = dashboard->transform().parent()) {
       AddReplayPanel(canvas->gameObject(), *ui);  // before the transitions, so its buttons get theirs
       AddGaugeStyleEntry(*ui);
+      AddCustomizationPage(*ui);
       AddHudTransitions(canvas->gameObject());
     }
 }
