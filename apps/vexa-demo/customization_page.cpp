@@ -115,7 +115,7 @@ void ColorSliders(GameObject& panel, const char* title, float x, float y, VEXA_C
 }
 
 VEXA_Customizer* PagePlayerCustomizer() {
-  VEXA_SceneManager* scene = VEXA_SceneManager::Instance();
+  VEXA_SceneManager* scene = VEXA_SceneManager::Existing();
   VEXA_CarController* car = scene != nullptr ? scene->activePlayerVehicle.get() : nullptr;
   // Before the scene manager has taken its player car: the scene's first customizable car.
   if (car == nullptr) return platform::FindObjectOfType<VEXA_Customizer>();

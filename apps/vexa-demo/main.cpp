@@ -47,6 +47,7 @@
 #include "apps/vexa-demo/replay_shot_log.h"
 #include "apps/vexa-demo/scripted_click.h"
 #include "apps/vexa-demo/scripted_repair.h"
+#include "apps/vexa-demo/showroom_scene.h"
 #include "apps/vexa-demo/touch_controls.h"
 #include "vexa/platform/app/application.h"
 #include "vexa/platform/app/debug.h"
@@ -481,6 +482,7 @@ void RegisterScenes(demo_app::DemoContent& content, demo_app::DriveStart start) 
   demo_app::RegisterStabilityBenchScene(content);
   demo_app::RegisterEspAndBehaviorBenchScenes(content);
   demo_app::RegisterFeatureLabScene(content);
+  demo_app::RegisterShowroomScene(content);
 }
 
 // Holds the named keyboard keys ("w", "space") from the first frame on.
