@@ -207,6 +207,10 @@ void VEXA_ColorPickerBySliders::OnEnable() {
     color = colorType == ColorType::WheelSmoke ? manager->customizationData->wheelSmokeColor
                                                : manager->customizationData->headlightColor;
   }
+  // The sliders carry no alpha and every frame reads them with alpha 1; the
+  // colour they start from counts as that, or opening the page would paint
+  // the car (a loadout without paint has alpha 0).
+  color.a = 1.0f;
   oldColor = color;
   if (redSlider) redSlider->SetValueWithoutNotify(color.r);
   if (greenSlider) greenSlider->SetValueWithoutNotify(color.g);

@@ -18,12 +18,12 @@ using platform::Vector3;
 // straight ahead never come near it.
 const Vector3 kBayCentre{-20.0f, 0.0f, -20.0f};
 const Vector3 kBaySize{6.0f, 3.0f, 8.0f};  // m, x across, z along the way in
-constexpr float kBayApproach = 20.0f;       // m from the start to the bay's centre
+constexpr float kBayApproach = 20.0f;       // m from the start to the bay's open end
 
 }  // namespace
 
 void CustomizationBayStart(Vector3& spawn, platform::Quaternion& heading) {
-  spawn = kBayCentre + Vector3(0.0f, 0.5f, kBayApproach);
+  spawn = kBayCentre + Vector3(0.0f, 0.5f, kBaySize.z * 0.5f + kBayApproach);
   heading = platform::Quaternion::Euler(0.0f, 180.0f, 0.0f);  // facing -z, into the bay
 }
 

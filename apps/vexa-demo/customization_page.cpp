@@ -135,9 +135,14 @@ void PaintsPanel(GameObject& panel) {
   const char* names[] = {"Orange", "Red", "Green", "Blue", "Black", "White", "Cyan", "Magenta", "Pink"};
   for (int i = 0; i < 9; ++i) {
     const auto picked = static_cast<VEXA_UI_Color::PickedColor>(i);
-    const Color face = VEXA_UI_Color::ColorOf(picked);
-    platform::Button* button = PageButton(panel, names[i], names[i], 10.0f + 94.0f * static_cast<float>(i), 270, 84,
-                                          50, Color(face.r * 0.8f, face.g * 0.8f, face.b * 0.8f, 1.0f));
+    platform::Button* button = PageButton(panel, names[i], names[i], 10.0f + 94.0f * static_cast<float>(i), 270, 84, 50);
+    // The caption stays on the dark face; the colour is a strip below it.
+    GameObject& object = button->gameObject();
+    object.GetComponentInChildren<platform::Text>(true)->rectTransform()->SetLayout({0, 0}, {1, 1}, {0.5f, 0.5f},
+                                                                                {0, 6}, {0, -12});
+    const Color swatch = VEXA_UI_Color::ColorOf(picked);
+    PageAt(object, "Swatch", 4, 4, 76, 8)->AddComponent<platform::Image>()->color =
+        Color(swatch.r, swatch.g, swatch.b, 1.0f);
     auto* widget = button->gameObject().AddComponent<VEXA_UI_Color>();
     widget->_pickedColor = picked;
     button->onClick.Subscribe(widget, &VEXA_UI_Color::OnClick);

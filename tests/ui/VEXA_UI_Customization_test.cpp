@@ -166,6 +166,23 @@ TEST_F(CustomizationWidgetTest, AColourSliderWithoutItsManagerRetriesEveryFrameU
   EXPECT_EQ(BodyColor(*car), Color(0.8f, 0.1f, 0.3f, 1.0f));
 }
 
+TEST_F(CustomizationWidgetTest, OpeningAColourPickerOnACarWithoutPaintChangesAndStoresNothing) {
+  Register();
+  VEXA_CarController* car = PlayerCar();
+  platform::Prefs::DeleteKey(saveName);
+  GameObject* object = GameObject::Create("Picker", &page->transform());
+  object->SetActive(false);
+  auto* picker = object->AddComponent<VEXA_ColorPickerBySliders>();
+  picker->redSlider = object->AddComponent<platform::Slider>();
+  picker->greenSlider = GameObject::Create("G", &object->transform())->AddComponent<platform::Slider>();
+  picker->blueSlider = GameObject::Create("B", &object->transform())->AddComponent<platform::Slider>();
+  object->SetActive(true);
+  Frames(20);
+  EXPECT_EQ(BodyColor(*car), body.color);
+  EXPECT_TRUE(VEXA_CustomizationLoadout::IsNoPaint(CustomizerOf(*car).GetLoadout()->paint));
+  EXPECT_FALSE(HasStored());
+}
+
 TEST_F(CustomizationWidgetTest, TabsAreInteractableExactlyForTheManagersOfThePlayersCar) {
   Register();
   VEXA_CarController* car = PlayerCar();
