@@ -13,6 +13,7 @@
 #include "vexa/platform/scene/game_object.h"
 #include "vexa/platform/scene/transform.h"
 #include "vexa/ui/VEXA_Customizer.h"
+#include "vexa/ui/VEXA_VehicleUpgrade_CustomizationManager.h"
 #include "vexa/ui/VEXA_VehicleUpgrade_Decal.h"
 #include "vexa/ui/VEXA_VehicleUpgrade_Neon.h"
 #include "vexa/ui/VEXA_VehicleUpgrade_Paint.h"
@@ -202,6 +203,9 @@ VEXA_Customizer* VEXA_DemoCarCustomizer::Build(GameObject& root, const VEXA_Demo
   neonModule->neonRenderer =
       AddUpgradeProjector(*neon, {options.bodySize.x + 0.3f, options.bodySize.z + 0.3f, 1.0f}, neonManager->neon_Null);
   neon->SetActive(false);
+
+  // Suspension, camber and light colours: a record captured from the car at start.
+  CustomizerChild("CustomizationManager", at)->AddComponent<VEXA_VehicleUpgrade_CustomizationManager>();
   return customizer;
 }
 

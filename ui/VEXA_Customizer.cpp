@@ -8,6 +8,7 @@
 #include "vexa/platform/runtime/runtime.h"
 #include "vexa/platform/scene/game_object.h"
 #include "vexa/platform/storage/key_value_store.h"
+#include "vexa/ui/VEXA_VehicleUpgrade_CustomizationManager.h"
 #include "vexa/ui/VEXA_VehicleUpgrade_Decal.h"
 #include "vexa/ui/VEXA_VehicleUpgrade_Neon.h"
 #include "vexa/ui/VEXA_VehicleUpgrade_Paint.h"
@@ -76,6 +77,9 @@ VEXA_VehicleUpgrade_SpoilerManager* VEXA_Customizer::SpoilerManager() { return F
 VEXA_VehicleUpgrade_SirenManager* VEXA_Customizer::SirenManager() { return FindManager(*sirenManager_); }
 VEXA_VehicleUpgrade_DecalManager* VEXA_Customizer::DecalManager() { return FindManager(*decalManager_); }
 VEXA_VehicleUpgrade_NeonManager* VEXA_Customizer::NeonManager() { return FindManager(*neonManager_); }
+VEXA_VehicleUpgrade_CustomizationManager* VEXA_Customizer::CustomizationManager() {
+  return FindManager(*customizationManager_);
+}
 
 VEXA_CustomizationLoadout* VEXA_Customizer::GetLoadout() {
   if (!loadout) loadout.emplace();
@@ -121,6 +125,7 @@ void VEXA_Customizer::Delete() {
   if (auto* m = SirenManager()) m->Restore();
   if (auto* m = DecalManager()) m->Restore();
   if (auto* m = NeonManager()) m->Restore();
+  if (auto* m = CustomizationManager()) m->Restore();
 }
 
 void VEXA_Customizer::HideAll() {
@@ -146,6 +151,7 @@ void VEXA_Customizer::Initialize() {
     InitializeWheelsAndPerformance();
   if (auto* m = SpoilerManager()) m->Initialize();
   if (auto* m = SirenManager()) m->Initialize();
+  if (auto* m = CustomizationManager()) m->Initialize();
   if (auto* m = DecalManager()) m->Initialize();
   if (auto* m = NeonManager()) m->Initialize();
 }

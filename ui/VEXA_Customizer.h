@@ -29,6 +29,7 @@ class VEXA_VehicleUpgrade_SpoilerManager;
 class VEXA_VehicleUpgrade_SirenManager;
 class VEXA_VehicleUpgrade_DecalManager;
 class VEXA_VehicleUpgrade_NeonManager;
+class VEXA_VehicleUpgrade_CustomizationManager;
 
 class VEXA_Customizer : public VEXA_Component {
   PLATFORM_TYPE(VEXA_Customizer, VEXA_Component, "QuorvaneGames.VEXA_Customizer", 10)
@@ -56,7 +57,8 @@ class VEXA_Customizer : public VEXA_Component {
 
   // Applies the loadout through the managers: paint; wheel set and
   // performance (only once the object has started, else deferred to the
-  // start); spoiler, siren, decals, neon.
+  // start); spoiler, siren, the handling set-up and light colours (finished
+  // at the end of the frame), decals, neon.
   void Initialize();
   // The current loadout, made with the defaults when there is none.
   VEXA_CustomizationLoadout* GetLoadout();
@@ -67,7 +69,7 @@ class VEXA_Customizer : public VEXA_Component {
   void Save();
   // Removes the stored key, starts a default loadout and gives every manager
   // its stock state back (paint, wheels, upgrades, spoiler, siren, decals,
-  // neon); saves nothing.
+  // neon, handling set-up and light colours); saves nothing.
   void Delete();
   // Hides every spoiler and siren and blanks the decals and neon; ShowAll
   // shows them (the decals and neon with their transparent materials).
@@ -92,6 +94,7 @@ class VEXA_Customizer : public VEXA_Component {
   VEXA_VehicleUpgrade_SirenManager* SirenManager();
   VEXA_VehicleUpgrade_DecalManager* DecalManager();
   VEXA_VehicleUpgrade_NeonManager* NeonManager();
+  VEXA_VehicleUpgrade_CustomizationManager* CustomizationManager();
 
   bool started() const { return *started_; }
 
@@ -117,6 +120,7 @@ class VEXA_Customizer : public VEXA_Component {
   platform::Transient<platform::Ref<VEXA_VehicleUpgrade_SirenManager>> sirenManager_;
   platform::Transient<platform::Ref<VEXA_VehicleUpgrade_DecalManager>> decalManager_;
   platform::Transient<platform::Ref<VEXA_VehicleUpgrade_NeonManager>> neonManager_;
+  platform::Transient<platform::Ref<VEXA_VehicleUpgrade_CustomizationManager>> customizationManager_;
   platform::Transient<bool> started_;
   platform::Transient<bool> pendingWheelUpgrade_;
 };

@@ -1,6 +1,7 @@
 #include "apps/vexa-demo/drive_scene.h"
 
 #include "apps/vexa-demo/ai_route.h"
+#include "apps/vexa-demo/customization_bay.h"
 #include "apps/vexa-demo/hud.h"
 #include "apps/vexa-demo/layout_editor.h"
 #include "apps/vexa-demo/parked_trailer.h"
@@ -291,8 +292,10 @@ void BuildDriveScene(DemoContent& content, DriveStart start) {
   platform::Quaternion heading =
       atWall ? platform::Quaternion::Euler(0.0f, 90.0f, 0.0f) : platform::Quaternion::identity();
   if (start == DriveStart::Trailer) TrailerStart(spawn, heading);
+  if (start == DriveStart::Station) CustomizationBayStart(spawn, heading);
   EffectStartPose(start, spawn, heading);
   ParkTrailer(content);
+  AddCustomizationBay(content);
   QuorvaneGames::VEXA_CarController* car =
       QuorvaneGames::VEXA_DemoCar::Spawn(QuorvaneGames::VEXA_DemoCar::TemplateName, spawn, heading);
   LaunchForEffects(start, car);

@@ -16,7 +16,7 @@ namespace demo_app {
 // about 75 m away (held throttle meets it at well over 80 km/h), or just
 // ahead of the parked trailer's drawbar (held brake backs onto it); thrown
 // sideways on hot tires (slide), or running along the wall (scrape).
-enum class DriveStart { Road, Wall, Trailer, Slide, Scrape };
+enum class DriveStart { Road, Wall, Trailer, Slide, Scrape, Station };
 
 void BuildDriveScene(DemoContent& content, DriveStart start = DriveStart::Road);
 // The scene's place without its cars: sky and sun, the ground closed by its

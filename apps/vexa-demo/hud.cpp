@@ -1,4 +1,5 @@
 #include "apps/vexa-demo/hud.h"
+#include "apps/vexa-demo/customization_page.h"
 #include "apps/vexa-demo/hud_transitions.h"
 #include "apps/vexa-demo/replay_panel.h"
 
@@ -195,6 +196,7 @@ void AddHud(GameObject& uiCanvas) {
       AddReplayPanel(canvas->gameObject(), *ui);  // before the transitions, so its buttons get theirs
       AddGaugeStyleEntry(*ui);
       AddSettingsControls(*ui, canvas->gameObject());
+      AddCustomizationPage(*ui);
       AddHudTransitions(canvas->gameObject());
     }
 }

@@ -4,7 +4,7 @@
 // time and draws only when a screenshot is asked for.
 //
 //   vexa-demo [--headless] [--seconds N] [--screenshot PATH] [--scene NAME]
-//             [--size WxH] [--mobile] [--hold KEY]... [--start road|wall|trailer|slide|scrape] [--touch KIND] [--disable TYPE]... [--input-debugger] [--telemetry]
+//             [--size WxH] [--mobile] [--hold KEY]... [--start road|wall|trailer|slide|scrape|station] [--touch KIND] [--disable TYPE]... [--input-debugger] [--telemetry]
 //             [--click NAME@SECONDS]... [--scroll NAME@SECONDS]... [--type TEXT@SECONDS]... [--tap KEY@SECONDS]... [--camera chase|hood|wheel|roadside|cinematic]
 //             [--audio device|null|wav:PATH] [--data-dir DIR] [--resources-dir DIR] [--workers N]
 //             [--probe CLASS[.ENTRY[(ARG)]]] [--list-scenes] [--version] [--help]
@@ -47,6 +47,7 @@
 #include "apps/vexa-demo/replay_shot_log.h"
 #include "apps/vexa-demo/scripted_click.h"
 #include "apps/vexa-demo/scripted_repair.h"
+#include "apps/vexa-demo/showroom_scene.h"
 #include "apps/vexa-demo/touch_controls.h"
 #include "vexa/platform/app/application.h"
 #include "vexa/platform/app/debug.h"
@@ -120,7 +121,8 @@ void PrintUsage() {
       "  --hold KEY           hold a keyboard key (w, space, up, ...) for the whole run; may be repeated\n"
       "  --start PLACE        where the Drive scene's car starts: road (default), wall (aimed at the wall)\n"
       "                       or trailer (just ahead of the parked trailer; hold s to back onto it)\n"
-      "                       slide (thrown sideways on hot tires) or scrape (running along the wall)\n"
+      "                       slide (thrown sideways on hot tires), scrape (running along the wall) or\n"
+      "                       station (20 m before the customization bay, aimed into it)\n"
       "  --disable TYPE       keep every component of that type (VEXA_Light or QuorvaneGames.VEXA_Light)\n"
       "                       disabled from the scene's start on; may be repeated; a type the scene does\n"
       "                       not hold when it starts is refused\n"
@@ -272,8 +274,11 @@ bool Parse(int argc, char** argv, Options& o) {
         o.start = demo_app::DriveStart::Slide;
       } else if (place == "scrape") {
         o.start = demo_app::DriveStart::Scrape;
+      } else if (place == "station") {
+        o.start = demo_app::DriveStart::Station;
       } else {
-        std::fprintf(stderr, "vexa-demo: --start wants road, wall, trailer, slide or scrape, not '%s'\n", v);
+        std::fprintf(stderr, "vexa-demo: --start wants road, wall, trailer, slide, scrape or station, not '%s'\n",
+                     v);
         return false;
       }
     } else if (arg == "--touch") {
@@ -508,6 +513,7 @@ void RegisterScenes(demo_app::DemoContent& content, demo_app::DriveStart start) 
   demo_app::RegisterStabilityBenchScene(content);
   demo_app::RegisterEspAndBehaviorBenchScenes(content);
   demo_app::RegisterFeatureLabScene(content);
+  demo_app::RegisterShowroomScene(content);
 }
 
 // Holds the named keyboard keys ("w", "space") from the first frame on.

@@ -10,6 +10,9 @@
 #include "vexa/platform/runtime/runtime.h"
 #include "tests/support/log_capture.h"
 #include "tests/ui/customization_fixture.h"
+#include "vexa/core/drivetrain/VEXA_Axle.h"
+#include "vexa/wheels/VEXA_WheelCollider.h"
+#include "vexa/ui/VEXA_VehicleUpgrade_CustomizationManager.h"
 #include "vexa/ui/VEXA_VehicleUpgrade_Decal.h"
 #include "vexa/ui/VEXA_VehicleUpgrade_Neon.h"
 #include "vexa/ui/VEXA_VehicleUpgrade_Siren.h"
@@ -136,9 +139,14 @@ TEST_F(CustomizerTest, DeleteRemovesTheKeyRestoresEveryManagerAndSavesNothing) {
   customizer.WheelManager()->UpdateWheel(0);
   ASSERT_TRUE(HasStored());
 
+  customizer.CustomizationManager()->SetFrontCambers(2.0f);
   customizer.Delete();
   EXPECT_FALSE(HasStored());
-  EXPECT_EQ(WriteLoadoutText(*customizer.GetLoadout()), WriteLoadoutText(VEXA_CustomizationLoadout()));
+  // A default loadout whose set-up record holds the car's stock set-up.
+  VEXA_CustomizationLoadout stock;
+  *stock.customizationData = *customizer.CustomizationManager()->customizationDataDefault;
+  EXPECT_EQ(WriteLoadoutText(*customizer.GetLoadout()), WriteLoadoutText(stock));
+  EXPECT_EQ(car->FrontAxle()->leftWheelCollider->camber, stock.customizationData->cambersFront);
   EXPECT_EQ(BodyColor(*car), body.color);
   EXPECT_EQ(engine->maximumTorqueAsNM, stockTorque);
   EXPECT_EQ(customizer.WheelManager()->wheelIndex, -1);
@@ -189,12 +197,14 @@ TEST_F(CustomizerTest, TheAuthoredLoadoutTravelsIntoCopies) {
   Register([](platform::GameObject& root) {
     VEXA_CustomizationLoadout& authored = *root.GetComponentInChildren<VEXA_Customizer>(true)->loadout;
     authored.siren = 0;
+    authored.customizationData->initialized = true;  // applied as authored, not captured from the car
     authored.customizationData->cambersFront = -1.5f;
   });
   VEXA_CarController* car = Spawn();
   VEXA_Customizer& customizer = CustomizerOf(*car);
   EXPECT_EQ(customizer.GetLoadout()->siren, 0);
   EXPECT_EQ(customizer.GetLoadout()->customizationData->cambersFront, -1.5f);
+  EXPECT_EQ(car->FrontAxle()->leftWheelCollider->camber, -1.5f);
   EXPECT_TRUE(customizer.SirenManager()->sirens[0]->gameObject().activeSelf());
 }
 

@@ -182,6 +182,8 @@ TEST_F(CosmeticUpgradeTest, HideAllThenShowAllShowsPartsAndBlankProjectorsWithou
   VEXA_Customizer& customizer = CustomizerOf(*car);
   VEXA_VehicleUpgrade_DecalManager& decals = *customizer.DecalManager();
   ASSERT_EQ(decals.decalLeft->Projector()->material, decals.decals[1]);
+  // The stored choices, with the set-up record the car filled in at start.
+  const std::string loaded = WriteLoadoutText(*customizer.GetLoadout());
   customizer.HideAll();
   EXPECT_FALSE(Shown(*customizer.SpoilerManager()->spoilers[0]));
   EXPECT_FALSE(Shown(*decals.decalLeft));
@@ -195,7 +197,7 @@ TEST_F(CosmeticUpgradeTest, HideAllThenShowAllShowsPartsAndBlankProjectorsWithou
   }
   EXPECT_TRUE(Shown(*customizer.NeonManager()->Neon()));
   EXPECT_EQ(customizer.NeonManager()->Neon()->neonRenderer->material, customizer.NeonManager()->neon_Null);
-  EXPECT_EQ(WriteLoadoutText(*customizer.GetLoadout()), WriteLoadoutText(fitted));
+  EXPECT_EQ(WriteLoadoutText(*customizer.GetLoadout()), loaded);
 }
 
 TEST_F(CosmeticUpgradeTest, ProjectorValidationInheritsScaleAndTakesTheDefaultMaterial) {

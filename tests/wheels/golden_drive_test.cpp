@@ -26,7 +26,7 @@ namespace {
 using platform::GameObject;
 using platform::Vector3;
 
-constexpr std::uint64_t kGoldenDriveHash = 0x9a3f1bc2fd341bcfull;
+constexpr std::uint64_t kGoldenDriveHash = 0xdcafe901e8e8488cull;
 constexpr int kCars = 6;
 constexpr int kSteps = 600;
 
