@@ -226,8 +226,8 @@ function(vexa_folder_tests folder)
   target_link_libraries(${target} PRIVATE vexa_test_main ${ARGN})
   vexa_target_defaults(${target})
   vexa_precompile_tests(${target})
-  gtest_discover_tests(${target} TEST_FILTER "-*Gpu*" PROPERTIES LABELS ${folder} DISCOVERY_TIMEOUT 60)
-  gtest_discover_tests(${target} TEST_FILTER "*Gpu*" DISCOVERY_TIMEOUT 60 PROPERTIES LABELS gpu
+  gtest_discover_tests(${target} TEST_FILTER "-*Gpu*" PROPERTIES LABELS ${folder} DISCOVERY_TIMEOUT 300)
+  gtest_discover_tests(${target} TEST_FILTER "*Gpu*" DISCOVERY_TIMEOUT 300 PROPERTIES LABELS gpu
                        ENVIRONMENT "TSAN_OPTIONS=suppressions=${VEXA_SOURCE_DIR}/tests/support/mesa.tsan-suppressions")
 endfunction()
 
