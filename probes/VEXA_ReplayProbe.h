@@ -55,6 +55,7 @@
 #include "vexa/platform/scene/component.h"
 #include "vexa/platform/scene/ref.h"
 #include "vexa/platform/storage/json_record.h"
+#include "vexa/replay/VEXA_ReplayFrames.h"
 #include "vexa/replay/VEXA_ReplayStartResult.h"
 
 namespace platform {
@@ -455,6 +456,49 @@ class VEXA_ReplayProbe : public platform::Behaviour {
   static std::string Zones(const std::vector<float>* zones);
   // "(x,y,z)", each in its shortest round-trip form.
   static std::string V3(platform::Vector3 v);
+
+  // ---- Clip gates (VEXA_ReplayProbeClipGates.cpp) ----
+  static constexpr const char* CLIP_SKIPPED_NAME = "VEXA_ReplayProbe_NoSuchCar";  // no template has this name
+  static constexpr const char* CLIP_OTHER_SCENE = "VEXA_ReplayProbe_OtherScene";  // no scene has this name
+  bool clipFolderCreatedByProbe = false;  // the clip folder did not exist before the clip section
+  // A captured clip held against the ring buffer it came from.
+  struct ClipBufferComparison {
+    int framesCompared = 0, mismatches = 0, absentMarkedPresent = 0;
+    int bufferEvents = 0, damaging = 0, eventMismatches = 0;
+    std::string first;  // the first difference, empty when none
+  };
+  // Vehicle `vehicle` of `clip` against `slot` of `buffer` (the clip ends at
+  // the buffer's newest frame), frame for frame from `slotFirstFrame` on and
+  // event for event.
+  static ClipBufferComparison CompareClipWithBuffer(const VEXA_ReplayClip& clip, int vehicle,
+                                                    VEXA_ReplayBuffer& buffer, int slot, std::int64_t slotFirstFrame);
+  // "replay-clip-roundtrip" and "replay-clip-io"; neither waits.
+  void RunClipRoundTripGate();
+  void RunClipIOGate();
+  // k x 1.37 - 11.1 + 1 / (k + 3) in single precision: distinct and non-zero for every k used.
+  static float Synth(int k);
+  // A new clip of 3 frames, 2 vehicles and 1 prop in which every field has a distinct value.
+  static std::unique_ptr<VEXA_ReplayClip> SyntheticClip();
+  // The first difference, bit for bit, or "" when equal.
+  static std::string ClipDiff(const VEXA_ReplayClip* a, const VEXA_ReplayClip* b);
+  static std::string VehicleFrameDiff(const VEXA_ReplayVehicleFrame& a, const VEXA_ReplayVehicleFrame& b);
+  static std::string WheelFrameDiff(const VEXA_ReplayWheelFrame& a, const VEXA_ReplayWheelFrame& b);
+  static std::string PropFrameDiff(const VEXA_ReplayPropFrame& a, const VEXA_ReplayPropFrame& b);
+  static std::string EventDiff(const VEXA_ReplayEvent& a, const VEXA_ReplayEvent& b);
+  // Equal bit patterns of every component.
+  static bool Same(float a, float b);
+  static bool Same(platform::Vector3 a, platform::Vector3 b);
+  static bool Same(platform::Quaternion a, platform::Quaternion b);
+  // The first free path "<base>.vexareplay", "<base> (2).vexareplay", ... in
+  // the clip folder (created when missing); writes no file.
+  static std::string ProbeClipPath(std::string_view baseName);
+  // False when either is absent or the lengths differ.
+  static bool BytesEqual(const std::vector<std::uint8_t>* a, const std::vector<std::uint8_t>* b);
+  // The first entry naming the same full path, letter case ignored; -1 when none.
+  static int IndexOfPath(const std::vector<std::string>* paths, const std::string& path);
+  // Deletes the clip files listed in probeClipFiles and an empty clip folder
+  // the probe created; adds the metric "clip.cleanup" when any was listed.
+  void DeleteProbeClipFiles();
 
   // ---- Restore ----
   void UndoPlayerSection();
