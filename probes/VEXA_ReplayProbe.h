@@ -55,6 +55,8 @@
 #include "vexa/platform/scene/component.h"
 #include "vexa/platform/scene/ref.h"
 #include "vexa/platform/storage/json_record.h"
+#include "vexa/damage/VEXA_DamageData.h"
+#include "vexa/platform/app/debug.h"
 #include "vexa/replay/VEXA_ReplayFrames.h"
 #include "vexa/replay/VEXA_ReplayStartResult.h"
 
@@ -457,7 +459,7 @@ class VEXA_ReplayProbe : public platform::Behaviour {
   // "(x,y,z)", each in its shortest round-trip form.
   static std::string V3(platform::Vector3 v);
 
-  // ---- Clip gates (VEXA_ReplayProbeClipGates.cpp) ----
+  // ---- Clip gates (VEXA_ReplayProbeClipGates.cpp, VEXA_ReplayProbeClipPlay.cpp) ----
   static constexpr const char* CLIP_SKIPPED_NAME = "VEXA_ReplayProbe_NoSuchCar";  // no template has this name
   static constexpr const char* CLIP_OTHER_SCENE = "VEXA_ReplayProbe_OtherScene";  // no scene has this name
   bool clipFolderCreatedByProbe = false;  // the clip folder did not exist before the clip section
@@ -499,6 +501,49 @@ class VEXA_ReplayProbe : public platform::Behaviour {
   // Deletes the clip files listed in probeClipFiles and an empty clip folder
   // the probe created; adds the metric "clip.cleanup" when any was listed.
   void DeleteProbeClipFiles();
+
+  // Sampling of a playing clip, one sample per physics step while armed.
+  std::shared_ptr<const VEXA_ReplayClip> clipSampleClip;
+  int clipSampleVehicle = -1;
+  int clipSampleInterpolated = 0, clipSampleGearMismatches = 0;
+  float clipSampleMaxPosition = 0.0f, clipSampleMaxRotation = 0.0f;  // m, largest component difference
+  float clipSampleMaxVelocity = 0.0f, clipSampleMaxInterpolationOffset = 0.0f;  // m/s, m
+  int clipSkipWarnings = 0, clipSceneWarnings = 0, clipRigWarnings = 0;
+  // The restore sample: the car's state in the first physics step after the request.
+  bool restoreSampled = false;
+  platform::Vector3 restoreReferencePosition, restoredPosition, restoredVelocity, restoredAngularVelocity;
+  platform::Quaternion restoreReferenceRotation = platform::Quaternion::identity();
+  platform::Quaternion restoredRotation = platform::Quaternion::identity();
+  int restoredGear = 0;
+  platform::Vector3 apiRoundTripPosition;  // the reference pose as the body reports it once written
+  platform::Quaternion apiRoundTripRotation = platform::Quaternion::identity();
+  // Forgets earlier samples and arms sampling of `vehicle` in `clip`.
+  void BeginClipSampling(std::shared_ptr<const VEXA_ReplayClip> clip, int vehicle);
+  // Runs the clip sampling and the restore sample, after the director's
+  // early phase has posed the step and before the vehicle roots.
+  void FixedUpdate() override;
+  void SampleClipStep();
+  void TakeRestoreSample();
+  // Counts the director's warnings about skipped vehicles, a foreign scene and a mismatched rig.
+  void OnClipLog(std::string_view text, std::string_view stackText, platform::LogKind kind);
+  // Copies; none changes its source.
+  static std::unique_ptr<VEXA_ReplayClip> CopyClipWithStep(const VEXA_ReplayClip& source, float step);
+  // Vehicle h of the copy is `sourceVehicle` named names[h] and moved by
+  // offsets[h]; only the source vehicle's impacts stay, on slot 0. None when
+  // the arrays differ in length or the source vehicle is not in the clip.
+  static std::unique_ptr<VEXA_ReplayClip> DoctorClip(const VEXA_ReplayClip& source, int sourceVehicle,
+                                                     const std::vector<std::string>& names,
+                                                     const std::vector<platform::Vector3>& offsets);
+  // One 100 N·s impact of vehicle `v` at `frame`, flagged damaging or not.
+  static std::unique_ptr<VEXA_ReplayClip> WithSingleWeakImpact(const VEXA_ReplayClip& source, int v,
+                                                               std::int64_t frame, bool damaging);
+  // The damage of a pristine vehicle of the prototype template; none when the
+  // template is missing or is the car itself.
+  std::unique_ptr<VEXA_DamageData::VEXA_DamageSnapshot> PreStartSnapshot();
+  // Summed distance of every dented vertex from its undamaged place; -1 without damage data.
+  static double DentSum(VEXA_CarController* vehicle);
+  // Largest |a[i] - b[i]|; +infinity when either is absent or the lengths differ.
+  static float MaxZoneDifference(const std::vector<float>* a, const std::vector<float>* b);
 
   // ---- Restore ----
   void UndoPlayerSection();
