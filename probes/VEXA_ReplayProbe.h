@@ -55,6 +55,9 @@
 #include "vexa/platform/scene/component.h"
 #include "vexa/platform/scene/ref.h"
 #include "vexa/platform/storage/json_record.h"
+#include "vexa/damage/VEXA_DamageData.h"
+#include "vexa/platform/app/debug.h"
+#include "vexa/replay/VEXA_ReplayFrames.h"
 #include "vexa/replay/VEXA_ReplayStartResult.h"
 
 namespace platform {
@@ -455,6 +458,92 @@ class VEXA_ReplayProbe : public platform::Behaviour {
   static std::string Zones(const std::vector<float>* zones);
   // "(x,y,z)", each in its shortest round-trip form.
   static std::string V3(platform::Vector3 v);
+
+  // ---- Clip gates (VEXA_ReplayProbeClipGates.cpp, VEXA_ReplayProbeClipPlay.cpp) ----
+  static constexpr const char* CLIP_SKIPPED_NAME = "VEXA_ReplayProbe_NoSuchCar";  // no template has this name
+  static constexpr const char* CLIP_OTHER_SCENE = "VEXA_ReplayProbe_OtherScene";  // no scene has this name
+  bool clipFolderCreatedByProbe = false;  // the clip folder did not exist before the clip section
+  // A captured clip held against the ring buffer it came from.
+  struct ClipBufferComparison {
+    int framesCompared = 0, mismatches = 0, absentMarkedPresent = 0;
+    int bufferEvents = 0, damaging = 0, eventMismatches = 0;
+    std::string first;  // the first difference, empty when none
+  };
+  // Vehicle `vehicle` of `clip` against `slot` of `buffer` (the clip ends at
+  // the buffer's newest frame), frame for frame from `slotFirstFrame` on and
+  // event for event.
+  static ClipBufferComparison CompareClipWithBuffer(const VEXA_ReplayClip& clip, int vehicle,
+                                                    VEXA_ReplayBuffer& buffer, int slot, std::int64_t slotFirstFrame);
+  // "replay-clip-roundtrip" and "replay-clip-io"; neither waits.
+  void RunClipRoundTripGate();
+  void RunClipIOGate();
+  // k x 1.37 - 11.1 + 1 / (k + 3) in single precision: distinct and non-zero for every k used.
+  static float Synth(int k);
+  // A new clip of 3 frames, 2 vehicles and 1 prop in which every field has a distinct value.
+  static std::unique_ptr<VEXA_ReplayClip> SyntheticClip();
+  // The first difference, bit for bit, or "" when equal.
+  static std::string ClipDiff(const VEXA_ReplayClip* a, const VEXA_ReplayClip* b);
+  static std::string VehicleFrameDiff(const VEXA_ReplayVehicleFrame& a, const VEXA_ReplayVehicleFrame& b);
+  static std::string WheelFrameDiff(const VEXA_ReplayWheelFrame& a, const VEXA_ReplayWheelFrame& b);
+  static std::string PropFrameDiff(const VEXA_ReplayPropFrame& a, const VEXA_ReplayPropFrame& b);
+  static std::string EventDiff(const VEXA_ReplayEvent& a, const VEXA_ReplayEvent& b);
+  // Equal bit patterns of every component.
+  static bool Same(float a, float b);
+  static bool Same(platform::Vector3 a, platform::Vector3 b);
+  static bool Same(platform::Quaternion a, platform::Quaternion b);
+  // The first free path "<base>.vexareplay", "<base> (2).vexareplay", ... in
+  // the clip folder (created when missing); writes no file.
+  static std::string ProbeClipPath(std::string_view baseName);
+  // False when either is absent or the lengths differ.
+  static bool BytesEqual(const std::vector<std::uint8_t>* a, const std::vector<std::uint8_t>* b);
+  // The first entry naming the same full path, letter case ignored; -1 when none.
+  static int IndexOfPath(const std::vector<std::string>* paths, const std::string& path);
+  // Deletes the clip files listed in probeClipFiles and an empty clip folder
+  // the probe created; adds the metric "clip.cleanup" when any was listed.
+  void DeleteProbeClipFiles();
+
+  // Sampling of a playing clip, one sample per physics step while armed.
+  std::shared_ptr<const VEXA_ReplayClip> clipSampleClip;
+  int clipSampleVehicle = -1;
+  int clipSampleInterpolated = 0, clipSampleGearMismatches = 0;
+  float clipSampleMaxPosition = 0.0f, clipSampleMaxRotation = 0.0f;  // m, largest component difference
+  float clipSampleMaxVelocity = 0.0f, clipSampleMaxInterpolationOffset = 0.0f;  // m/s, m
+  int clipSkipWarnings = 0, clipSceneWarnings = 0, clipRigWarnings = 0;
+  // The restore sample: the car's state in the first physics step after the request.
+  bool restoreSampled = false;
+  platform::Vector3 restoreReferencePosition, restoredPosition, restoredVelocity, restoredAngularVelocity;
+  platform::Quaternion restoreReferenceRotation = platform::Quaternion::identity();
+  platform::Quaternion restoredRotation = platform::Quaternion::identity();
+  int restoredGear = 0;
+  platform::Vector3 apiRoundTripPosition;  // the reference pose as the body reports it once written
+  platform::Quaternion apiRoundTripRotation = platform::Quaternion::identity();
+  // Forgets earlier samples and arms sampling of `vehicle` in `clip`.
+  void BeginClipSampling(std::shared_ptr<const VEXA_ReplayClip> clip, int vehicle);
+  // Runs the clip sampling and the restore sample, after the director's
+  // early phase has posed the step and before the vehicle roots.
+  void FixedUpdate() override;
+  void SampleClipStep();
+  void TakeRestoreSample();
+  // Counts the director's warnings about skipped vehicles, a foreign scene and a mismatched rig.
+  void OnClipLog(std::string_view text, std::string_view stackText, platform::LogKind kind);
+  // Copies; none changes its source.
+  static std::unique_ptr<VEXA_ReplayClip> CopyClipWithStep(const VEXA_ReplayClip& source, float step);
+  // Vehicle h of the copy is `sourceVehicle` named names[h] and moved by
+  // offsets[h]; only the source vehicle's impacts stay, on slot 0. None when
+  // the arrays differ in length or the source vehicle is not in the clip.
+  static std::unique_ptr<VEXA_ReplayClip> DoctorClip(const VEXA_ReplayClip& source, int sourceVehicle,
+                                                     const std::vector<std::string>& names,
+                                                     const std::vector<platform::Vector3>& offsets);
+  // One 100 N·s impact of vehicle `v` at `frame`, flagged damaging or not.
+  static std::unique_ptr<VEXA_ReplayClip> WithSingleWeakImpact(const VEXA_ReplayClip& source, int v,
+                                                               std::int64_t frame, bool damaging);
+  // The damage of a pristine vehicle of the prototype template; none when the
+  // template is missing or is the car itself.
+  std::unique_ptr<VEXA_DamageData::VEXA_DamageSnapshot> PreStartSnapshot();
+  // Summed distance of every dented vertex from its undamaged place; -1 without damage data.
+  static double DentSum(VEXA_CarController* vehicle);
+  // Largest |a[i] - b[i]|; +infinity when either is absent or the lengths differ.
+  static float MaxZoneDifference(const std::vector<float>* a, const std::vector<float>* b);
 
   // ---- Restore ----
   void UndoPlayerSection();

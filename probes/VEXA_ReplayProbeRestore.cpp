@@ -5,8 +5,6 @@
 // Spawned cars are deactivated before they are destroyed, so their disable
 // hooks run while the scene still holds them.
 
-#include <system_error>
-
 #include "vexa/core/VEXA.h"
 #include "vexa/core/assets/VEXA_Settings.h"
 #include "vexa/core/scene/VEXA_Events.h"
@@ -21,7 +19,6 @@
 #include "vexa/platform/runtime/runtime.h"
 #include "vexa/platform/runtime/time.h"
 #include "vexa/platform/scene/game_object.h"
-#include "vexa/platform/storage/files.h"
 #include "vexa/probes/VEXA_ProbeSupport.h"
 #include "vexa/probes/VEXA_ReplayProbe.h"
 #include "vexa/replay/VEXA_Recorder.h"
@@ -89,11 +86,7 @@ void VEXA_ReplayProbe::RestoreAll() {
   if (GiveBackOnce(clipPrefabsOverridden) && d != nullptr)
     d->clipVehiclePrefabs = savedClipPrefabs ? *savedClipPrefabs : std::vector<platform::Ref<VEXA_CarController>>{};
   savedClipPrefabs.reset();
-  for (const std::filesystem::path& file : probeClipFiles) {
-    std::error_code missing;
-    if (std::filesystem::exists(file, missing)) platform::Files::DeleteFile(file);
-  }
-  probeClipFiles.clear();
+  DeleteProbeClipFiles();
   // 19-21: the bus handlers and the trim section's budget.
   countImpacts = false;
   VEXA_Events::OnVEXACollisionEnter.Unsubscribe(this, &VEXA_ReplayProbe::OnProbeCollisionEnter);

@@ -35,6 +35,7 @@
 #include "vexa/replay/VEXA_ReplayBuffer.h"
 #include "vexa/replay/VEXA_ReplayCapture.h"
 #include "vexa/replay/VEXA_ReplayClip.h"
+#include "vexa/replay/VEXA_ReplayClipIO.h"
 #include "vexa/replay/VEXA_ReplayDirector.h"
 #include "vexa/replay/panel/VEXA_UI_ReplayPanel.h"
 #include "tests/probes/replay_probe_test_support.h"
@@ -248,7 +249,9 @@ TEST_F(ReplayProbeRestoreTest, EveryMarkerSetIsGivenBackInOneCall) {
     probe->t12DisabledSolver = solver;
     Time::SetFixedDeltaTime(0.01f);
     probe->savedFixedDeltaTime = 0.02f;
-    const std::filesystem::path clipFile = platform::Application::persistentDataPath() / "restore_probe_clip.vxr";
+    const std::filesystem::path clipFile =
+        QuorvaneGames::VEXA_ReplayClipIO::Folder() / "VEXA_ReplayProbe restore.vexareplay";
+    ASSERT_TRUE(platform::Files::CreateDirectory(clipFile.parent_path()).ok());
     ASSERT_TRUE(platform::Files::WriteAllText(clipFile, "clip").ok());
     probe->probeClipFiles = {clipFile};
     probe->cameraClip = std::make_shared<QuorvaneGames::VEXA_ReplayClip>();
