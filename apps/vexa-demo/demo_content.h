@@ -15,12 +15,15 @@
 
 namespace demo_app {
 
+struct CityContent;  // the demo city's textures, materials and merged meshes (city_scene.cpp)
+
 struct DemoContent {
   std::unique_ptr<platform::Mesh> box = platform::ProceduralMesh::Box();
   std::unique_ptr<platform::Mesh> ground = platform::ProceduralMesh::Plane({400.0f, 400.0f}, 40);
   std::unique_ptr<platform::Mesh> cylinder = platform::ProceduralMesh::Cylinder(0.5f, 1.0f, 24);  // axis along y
   std::vector<std::unique_ptr<platform::Material>> materials;
   std::unique_ptr<platform::Texture2D> groundTexture;
+  std::shared_ptr<CityContent> city;  // made on the first load of a city scene
 
   // A new material of one colour, owned here.
   platform::Material* Paint(platform::Color color);

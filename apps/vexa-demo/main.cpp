@@ -4,7 +4,7 @@
 // time and draws only when a screenshot is asked for.
 //
 //   vexa-demo [--headless] [--seconds N] [--screenshot PATH] [--scene NAME]
-//             [--size WxH] [--mobile] [--hold KEY]... [--start road|wall|trailer|slide|scrape|station] [--touch KIND] [--disable TYPE]... [--input-debugger] [--telemetry]
+//             [--size WxH] [--mobile] [--hold KEY]... [--start road|wall|trailer|slide|scrape|station] [--area NUMBER] [--touch KIND] [--disable TYPE]... [--input-debugger] [--telemetry]
 //             [--click NAME@SECONDS]... [--scroll NAME@SECONDS]... [--type TEXT@SECONDS]... [--tap KEY@SECONDS]... [--camera chase|hood|wheel|roadside|cinematic]
 //             [--audio device|null|wav:PATH] [--data-dir DIR] [--resources-dir DIR] [--workers N]
 //             [--probe CLASS[.ENTRY[(ARG)]]] [--list-scenes] [--version] [--help]
@@ -36,6 +36,7 @@
 #include "apps/vexa-demo/night_scene.h"
 #include "apps/vexa-demo/option_names.h"
 #include "apps/vexa-demo/chassis_scene.h"
+#include "apps/vexa-demo/city_scene.h"
 #include "apps/vexa-demo/pileup_scene.h"
 #include "apps/vexa-demo/probe_runner.h"
 #include "apps/vexa-demo/probe_track_scene.h"
@@ -123,6 +124,8 @@ void PrintUsage() {
       "                       or trailer (just ahead of the parked trailer; hold s to back onto it)\n"
       "                       slide (thrown sideways on hot tires), scrape (running along the wall) or\n"
       "                       station (20 m before the customization bay, aimed into it)\n"
+      "  --area NUMBER        where the City and CityNight scenes start the car: on the first arrival slot\n"
+      "                       of that area (1 to 8; default 1, the service stations), facing its heading\n"
       "  --disable TYPE       keep every component of that type (VEXA_Light or QuorvaneGames.VEXA_Light)\n"
       "                       disabled from the scene's start on; may be repeated; a type the scene does\n"
       "                       not hold when it starts is refused\n"
@@ -279,6 +282,15 @@ bool Parse(int argc, char** argv, Options& o) {
       } else {
         std::fprintf(stderr, "vexa-demo: --start wants road, wall, trailer, slide, scrape or station, not '%s'\n",
                      v);
+        return false;
+      }
+    } else if (arg == "--area") {
+      const char* v = value("--area");
+      if (v == nullptr) return false;
+      char* end = nullptr;
+      const long number = std::strtol(v, &end, 10);
+      if (end == v || *end != '\0' || number < 1 || number > 99 || !demo_app::SetCityStartArea(static_cast<int>(number))) {
+        std::fprintf(stderr, "vexa-demo: --area wants the number of one of the city's areas (1 to 8), not '%s'\n", v);
         return false;
       }
     } else if (arg == "--touch") {
@@ -514,6 +526,7 @@ void RegisterScenes(demo_app::DemoContent& content, demo_app::DriveStart start) 
   demo_app::RegisterEspAndBehaviorBenchScenes(content);
   demo_app::RegisterFeatureLabScene(content);
   demo_app::RegisterShowroomScene(content);
+  demo_app::RegisterCityScenes(content);
 }
 
 // Holds the named keyboard keys ("w", "space") from the first frame on.

@@ -1,0 +1,151 @@
+// The demo city in the test process: its layout record keeps the areas the
+// later demo-world components place by number; every merged tile of road
+// and sidewalk is within reach of no more lamps than a lit draw takes, so
+// each lamp lights its patch; each area's first arrival slot is level
+// ground a car comes to rest on; and a car driven off the cliff road falls
+// towards the sea.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "apps/vexa-demo/city_scene.h"
+#include "apps/vexa-demo/demo_content.h"
+#include "vexa/core/scene/VEXA_SceneManager.h"
+#include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/demo/city/LindmoorCity.h"
+#include "vexa/platform/input/devices.h"
+#include "vexa/platform/input/input_system.h"
+#include "vexa/platform/physics/rigidbody.h"
+#include "vexa/platform/render/light.h"
+#include "vexa/platform/render/material.h"
+#include "vexa/platform/render/quality_settings.h"
+#include "vexa/platform/render/renderer.h"
+#include "vexa/platform/render/screen.h"
+#include "vexa/platform/render/texture.h"
+#include "vexa/platform/runtime/runtime.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/platform/scene/scene.h"
+#include "tests/support/runtime_fixture.h"
+
+namespace apps_test {
+namespace {
+
+using QuorvaneGames::LindmoorCity;
+
+TEST(LindmoorCityLayout, HoldsTheEightReservedAreasOnTheIslandNotYetAvailable) {
+  const LindmoorCity& city = LindmoorCity::Default();
+  const char* titles[] = {"Service stations", "Damage yard", "Freight railway", "Tunnel",
+                          "Street furniture", "Airfield", "Clearance test", "Cliff edge"};
+  ASSERT_EQ(city.areas.size(), 8u);
+  for (int number = 1; number <= 8; ++number) {
+    const QuorvaneGames::LindmoorCityArea* area = city.Area(number);
+    ASSERT_NE(area, nullptr) << number;
+    EXPECT_EQ(area->title, titles[number - 1]);
+    EXPECT_FALSE(area->available) << area->title;
+    EXPECT_FALSE(area->description.empty() || area->tip.empty()) << area->title;
+    ASSERT_FALSE(area->arrivals.empty()) << area->title;
+    for (const platform::Vector3& slot : area->arrivals) EXPECT_TRUE(LindmoorCity::OnIsland(slot)) << area->title;
+    EXPECT_TRUE(LindmoorCity::OnIsland(area->entrance)) << area->title;
+  }
+  EXPECT_EQ(city.Area(0), nullptr);
+  EXPECT_EQ(city.Area(9), nullptr);
+  EXPECT_EQ(city.junctions.size(), 9u);
+  // The runway of the airfield, and the railway loop that the avenue crosses twice.
+  EXPECT_EQ(city.runwayStart, platform::Vector3(-80.0f, 0.0f, -300.0f));
+  EXPECT_EQ(city.runwayHeading, 90.0f);
+  EXPECT_EQ(city.runwaySize, platform::Vector2(30.0f, 400.0f));
+  EXPECT_LE(city.railCenter.x - city.railRadius, 230.0f);
+  EXPECT_GE(city.railCenter.x + city.railRadius, 410.0f);
+  EXPECT_LE(city.railHalfStraight, city.railRadius);
+}
+
+class CitySceneTest : public platform_test::RuntimeTest {
+ protected:
+  void Load(bool night) {
+    platform::Screen::SetSize(640, 360);
+    platform::SceneManager::RegisterScene("City", "Scenes/City",
+                                          [this, night](platform::Scene&) { demo_app::BuildCityScene(content_, night); });
+    platform::SceneManager::LoadScene("City");
+    rt().RunFrames(2);
+  }
+  QuorvaneGames::VEXA_CarController* Player() {
+    return QuorvaneGames::VEXA_SceneManager::Instance()->activePlayerVehicle.get();
+  }
+  // Puts the player's car at rest on the slot, facing the heading.
+  void Place(platform::Vector3 slot, float heading) {
+    QuorvaneGames::VEXA_CarController* car = Player();
+    auto* body = car->GetComponent<platform::Rigidbody>();
+    const platform::Quaternion rotation = platform::Quaternion::Euler(0.0f, heading, 0.0f);
+    body->SetVelocity(platform::Vector3::zero());
+    body->SetAngularVelocity(platform::Vector3::zero());
+    body->SetPosition(slot);
+    body->SetRotation(rotation);
+    car->transform().SetPositionAndRotation(slot, rotation);
+  }
+  demo_app::DemoContent content_;
+};
+
+TEST_F(CitySceneTest, EveryLampReachesItsRoadTilesWithinTheLightsOfOneDraw) {
+  Load(true);
+  std::vector<platform::Light*> lamps;
+  for (platform::Light* light : platform::FindObjectsOfType<platform::Light>())
+    if (light->gameObject().name() == "Street lamp" && light->type() == platform::LightType::Spot && light->enabled())
+      lamps.push_back(light);
+  ASSERT_EQ(lamps.size(), LindmoorCity::Default().lamps.size()) << "every lamp lit at night";
+  const int cap = std::min(platform::QualitySettings::pixelLightCount(), 8);
+  int roadTiles = 0, renderers = 0;
+  for (platform::MeshRenderer* renderer : platform::FindObjectsOfType<platform::MeshRenderer>()) {
+    ++renderers;
+    const platform::Material* material = renderer->sharedMaterial();
+    const platform::Texture2D* texture = material != nullptr ? material->mainTexture() : nullptr;
+    if (texture == nullptr || (texture->name() != "Lindmoor_Asphalt" && texture->name() != "Lindmoor_Paving")) continue;
+    ++roadTiles;
+    const platform::Bounds box = renderer->bounds();
+    int reaching = 0;
+    for (const platform::Light* lamp : lamps)
+      if (box.SqrDistance(lamp->transform().position()) <= lamp->range() * lamp->range()) ++reaching;
+    EXPECT_LE(reaching, cap) << "a tile around " << box.center().x << ", " << box.center().z;
+  }
+  EXPECT_GT(roadTiles, 50);
+  EXPECT_LT(renderers, 1200) << "static geometry is merged into tiles (about a thousand over the whole island)";
+}
+
+TEST_F(CitySceneTest, ACarDroppedOnEachAreasFirstArrivalSlotStandsStillWithinTwoSeconds) {
+  Load(false);
+  ASSERT_NE(Player(), nullptr);
+  for (const QuorvaneGames::LindmoorCityArea& area : LindmoorCity::Default().areas) {
+    const platform::Vector3 slot = area.arrivals.front();
+    Place(slot, area.heading);
+    rt().RunFrames(100);  // 2 s
+    auto* body = Player()->GetComponent<platform::Rigidbody>();
+    EXPECT_LT(body->velocity().magnitude(), 0.2f) << area.title;
+    EXPECT_LT(body->angularVelocity().magnitude(), 0.2f) << area.title;
+    const platform::Vector3 p = Player()->transform().position();
+    EXPECT_NEAR(p.x, slot.x, 0.3f) << area.title;
+    EXPECT_NEAR(p.z, slot.z, 0.3f) << area.title;
+    EXPECT_NEAR(p.y, slot.y, 0.6f) << area.title << ": level ground under the slot";
+  }
+}
+
+TEST_F(CitySceneTest, ACarDrivenOffTheCliffRoadFallsTowardsTheSea) {
+  Load(false);
+  const QuorvaneGames::LindmoorCityArea* cliff = LindmoorCity::Default().Area(8);
+  Place(cliff->arrivals.front(), cliff->heading);
+  platform::InputSystem& input = platform::InputSystem::Current();
+  platform::Keyboard* keys = platform::Keyboard::current();
+  if (keys == nullptr) keys = &input.AddDevice<platform::Keyboard>();
+  input.Press((*keys)[platform::Key::W]);
+  float lowest = 0.0f;
+  for (int frame = 0; frame < 1000 && lowest > -60.0f; ++frame) {
+    rt().Frame();
+    lowest = std::min(lowest, Player()->transform().position().y);
+  }
+  EXPECT_LT(lowest, -60.0f);
+  EXPECT_LT(Player()->transform().position().x, LindmoorCity::kMinX) << "off the island's west edge";
+}
+
+}  // namespace
+}  // namespace apps_test
