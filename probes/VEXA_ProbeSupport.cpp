@@ -55,6 +55,16 @@ std::filesystem::path ProbeReportFolder(std::string_view probeClass) {
 
 std::string ProbeTimeStamp() { return platform::DateTime::Now().ToString("yyyyMMdd_HHmmss"); }
 
+const char* DifferentialTypeName(VEXA_Differential::DifferentialType type) {
+  switch (type) {
+    case VEXA_Differential::DifferentialType::Open: return "Open";
+    case VEXA_Differential::DifferentialType::Limited: return "Limited";
+    case VEXA_Differential::DifferentialType::FullLocked: return "FullLocked";
+    case VEXA_Differential::DifferentialType::Direct: return "Direct";
+  }
+  return "Open";
+}
+
 std::string ProbeReportFileName(std::string_view label) {
   // Files::SafeFileName keeps at most 200 bytes; the stem is cut to leave
   // room for the extension, so a long label never loses ".json".

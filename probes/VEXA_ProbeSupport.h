@@ -27,6 +27,7 @@
 #include <string_view>
 #include <utility>
 
+#include "vexa/core/drivetrain/VEXA_Differential.h"
 #include "vexa/platform/app/debug.h"
 #include "vexa/platform/app/text_format.h"
 #include "vexa/platform/runtime/coroutine.h"
@@ -48,6 +49,8 @@ void LogProbeCheck(std::string_view probeClass, bool pass, std::string_view name
 std::filesystem::path ProbeReportFolder(std::string_view probeClass);
 // The local time now as "yyyyMMdd_HHmmss" (15 characters).
 std::string ProbeTimeStamp();
+// The differential type's name: "Open", "Limited", "FullLocked" or "Direct".
+const char* DifferentialTypeName(VEXA_Differential::DifferentialType type);
 // "report_" + ProbeTimeStamp() + ".json", or with "_" + label before ".json"
 // when the label is not empty; the label made file-safe (Files::SafeFileName:
 // refused and control characters become "_") and cut where the name would

@@ -27,16 +27,6 @@ std::string ReplayProbeLine(std::string_view text) {
   return ProbeLine(VEXA_ReplayProbe::ClassName, text);
 }
 
-const char* ReplayProbeDifferentialTypeName(VEXA_Differential::DifferentialType type) {
-  switch (type) {
-    case VEXA_Differential::DifferentialType::Open: return "Open";
-    case VEXA_Differential::DifferentialType::Limited: return "Limited";
-    case VEXA_Differential::DifferentialType::FullLocked: return "FullLocked";
-    case VEXA_Differential::DifferentialType::Direct: return "Direct";
-  }
-  return "Open";
-}
-
 // Clears the run flag however the run routine ends (finished, stopped or disposed).
 struct ReplayProbeRunFlag {
   bool* flag;
@@ -269,7 +259,7 @@ std::string VEXA_ReplayProbe::DescribeDrivetrain(const VEXA_CarController* vehic
   const VEXA_Differential* differential =
       vehicle != nullptr ? vehicle->GetComponentInChildren<VEXA_Differential>(true) : nullptr;
   if (differential == nullptr) return "unknown";
-  return std::string(ReplayProbeDifferentialTypeName(differential->differentialType)) + "/" +
+  return std::string(DifferentialTypeName(differential->differentialType)) + "/" +
          differential->gameObject().name();
 }
 

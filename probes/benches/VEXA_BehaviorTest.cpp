@@ -10,10 +10,12 @@
 #include "vexa/core/modules/VEXA_Stability.h"
 #include "vexa/core/vehicle/VEXA_CarController.h"
 #include "vexa/damage/VEXA_Damage.h"
+#include "vexa/platform/app/text_format.h"
 #include "vexa/platform/physics/rigidbody.h"
 #include "vexa/platform/render/screen.h"
 #include "vexa/platform/runtime/time.h"
 #include "vexa/platform/scene/transform.h"
+#include "vexa/platform/storage/clipboard.h"
 #include "vexa/platform/ui/imgui/panel.h"
 #include "vexa/wheels/VEXA_WheelCollider.h"
 
@@ -27,7 +29,13 @@ constexpr float kBehaviorKmhToMs = 1.0f / 3.6f;
 
 }  // namespace
 
-VEXA_BehaviorTest::VEXA_BehaviorTest() = default;
+VEXA_BehaviorTest::VEXA_BehaviorTest()
+    : raceManoeuvres{&VEXA_BehaviorTest::TestAccel_0_100, &VEXA_BehaviorTest::TestBrake_100_0,
+                     &VEXA_BehaviorTest::TestSkidpad, &VEXA_BehaviorTest::TestSlalom,
+                     &VEXA_BehaviorTest::TestThrottleOnCorner},
+      driftManoeuvres{&VEXA_BehaviorTest::TestDriftInitiate, &VEXA_BehaviorTest::TestDriftSustain,
+                      &VEXA_BehaviorTest::TestCounterSteerRecovery, &VEXA_BehaviorTest::TestThrottleModulation,
+                      &VEXA_BehaviorTest::TestTransitionSDrift} {}
 
 const char* VEXA_BehaviorTest::SuiteName(Suite suite) {
   switch (suite) {
@@ -162,28 +170,41 @@ bool VEXA_BehaviorTest::PassesEntryGate(Suite suite, std::string_view testName, 
   return false;
 }
 
-platform::Coroutine VEXA_BehaviorTest::SampleWindow(float seconds, std::function<void(float elapsed)> eachStep) {
+platform::Coroutine VEXA_BehaviorTest::SampleWindow(float seconds, std::function<void(float elapsed)> eachStep,
+                                                    std::function<bool(const TestSample&)> afterSample) {
   samples.clear();
   const float fixedStep = platform::Time::fixedDeltaTime();
   if (fixedStep > 0.0f) samples.reserve(static_cast<std::size_t>(std::ceil(seconds / fixedStep)) + 2);
-  const float start = platform::Time::time();
-  const float end = start + seconds;
+  co_await SamplePhase(platform::Time::time(), seconds, std::move(eachStep), std::move(afterSample));
+}
+
+platform::Coroutine VEXA_BehaviorTest::SamplePhase(float windowStart, float seconds,
+                                                   std::function<void(float elapsed)> eachStep,
+                                                   std::function<bool(const TestSample&)> afterSample) {
+  const float phaseStart = platform::Time::time();
+  const float end = phaseStart + seconds;
   for (;;) {
     co_await platform::WaitForFixedUpdate{};
     const float now = platform::Time::time();
     if (now >= end) co_return;
-    if (eachStep) eachStep(now - start);
-    samples.push_back(TakeSample(start));
+    if (eachStep) eachStep(now - phaseStart);
+    samples.push_back(TakeSample(windowStart));
+    if (afterSample && !afterSample(samples.back())) co_return;
   }
 }
 
-platform::Coroutine VEXA_BehaviorTest::WaitForSlipAngle(float thresholdDeg, float boundSeconds, bool* reached) {
+float VEXA_BehaviorTest::CurrentSlipAngle() const {
+  VEXA_CarController* car = vehicle.get();
+  const platform::Rigidbody* body = car != nullptr ? car->Rigid().get() : nullptr;
+  return body != nullptr ? VEXA_BenchFrame::SlipAngleDegrees(car->transform().forward(), body->velocity()) : 0.0f;
+}
+
+platform::Coroutine VEXA_BehaviorTest::WaitForSlipAngle(float thresholdDeg, float boundSeconds, bool* reached,
+                                                        float* lastBeta) {
   const float deadline = platform::Time::time() + boundSeconds;
   for (;;) {
-    VEXA_CarController* car = vehicle.get();
-    const platform::Rigidbody* body = car != nullptr ? car->Rigid().get() : nullptr;
-    const float beta =
-        body != nullptr ? VEXA_BenchFrame::SlipAngleDegrees(car->transform().forward(), body->velocity()) : 0.0f;
+    const float beta = CurrentSlipAngle();
+    if (lastBeta != nullptr) *lastBeta = beta;
     const bool hit = std::fabs(beta) >= thresholdDeg;
     if (hit || platform::Time::time() >= deadline) {
       if (reached != nullptr) *reached = hit;
@@ -233,6 +254,7 @@ platform::Coroutine VEXA_BehaviorTest::RunSuiteRoutine(Suite suite) {
     co_await manoeuvre(*this);
   }
   ReleaseInputs();
+  if (autoExportOnSuiteComplete) ExportReport(suite);
   testStatus = std::string(SuiteName(suite)) + " suite complete";
   testRunning = false;
 }
@@ -255,6 +277,16 @@ void VEXA_BehaviorTest::InitStyles() {
 void VEXA_BehaviorTest::OnGUI() {
   InitStyles();
   DrawControlPanel();
+  DrawTelemetry();
+  DrawResults();
+}
+
+VEXA_BehaviorTest::Suite VEXA_BehaviorTest::ExportSuite() const {
+  if (results.empty()) return Suite::Race;
+  const Suite first = results.front().suite;
+  for (const TestResult& r : results)
+    if (r.suite != first) return Suite::Race;
+  return first;
 }
 
 void VEXA_BehaviorTest::DrawControlPanel() {
@@ -302,6 +334,95 @@ void VEXA_BehaviorTest::DrawControlPanel() {
   Panel::Label(testStatus, testRunning ? styles.active : styles.label);
   Panel::Space(6.0f);
   if (Panel::Button("Clear Results")) results.clear();
+  Panel::Space(8.0f);
+  Panel::Label("Report Export", styles.header);
+  Panel::Toggle(autoExportOnSuiteComplete, " Auto-export JSON on suite complete");
+  Panel::SetEnabled(!testRunning && !results.empty());
+  if (Panel::Button("Export Now (JSON)", 0.0f, 24.0f)) ExportReport(ExportSuite());
+  Panel::SetEnabled(true);
+  if (!lastReportPath.empty()) {
+    Panel::Label("Last:", styles.small);
+    Panel::Label(lastReportPath, styles.small);
+    if (Panel::Button("Copy Path to Clipboard", 0.0f, 22.0f)) platform::Clipboard::SetText(lastReportPath);
+  }
+  Panel::Space(8.0f);
+  for (const char* line :
+       {"Reminders:", "- Use signed yaw + slip angle.", "- Strong provocation only.", "- Confirm preset before run."})
+    Panel::Label(line, styles.small);
+  Panel::EndArea();
+}
+
+void VEXA_BehaviorTest::DrawTelemetry() {
+  const auto screenWidth = static_cast<float>(platform::Screen::width());
+  Panel::BeginArea(platform::Rect(310.0f, 10.0f, screenWidth - 320.0f, 220.0f), styles.box);
+  Panel::Space(3.0f);
+  Panel::Label("Live Telemetry", styles.title);
+  VEXA_CarController* car = vehicle.get();
+  if (car == nullptr) {
+    Panel::Label("No vehicle", styles.label);
+    Panel::EndArea();
+    return;
+  }
+  // The live state, computed as a sample computes it.
+  const TestSample now = TakeSample(platform::Time::time());
+  Panel::BeginHorizontal();
+  Panel::Label("Speed: " + platform::Format(car->absoluteSpeed(), "F0") + " km/h", styles.label, 140.0f);
+  Panel::Label("\u03B2: " + platform::Format(now.slipAngle, "F1") + "\u00B0", styles.label, 110.0f);
+  Panel::Label("Yaw: " + platform::Format(now.yawRate, "F1") + "\u00B0/s", styles.label, 120.0f);
+  Panel::Label("LatG: " + platform::Format(now.lateralG, "F2") + " g", styles.label);
+  Panel::EndHorizontal();
+  if (car->Stability().get() != nullptr) {
+    Panel::BeginHorizontal();
+    for (auto [name, engaged] : {std::pair{"ESP: ", now.espEngaged}, std::pair{"ABS: ", now.absEngaged},
+                                 std::pair{"TCS: ", now.tcsEngaged}})
+      Panel::Label(std::string(name) + (engaged ? "ON" : "off"), engaged ? styles.active : styles.small, 80.0f);
+    Panel::EndHorizontal();
+  }
+  Panel::Space(5.0f);
+  Panel::BeginHorizontal();
+  Panel::Label("Wheel", styles.small, 40.0f);
+  for (const char* column : {"Fwd Slip", "Side Slip", "Brake Nm", "Motor Nm"}) Panel::Label(column, styles.small, 75.0f);
+  Panel::EndHorizontal();
+  for (std::size_t i = 0; i < WheelNames.size(); ++i) {
+    Panel::BeginHorizontal();
+    Panel::Label(WheelNames[i], styles.label, 40.0f);
+    for (const float slip : {now.forwardSlip[i], now.sidewaysSlip[i]})
+      Panel::Label(platform::Format(slip, "F3"), std::fabs(slip) > 0.3f ? styles.fail : styles.label, 75.0f);
+    Panel::Label(platform::Format(now.brakeTorque[i], "F0"), now.brakeTorque[i] > 10.0f ? styles.active : styles.label,
+                 75.0f);
+    Panel::Label(platform::Format(now.motorTorque[i], "F0"), styles.label, 75.0f);
+    Panel::EndHorizontal();
+  }
+  Panel::EndArea();
+}
+
+void VEXA_BehaviorTest::DrawResults() {
+  const auto screenWidth = static_cast<float>(platform::Screen::width());
+  const auto screenHeight = static_cast<float>(platform::Screen::height());
+  Panel::BeginArea(platform::Rect(310.0f, 240.0f, screenWidth - 320.0f, screenHeight - 250.0f), styles.box);
+  Panel::Space(3.0f);
+  Panel::Label("Test Results", styles.title);
+  if (results.empty()) {
+    Panel::Label("No tests run yet. Run a suite from the left panel.", styles.small);
+    Panel::EndArea();
+    return;
+  }
+  const auto passed = static_cast<std::size_t>(
+      std::count_if(results.begin(), results.end(), [](const TestResult& r) { return r.passed; }));
+  Panel::Label(std::to_string(passed) + " / " + std::to_string(results.size()) + " passed",
+               passed == results.size() ? styles.pass : styles.fail);
+  Panel::Space(4.0f);
+  Panel::BeginScrollView(resultsScroll);
+  Suite previous = Suite::None;
+  for (const TestResult& r : results) {
+    if (r.suite != previous) {
+      Panel::Space(4.0f);
+      Panel::Label(std::string(SuiteName(r.suite)) + " suite", styles.header);
+      previous = r.suite;
+    }
+    VEXA_BenchFrame::DrawResultRow(r.passed, r.testName + ": " + r.summary, r.detail, styles, 3.0f);
+  }
+  Panel::EndScrollView();
   Panel::EndArea();
 }
 

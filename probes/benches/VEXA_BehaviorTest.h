@@ -7,7 +7,9 @@
 // spawn hygiene, the sample and result records, the acceleration routine,
 // the steps every manoeuvre shares, the suite runner with its preset switch,
 // and Stop. The manoeuvres themselves are routines the suite runner finds in
-// `raceManoeuvres` and `driftManoeuvres`.
+// `raceManoeuvres` and `driftManoeuvres`, filled with the Race and Drift
+// suites' five manoeuvres each (VEXA_BehaviorSuites.cpp); the report is
+// VEXA_BehaviorReport.cpp.
 //
 // A manoeuvre's shape: BeginManoeuvre (status "<Suite> <n>/5: <label>,
 // resetting...", reset, 0.5 s), an optional approach awaited through
@@ -22,13 +24,16 @@
 // releases the input override. Main thread only; waits run on the game clock.
 
 #include <array>
+#include <filesystem>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "vexa/core/assets/VEXA_Settings.h"
 #include "vexa/core/vehicle/VEXA_GenericComponent.h"
 #include "vexa/platform/math/vector2.h"
 #include "vexa/platform/math/vector3.h"
@@ -52,6 +57,9 @@ class VEXA_BehaviorTest : public VEXA_GenericComponent {
   static constexpr float Gravity = 9.81f;            // m/s² per g
   static constexpr float SettleSeconds = 0.5f;       // s after a reset, a preset switch and between manoeuvres
   static constexpr int ManoeuvresPerSuite = 5;
+  static constexpr const char* ReportFolderName = "VEXA_BehaviorTests";
+  // The project path the report names as the bench's scene, whatever scene is loaded.
+  static constexpr const char* ReportScenePath = "Assets/VEXA_Scene_Blank_BehaviorTest.vexascene";
 
   enum class Suite { None = 0, Race = 1, Drift = 2 };
 
@@ -149,11 +157,155 @@ class VEXA_BehaviorTest : public VEXA_GenericComponent {
   // Empties `samples` and appends TakeSample(start) after each physics step
   // while the game time is below start + `seconds`; `eachStep`, when given,
   // runs before each sample (to set the step's inputs).
-  platform::Coroutine SampleWindow(float seconds, std::function<void(float elapsed)> eachStep = {});
+  // `afterSample`, when given, sees each sample once appended and ends the
+  // window by answering false.
+  platform::Coroutine SampleWindow(float seconds, std::function<void(float elapsed)> eachStep = {},
+                                   std::function<bool(const TestSample&)> afterSample = {});
+  // SampleWindow's loop without emptying `samples`: `seconds` from now,
+  // samples timed from `windowStart`; `eachStep` gets the seconds since
+  // this phase began.
+  platform::Coroutine SamplePhase(float windowStart, float seconds, std::function<void(float elapsed)> eachStep = {},
+                                  std::function<bool(const TestSample&)> afterSample = {});
+  // β of the vehicle now, as TakeSample computes it (0 without a vehicle or body).
+  float CurrentSlipAngle() const;
   // Waits a frame at a time until |β| (as sampled, nothing recorded) reaches
-  // `thresholdDeg` or `boundSeconds` of game time have passed; true when reached.
-  platform::Coroutine WaitForSlipAngle(float thresholdDeg, float boundSeconds, bool* reached = nullptr);
+  // `thresholdDeg` or `boundSeconds` of game time have passed; true when
+  // reached; `lastBeta` gets the last β it read.
+  platform::Coroutine WaitForSlipAngle(float thresholdDeg, float boundSeconds, bool* reached = nullptr,
+                                       float* lastBeta = nullptr);
   void FinishManoeuvre(Suite suite, int number, TestResult result);
+
+  // ---- Race suite ----
+  // The wheel names in sample order.
+  static constexpr std::array<const char*, 4> WheelNames{"FL", "FR", "RL", "RR"};
+
+  // Accel_0_100's running figures, fed one sample per physics step.
+  struct AccelMeasure {
+    std::array<float, 4> filteredPeakUnits{};
+    float peakSlip = 0.0f;            // highest filtered peak units on a powered, measurable wheel
+    int sustainedSlipCount = 0;       // steps with a powered wheel over 1.5 peak units
+    std::string invalidMeasurement;   // the first unmeasurable powered wheel, "" while all measured
+    bool reached100 = false;
+    float timeTo100 = 0.0f;
+    std::optional<float> lastSpeed;   // km/h of the last sample
+    // True when this sample ends the window (100 km/h reached).
+    bool Step(const TestSample& s);
+  };
+  // Brake_100_0's lock streaks: a wheel is locked in a step when its surface
+  // speed is under 5 % of the vehicle's (over 3 m/s); a missing wheel is not.
+  struct BrakeMeasure {
+    std::array<int, 4> streak{};
+    int maxConsecutiveLock = 0;
+    void Step(const std::array<std::optional<float>, 4>& wheelSurfaceSpeeds, float vehicleSpeedMs);
+  };
+  // Skidpad's counts; the longest run of samples at 0.85 g or more.
+  struct SkidpadMeasure {
+    int yawSignMatchCount = 0;
+    int totalCount = 0;
+    float peakLatG = 0.0f;
+    int currentRun = 0;
+    int longestRun = 0;
+    void Step(const TestSample& s);
+  };
+
+  static TestResult EvaluateAccel(const AccelMeasure& m);
+  // `stepSeconds` the physics step length, converting lock steps to seconds.
+  static TestResult EvaluateBrake(float startSpeed, float stopDist, int maxConsecutiveLock, float lockThreshold,
+                                  float stepSeconds);
+  static TestResult EvaluateSkidpad(float peakLatG, float sustainedDuration, int yawSignMatchCount, int totalCount);
+  static TestResult EvaluateSlalom(float peakYaw, float endVx);
+  static TestResult EvaluateThrottleOnCorner(float preYawAvg, float postYawAvg);
+  // Brake_100_0's 90 km/h gate after its approach.
+  bool PassesBrakeGate();
+
+  platform::Coroutine TestAccel_0_100();
+  platform::Coroutine TestBrake_100_0();
+  platform::Coroutine TestSkidpad();
+  platform::Coroutine TestSlalom();
+  platform::Coroutine TestThrottleOnCorner();
+
+  // ---- Drift suite ----
+  // DriftInitiate: the peak |β| and the time it was first reached.
+  struct InitiateMeasure {
+    float peakBeta = 0.0f;
+    float timeToPeak = 0.0f;
+    void Step(const TestSample& s);
+  };
+  // DriftSustain: samples with |β| in [18, 55] and the extremes of |β|.
+  struct SustainMeasure {
+    int inRange = 0;
+    int total = 0;
+    float minBeta = 0.0f;
+    float maxBeta = 0.0f;
+    void Step(const TestSample& s);
+  };
+  // CounterSteerRecovery: peak |β|, and |yaw rate| of the first sample at
+  // 1.5 s or later (the last sample's when none gets there, after Finish).
+  struct RecoveryMeasure {
+    float peakBeta = 0.0f;
+    float yawRate1_5 = 0.0f;
+    bool capturedYaw = false;
+    std::optional<float> lastYaw;
+    void Step(const TestSample& s);
+    void Finish();
+  };
+  // TransitionSDrift: the first sample past 5° on the other side of `leftBeta`
+  // (0 counts as positive; a `leftBeta` of 0 never reverses), then the peak.
+  struct TransitionMeasure {
+    float leftBeta = 0.0f;
+    bool reversed = false;
+    float reversalTime = -1.0f;
+    float peakNewSideBeta = 0.0f;
+    void Step(const TestSample& s);
+  };
+
+  static TestResult EvaluateDriftInitiate(float peakBeta, float timeToPeak);
+  static TestResult EvaluateDriftSustain(int inRange, int total, float minBeta, float maxBeta);
+  static TestResult EvaluateCounterSteerRecovery(float peakBeta, float yawRate1_5);
+  static TestResult EvaluateThrottleModulation(float peakBeta);
+  static TestResult EvaluateTransitionSDrift(bool reversed, float reversalTime, float peakNewSideBeta);
+  // The drift manoeuvres' 60 km/h gate after their approach to 70.
+  bool PassesDriftGate(std::string_view testName);
+
+  platform::Coroutine TestDriftInitiate();
+  platform::Coroutine TestDriftSustain();
+  platform::Coroutine TestCounterSteerRecovery();
+  platform::Coroutine TestThrottleModulation();
+  platform::Coroutine TestTransitionSDrift();
+
+  // ---- Report ----
+  // What the report is built from; the bench's form gathers it at the moment of the export.
+  struct ReportInput {
+    Suite suite = Suite::Race;
+    std::span<const TestResult> results;
+    const VEXA_Settings::BehaviorType* behavior = nullptr;  // null: "behavior" is null
+    std::string vehiclePrefab = "(none)";
+    std::string timestamp;  // UTC, "yyyy-MM-ddTHH:mm:ssZ"
+  };
+  // Writes the suite's report into persistentDataPath()/VEXA_BehaviorTests
+  // ("(no results)" and nothing written without records); a file system
+  // failure is logged, `lastReportPath` keeps its value.
+  void ExportReport(Suite suite);
+  std::string BuildReportJson(Suite suite);
+  static std::string BuildReportJson(const ReportInput& input);
+  // "vexa_behavior_<race|drift>_<yyyyMMdd_HHmmss>.json".
+  static std::string ReportFileName(Suite suite, std::string_view localStamp);
+  // The 64 lines of the behaviour block, each led by `indent`.
+  static void AppendBehaviorJson(std::string& sb, const VEXA_Settings::BehaviorType& bt, std::string_view indent);
+  static void AppendTextField(std::string& sb, std::string_view indent, std::string_view key, std::string_view value,
+                              bool trailingComma);
+  static void AppendBoolField(std::string& sb, std::string_view indent, std::string_view key, bool value,
+                              bool trailingComma);
+  static void AppendNumberField(std::string& sb, std::string_view indent, std::string_view key, float value,
+                                bool trailingComma);
+  // A JSON string: tab, line feed, carriage return, quote and backslash
+  // escaped by letter, other units below 0x20 as \u00XX, each ill-formed
+  // UTF-8 sequence as U+FFFD, everything else as it is.
+  static std::string JsonStr(std::string_view s);
+  // null for NaN and infinities, else "0.######" in the invariant form.
+  static std::string JsonFloat(float v);
+  static std::string JsonInt(long long v);
+  static std::string JsonBool(bool v);
 
   // ---- Suites ----
   void RunSuite(Suite suite);
@@ -164,6 +316,10 @@ class VEXA_BehaviorTest : public VEXA_GenericComponent {
   // ---- Panel ----
   void InitStyles();
   void DrawControlPanel();
+  void DrawTelemetry();
+  void DrawResults();
+  // The suite all records share; Race when they are mixed or there are none.
+  Suite ExportSuite() const;
 
  protected:
   void Awake() override;

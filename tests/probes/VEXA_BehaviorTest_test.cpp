@@ -1,9 +1,11 @@
-// The behaviour bench's frame: the active preset's name, the sample (slip
+// The behaviour bench's frame and panel: the active preset's name, the sample (slip
 // angle, yaw rate, lateral g, the wheels of a stability module without a
 // rear axle), the steps manoeuvres share (reset status, entry gate, sampled
 // window, "Done"), and the suite runner: the spawn hygiene, the preset
 // switch with its wait, a suite ignored while one runs, and Stop, which ends
-// every phase of the running manoeuvre and keeps the results.
+// every phase of the running manoeuvre and keeps the results; the entry
+// gates, a drift gate missed with the suite going on, the export and its
+// failure, and the panel's controls through the immediate-mode seam.
 
 #include <gtest/gtest.h>
 
@@ -21,11 +23,16 @@
 #include "vexa/core/vehicle/VEXA_CarController.h"
 #include "vexa/damage/VEXA_Damage.h"
 #include "vexa/drivers/input/VEXA_Input.h"
+#include <nlohmann/json.hpp>
+
+#include "vexa/platform/app/application.h"
 #include "vexa/platform/physics/primitive_colliders.h"
 #include "vexa/platform/physics/rigidbody.h"
 #include "vexa/platform/runtime/runtime.h"
 #include "vexa/platform/runtime/time.h"
 #include "vexa/platform/scene/game_object.h"
+#include "vexa/platform/storage/clipboard.h"
+#include "vexa/platform/storage/files.h"
 #include "vexa/platform/ui/imgui/panel.h"
 #include "vexa/probes/benches/VEXA_BehaviorTest.h"
 #include "tests/support/log_capture.h"
@@ -223,6 +230,7 @@ TEST_F(BehaviorBenchTest, ASuiteAppliesTheHygieneSwitchesItsPresetAndRunsItsMano
   VEXA_BehaviorTest* bench = AddBehaviorBench();
   VEXA_CarController* car = bench->vehicle.get();
   BehaviorSeen seen;
+  bench->raceManoeuvres = {};  // scripted manoeuvres in place of the Race suite's
   bench->raceManoeuvres[0] = [&seen](VEXA_BehaviorTest& b) { return BehaviorGatedOrSampled(b, seen, 1); };
   bench->raceManoeuvres[2] = [&seen](VEXA_BehaviorTest& b) { return BehaviorGatedOrSampled(b, seen, 2); };
   bench->raceManoeuvres[4] = [&seen](VEXA_BehaviorTest& b) { return BehaviorGatedOrSampled(b, seen, 3); };
@@ -301,6 +309,7 @@ TEST_F(BehaviorBenchTest, StopEndsTheManoeuvreWithItsPhasesAndKeepsTheResults) {
     VEXA_BehaviorTest* bench = AddBehaviorBench();
     bench->autoSwitchPresetPerSuite = false;
     BehaviorSeen seen;
+    bench->raceManoeuvres = {};
     bench->raceManoeuvres[0] = [&seen](VEXA_BehaviorTest& b) { return BehaviorGatedOrSampled(b, seen, 2); };
     bench->raceManoeuvres[1] = [&seen](VEXA_BehaviorTest& b) { return BehaviorEndless(b, seen); };
     bench->RunSuite(BehaviorSuite::Race);
@@ -334,6 +343,215 @@ TEST_F(BehaviorBenchTest, StopEndsTheManoeuvreWithItsPhasesAndKeepsTheResults) {
     platform::Destroy(&bench->gameObject());
     rt().Frame();
   }
+}
+
+TEST_F(BehaviorBenchEmptyTest, WithAnEmptyRegistryThePanelHasNoVehicleSectionAndNoRunButtonWorks) {
+  platform::PanelHost& host = rt().AddService<platform::PanelHost>();
+  QuorvaneGames::VEXA_DemoVehicles::Instance()->vehicles.clear();
+  VEXA_BehaviorTest* bench = AddBehaviorBench();
+  rt().Frame();
+  EXPECT_EQ(host.FindLast("Vehicle"), nullptr);
+  EXPECT_EQ(host.FindLast("Spawn Vehicle"), nullptr);
+  for (const char* button : {"Run Race Suite", "Run Drift Suite"}) {
+    SCOPED_TRACE(button);
+    ASSERT_NE(host.FindLast(button), nullptr);
+    EXPECT_FALSE(host.FindLast(button)->enabled);
+  }
+  ASSERT_NE(host.FindLast("No vehicle"), nullptr);
+  ASSERT_NE(host.FindLast("No tests run yet. Run a suite from the left panel."), nullptr);
+  host.PressNext("Run Race Suite");
+  rt().Frame();
+  EXPECT_FALSE(bench->testRunning);
+}
+
+TEST_F(BehaviorBenchTest, TheGatesJudgeTheSpeedTheApproachEndedAt) {
+  VEXA_BehaviorTest* bench = AddBehaviorBench();
+  VEXA_CarController* car = bench->vehicle.get();
+  struct Case {
+    bool brake;
+    float kmh;
+    const char* summary;  // nullptr: the gate passes
+    const char* detail;
+  };
+  const Case cases[] = {
+      {true, 92.0f, nullptr, nullptr},
+      {true, 85.0f, "Could not reach 100 km/h", "Vehicle peaked at 85 km/h within 12 s; brake test aborted."},
+      {false, 61.0f, nullptr, nullptr},
+      {false, 58.0f, "Could not reach 70 km/h", "Vehicle peaked at 58 km/h."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kmh);
+    bench->results.clear();
+    car->speed = c.kmh;
+    const bool passed = c.brake ? bench->PassesBrakeGate() : bench->PassesDriftGate("DriftSustain");
+    EXPECT_EQ(passed, c.summary == nullptr);
+    if (c.summary == nullptr) {
+      EXPECT_TRUE(bench->results.empty());
+      continue;
+    }
+    ASSERT_EQ(bench->results.size(), 1u);
+    const VEXA_BehaviorTest::TestResult& r = bench->results[0];
+    EXPECT_EQ(r.testName, c.brake ? "Brake_100_0" : "DriftSustain");
+    EXPECT_EQ(r.suite, c.brake ? BehaviorSuite::Race : BehaviorSuite::Drift);
+    EXPECT_FALSE(r.passed);
+    EXPECT_EQ(r.summary, c.summary);
+    EXPECT_EQ(r.detail, c.detail);
+    EXPECT_TRUE(r.metrics.empty());
+  }
+}
+
+platform::Coroutine BehaviorRecordRun(VEXA_BehaviorTest& bench, std::vector<std::string>& ran, std::string name,
+                                      BehaviorSuite suite) {
+  ran.push_back(name);
+  VEXA_BehaviorTest::TestResult result;
+  result.suite = suite;
+  result.testName = std::move(name);
+  result.passed = true;
+  bench.FinishManoeuvre(suite, static_cast<int>(ran.size()), std::move(result));
+  co_return;
+}
+
+TEST_F(BehaviorBenchTest, ADriftApproachThatMissesItsGateFailsAndTheSuiteGoesOnToItsReport) {
+  VEXA_BehaviorTest* bench = AddBehaviorBench();
+  bench->autoSwitchPresetPerSuite = false;
+  // Without an input stage the car is not driven and stays below the gate.
+  platform::DestroyImmediate(bench->vehicle->GetComponentInChildren<QuorvaneGames::VEXA_Input>(true));
+  std::vector<std::string> ran;
+  for (std::size_t i = 1; i < 5; ++i)
+    bench->driftManoeuvres[i] = [&ran, i](VEXA_BehaviorTest& b) {
+      return BehaviorRecordRun(b, ran, "After" + std::to_string(i), BehaviorSuite::Drift);
+    };
+  platform_test::LogCapture log;
+  bench->RunSuite(BehaviorSuite::Drift);
+  const float pressed = platform::Time::time();
+  while (bench->testRunning && platform::Time::time() - pressed < 30.0f) rt().Frame();
+  EXPECT_FALSE(bench->testRunning);
+  EXPECT_EQ(bench->testStatus, "Drift suite complete");
+  ASSERT_EQ(bench->results.size(), 5u);
+  EXPECT_EQ(bench->results[0].testName, "DriftInitiate");
+  EXPECT_EQ(bench->results[0].summary, "Could not reach 70 km/h");
+  EXPECT_EQ(bench->results[0].detail, "Vehicle peaked at 0 km/h.");
+  EXPECT_TRUE(bench->results[0].metrics.empty());
+  EXPECT_EQ(ran.size(), 4u);
+  EXPECT_TRUE(log.Contains(platform::LogKind::Log, "[VEXA_BehaviorTest] Exported Drift report (5 tests) to: "));
+  EXPECT_NE(bench->lastReportPath.find("vexa_behavior_drift_"), std::string::npos) << bench->lastReportPath;
+}
+
+TEST_F(BehaviorBenchTest, AnExportThatCannotWriteIsLoggedAndTheSuiteStillCompletes) {
+  VEXA_BehaviorTest* bench = AddBehaviorBench();
+  bench->autoSwitchPresetPerSuite = false;
+  // A file where the report folder should be: the folder cannot be made.
+  const std::filesystem::path blocked =
+      platform::Application::persistentDataPath() / VEXA_BehaviorTest::ReportFolderName;
+  ASSERT_TRUE(platform::Files::WriteAllText(blocked, "not a folder"));
+  std::vector<std::string> ran;
+  bench->raceManoeuvres = {};
+  bench->raceManoeuvres[0] = [&ran](VEXA_BehaviorTest& b) {
+    return BehaviorRecordRun(b, ran, "Only", BehaviorSuite::Race);
+  };
+  bench->lastReportPath = "earlier.json";
+  platform_test::LogCapture log;
+  bench->RunSuite(BehaviorSuite::Race);
+  rt().RunFor(0.2);
+  EXPECT_FALSE(bench->testRunning);
+  EXPECT_EQ(bench->testStatus, "Race suite complete");
+  EXPECT_TRUE(log.Contains(platform::LogKind::Error, "[VEXA_BehaviorTest] Export failed: "));
+  EXPECT_FALSE(log.Contains("Exported Race report"));
+  EXPECT_EQ(bench->lastReportPath, "earlier.json");
+}
+
+TEST_F(BehaviorBenchTest, ThePanelRunsStopsClearsExportsAndCopiesThePath) {
+  VEXA_BehaviorTest* bench = AddBehaviorBench();
+  bench->autoSwitchPresetPerSuite = true;
+  BehaviorSeen seen;
+  bench->raceManoeuvres = {};
+  bench->raceManoeuvres[0] = [&seen](VEXA_BehaviorTest& b) { return BehaviorEndless(b, seen); };
+  rt().Frame();
+  for (const platform::PanelItem& item : host_.lastFrame())
+    if (item.kind == platform::PanelItem::Kind::TextField) {
+      EXPECT_TRUE(item.enabled) << item.text;
+    }
+  host_.PressNext("Run Race Suite");
+  rt().RunFor(1.0);
+  ASSERT_TRUE(bench->testRunning);
+  int fields = 0;
+  for (const platform::PanelItem& item : host_.lastFrame())
+    if (item.kind == platform::PanelItem::Kind::TextField) {
+      ++fields;
+      EXPECT_FALSE(item.enabled) << item.text;
+    }
+  EXPECT_EQ(fields, 2);
+  EXPECT_FALSE(host_.FindLast("Export Now (JSON)")->enabled);
+  bench->results.push_back(VEXA_BehaviorTest::MakeFailedResult(BehaviorSuite::Race, "Kept", "", ""));
+  host_.PressNext("Clear Results");
+  rt().Frame();
+  EXPECT_TRUE(bench->results.empty());
+  host_.PressNext("Stop");
+  rt().Frame();
+  EXPECT_FALSE(bench->testRunning);
+  EXPECT_EQ(bench->testStatus, "Stopped");
+
+  // Records of mixed suites export as Race, with the preset and vehicle of the moment.
+  bench->results = {VEXA_BehaviorTest::MakeFailedResult(BehaviorSuite::Drift, "DriftInitiate", "a", "b"),
+                    VEXA_BehaviorTest::MakeFailedResult(BehaviorSuite::Race, "Skidpad", "c", "d")};
+  bench->results[1].passed = true;
+  settings_->behaviorSelectedIndex = 0;  // the file names the preset in force when it is written
+  platform_test::LogCapture log;
+  rt().Frame();
+  host_.PressNext("Export Now (JSON)");
+  rt().Frame();
+  const std::filesystem::path path = bench->lastReportPath;
+  EXPECT_EQ(path.filename().string().rfind("vexa_behavior_race_", 0), 0u) << path;
+  EXPECT_EQ(path.parent_path().filename(), VEXA_BehaviorTest::ReportFolderName);
+  EXPECT_TRUE(log.Contains(platform::LogKind::Log,
+                           "[VEXA_BehaviorTest] Exported Race report (2 tests) to: " + bench->lastReportPath));
+  const platform::FileResult<std::string> text = platform::Files::ReadAllText(path);
+  ASSERT_TRUE(text.ok()) << text.message();
+  const nlohmann::json report = nlohmann::json::parse(text.value);
+  EXPECT_EQ(report["suite"], "Race");
+  EXPECT_EQ(report["vehiclePrefab"], "BehaviorCar");
+  EXPECT_EQ(report["behavior"]["name"], "Street");
+  EXPECT_EQ(report["summary"]["passed"], 1);
+  EXPECT_EQ(report["tests"][0]["suite"], "Drift");
+  rt().Frame();
+  ASSERT_NE(host_.FindLast(bench->lastReportPath), nullptr);
+  host_.PressNext("Copy Path to Clipboard");
+  rt().Frame();
+  EXPECT_EQ(platform::Clipboard::text(), bench->lastReportPath);
+
+  // After Clear Results the export is off and the last path stays shown.
+  host_.PressNext("Clear Results");
+  rt().Frame();
+  rt().Frame();
+  EXPECT_FALSE(host_.FindLast("Export Now (JSON)")->enabled);
+  EXPECT_NE(host_.FindLast(bench->lastReportPath), nullptr);
+  const std::string kept = bench->lastReportPath;
+  bench->ExportReport(BehaviorSuite::Race);
+  EXPECT_EQ(bench->lastReportPath, "(no results)");
+  const auto files = platform::Files::ListFiles(path.parent_path());
+  EXPECT_EQ(files.value.size(), 1u);
+  EXPECT_EQ(files.value.front().path, std::filesystem::path(kept));
+}
+
+TEST_F(BehaviorBenchTest, TheResultsListGroupsBySuiteAndShowsEmptyTexts) {
+  VEXA_BehaviorTest* bench = AddBehaviorBench();
+  bench->results = {VEXA_BehaviorTest::MakeFailedResult(BehaviorSuite::Race, "Skid", "", ""),
+                    VEXA_BehaviorTest::MakeFailedResult(BehaviorSuite::Race, "Slalom", "Lost forward momentum", "x"),
+                    VEXA_BehaviorTest::MakeFailedResult(BehaviorSuite::Drift, "Hold", "y", "z")};
+  bench->results[2].passed = true;
+  rt().Frame();
+  const std::vector<platform::PanelItem>& items = host_.lastFrame();
+  std::vector<std::string> texts;
+  bool inResults = false;
+  for (const platform::PanelItem& item : items) {
+    if (item.text == "Test Results") inResults = true;
+    if (inResults && item.kind == platform::PanelItem::Kind::Label) texts.push_back(item.text);
+  }
+  const std::vector<std::string> expected{"Test Results", "1 / 3 passed", "Race suite", "[FAIL]", "Skid: ", "    ",
+                                          "[FAIL]", "Slalom: Lost forward momentum", "    x", "Drift suite",
+                                          "[PASS]", "Hold: y", "    z"};
+  EXPECT_EQ(texts, expected);
+  EXPECT_EQ(host_.FindLast("1 / 3 passed")->style.textColor, bench->styles.fail.textColor);
 }
 
 }  // namespace
