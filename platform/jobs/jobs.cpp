@@ -32,6 +32,17 @@ namespace platform {
 namespace {
 
 using SlotMask = std::uint64_t;
+
+// Job bodies running on this thread (nested when a body's inline dependent
+// runs inside it).
+thread_local int t_jobDepth = 0;
+
+struct JobBodyScope {
+  JobBodyScope() { ++t_jobDepth; }
+  ~JobBodyScope() { --t_jobDepth; }
+  JobBodyScope(const JobBodyScope&) = delete;
+  JobBodyScope& operator=(const JobBodyScope&) = delete;
+};
 static_assert(Jobs::kMaxJobsInFlight <= 64, "dependency masks hold one bit per slot");
 
 constexpr SlotMask Bit(std::uint32_t index) { return SlotMask{1} << index; }
@@ -62,6 +73,7 @@ struct JobSlot {
   int helpers = 0;  // pool threads working on it (under the pool's mutex)
 
   void RunRange(int begin, int end) const {
+    const JobBodyScope scope;
     if (single != nullptr)
       single(context);
     else if (fn != nullptr)
@@ -210,6 +222,7 @@ void ResetJobs() {
 }
 
 void RunInline(JobSlot& s) {
+  const JobBodyScope scope;
   if (s.single != nullptr)
     s.single(s.context);
   else if (s.fn != nullptr)
@@ -234,12 +247,16 @@ void Launch(JobSlot& s) {
   JobSlot* job = &s;
   sys.arena->execute([job] {
     job->group->run([job] {
+      const JobBodyScope scope;
       if (job->single != nullptr)
         job->single(job->context);
       else
         tbb::parallel_for(
             tbb::blocked_range<int>(0, job->count, static_cast<std::size_t>(job->batch)),
-            [job](const tbb::blocked_range<int>& r) { job->fn(job->context, r.begin(), r.end()); },
+            [job](const tbb::blocked_range<int>& r) {
+              const JobBodyScope inner;
+              job->fn(job->context, r.begin(), r.end());
+            },
             tbb::simple_partitioner());
       WorkDone(*job);
     });
@@ -397,6 +414,8 @@ void Jobs::CompleteAll() {
 }
 
 int Jobs::pendingCount() { return System().pending; }
+
+bool Jobs::InsideJob() { return t_jobDepth > 0; }
 
 void JobHandle::Complete() {
   JobSlot* s = Find(slot_, generation_);

@@ -111,6 +111,11 @@ class Jobs {
   // Jobs scheduled and not yet completed.
   static int pendingCount();
 
+  // True on a thread while it runs a job body (the inline run of a single
+  // worker included): code that would otherwise fill shared caches on read
+  // reads through instead.
+  static bool InsideJob();
+
  private:
   static JobHandle Start(JobFunction single, int count, int batchSize, JobRangeFunction fn, void* context,
                          JobCompleteFunction onComplete, std::span<const JobHandle> dependsOn);

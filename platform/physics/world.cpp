@@ -639,6 +639,8 @@ void WorldImpl::SyncPoses(bool force) {
   for (BodyRec* body : bodyOrder_) {
     if (body->body == nullptr) continue;
     const Transform& t = body->body->transform();
+    const std::uint64_t version = t.worldPoseVersion();
+    if (!force && version != 0 && version == body->syncedVersion) continue;
     const Vector3 p = t.position();
     const Quaternion q = t.rotation();
     if (!Same(p, body->syncedPosition) || !Same(q, body->syncedRotation)) TeleportBody(*body, p, q, false);
@@ -648,10 +650,14 @@ void WorldImpl::SyncPoses(bool force) {
       for (auto& c : colliderRecs)
         if (c->body == body) MarkShape(*c);
     }
+    body->syncedVersion = version;
   }
   for (auto& c : colliderRecs) {
     if (c->collider == nullptr) continue;
     const GameObject& g = c->collider->gameObject();
+    const std::uint64_t version = g.transform().worldPoseVersion();
+    if (!force && c->haveSynced && version != 0 && version == c->syncedVersion) continue;
+    c->syncedVersion = version;
     const Vector3 s = g.transform().lossyScale();
     Vector3 p;
     Quaternion q;
@@ -940,6 +946,7 @@ void WorldImpl::TeleportBody(BodyRec& rec, const Vector3& p, const Quaternion& q
     if (moveTransform) t.SetPositionAndRotation(p, q);
     rec.syncedPosition = t.position();
     rec.syncedRotation = t.rotation();
+    rec.syncedVersion = t.worldPoseVersion();
     if (clean && moveTransform) poseSerial_ = Transform::poseWriteSerial();
   }
   Wake(rec);
@@ -1056,6 +1063,7 @@ void WorldImpl::PostStep() {
       t.SetPositionAndRotation(p, q);
       rec->syncedPosition = t.position();
       rec->syncedRotation = t.rotation();
+      rec->syncedVersion = t.worldPoseVersion();
       dynamics->updateSingleAabb(&rb);
     } else {
       rec->previousPosition = rec->objectPosition;
@@ -1134,6 +1142,7 @@ void WorldImpl::BeginFrame() {
     t.SetPositionAndRotation(rec->objectPosition, rec->objectRotation);
     rec->syncedPosition = t.position();
     rec->syncedRotation = t.rotation();
+    rec->syncedVersion = t.worldPoseVersion();
   }
   if (clean) poseSerial_ = Transform::poseWriteSerial();
 }
@@ -1169,6 +1178,7 @@ void WorldImpl::AfterFixedSteps() {
     t.SetPositionAndRotation(p, q);
     rec->syncedPosition = t.position();
     rec->syncedRotation = t.rotation();
+    rec->syncedVersion = t.worldPoseVersion();
     rec->blended = true;
   }
   if (clean) poseSerial_ = Transform::poseWriteSerial();

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "vexa/platform/app/debug.h"
+#include "vexa/platform/jobs/jobs.h"
 #include "vexa/platform/runtime/runtime.h"
 #include "vexa/platform/scene/game_object.h"
 
@@ -33,11 +34,42 @@ void Transform::SetRotationUnder(const Transform* parent, const Quaternion& rota
   SetLocalRotation(parent != nullptr ? Quaternion::Inverse(parent->rotation()) * rotation : rotation);
 }
 
-Vector3 Transform::position() const { return PositionUnder(ParentOf(*this)); }
+void Transform::MarkSubtreeStale() {
+  WorldPoseCache& c = *cache_;
+  if (c.stale) return;
+  c.stale = true;
+  c.version = ++poseVersions_;
+  const GameObject& g = gameObject();
+  for (std::size_t i = 0; i < g.childCount(); ++i) g.child(i)->transform().MarkSubtreeStale();
+}
+
+bool Transform::RefreshWorldPose() const {
+  WorldPoseCache& c = *cache_;
+  if (!c.stale) return true;
+  // Only the main thread outside a job fills: job bodies on workers read
+  // transforms at the same time.
+  if (Jobs::InsideJob() || !Debug::IsMainThread()) return false;
+  const Transform* parent = ParentOf(*this);
+  if (parent != nullptr) parent->RefreshWorldPose();
+  c.position = PositionUnder(parent);
+  c.rotation = RotationUnder(parent);
+  c.scale = parent != nullptr ? Vector3::Scale(parent->lossyScale(), localScale_) : localScale_;
+  if (c.version == 0) c.version = ++poseVersions_;
+  c.stale = false;
+  return true;
+}
+
+Vector3 Transform::position() const {
+  if (!cache_->stale || RefreshWorldPose()) return cache_->position;
+  return PositionUnder(ParentOf(*this));
+}
 
 void Transform::SetPosition(const Vector3& position) { SetPositionUnder(ParentOf(*this), position); }
 
-Quaternion Transform::rotation() const { return RotationUnder(ParentOf(*this)); }
+Quaternion Transform::rotation() const {
+  if (!cache_->stale || RefreshWorldPose()) return cache_->rotation;
+  return RotationUnder(ParentOf(*this));
+}
 
 void Transform::SetRotation(const Quaternion& rotation) { SetRotationUnder(ParentOf(*this), rotation); }
 
@@ -49,12 +81,18 @@ void Transform::SetPositionAndRotation(const Vector3& p, const Quaternion& q) {
 }
 
 void Transform::GetPositionAndRotation(Vector3& p, Quaternion& q) const {
+  if (!cache_->stale || RefreshWorldPose()) {
+    p = cache_->position;
+    q = cache_->rotation;
+    return;
+  }
   const Transform* parent = ParentOf(*this);
   p = PositionUnder(parent);
   q = RotationUnder(parent);
 }
 
 Vector3 Transform::lossyScale() const {
+  if (!cache_->stale || RefreshWorldPose()) return cache_->scale;
   const Transform* p = ParentOf(*this);
   return p != nullptr ? Vector3::Scale(p->lossyScale(), localScale_) : localScale_;
 }

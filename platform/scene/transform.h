@@ -51,7 +51,14 @@ class Transform final : public Component {
     Touch();
   }
 
-  // World pose.
+  // World pose. Each transform caches its world position, rotation and scale,
+  // each computed exactly as the walk up the parents computes it, so a cached
+  // value has the same bits as a fresh one. A write to the local pose, or a
+  // change of parent, marks the transform and its subtree stale (stopping at
+  // a transform already stale: below a stale one all are stale). A read of a
+  // stale transform refreshes it and its parents only on the main thread
+  // outside a job; elsewhere (inside a job body) it computes the value without
+  // storing it, so jobs that read transforms never write them.
   Vector3 position() const;
   void SetPosition(const Vector3& p);
   Quaternion rotation() const;
@@ -69,6 +76,14 @@ class Transform final : public Component {
   void SetForward(const Vector3& f) { SetRotation(Quaternion::LookRotation(f)); }
   void SetUp(const Vector3& u) { SetRotation(Quaternion::FromToRotation(Vector3::up(), u)); }
   void SetRight(const Vector3& r) { SetRotation(Quaternion::FromToRotation(Vector3::right(), r)); }
+
+  // Raised each time the world pose (position, rotation or scale) may have
+  // changed since it was last read. Reading it brings the cached pose up to
+  // date, so the next change anywhere up the chain raises it again; where the
+  // cache cannot be filled (inside a job, off the main thread) it is 0, which
+  // no recorded value equals. Whoever mirrors a world pose (physics) records
+  // it with the pose and skips the transform while it stays the same.
+  std::uint64_t worldPoseVersion() const { return RefreshWorldPose() ? cache_->version : 0; }
 
   Matrix4x4 localToWorldMatrix() const;
   Matrix4x4 worldToLocalMatrix() const;
@@ -141,7 +156,24 @@ class Transform final : public Component {
   Quaternion RotationUnder(const Transform* parent) const;
   void SetPositionUnder(const Transform* parent, const Vector3& p);
   void SetRotationUnder(const Transform* parent, const Quaternion& q);
-  static void Touch() { ++poseWrites_; }
+  void Touch() {
+    ++poseWrites_;
+    if (!cache_->stale) MarkSubtreeStale();
+  }
+  void MarkSubtreeStale();
+  // Makes the cached world pose current (parents first); false where it may
+  // not be filled, the cache then left as it is.
+  bool RefreshWorldPose() const;
+  // The cached world pose: valid while not stale. Every parent of a transform
+  // that is not stale is not stale either.
+  struct WorldPoseCache {
+    Vector3 position = Vector3::zero();
+    Quaternion rotation = Quaternion::identity();
+    Vector3 scale = Vector3::one();
+    bool stale = true;
+    std::uint64_t version = 0;  // from poseVersions_ when filled or marked; 0 before
+  };
+  static inline std::uint64_t poseVersions_ = 0;
   static inline std::uint64_t poseWrites_ = 0;
   static inline std::uint64_t hierarchyChanges_ = 0;
   // Every watch's count, by watch, made by the first NewWatch and never
@@ -152,6 +184,7 @@ class Transform final : public Component {
   Quaternion localRotation_ = Quaternion::identity();
   Vector3 localScale_ = Vector3::one();
   Transient<std::uint32_t> watch_;
+  mutable Transient<WorldPoseCache> cache_;
 };
 
 }  // namespace platform

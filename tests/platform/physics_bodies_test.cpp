@@ -251,6 +251,51 @@ TEST_F(PhysicsBodies, TransformWritesMoveTheBodyBeforeTheNextStep) {
   EXPECT_NEAR(body->position().x, 4.0f, 1e-5f);
 }
 
+// The world takes a Transform again only when it moved: moves of a parent,
+// made once or several times between steps, read or not in between, reach a
+// static collider below it, a body, and the body's own written pose.
+TEST_F(PhysicsBodies, MovesUpTheChainReachTheWorldHoweverTheyWereMadeAndRead) {
+  GameObject* holder = GameObject::Create("Holder");
+  GameObject* wall = GameObject::Create("Wall", &holder->transform());
+  wall->AddComponent<BoxCollider>();
+  GameObject* carrier = GameObject::Create("Carrier");
+  Rigidbody* body = Body(Kind::Sphere, {0, 10, 0});
+  body->SetUseGravity(false);
+  body->transform().SetParent(&carrier->transform());
+  Steps(1);
+  struct Row {
+    const char* what;
+    float x;           // where the holder and the carrier end up
+    bool readBetween;  // their children read between the writes
+    int writes;
+  };
+  const Row rows[] = {
+      {"one move", 3, false, 1},
+      {"two moves, unread between", 7, false, 2},
+      {"two moves, read between", -4, true, 2},
+      {"no move", -4, false, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    for (int i = 0; i < row.writes; ++i) {
+      const float x = i + 1 == row.writes ? row.x : row.x + 20.0f;
+      holder->transform().SetPosition({x, 0, 0});
+      carrier->transform().SetPosition({x, 0, 0});
+      if (row.readBetween) {
+        (void)wall->transform().position();
+        (void)body->transform().position();
+      }
+    }
+    Steps(1);
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast({row.x, 5, 0}, Vector3::down(), hit, 10.0f));
+    EXPECT_NEAR(hit.distance, 4.5f, 1e-4f);
+    EXPECT_FALSE(Physics::Raycast({row.x + 20.0f, 5, 0}, Vector3::down(), 10.0f));
+    EXPECT_NEAR(body->position().x, row.x, 1e-4f);
+    EXPECT_NEAR(body->transform().position().x, row.x, 1e-4f);
+  }
+}
+
 TEST_F(PhysicsBodies, KinematicBodyFollowsMovesAndPushesDynamicOnes) {
   BoxGround();
   Rigidbody* pusher = Body(Kind::Box, {-2, 0.5f, 0}, "Pusher");

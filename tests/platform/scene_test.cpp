@@ -1,5 +1,6 @@
 // Refs across Destroy, Instantiate's remapping, events, static resets, scene
 // loading and the hierarchy queries.
+#include <cstring>
 #include <functional>
 #include <thread>
 #include <unordered_set>
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "vexa/platform/app/allocation.h"
+#include "vexa/platform/jobs/jobs.h"
 #include "vexa/platform/scene/cached_component.h"
 #include "vexa/platform/scene/layers.h"
 #include "vexa/platform/scene/persistent_event.h"
@@ -335,6 +337,172 @@ TEST_F(SceneTest, AWatchCountsTheChangesOfTheTransformsMarkedWithIt) {
   copy->transform().SetLocalPosition({9, 9, 9});
   EXPECT_EQ(Transform::WatchCount(watch), before);
   Transform::ReleaseWatch(watch);
+}
+
+// The world pose of `t` as the walk up the parents makes it: the point
+// carried out through each parent's local pose, the rotation and scale
+// composed from the root down.
+struct WalkedPose {
+  Vector3 position;
+  Quaternion rotation;
+  Vector3 scale;
+};
+WalkedPose WalkPose(const Transform& t) {
+  Vector3 p = t.localPosition();
+  for (const Transform* a = t.parent(); a != nullptr; a = a->parent())
+    p = a->localRotation() * Vector3::Scale(a->localScale(), p) + a->localPosition();
+  if (const Transform* parent = t.parent()) {
+    const WalkedPose up = WalkPose(*parent);
+    return {p, up.rotation * t.localRotation(), Vector3::Scale(up.scale, t.localScale())};
+  }
+  return {p, t.localRotation(), t.localScale()};
+}
+
+bool SameBits(const Vector3& a, const Vector3& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool SameBits(const Quaternion& a, const Quaternion& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// Cached world poses keep the walk's bits through every kind of change, read
+// in any order: a change to a parent that was read reaches the children below
+// it, whether or not they were read since their own last change.
+TEST_F(SceneTest, CachedWorldPosesKeepTheBitsOfTheWalkThroughEveryChange) {
+  GameObject* root = GameObject::Create("Root");
+  GameObject* mid = GameObject::Create("Mid", &root->transform());
+  GameObject* leaf = GameObject::Create("Leaf", &mid->transform());
+  GameObject* other = GameObject::Create("Other");
+  GameObject* side = GameObject::Create("Side", &other->transform());
+  const std::vector<GameObject*> all = {root, mid, leaf, other, side};
+  auto check = [&](const char* what) {
+    for (const GameObject* g : all) {
+      const WalkedPose want = WalkPose(g->transform());
+      Vector3 p;
+      Quaternion q;
+      g->transform().GetPositionAndRotation(p, q);
+      EXPECT_TRUE(SameBits(g->transform().position(), want.position)) << what << ": " << g->name();
+      EXPECT_TRUE(SameBits(g->transform().rotation(), want.rotation)) << what << ": " << g->name();
+      EXPECT_TRUE(SameBits(g->transform().lossyScale(), want.scale)) << what << ": " << g->name();
+      EXPECT_TRUE(SameBits(p, want.position) && SameBits(q, want.rotation)) << what << ": " << g->name();
+    }
+  };
+  const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+      {"local poses", [&] {
+         root->transform().SetLocalPositionAndRotation({1.1f, 2.3f, -0.7f}, Quaternion::Euler(13, 71, -29));
+         root->transform().SetLocalScale({1.3f, 0.9f, 2.1f});
+         mid->transform().SetLocalPositionAndRotation({0.3f, -1.9f, 4.1f}, Quaternion::Euler(-37, 11, 83));
+         leaf->transform().SetLocalPosition({2.7f, 0.1f, -3.3f});
+         side->transform().SetLocalScale({0.5f, 0.5f, 0.5f});
+       }},
+      {"the root moved", [&] { root->transform().SetLocalPosition({-4.2f, 0.6f, 9.9f}); }},
+      {"the root turned after only the middle was read",
+       [&] {
+         root->transform().SetLocalRotation(Quaternion::Euler(3, 5, 7));
+         (void)mid->transform().position();
+         root->transform().SetLocalRotation(Quaternion::Euler(-17, 23, 41));
+       }},
+      {"the leaf moved, then its unread parent",
+       [&] {
+         leaf->transform().SetLocalPosition({0.2f, 0.4f, 0.8f});
+         mid->transform().SetLocalScale({1.7f, 1.1f, 0.6f});
+       }},
+      {"the leaf read, then the middle moved",
+       [&] {
+         (void)leaf->transform().rotation();
+         mid->transform().SetLocalPosition({5.5f, -2.5f, 1.5f});
+       }},
+      {"a world write", [&] { leaf->transform().SetPositionAndRotation({7, 8, 9}, Quaternion::Euler(0, 90, 0)); }},
+      {"moved keeping its world pose", [&] { mid->transform().SetParent(&side->transform(), true); }},
+      {"moved keeping its local pose", [&] { mid->transform().SetParent(&root->transform(), false); }},
+      {"made a root", [&] { leaf->transform().SetParent(nullptr, false); }},
+      {"moved under a stale parent",
+       [&] {
+         other->transform().SetLocalPosition({0, 3, 0});
+         leaf->transform().SetParent(&side->transform(), false);
+       }},
+  };
+  for (const auto& [what, change] : changes) {
+    change();
+    check(what);
+  }
+  // A copy starts without a cache of its own.
+  const GameObject* copy = Instantiate(*root);
+  const Transform& copied = *copy->transform().GetChild(0);
+  EXPECT_TRUE(SameBits(copied.position(), WalkPose(copied).position));
+}
+
+// Job bodies read world poses without filling the cache, and read the same
+// bits as the main thread, on one worker (inline) and on several.
+TEST_F(SceneTest, JobsReadTheSameWorldPosesAndLeaveTheCacheToTheMainThread) {
+  GameObject* root = GameObject::Create("Root");
+  root->transform().SetLocalRotation(Quaternion::Euler(10, 20, 30));
+  std::vector<GameObject*> leaves;
+  for (int i = 0; i < 32; ++i) {
+    GameObject* g = GameObject::Create("Leaf", &root->transform());
+    const float f = static_cast<float>(i);
+    g->transform().SetLocalPositionAndRotation({0.1f * f, 1, 2}, Quaternion::Euler(0, 7.0f * f, 0));
+    leaves.push_back(g);
+  }
+  for (int workers : {1, 4}) {
+    SCOPED_TRACE(workers);
+    Jobs::SetWorkerCount(workers);
+    root->transform().SetLocalPosition({static_cast<float>(workers), 0, 0});  // every leaf stale
+    std::vector<Vector3> positions(leaves.size());
+    std::vector<Quaternion> rotations(leaves.size());
+    std::vector<std::uint64_t> versions(leaves.size());
+    Jobs::ParallelFor(static_cast<int>(leaves.size()), 4, [&](int begin, int end) {
+      EXPECT_TRUE(Jobs::InsideJob());
+      for (int i = begin; i < end; ++i) {
+        const Transform& t = leaves[static_cast<std::size_t>(i)]->transform();
+        positions[static_cast<std::size_t>(i)] = t.position();
+        rotations[static_cast<std::size_t>(i)] = t.rotation();
+        versions[static_cast<std::size_t>(i)] = t.worldPoseVersion();
+      }
+    });
+    EXPECT_FALSE(Jobs::InsideJob());
+    for (std::size_t i = 0; i < leaves.size(); ++i) {
+      EXPECT_EQ(versions[i], 0u) << "a job may not fill the cache";
+      EXPECT_TRUE(SameBits(positions[i], leaves[i]->transform().position()));
+      EXPECT_TRUE(SameBits(rotations[i], leaves[i]->transform().rotation()));
+      EXPECT_NE(leaves[i]->transform().worldPoseVersion(), 0u);
+    }
+  }
+  Jobs::SetWorkerCount(0);
+}
+
+// The world pose version moves with every change up the chain, also after
+// changes that were never read, and stays put while nothing changes.
+TEST_F(SceneTest, TheWorldPoseVersionMovesWithEveryChangeUpTheChain) {
+  GameObject* root = GameObject::Create("Root");
+  GameObject* mid = GameObject::Create("Mid", &root->transform());
+  GameObject* leaf = GameObject::Create("Leaf", &mid->transform());
+  GameObject* other = GameObject::Create("Other");
+  const Transform& t = leaf->transform();
+  const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+      {"its own local position", [&] { leaf->transform().SetLocalPosition({1, 0, 0}); }},
+      {"the root's scale", [&] { root->transform().SetLocalScale({2, 2, 2}); }},
+      {"the middle turned twice, unread between",
+       [&] {
+         mid->transform().SetLocalRotation(Quaternion::Euler(0, 10, 0));
+         mid->transform().SetLocalRotation(Quaternion::Euler(0, 20, 0));
+       }},
+      {"the root moved after the middle was read",
+       [&] {
+         (void)mid->transform().position();
+         root->transform().SetLocalPosition({0, 5, 0});
+       }},
+      {"the middle moved under another keeping its local pose",
+       [&] { mid->transform().SetParent(&other->transform(), false); }},
+      {"the new parent moved", [&] { other->transform().SetLocalPosition({3, 0, 0}); }},
+  };
+  for (const auto& [what, change] : changes) {
+    const std::uint64_t before = t.worldPoseVersion();
+    EXPECT_NE(before, 0u);
+    EXPECT_EQ(t.worldPoseVersion(), before) << what;
+    change();
+    EXPECT_NE(t.worldPoseVersion(), before) << what;
+  }
+  const std::uint64_t settled = t.worldPoseVersion();
+  root->transform().SetLocalPosition({9, 9, 9});  // no longer above the leaf
+  (void)t.position();
+  EXPECT_EQ(t.worldPoseVersion(), settled);
 }
 
 TEST_F(SceneTest, ACachedComponentIsSearchedAgainOnlyWhenTheObjectsComponentsChange) {

@@ -115,6 +115,9 @@ struct ColliderRec {
   Vector3 syncedPosition;
   Quaternion syncedRotation;
   Vector3 syncedScale;
+  // The Transform's world pose version when they were last compared (0:
+  // none), so a collider whose Transform did not move is not read again.
+  std::uint64_t syncedVersion = 0;
   bool haveSynced = false;  // the synced values are set
   bool placed = false;      // Bullet has the current placement
 
@@ -154,6 +157,9 @@ struct BodyRec {
   Vector3 syncedPosition;
   Quaternion syncedRotation;
   Vector3 syncedScale = Vector3::one();
+  // The Transform's world pose version that goes with them (0: none), so a
+  // body whose Transform did not move is skipped by the sync.
+  std::uint64_t syncedVersion = 0;
   bool wasActive = false;  // awake when the step began
 
   // Interpolation: the poses of the last two steps.
