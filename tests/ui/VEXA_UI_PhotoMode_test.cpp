@@ -17,7 +17,7 @@
 #include "vexa/platform/ui/ui.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/runtime_fixture.h"
-#include "tests/support/vehicle/test_vehicle.h"
+#include "tests/ui/photo_player_fixture.h"
 #include "vexa/ui/VEXA_UI_PhotoMode.h"
 
 namespace {
@@ -34,12 +34,7 @@ struct PhotoFovCalls {
 class PhotoPanelTest : public platform_test::RuntimeTest {
  protected:
   PhotoPanelTest() {
-    scene_ = VEXA_SceneManager::Instance();
-    vehicle_test::RegisterTestVehicle();
-    scene_->activePlayerVehicle = vehicle_test::SpawnTestVehicle();
-    GameObject* rig = GameObject::Create("Player Camera");
-    GameObject::Create("Render Camera", &rig->transform())->AddComponent<platform::Camera>();
-    scene_->activePlayerCamera = rig->AddComponent<VEXA_Camera>();
+    scene_ = photo_player_fixture::AddPhotoPlayer();
     photo_ = VEXA_PhotoMode::Instance();
 
     GameObject* canvas = GameObject::Create("HUD");
