@@ -194,7 +194,7 @@ GameObject* VEXA_DemoSettingsSheet::Build(GameObject& hud, VEXA_UI_ModernDashboa
   GameObject* shortcuts = SheetRect(*navigation, "Shortcuts");
   SheetButton(*shortcuts, "Customization Shortcut", "Customize", 18.0f)
       ->onClick.Subscribe(&ui, &VEXA_UI_ModernDashboard::OpenCustomization);
-  SheetButton(*shortcuts, "Photo Mode Shortcut", "Photo mode", 18.0f);
+  SheetButton(*shortcuts, "Photo Mode", "Photo mode", 18.0f);  // the photo panel wires it
 
   // The viewport scrolls the selected card inside its mask.
   GameObject* viewport = SheetRect(*page, "Settings List");

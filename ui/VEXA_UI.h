@@ -12,6 +12,7 @@
 #include "vexa/ui/VEXA_UIManager.h"
 #include "vexa/ui/VEXA_UI_DashboardButton.h"
 #include "vexa/ui/VEXA_UI_Informer.h"
+#include "vexa/ui/VEXA_UI_PhotoMode.h"
 #include "vexa/ui/VEXA_UI_RebindInput.h"
 #include "vexa/ui/VEXA_UpgradeComponent.h"
 #include "vexa/ui/VEXA_VehicleUpgrade_Decal.h"

@@ -13,6 +13,8 @@
 #include "vexa/core/assets/VEXA_RuntimeSettings.h"
 #include "vexa/core/assets/VEXA_Settings.h"
 #include "vexa/demo/VEXA_DemoHud.h"
+#include "vexa/demo/VEXA_DemoPhotoPanel.h"
+#include "vexa/demo/VEXA_DemoRebindPage.h"
 #include "vexa/demo/VEXA_DemoSettingsSheet.h"
 #include "vexa/drivers/input/VEXA_MobileInputs.h"
 #include "vexa/platform/app/debug.h"
@@ -197,6 +199,8 @@ void AddHud(GameObject& uiCanvas) {
       AddGaugeStyleEntry(*ui);
       AddSettingsControls(*ui, canvas->gameObject());
       AddCustomizationPage(*ui);
+      QuorvaneGames::VEXA_DemoRebindPage::Build(*ui);
+      QuorvaneGames::VEXA_DemoPhotoPanel::Build(canvas->gameObject(), *ui);
       AddHudTransitions(canvas->gameObject());
     }
 }
