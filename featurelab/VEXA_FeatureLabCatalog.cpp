@@ -44,9 +44,6 @@ VEXA_FeatureLabEntries VEXA_FeatureLabCatalog::Build() {
 }
 
 // Categories whose entries are not offered yet append nothing.
-void VEXA_FeatureLabCatalog::BuildPhysicsAero(VEXA_FeatureLabEntries&) {}
-void VEXA_FeatureLabCatalog::BuildLights(VEXA_FeatureLabEntries&) {}
-void VEXA_FeatureLabCatalog::BuildLightCones(VEXA_FeatureLabEntries&) {}
 void VEXA_FeatureLabCatalog::BuildAudioVfx(VEXA_FeatureLabEntries&) {}
 void VEXA_FeatureLabCatalog::BuildDamage(VEXA_FeatureLabEntries&) {}
 

@@ -12,6 +12,9 @@
 
 namespace QuorvaneGames {
 
+class VEXA_FeatureLabContext;
+class VEXA_LightCones;
+
 using VEXA_FeatureLabEntries = std::vector<std::unique_ptr<VEXA_FeatureLabEntry>>;
 
 class VEXA_FeatureLabCatalog {
@@ -33,6 +36,14 @@ class VEXA_FeatureLabCatalog {
   static void BuildAudioVfx(VEXA_FeatureLabEntries& entries);
   static void BuildDamage(VEXA_FeatureLabEntries& entries);
   static void BuildSystems(VEXA_FeatureLabEntries& entries);
+
+  // The player vehicle's beam component: the first one on its own object or
+  // any object below it, inactive ones included, depth first with the
+  // vehicle's object first; nullptr without a vehicle. Never creates one.
+  static VEXA_LightCones* Cones(const VEXA_FeatureLabContext& context);
+  // Cones, else the vehicle's component found or made by
+  // VEXA_LightCones::GetOrCreate; nullptr without a vehicle.
+  static VEXA_LightCones* ConesOrAdd(const VEXA_FeatureLabContext& context);
 
   // The factories: each stores every argument into the field of the same
   // meaning, without validation.

@@ -85,6 +85,10 @@ class VEXA_FeatureLabEntry {
   // them. Both or neither are set. The panel's resets never call them.
   VEXA_FeatureLabSaveSide saveSideState = nullptr;
   VEXA_FeatureLabRestoreSide restoreSideState = nullptr;
+  // Optional, used by the self-test only: a reason not to exercise the entry
+  // now (its effect would land after the exercise, out of the restore's
+  // reach), empty when it may be exercised.
+  VEXA_FeatureLabText selfTestSkipReason = nullptr;
 
   // The current value through the read binding; none for actions and readouts.
   virtual std::optional<VEXA_FeatureLabValue> CaptureValue(const VEXA_FeatureLabContext& context) const = 0;

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <exception>
 #include <filesystem>
+#include <string>
 #include <typeinfo>
+#include <utility>
 
 #include "vexa/core/vehicle/VEXA_CarController.h"
 #include "vexa/featurelab/VEXA_FeatureLab.h"
@@ -119,6 +121,14 @@ VEXA_FeatureLabSelfTest::EntryResult VEXA_FeatureLabSelfTest::Exercise(const VEX
         result.outcome = "pass";
       }
       return result;
+    }
+    if (entry.selfTestSkipReason != nullptr) {
+      std::string reason = entry.selfTestSkipReason(c);
+      if (!reason.empty()) {
+        result.outcome = "skipped";
+        result.detail = std::move(reason);
+        return result;
+      }
     }
     const bool sideState = entry.saveSideState != nullptr && entry.restoreSideState != nullptr;
     VEXA_FeatureLabSideState saved;

@@ -160,7 +160,7 @@ void VEXA_AeroDynamics::Start() {
 }
 
 void VEXA_AeroDynamics::ThrottleFade(platform::Rigidbody& body, float throttle) {
-  if (ignoreRigidbodyDragOnAccelerate) {
+  if (ignoreBodyDragOnAccelerate) {
     if (!dragOverridden) defaultDrag = body.drag();
     body.SetDrag(defaultDrag * (1.0f - throttle));
     dragOverridden = true;

@@ -35,7 +35,7 @@ class VEXA_AeroDynamics : public VEXA_Component {
   platform::Ref<platform::Transform> com;  // the centre-of-mass marker, a child named "COM" (see COM())
   float downForce = 10.0f;                 // >= 0, downforce coefficient
   float airResistance = 10.0f;             // 0..100, air-drag coefficient
-  bool ignoreRigidbodyDragOnAccelerate = false;  // scale the body's linear damping by (1 - throttle)
+  bool ignoreBodyDragOnAccelerate = false;  // scale the body's linear damping by (1 - throttle)
   bool dynamicCOM = false;                 // re-read the marker every physics step
 
   bool overrideInertiaTensor = false;  // override the automatically computed inertia tensor
@@ -61,6 +61,7 @@ class VEXA_AeroDynamics : public VEXA_Component {
   void RecalculateCOM();
   // Marker local position = offset; the body's centre of mass follows.
   void SetCOMOffset(platform::Vector3 localOffset);
+  void SetCOMOffset(float x, float y, float z) { SetCOMOffset(platform::Vector3(x, y, z)); }
   // Re-applies the inertia set-up; callers use it after changing the centre
   // of mass or the colliders. An override waits while the body has no solid
   // collider.

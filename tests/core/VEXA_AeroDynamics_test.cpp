@@ -152,7 +152,7 @@ TEST_F(AeroTest, TheThrottleFadeOwnsTheDampingAndGivesItBack) {
   body().SetDrag(0.3f);
   float throttle = 1.0f;
   beforeAero_->action = [&] { car_->throttleInput_V = throttle; };
-  aero().ignoreRigidbodyDragOnAccelerate = true;
+  aero().ignoreBodyDragOnAccelerate = true;
   Steps(1);
   EXPECT_EQ(body().drag(), 0.0f);
   EXPECT_TRUE(aero().dragOverridden);
@@ -160,13 +160,13 @@ TEST_F(AeroTest, TheThrottleFadeOwnsTheDampingAndGivesItBack) {
   throttle = 0.25f;
   Steps(1);
   EXPECT_FLOAT_EQ(body().drag(), 0.3f * 0.75f);
-  aero().ignoreRigidbodyDragOnAccelerate = false;
+  aero().ignoreBodyDragOnAccelerate = false;
   Steps(1);
   EXPECT_FLOAT_EQ(body().drag(), 0.3f);
   EXPECT_FALSE(aero().dragOverridden);
 
   // Disabling the component gives the damping back too.
-  aero().ignoreRigidbodyDragOnAccelerate = true;
+  aero().ignoreBodyDragOnAccelerate = true;
   throttle = 1.0f;
   Steps(1);
   aero().SetEnabled(false);

@@ -483,7 +483,7 @@ TEST_F(StabilityTest, AerodynamicsAndAssistsAllocateNothingPerStep) {
   stability().espMode = VEXA_Stability::ESPMode::Normal;
   stability().angularDragHelper = true;
   stability().driftAngleLimiter = true;
-  aero().ignoreRigidbodyDragOnAccelerate = true;
+  aero().ignoreBodyDragOnAccelerate = true;
   auto driver = std::make_shared<VEXA_Inputs>();
   car_->Inputs()->OverrideInputs(driver);
   int step = 0;

@@ -1,5 +1,6 @@
 // Every read, write, invoke and status binding of the assists, engine,
-// drivetrain, wheels and camera pages called directly on a vehicle without the module it needs:
+// drivetrain, physics, wheels, camera and lamp pages called directly on a
+// vehicle without the module it needs:
 // each throws an error naming the module and changes nothing; a wheels
 // write that meets a missing wheel stops after the wheels before it.
 
@@ -34,8 +35,21 @@ std::vector<std::function<void()>> BindingCalls(const VEXA_FeatureLabEntry& e, c
   return calls;
 }
 
+// Entries that need only the vehicle's body or the settings copy, the
+// applied downforce (0 off the ground, module or not) and the light-cone
+// entries, which tolerate a missing component.
+bool NeedsNoModule(const VEXA_FeatureLabEntry& e) {
+  for (const char* id : {"phys-downforce-applied", "phys-air-drag", "phys-max-angular-velocity", "phys-behavior-preset",
+                         "phys-lock-manual-tuning", "phys-mass"})
+    if (e.id == id) return true;
+  return e.id.rfind("lightcones-", 0) == 0;
+}
+
 // The module a page's entry needs first.
 std::string NeededModule(const VEXA_FeatureLabEntry& e, int indexInCatalog) {
+  if (e.category == VEXA_FeatureLabCategory::PhysicsAero)
+    return e.id == "phys-force-app-point" ? "VEXA_WheelCollider" : "VEXA_AeroDynamics";
+  if (e.category == VEXA_FeatureLabCategory::Lights) return "VEXA_Lights";
   if (e.category == VEXA_FeatureLabCategory::Engine) return "VEXA_Engine";
   if (e.category == VEXA_FeatureLabCategory::Wheels) return "VEXA_WheelCollider";
   if (e.category == VEXA_FeatureLabCategory::Camera) return "VEXA_Camera";
@@ -58,7 +72,7 @@ TEST_F(BindingsTest, OnACarWithoutItsModuleEveryBindingThrowsNamingIt) {
     const VEXA_FeatureLabEntry& entry = *entries[i];
     // The systems page acts on scene-wide services whose own operations
     // warn and do nothing when their target is missing.
-    if (entry.category == VEXA_FeatureLabCategory::Systems) continue;
+    if (entry.category == VEXA_FeatureLabCategory::Systems || NeedsNoModule(entry)) continue;
     const std::string module = NeededModule(entry, static_cast<int>(i));
     for (const auto& call : BindingCalls(entry, context)) {
       try {

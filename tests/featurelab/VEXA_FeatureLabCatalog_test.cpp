@@ -1,4 +1,5 @@
-// The catalog model: the rows of the assists, engine, drivetrain, wheels, camera and systems pages in
+// The catalog model: the rows of the assists, engine, drivetrain, physics, wheels, camera, lamp,
+// light-cone and systems pages in
 // catalog order with their kinds, labels, categories, ranges, units and
 // formats; two builds sharing their binding functions; availability without
 // a player vehicle and with a predicate that throws; actions and readouts
@@ -37,8 +38,10 @@ struct Row {
 constexpr auto kA = VEXA_FeatureLabCategory::Assists;
 constexpr auto kE = VEXA_FeatureLabCategory::Engine;
 constexpr auto kD = VEXA_FeatureLabCategory::Drivetrain;
+constexpr auto kP = VEXA_FeatureLabCategory::PhysicsAero;
 constexpr auto kW = VEXA_FeatureLabCategory::Wheels;
 constexpr auto kC = VEXA_FeatureLabCategory::Camera;
+constexpr auto kL = VEXA_FeatureLabCategory::Lights;
 constexpr auto kS = VEXA_FeatureLabCategory::Systems;
 
 const Row kCatalogRows[] = {
@@ -92,6 +95,20 @@ const Row kCatalogRows[] = {
     {"drivetrain-shift-down-action", Kind::Action, "Shift Down", kD},
     {"drivetrain-shift-reverse-action", Kind::Action, "Shift to Reverse", kD},
     {"drivetrain-nos-amount", Kind::Readout, "NOS Remaining", kD},
+    {"phys-downforce", Kind::Slider, "Downforce", kP, 0, 100},
+    {"phys-downforce-applied", Kind::Readout, "Applied Downforce", kP},
+    {"phys-air-drag", Kind::Slider, "Air Drag (Body Damping)", kP, 0, 1},
+    {"phys-ignore-drag-on-accel", Kind::Toggle, "Cut Drag On Throttle", kP},
+    {"phys-com-height", Kind::Slider, "Center of Mass Height", kP, -0.5f, 1.5f},
+    {"phys-inertia-override", Kind::Toggle, "Custom Rotation Inertia", kP},
+    {"phys-inertia-pitch", Kind::Slider, "Pitch Inertia (X)", kP, 0.25f, 3, "x"},
+    {"phys-inertia-yaw", Kind::Slider, "Yaw Inertia (Y)", kP, 0.25f, 3, "x"},
+    {"phys-inertia-roll", Kind::Slider, "Roll Inertia (Z)", kP, 0.25f, 3, "x"},
+    {"phys-force-app-point", Kind::Slider, "Tire Force Height", kP, 0, 0.25f, "m"},
+    {"phys-max-angular-velocity", Kind::Slider, "Max Spin Rate", kP, 0.5f, 20, "rad/s"},
+    {"phys-behavior-preset", Kind::Enum, "Handling Preset", kP},
+    {"phys-lock-manual-tuning", Kind::Toggle, "Lock Manual Tuning", kP},
+    {"phys-mass", Kind::Readout, "Vehicle Mass", kP},
     {"wheels-suspension-spring", Kind::Slider, "Suspension Spring", kW, 10000, 150000, "N/m", "0"},
     {"wheels-suspension-damper", Kind::Slider, "Suspension Damper", kW, 500, 10000, "N\u00b7s/m", "0"},
     {"wheels-suspension-distance", Kind::Slider, "Suspension Travel", kW, 0.05f, 0.5f, "m", "0.00"},
@@ -121,6 +138,20 @@ const Row kCatalogRows[] = {
     {"cam-crashcam", Kind::Toggle, "Crash Cinematic", kC},
     {"cam-crashcam-slowmo", Kind::Slider, "Crash Slow Motion", kC, 0.05f, 1, "x"},
     {"cam-crashcam-trigger", Kind::Action, "Test Crash Cinematic", kC},
+    {"lights-low-beam", Kind::Toggle, "Low Beam Headlights", kL},
+    {"lights-high-beam", Kind::Toggle, "High Beam Headlights", kL},
+    {"lights-indicator-left", Kind::Toggle, "Left Turn Signal", kL},
+    {"lights-indicator-right", Kind::Toggle, "Right Turn Signal", kL},
+    {"lights-hazards", Kind::Toggle, "Hazard Lights", kL},
+    {"lights-brake-reverse-status", Kind::Readout, "Brake / Reverse Lamps", kL},
+    {"lights-breakable", Kind::Toggle, "Breakable Lights", kL},
+    {"lightcones-enabled", Kind::Toggle, "Fake Headlight Beams", kL},
+    {"lightcones-cone-intensity", Kind::Slider, "Beam Brightness", kL, 0, 4, "", "0.00"},
+    {"lightcones-ground-pool", Kind::Toggle, "Road Light Pool", kL},
+    {"lightcones-pool-intensity", Kind::Slider, "Road Pool Brightness", kL, 0, 4, "", "0.00"},
+    {"lightcones-front-fade", Kind::Slider, "Head-On Damping", kL, 0, 1, "", "0.00"},
+    {"lightcones-trim-real-lights", Kind::Toggle, "Switch Off Real Headlights", kL},
+    {"lightcones-status", Kind::Readout, "Beam Status", kL},
     {"photo-enter", Kind::Action, "Enter Photo Mode", kS},
     {"photo-capture", Kind::Action, "Capture Photo", kS},
     {"photo-exit", Kind::Action, "Exit Photo Mode", kS},
