@@ -21,22 +21,18 @@
 #include "vexa/platform/physics/rigidbody.h"
 #include "vexa/platform/render/material.h"
 #include "vexa/platform/render/renderer.h"
-#include "vexa/platform/render/screen.h"
 #include "vexa/platform/render/shader.h"
 #include "vexa/platform/runtime/runtime.h"
 #include "vexa/platform/runtime/time.h"
 #include "vexa/platform/scene/game_object.h"
 #include "vexa/platform/scene/transform.h"
 #include "vexa/platform/storage/files.h"
-#include "vexa/platform/ui/imgui/panel.h"
 #include "vexa/probes/VEXA_ProbeSupport.h"
 #include "vexa/wheels/VEXA_WheelCollider.h"
 
 namespace QuorvaneGames {
 
 namespace {
-
-namespace Panel = platform::Panel;
 
 constexpr float kEspBetweenTestsSeconds = 0.75f;  // s of game time between the tests of a full run
 constexpr float kEspSideslipMinForward = 0.5f;     // m/s of forward speed below which sideslip reads 0
@@ -59,7 +55,15 @@ void EspCsvFlag(std::string& line, bool value) {
 
 }  // namespace
 
-VEXA_ESPDetailedTest::VEXA_ESPDetailedTest() = default;
+VEXA_ESPDetailedTest::VEXA_ESPDetailedTest()
+    : testRoutines{[](VEXA_ESPDetailedTest& b) { return b.TestHysteresis(); },
+                   [](VEXA_ESPDetailedTest& b) { return b.TestSideslipSpinRisk(); },
+                   [](VEXA_ESPDetailedTest& b) { return b.TestSportVsNormal(); },
+                   [](VEXA_ESPDetailedTest& b) { return b.TestPreserveSpeed(); },
+                   [](VEXA_ESPDetailedTest& b) { return b.TestSpinRecovery(); },
+                   [](VEXA_ESPDetailedTest& b) { return b.TestMoose(); },
+                   [](VEXA_ESPDetailedTest& b) { return b.TestSkidpad(); },
+                   [](VEXA_ESPDetailedTest& b) { return b.TestLiftOffOversteer(); }} {}
 
 const char* VEXA_ESPDetailedTest::TestName(DetailedTestType type) {
   switch (type) {
@@ -85,7 +89,12 @@ void VEXA_ESPDetailedTest::Awake() {
   graphCount = 0;
 }
 
-void VEXA_ESPDetailedTest::Start() { SpawnVehicle(); }
+void VEXA_ESPDetailedTest::Start() {
+  InitGraphTextures();
+  SpawnVehicle();
+}
+
+void VEXA_ESPDetailedTest::OnDestroy() { DestroyGraphTextures(); }
 
 void VEXA_ESPDetailedTest::FixedUpdate() {
   if (EspStabilityOf(vehicle.get()) == nullptr) return;
@@ -266,7 +275,7 @@ void VEXA_ESPDetailedTest::FinishTest(TestResult result, std::string_view comple
   RestoreStabilitySettings();
   testStatus = std::string(completionText);
   if (!runningAll_) testRunning = false;
-  if (autoExportCsvOnTestComplete) ExportSamplesCSV(csvLabel);
+  if (autoExportCsvOnTestComplete && !csvLabel.empty()) ExportSamplesCSV(csvLabel);
 }
 
 // ---------------------------------------------------------------------------
@@ -435,55 +444,6 @@ void VEXA_ESPDetailedTest::ApplyMarkerMaterial(platform::GameObject& object, pla
   material->color = color;
   auto* owned = static_cast<platform::Material*>(platform::Runtime::Current().OwnRunTimeObject(std::move(material)));
   renderer->SetSharedMaterial(owned);
-}
-
-// ---------------------------------------------------------------------------
-// Panel
-
-void VEXA_ESPDetailedTest::InitStyles() {
-  if (styles.built) return;
-  VEXA_BenchStyleSizes sizes;
-  sizes.title = 20;
-  sizes.header = 16;
-  sizes.pass = sizes.fail = sizes.active = sizes.label = 14;
-  sizes.small = 12;
-  VEXA_BenchFrame::BuildStyles(styles, sizes);
-}
-
-void VEXA_ESPDetailedTest::OnGUI() {
-  InitStyles();
-  DrawControlPanel();
-}
-
-void VEXA_ESPDetailedTest::DrawControlPanel() {
-  const auto screenHeight = static_cast<float>(platform::Screen::height());
-  Panel::BeginArea(platform::Rect(10.0f, 10.0f, 310.0f, screenHeight - 20.0f), styles.box);
-  Panel::Space(5.0f);
-  Panel::Label("VEXA ESP Detailed Test", styles.title);
-  Panel::Space(6.0f);
-  if (VEXA_BenchFrame::VehicleCount() > 0) {
-    VEXA_BenchFrame::DrawVehicleRow(selectedVehicleIndex, testRunning, styles);
-    Panel::Label("Drivetrain: " + GetDrivetrainLabel(), styles.small);
-    if (VEXA_BenchFrame::DrawSpawnButton(testRunning, 28.0f)) SpawnVehicle();
-  }
-  if (testRunning && Panel::Button("STOP Test", 0.0f, 24.0f)) StopCurrentTest();
-  Panel::Space(8.0f);
-  Panel::SetEnabled(!testRunning);
-  if (Panel::Button(freeDriveMode ? "Disable Free Drive" : "Enable Free Drive", 0.0f, 24.0f)) {
-    freeDriveMode = !freeDriveMode;
-    if (freeDriveMode) ReleaseInputs();
-  }
-  Panel::SetEnabled(true);
-  Panel::Toggle(autoExportCsvOnTestComplete, " Auto CSV on test");
-  Panel::Space(4.0f);
-  if (Panel::Button("Export samples to CSV")) ExportSamplesCSV("manual");
-  if (!lastCsvPath.empty()) Panel::Label("Saved: " + lastCsvPath, styles.small);
-  Panel::Space(8.0f);
-  Panel::Label("Status:", styles.header);
-  Panel::Label(testStatus, testRunning ? styles.active : styles.label);
-  Panel::Space(8.0f);
-  if (Panel::Button("Clear Results")) results.clear();
-  Panel::EndArea();
 }
 
 }  // namespace QuorvaneGames

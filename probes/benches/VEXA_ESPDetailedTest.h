@@ -5,9 +5,12 @@
 // eight scripted tests under overridden inputs. This file is the bench's
 // frame: its settings, the 22-field Sample, the graph ring fed after every
 // physics step, the snapshot of five stability settings, run control, the
-// CSV export and the drivetrain label. The tests themselves are routines the
-// bench finds in `testRoutines` (one per DetailedTestType); each ends through
-// FinishTest.
+// CSV export and the drivetrain label. The tests are routines the bench
+// finds in `testRoutines` (one per DetailedTestType, filled when the bench
+// is made: the six single-run manoeuvres in VEXA_ESPDetailedTest_Manoeuvres,
+// the two paired ones in VEXA_ESPDetailedTest_Comparison); each ends through
+// FinishTest. The panel and its four live graphs are in
+// VEXA_ESPDetailedTest_Panel.
 //
 // Run control: RunTest and RunAllTests start one routine and keep its handle;
 // every test, and in a full run every test of the sequence, is awaited as a
@@ -26,6 +29,7 @@
 #include <array>
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -36,6 +40,7 @@
 #include "vexa/platform/math/color.h"
 #include "vexa/platform/math/vector2.h"
 #include "vexa/platform/math/vector3.h"
+#include "vexa/platform/render/texture.h"
 #include "vexa/platform/runtime/coroutine.h"
 #include "vexa/platform/scene/ref.h"
 #include "vexa/platform/scene/transient.h"
@@ -119,6 +124,35 @@ class VEXA_ESPDetailedTest : public VEXA_GenericComponent {
   // A test's routine, started by RunTest or awaited by the full run.
   using TestRoutine = std::function<platform::Coroutine(VEXA_ESPDetailedTest&)>;
 
+  // What one Sport vs Normal run counted.
+  struct SportVsNormalCounts {
+    int espOn = 0;         // samples with ESP engaged
+    int motorCuts = 0;     // of those, at throttle >= 0.5 with the driven wheels' mean |motor| below 50 N·m
+    float maxBrake = 0.0f; // N·m, the largest maxBrakeNm (from 0)
+  };
+
+  // What one Preserve Speed run measured.
+  struct PreserveSpeedRunStats {
+    float start = 0.0f;  // km/h at the window's first sample
+    float end = 0.0f;    // km/h, mean over the window's last 0.5 s
+    int espOn = 0;       // samples with ESP engaged
+    int count = 0;       // samples in the window
+  };
+
+  // The configuration both Preserve Speed runs share.
+  struct PreserveSpeedConfig {
+    float entry = 90.0f;      // km/h
+    float interval = 0.02f;   // s, the physics step
+    int count = 181;          // samples per run
+    float throttle = 1.0f;    // 0..1
+    float amplitude = 0.65f;  // 0..1
+    float hold = 0.6f;        // s, at least 0.1
+    float factor = 1.0f;      // run B's preserve-speed factor
+  };
+
+  // Pixels in one graph image.
+  static constexpr std::size_t GraphPixelCount = static_cast<std::size_t>(GraphW) * GraphH;
+
   VEXA_ESPDetailedTest();
   VEXA_ESPDetailedTest(const VEXA_ESPDetailedTest&) = default;
 
@@ -164,6 +198,19 @@ class VEXA_ESPDetailedTest : public VEXA_GenericComponent {
   std::string _svnNormalSpeedRange = "?";
   std::string _svnSportSpeedRange = "?";
 
+  // ---- Panel state ----
+  float _uiScale = 1.0f;
+  float _uiRefW = 1920.0f;
+  float _uiRefH = 1080.0f;
+  platform::PanelStyle _graphLabelStyle;
+  // The four graph images (made when the bench starts, destroyed with it)
+  // and their pixel buffers (made on the first rebuild); pixel (x, y) is
+  // entry y × 600 + x, row 0 the bottom row.
+  platform::Transient<std::unique_ptr<platform::Texture2D>> graphYawTex, graphSideslipTex, graphEngagementTex,
+      graphBrakeTex;
+  std::vector<platform::Color32> graphClearBuffer;
+  std::vector<platform::Color32> _yawPixels, _sidePixels, _engPixels, _brakePixels;
+
   // The tests' routines by DetailedTestType; an empty entry starts nothing
   // but the run control around it.
   std::array<TestRoutine, TestCount> testRoutines;
@@ -187,7 +234,7 @@ class VEXA_ESPDetailedTest : public VEXA_GenericComponent {
   // A test's last step: inputs released, the result appended, the snapshot
   // given back, `completionText` shown, testRunning cleared unless the full
   // run is running it, and with autoExportCsvOnTestComplete the samples
-  // exported under `csvLabel`.
+  // exported under `csvLabel` (an empty label exports nothing).
   void FinishTest(TestResult result, std::string_view completionText, std::string_view csvLabel);
   bool RunningAll() const { return runningAll_; }
 
@@ -221,21 +268,93 @@ class VEXA_ESPDetailedTest : public VEXA_GenericComponent {
                                   platform::Color color);
   static void ApplyMarkerMaterial(platform::GameObject& object, platform::Color color);
 
+  // ---- The tests (each started by RunTest or awaited by the full run) ----
+  platform::Coroutine TestHysteresis();
+  platform::Coroutine TestSideslipSpinRisk();
+  platform::Coroutine TestSportVsNormal();
+  platform::Coroutine TestPreserveSpeed();
+  platform::Coroutine TestSpinRecovery();
+  platform::Coroutine TestMoose();
+  platform::Coroutine TestSkidpad();
+  platform::Coroutine TestLiftOffOversteer();
+  // The start every test and run shares: `resetText`, the reset and 0.5 s
+  // of settling, then `accelerateText` and AccelerateTo(kmh, 1, timeout).
+  platform::Coroutine ResetAndAccelerate(std::string resetText, std::string accelerateText, float kmh,
+                                         float timeoutSeconds);
+  // Full throttle `throttle` applied once, then a frame at a time until
+  // `kmh` or `timeoutSeconds` of game time; no verdict of its own.
+  platform::Coroutine AccelerateTo(float kmh, float throttle, float timeoutSeconds);
+  // One lane-change segment: (throttle, 0, steer, 0) and a sample after
+  // every physics step for `duration`.
+  platform::Coroutine MooseSegment(float steer, float duration, float throttle);
+  platform::Coroutine SportVsNormalRun(std::string label);
+  platform::Coroutine PreserveSpeedRun(std::string label, float entrySpeed, int sampleCount, float sampleInterval,
+                                       float throttle, float amplitude, float holdSeconds);
+
+  // ---- Verdicts over `samples` (bands read from the stability module when
+  // they run, its defaults without one) ----
+  TestResult EvaluateHysteresis() const;
+  TestResult EvaluateSideslipSpinRisk() const;
+  TestResult EvaluateSpinRecovery() const;
+  TestResult EvaluateMoose() const;
+  TestResult EvaluateSkidpad() const;
+  TestResult EvaluateLiftOff(bool espSeen, float engageTime) const;
+
+  // ---- Measures of the paired tests ----
+  int CountEspOn() const;
+  // "<low>-<high> km/h" (no decimals), "no samples" when empty.
+  std::string GetSpeedRangeString() const;
+  // Mean speed of the samples within 0.5 s of the last one, 0 when empty.
+  float ComputeCorneringSpeedRetention() const;
+  void CountSportVsNormalMetrics(int& espOnCount, int& motorCutCount, float& maxBrakeObserved) const;
+  static SportVsNormalCounts CountSportVsNormalMetrics(std::span<const Sample> rows, bool frontPowered,
+                                                      bool rearPowered);
+  static TestResult JudgeSportVsNormal(const SportVsNormalCounts& normal, const SportVsNormalCounts& sport,
+                                       std::string_view normalRange, std::string_view sportRange);
+  static float PreserveSpeedSteer(float elapsedSeconds, float amplitude, float holdSeconds);
+  static int PreserveSpeedSampleCount(float duration, float sampleInterval);
+  static bool PreserveSpeedEngaged(int espZero, int sampleCountZero, int espOne, int sampleCountOne);
+  static TestResult JudgePreserveSpeed(const PreserveSpeedRunStats& a, const PreserveSpeedRunStats& b,
+                                       const PreserveSpeedConfig& config);
+
   // ---- Panel ----
   void InitStyles();
   void DrawControlPanel();
+  void DrawTelemetry();
+  void DrawGraphs();
+  void DrawResults();
+  void InitGraphTextures();
+  void DestroyGraphTextures();
+  // Repaints the four graph images from the ring (nothing without images
+  // or samples) and uploads them.
+  void UpdateGraphTextures();
+  void DrawOneGraph(std::string_view caption, const platform::Texture2D* image, float height);
+  // Row of a signed value: zero on row 30, ± scale on rows 3 and 57.
+  static int SignedToY(float value, float scale);
+  // Row of an unsigned value: 0 on row 0, scale and above on row 59.
+  static int UnsignedToY(float value, float scale);
+  // The Bresenham line, both ends included; points outside 600 × 60 skipped.
+  static void DrawLine(std::span<platform::Color32> pixels, int x0, int y0, int x1, int y1, platform::Color32 colour);
+  // Rows min(y0, y1)..max(y0, y1), clamped to 0..59, of column x (0..599).
+  static void FillColumn(std::span<platform::Color32> pixels, int x, int y0, int y1, platform::Color32 colour);
 
  protected:
   void Awake() override;
   void Start() override;
   void FixedUpdate() override;
   void OnDisable() override;
+  void OnDestroy() override;
   void OnGUI() override;
 
  private:
   platform::Coroutine RunOne(DetailedTestType type);
   platform::Coroutine RunAllSequential();
   platform::Coroutine Routine(DetailedTestType type);
+  // The sampled window: `inputs` applied and a sample taken after every
+  // physics step until `seconds` of game time have passed.
+  platform::Coroutine SampleWindow(float seconds, std::array<float, 4> inputs);
+  void SetEspMode(VEXA_Stability::ESPMode mode);
+  void SetPreserveSpeedFactor(float factor);
 
   bool runningAll_ = false;
 };

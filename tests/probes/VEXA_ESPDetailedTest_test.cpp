@@ -31,6 +31,7 @@
 #include "vexa/platform/render/material.h"
 #include "vexa/platform/render/renderer.h"
 #include "vexa/platform/render/shader.h"
+#include "vexa/platform/render/texture.h"
 #include "vexa/platform/runtime/runtime.h"
 #include "vexa/platform/runtime/time.h"
 #include "vexa/platform/scene/game_object.h"
@@ -504,6 +505,133 @@ TEST_F(EspBenchTest, TheControlColumnExportsAndShowsThePath) {
   rt().Frame();
   EXPECT_NE(host_.FindLast("Saved: (no samples)"), nullptr);
   EXPECT_EQ(host_.FindLast("STOP Test"), nullptr);
+}
+
+TEST_F(EspBenchTest, TheTelemetryStripStylesItsLiveReadings) {
+  VEXA_ESPDetailedTest* bench = Bench();
+  rt().Frame();
+  platform::Time::SetTimeScale(0.0f);  // no physics step overwrites the readings below
+  VEXA_Stability& stability = StabilityOf(*bench);
+  struct Case {
+    int wheel;
+    const char* text;
+    bool active;
+  };
+  for (const Case& c : {Case{-1, "ESP wheel: none", false}, Case{1, "ESP wheel: FR", true},
+                        Case{3, "ESP wheel: RR", true}}) {
+    stability.debugActiveWheelIndex = c.wheel;
+    stability.debugYawErrorDegS = c.active ? stability.espDeadband + 1.0f : stability.espDeadband;
+    rt().Frame();
+    const platform::PanelItem* cell = host_.FindLast(c.text);
+    ASSERT_NE(cell, nullptr) << c.text;
+    EXPECT_EQ(cell->style.textColor, c.active ? bench->styles.active.textColor : bench->styles.small.textColor);
+    EXPECT_EQ(cell->style.fontSize, c.active ? 14 : 12);
+    const platform::PanelItem* error = nullptr;
+    for (const platform::PanelItem& item : host_.lastFrame())
+      if (item.text.rfind("Yaw Err: ", 0) == 0) error = &item;
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error->style.textColor, c.active ? bench->styles.fail.textColor : bench->styles.label.textColor);
+  }
+  EXPECT_NE(host_.FindLast("Live Telemetry (ESP V2)"), nullptr);
+  EXPECT_NE(host_.FindLast("Mode: " + std::string(stability.espMode == VEXA_Stability::ESPMode::Sport ? "Sport" : "Normal")),
+            nullptr);
+  platform::Time::SetTimeScale(1.0f);
+}
+
+TEST_F(EspBenchTest, TheGraphsRebuildOnTheGameClockAndHidingThemMovesTheResultsUp) {
+  VEXA_ESPDetailedTest* bench = Bench();
+  const platform::Texture2D* yaw = bench->graphYawTex->get();
+  ASSERT_NE(yaw, nullptr);
+  EXPECT_EQ(yaw->width(), 600);
+  EXPECT_EQ(yaw->height(), 60);
+  EXPECT_EQ(yaw->filterMode(), platform::FilterMode::Point);
+  EXPECT_EQ(yaw->wrapMode(), platform::TextureWrapMode::Clamp);
+  rt().Frame();
+  // At most one rebuild per interval of game time.
+  const std::uint64_t first = yaw->version();
+  const float from = platform::Time::time();
+  int rebuilds = 0;
+  for (int i = 0; i < 60; ++i) {
+    const std::uint64_t before = yaw->version();
+    rt().Frame();
+    rebuilds += yaw->version() != before ? 1 : 0;
+  }
+  const float elapsed = platform::Time::time() - from;
+  EXPECT_GT(yaw->version(), first);
+  EXPECT_LE(rebuilds, static_cast<int>(elapsed / bench->graphRebuildInterval) + 1) << elapsed;
+  EXPECT_GE(rebuilds, static_cast<int>(elapsed / bench->graphRebuildInterval) / 2) << elapsed;
+  // None while the game clock stands still.
+  platform::Time::SetTimeScale(0.0f);
+  const std::uint64_t frozen = yaw->version();
+  for (int i = 0; i < 10; ++i) rt().Frame();
+  EXPECT_EQ(yaw->version(), frozen);
+  platform::Time::SetTimeScale(1.0f);
+
+  // The four images are drawn in the graphs' area, then the results 536 units from the top.
+  const float scale = bench->_uiScale;
+  int images = 0;
+  for (const platform::PanelItem& item : host_.lastFrame()) {
+    if (item.kind != platform::PanelItem::Kind::Texture) continue;
+    ++images;
+    EXPECT_NEAR(item.rect.width(), 600.0f * scale, 0.5f);
+    EXPECT_NEAR(item.rect.height(), 60.0f * scale, 0.5f);
+    EXPECT_GE(item.rect.y(), 180.0f * scale);
+    EXPECT_LE(item.rect.yMax(), (180.0f + 348.0f) * scale) << item.text;
+  }
+  EXPECT_EQ(images, 4);
+  ASSERT_NE(host_.FindLast("Test Results"), nullptr);
+  EXPECT_GE(host_.FindLast("Test Results")->rect.y(), 536.0f * scale);
+  ASSERT_NE(host_.FindLast("No tests run yet. Pick one from the left or click Run All Detailed Tests."), nullptr);
+  host_.SetToggleNext(" Graphs", false);
+  rt().Frame();
+  EXPECT_FALSE(bench->showGraphs);
+  const float top = host_.FindLast("Test Results")->rect.y();
+  EXPECT_GE(top, 180.0f * scale);
+  EXPECT_LT(top, 230.0f * scale);
+  images = 0;
+  for (const platform::PanelItem& item : host_.lastFrame()) images += item.kind == platform::PanelItem::Kind::Texture;
+  EXPECT_EQ(images, 0);
+}
+
+TEST_F(EspBenchTest, PreserveSpeedWithTheKnownBadFactorRunsBWithZeroAndGivesTheLimiterBack) {
+  VEXA_ESPDetailedTest* bench = Bench();
+  VEXA_Stability& stability = StabilityOf(*bench);
+  stability.preserveSpeedFactor = 0.4f;
+  bench->knownBadSameFactor = true;
+  bench->preserveSpeedEntrySpeed = 1.0f;  // a short run-up: the test is about the runs' settings
+  bench->preserveSpeedDuration = 1.0f;    // 2 s windows
+  bench->RunTest(EspType::PreserveSpeed);
+  bool sawB = false, limiterOffInWindow = false, factorZeroInB = true;
+  while (bench->testRunning && platform::Time::time() < 60.0f) {
+    rt().Frame();
+    if (bench->testStatus == "PreserveSpeed [B: factor=0]: Alternating steering holds") {
+      sawB = true;
+      factorZeroInB = factorZeroInB && stability.preserveSpeedFactor == 0.0f;
+      limiterOffInWindow = limiterOffInWindow || !InputOf(*bench).steeringLimiter;
+    }
+  }
+  EXPECT_TRUE(sawB);
+  EXPECT_TRUE(factorZeroInB);
+  EXPECT_TRUE(limiterOffInWindow);
+  EXPECT_EQ(bench->testStatus, "PreserveSpeed: Complete");
+  ASSERT_EQ(bench->results.size(), 1u);
+  EXPECT_FALSE(bench->results[0].passed);
+  EXPECT_NE(bench->results[0].detail.find(" Factors: A=0, B=0. "), std::string::npos) << bench->results[0].detail;
+  EXPECT_EQ(bench->samples.size(), 101u);
+  EXPECT_TRUE(InputOf(*bench).steeringLimiter);
+  EXPECT_FALSE(Overridden(*bench));
+  EXPECT_EQ(stability.preserveSpeedFactor, 0.4f);
+
+  // Stopped inside a run's window: the limiter comes back with the inputs.
+  bench->RunTest(EspType::PreserveSpeed);
+  while (InputOf(*bench).steeringLimiter && platform::Time::time() < 120.0f) rt().Frame();
+  ASSERT_FALSE(InputOf(*bench).steeringLimiter);
+  bench->StopCurrentTest();
+  EXPECT_TRUE(InputOf(*bench).steeringLimiter);
+  EXPECT_FALSE(Overridden(*bench));
+  rt().RunFor(0.5);
+  EXPECT_FALSE(Overridden(*bench));
+  EXPECT_TRUE(InputOf(*bench).steeringLimiter);
 }
 
 }  // namespace

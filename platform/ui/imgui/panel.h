@@ -53,7 +53,7 @@ struct PanelStyle {
 struct PanelItem {
   enum class Kind { Area, Label, Button, Toggle, TextField, Texture, ScrollView };
   Kind kind = Kind::Label;
-  std::string text;    // the label, button or toggle text; a text field's value
+  std::string text;    // the label, button or toggle text; a text field's value; an Image's texture name
   Rect rect;           // screen units, after the drawing transform
   PanelStyle style;    // the style the text was drawn in
   bool enabled = true; // the enabled switch when drawn (areas, labels: always true)
@@ -102,8 +102,12 @@ bool TextField(std::string& value, std::string_view label, float width = 0.0f);
 // back at EndScrollView.
 void BeginScrollView(Vector2& scroll, float height = 0.0f);
 void EndScrollView();
-// A texture stretched over `rect` (screen units before the transform).
+// A texture stretched over `rect` (screen units before the transform), its
+// row 0 at the bottom.
 void DrawTexture(const Rect& rect, const Texture2D& texture);
+// A texture in the flow, stretched over `width` × `height` units, its row 0
+// at the bottom.
+void Image(const Texture2D& texture, float width, float height);
 
 }  // namespace Panel
 

@@ -468,10 +468,25 @@ void DrawTexture(const Rect& rect, const Texture2D& texture) {
   const Rect scaled(rect.x() * s, rect.y() * s, rect.width() * s, rect.height() * s);
   ImDrawList* list = m->openAreas > 0 ? ImGui::GetWindowDrawList() : ImGui::GetBackgroundDrawList();
   const auto id = static_cast<ImTextureID>(const_cast<Texture2D*>(&texture));
-  list->AddImage(id, PanelVec(scaled.xMin(), scaled.yMin()), PanelVec(scaled.xMax(), scaled.yMax()));
+  // Texture rows run bottom up, as the GPU copy's; the top of the rectangle shows the last row.
+  list->AddImage(id, PanelVec(scaled.xMin(), scaled.yMin()), PanelVec(scaled.xMax(), scaled.yMax()),
+                 PanelVec(0.0f, 1.0f), PanelVec(1.0f, 0.0f));
   if (std::find(m->textures.begin(), m->textures.end(), &texture) == m->textures.end())
     m->textures.push_back(&texture);
   m->Record(PanelItem::Kind::Texture, {}, scaled, PanelStyle{}, true);
+}
+
+void Image(const Texture2D& texture, float width, float height) {
+  PanelHost::Impl* m = PanelFrame();
+  if (m == nullptr || m->openAreas == 0) return;
+  m->Place();
+  const auto id = static_cast<ImTextureID>(const_cast<Texture2D*>(&texture));
+  ImGui::Image(id, PanelVec(std::max(width, 0.0f) * m->scale, std::max(height, 0.0f) * m->scale), PanelVec(0.0f, 1.0f),
+               PanelVec(1.0f, 0.0f));
+  if (std::find(m->textures.begin(), m->textures.end(), &texture) == m->textures.end())
+    m->textures.push_back(&texture);
+  m->Record(PanelItem::Kind::Texture, texture.name(), PanelItemRect(), PanelStyle{}, true);
+  m->Hold(width);
 }
 
 }  // namespace Panel
