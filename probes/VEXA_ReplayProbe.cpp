@@ -48,14 +48,24 @@ VEXA_ReplayProbe::~VEXA_ReplayProbe() = default;
 const std::vector<VEXA_ReplayProbe::RunPlan>& VEXA_ReplayProbe::RunPlans() {
   // Each later section joins its plans at its place in run order.
   static const std::vector<RunPlan> plans = {
-      {"RunAll", 0.0f, {{"RunRecordingGates", [](VEXA_ReplayProbe& p) { return p.RunRecordingGates(); }}}},
+      {"RunAll",
+       0.0f,
+       {{"RunRecordingGates", [](VEXA_ReplayProbe& p) { return p.RunRecordingGates(); }},
+        {"RunWheelDebrisPrunedGate", [](VEXA_ReplayProbe& p) { return p.RunWheelDebrisPrunedGate(); }}}},
       {"RunClips", 1.5f, {}},
       {"RunCamera", 1.5f, {}},
       {"RunCameraScrubOnly", 0.0f, {}},
       {"RunUI", 1.5f, {}},
       {"RunTask12", 1.5f, {}},
       {"RunPlayerRestartWindowOnly", 2.0f, {}},
-      {"RunCodexRound3Only", 0.0f, {}},
+      {"RunCodexRound3Only",
+       0.0f,
+       {{"RunWheelDebrisPrunedGate", [](VEXA_ReplayProbe& p) { return p.RunWheelDebrisPrunedGate(); }}}},
+      {"RunRewindExperiment", 1.0f, {}, {.setupCheck = "experiment-setup"}},
+      {"RunSkidShotComparison", 1.5f, {}, {.setupCheck = "", .keepResults = true, .writeReport = false}},
+      {"RunEvictionFloorExperiment", 0.0f, {}, {.setupCheck = "experiment-setup", .needsDamage = true}},
+      {"RunSkidPacingExperiment", 2.5f, {}, {.setupCheck = "experiment-setup"}},
+      {"RunSkidPacingExperimentAssistsOff", 2.5f, {}, {.setupCheck = "experiment-setup"}},
   };
   return plans;
 }
@@ -68,7 +78,7 @@ const VEXA_ReplayProbe::RunPlan& VEXA_ReplayProbe::FindRunPlan(std::string_view 
 
 void VEXA_ReplayProbe::StartPlan(std::string_view entryPoint) {
   const RunPlan& plan = FindRunPlan(entryPoint);
-  StartRun(entryPoint, plan.sections, plan.firstWaitSeconds);
+  StartRun(entryPoint, plan.sections, plan.firstWaitSeconds, plan.shape);
 }
 
 void VEXA_ReplayProbe::RunAll() { StartPlan("RunAll"); }
@@ -89,6 +99,11 @@ void VEXA_ReplayProbe::EndCameraShowcase() {
 }
 
 void VEXA_ReplayProbe::StartRun(std::string_view entryPoint, std::vector<Section> sections, float firstWaitSeconds) {
+  StartRun(entryPoint, std::move(sections), firstWaitSeconds, RunShape{});
+}
+
+void VEXA_ReplayProbe::StartRun(std::string_view entryPoint, std::vector<Section> sections, float firstWaitSeconds,
+                                RunShape shape) {
   if (runActive_) {
     platform::Debug::LogWarning(
         ReplayProbeLine("a run is already active; " + std::string(entryPoint) + " ignored."), this);
@@ -96,7 +111,7 @@ void VEXA_ReplayProbe::StartRun(std::string_view entryPoint, std::vector<Section
   }
   // The flag is up before the first step runs, so a call from inside that step is refused too.
   runActive_ = true;
-  if (!StartCoroutine(RunRoutine(std::move(sections), firstWaitSeconds))) runActive_ = false;
+  if (!StartCoroutine(RunRoutine(std::move(sections), firstWaitSeconds, std::move(shape)))) runActive_ = false;
 }
 
 void VEXA_ReplayProbe::OnDisable() {
@@ -105,27 +120,34 @@ void VEXA_ReplayProbe::OnDisable() {
   runActive_ = false;
 }
 
-bool VEXA_ReplayProbe::TakeCar() {
+bool VEXA_ReplayProbe::TakeCar(const RunShape& shape) {
   VEXA_SceneManager* manager = VEXA_SceneManager::Existing();
   VEXA_CarController* vehicle = manager != nullptr ? manager->activePlayerVehicle.get() : nullptr;
   car = vehicle;
-  if (vehicle != nullptr && vehicle->Inputs() && vehicle->Rigid()) return true;
-  Check("setup", false,
-        "no player vehicle with a VEXA_Input and a rigid body in the scene; car=" +
-            platform::FormatBool(vehicle != nullptr),
+  const bool usable = vehicle != nullptr && vehicle->Inputs() && vehicle->Rigid();
+  const bool damaged = !shape.needsDamage || (usable && vehicle->Damage());
+  if (usable && damaged) return true;
+  if (shape.setupCheck.empty()) return false;
+  Check(shape.setupCheck, false,
+        std::string(shape.needsDamage ? "no player vehicle with a VEXA_Input, a rigid body and a VEXA_Damage"
+                                      : "no player vehicle with a VEXA_Input and a rigid body") +
+            " in the scene; car=" + platform::FormatBool(vehicle != nullptr),
         "The scene has no active player vehicle \u2014 load VEXA_Scene_Blank_Prototype or spawn one before running "
         "the probe.");
   return false;
 }
 
-platform::Coroutine VEXA_ReplayProbe::RunRoutine(std::vector<Section> sections, float firstWaitSeconds) {
+platform::Coroutine VEXA_ReplayProbe::RunRoutine(std::vector<Section> sections, float firstWaitSeconds,
+                                                 RunShape shape) {
   const ReplayProbeRunFlag runFlag{&runActive_};
-  results.clear();
-  waitTimeouts.clear();
-  metrics.clear();
+  if (!shape.keepResults) {
+    results.clear();
+    waitTimeouts.clear();
+    metrics.clear();
+  }
   directorProvisionedByUs = false;
-  if (!TakeCar()) {
-    WriteReport();  // nothing has been changed yet
+  if (!TakeCar(shape)) {
+    if (shape.writeReport) WriteReport();  // nothing has been changed yet
     co_return;
   }
   VEXA_CarController* vehicle = car.get();
@@ -143,6 +165,7 @@ platform::Coroutine VEXA_ReplayProbe::RunRoutine(std::vector<Section> sections, 
   try {
     DisableAIForRun();
     EnsureDirector();
+    if (shape.prepare) shape.prepare(*this);
     if (firstWaitSeconds > 0.0f) co_await WaitGameSeconds(firstWaitSeconds, false);
     for (const Section& section : sections) {
       bool threw = false;
@@ -160,7 +183,7 @@ platform::Coroutine VEXA_ReplayProbe::RunRoutine(std::vector<Section> sections, 
     platform::Debug::LogUnknownException(this);
   }
   RestoreAll();
-  WriteReport();
+  if (shape.writeReport) WriteReport();
 }
 
 void VEXA_ReplayProbe::StopLeftoverReplay() {

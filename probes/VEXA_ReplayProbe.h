@@ -47,11 +47,14 @@
 #include <vector>
 
 #include "vexa/core/drivetrain/VEXA_Gearbox.h"
+#include "vexa/drivers/cameras/VEXA_Camera.h"
 #include "vexa/drivers/input/VEXA_Input.h"
 #include "vexa/platform/math/quaternion.h"
+#include "vexa/platform/math/vector2.h"
 #include "vexa/platform/math/vector3.h"
 #include "vexa/platform/physics/raycast_hit.h"
 #include "vexa/platform/runtime/coroutine.h"
+#include "vexa/platform/runtime/runtime.h"
 #include "vexa/platform/scene/component.h"
 #include "vexa/platform/scene/ref.h"
 #include "vexa/platform/storage/json_record.h"
@@ -64,7 +67,12 @@ namespace platform {
 class AudioSource;
 class Collider;
 class Collision;
+class EventSystem;
 class GameObject;
+class PointerEventData;
+class Rigidbody;
+class Transform;
+struct LogLine;
 }  // namespace platform
 #include "vexa/drivers/input/VEXA_Input.h"
 #include "vexa/platform/math/quaternion.h"
@@ -89,8 +97,23 @@ class VEXA_ReplayCapture;
 class VEXA_ReplayClip;
 class VEXA_ReplayDirector;
 class VEXA_Settings;
+class VEXA_Stability;
 class VEXA_UI_ReplayPanel;
 class VEXA_WheelCollider;
+
+class VEXA_ReplayProbe;
+
+// How a replay-probe run begins and ends: the set-up check it records
+// without a usable car (empty: it only ends), whether the car needs a damage
+// component, whether the results of earlier runs are kept, whether a report
+// is written, and what it changes after the set-up (given back by RestoreAll).
+struct VEXA_ReplayProbeRunShape {
+  std::string setupCheck = "setup";
+  bool needsDamage = false;
+  bool keepResults = false;
+  bool writeReport = true;
+  std::function<void(VEXA_ReplayProbe&)> prepare = nullptr;
+};
 
 class VEXA_ReplayProbe : public platform::Behaviour {
   PLATFORM_TYPE(VEXA_ReplayProbe, platform::Behaviour, "QuorvaneGames.VEXA_ReplayProbe", -12)
@@ -211,14 +234,18 @@ class VEXA_ReplayProbe : public platform::Behaviour {
   // `firstWaitSeconds` of game time (none when 0), unless a run is active
   // (then warns, naming `entryPoint`, and starts nothing). The entry points
   // call it with their own tables.
+  using RunShape = VEXA_ReplayProbeRunShape;
   void StartRun(std::string_view entryPoint, std::vector<Section> sections, float firstWaitSeconds);
-  // A report-writing entry point: its first wait (s of game time, none
-  // when 0) and its sections in run order. A section is listed once its
+  void StartRun(std::string_view entryPoint, std::vector<Section> sections, float firstWaitSeconds,
+                RunShape shape);
+  // An entry point's run: its first wait (s of game time, none when 0), its
+  // sections in run order and its shape. A section is listed once its
   // routine exists.
   struct RunPlan {
     std::string_view entryPoint;
     float firstWaitSeconds = 0.0f;
     std::vector<Section> sections;
+    RunShape shape{};
   };
   static const std::vector<RunPlan>& RunPlans();
   // The plan of an entry point (RunAll's for an unknown name).
@@ -434,6 +461,8 @@ class VEXA_ReplayProbe : public platform::Behaviour {
   // engineSources ("Engine_" objects, at most 12) and skidSources ("Skid"
   // objects) of the car, inactive ones included, in hierarchy order.
   void CollectAudioSources();
+  // Some skid source of the car is active, enabled, playing and at SKID_AUDIBLE_VOLUME or more.
+  bool SkidSoundAudible() const;
   // Writes step i of `t` from the car's present state.
   void SampleTrack(Track& t, int i);
   // The eight drive checks and the metric "drive.impactProximity". probeStart
@@ -589,14 +618,147 @@ class VEXA_ReplayProbe : public platform::Behaviour {
   // The worker: advances `steps`, awaits what it awaits, notes progress.
   platform::Coroutine AdvanceReplaySteps(platform::Coroutine steps, std::shared_ptr<ReplayStepWait> wait);
 
+  // Starts a routine that is no report-writing run (it clears the run flag
+  // itself), unless a run is active (then warns, naming `entryPoint`).
+  void StartOwnRoutine(std::string_view entryPoint, platform::Coroutine routine);
+
+  // ---- Camera judgement (VEXA_ReplayProbeCameraOps.cpp) ----
+  // One planned trackside segment as the replay camera director reports it.
+  struct TvSegment {
+    bool valid = false;  // the segment has a camera position
+    platform::Vector3 position;
+    std::int64_t startFrame = 0, endFrame = 0, anchorFrame = 0;
+    float score = 0.0f;
+    int clearSightlines = 0, samples = 0;
+  };
+  // The counters of the camera director's last trackside plan.
+  struct TvPlanCounters {
+    int candidatesEvaluated = 0;
+    double planMilliseconds = 0.0;
+    int noGroundColumns = 0, rejectedPath = 0, rejectedInside = 0, rejectedAnchor = 0;
+    int sightlinesTested = 0, sightlinesBlocked = 0;
+  };
+  // What the plan judgement reads of a replay: the camera director's plan
+  // and counters, the playback's window and playhead, the focus slot's
+  // recorded positions. The probe passes the director under test
+  // (DirectorTvPlan); tests hand in plans of their own.
+  class TvPlanView {
+   public:
+    virtual ~TvPlanView() = default;
+    virtual bool HasCameraDirector() const = 0;
+    virtual int PlannedSegments() const = 0;       // 0 without a camera director
+    virtual int SegmentsWithPosition() const = 0;  // 0 without a camera director
+    virtual bool Segment(int index, TvSegment& segment) const = 0;
+    virtual TvPlanCounters Counters() const = 0;
+    virtual int FocusSlot() const = 0;
+    virtual const platform::Transform* FocusSubject() const = 0;  // the focus car's root, whose colliders never block
+    virtual std::int64_t WindowStart() const = 0;
+    virtual std::int64_t WindowEnd() const = 0;
+    virtual std::int64_t Playhead() const = 0;
+    virtual bool InBuffer(std::int64_t frame) const = 0;
+    virtual platform::Vector3 RecordedPosition(std::int64_t frame) const = 0;  // of the focus slot
+  };
+  // The view of a director (may be null: no plan, no window).
+  static std::unique_ptr<TvPlanView> DirectorTvPlan(VEXA_ReplayDirector* replayDirector);
+  // The plan is sound: at least one positioned segment, none outside the
+  // window, none whose target cannot be seen from the camera or the camera
+  // from the target, none whose camera sits inside geometry. `detail` describes it.
+  bool EvaluateTvPlan(const TvPlanView& plan, std::string& detail);
+  // The first planned segment holding the playhead has a camera position.
+  static bool TvCoversPlayhead(const TvPlanView& plan);
+  // The camera mode the player camera must show for a replay shot (any value).
+  static VEXA_Camera::CameraMode ExpectedCameraMode(int shot);
+  // Counts error, assertion and exception lines; keeps the first one's text whole.
+  void OnTeardownLog(const platform::LogLine& line);
+  int teardownErrors = 0;
+  // One metric line: per replay shot, the rendered frames in which the focus
+  // car is hidden from the camera, over a replay played from its start on Auto.
+  void MeasureAutoVisibility();
+  platform::Coroutine MeasureAutoVisibilityRoutine();
+  // Records the camera scene and leaves its replay running; one SHOWCASE line.
+  void PrepareCameraShowcase();
+  platform::Coroutine PrepareCameraShowcaseRoutine();
+
+  // ---- Panel and lifecycle operations (VEXA_ReplayProbePanelOps.cpp) ----
+  // The world around a replay, read at once by ReadWorld.
+  struct T12WorldState {
+    bool active = false;
+    float timeScale = 0.0f;
+    bool audioPause = false;
+    bool carKinematic = false, otherKinematic = false, propKinematic = false;
+    bool carLocked = false, otherLocked = false;
+    bool carGate = false, otherGate = false;
+    int carFilter = 0;
+    bool pairIgnored = false;
+    platform::Vector3 carPosition, otherPosition, propPosition;
+  };
+  static constexpr const char* T12_INJECTED_MARKER = "VEXA_ReplayProbe injected failure";
+  int uiLoggedErrors = 0, uiLoggedWarnings = 0;
+  int t12Errors = 0, t12Warnings = 0;
+  std::int64_t skidDriveStart = -1, skidDriveEnd = -1, skidDriveMarks = 0;
+  // Log counters: errors (assertions and exceptions too) and warnings; the
+  // first counted line as "<kind>: " + its text cut to 160 (panel) or 200
+  // (Task-12) characters. The Task-12 counter ignores the probe's own injected failures.
+  void OnUILog(const platform::LogLine& line);
+  void OnT12Log(const platform::LogLine& line);
+  // Subscribes OnT12Log once.
+  void HookT12Log();
+  // Press and release on a replay scrub handler; nothing on any other object.
+  static void Press(platform::GameObject* target);
+  static void Release(platform::GameObject* target);
+  static platform::PointerEventData MakePointer(platform::EventSystem* es, int pointerId, platform::Vector2 position);
+  T12WorldState ReadWorld(VEXA_CarController* other, platform::Rigidbody* prop, platform::Collider* a,
+                          platform::Collider* b) const;
+  static bool SameWorld(const T12WorldState& x, const T12WorldState& y, std::string& diff);
+  // The skid marks of every skid-mark mesh in the scene, inactive ones too; -1 when they cannot be read.
+  static std::int64_t CountSkidmarks();
+  template <class Marks>
+  static std::int64_t CountSkidmarksOf();
+  static std::vector<bool> CopyDrawSkid(const std::vector<platform::Ref<VEXA_WheelCollider>>& wheels);
+  static bool SameFlags(const std::vector<bool>* a, const std::vector<bool>* b);
+  static std::string Flags(const std::vector<bool>& a);
+  // 4 s of game time (20 s unscaled at most): full throttle, then half
+  // throttle with full steering and handbrake; the marks added go to skidDriveMarks.
+  platform::Coroutine SkidDrive();
+  // "replay-wheel-debris-pruned": a wheel's list of debris clones drops destroyed entries.
+  platform::Coroutine RunWheelDebrisPrunedGate();
+
+  // ---- Experiments and the fleet (VEXA_ReplayProbeExperiments.cpp) ----
+  void RunRewindExperiment();
+  void RunSkidShotComparison();
+  void RunEvictionFloorExperiment();
+  void RunSkidPacingExperiment(bool fixedPacing);
+  void RunSkidPacingExperimentAssistsOff(bool fixedPacing);
+  // One full RunAll per name (split at every comma, empty pieces kept).
+  void RunFleet(const std::string& commaSeparatedNames);
+  // The fleet routine; `startMember` starts a member probe's run (RunAll when empty).
+  platform::Coroutine RunFleetRoutine(std::vector<std::string> names,
+                                      std::function<void(VEXA_ReplayProbe&)> startMember = {});
+  static constexpr float FLEET_MEMBER_TIMEOUT = 900.0f;  // s of unscaled time a member run may take
+  platform::Ref<VEXA_Stability> pacingStability;
+  // Samples step i of a pacing drive into the arrays (slot i x 8 + wheel for raw and filtered).
+  void SamplePacing(std::vector<float>& raw, std::vector<float>& filtered, std::vector<bool>& audible,
+                    std::vector<int>& frameOf, std::vector<bool>& valid, int i, int wheelCount);
+  // "rendered frames with 1 step=.., 2=.., 3=.., 4=.., 5+=..".
+  static std::string StepsPerFrame(const std::vector<int>& frameOf, const std::vector<bool>& valid, int steps);
+  // Markers of the pacing experiment and the fleet (given back by RestoreAll).
+  bool pacingCaptureSaved = false;
+  float pacingSavedCaptureDeltaTime = 0.0f;
+  platform::Ref<VEXA_Stability> pacingAssistsChanged;
+  bool pacingSavedEsp = false, pacingSavedTcs = false, pacingSavedAbs = false;
+  platform::Ref<VEXA_CarController> fleetStartCar, fleetCar;
+  platform::Ref<platform::GameObject> fleetHost;
+  // Gives back the experiments' and the fleet's changes; the last step of RestoreAll.
+  void RestoreExperiments();
+
  protected:
   void OnDisable() override;
 
  private:
   void StartPlan(std::string_view entryPoint);
-  platform::Coroutine RunRoutine(std::vector<Section> sections, float firstWaitSeconds);
+  platform::Coroutine RunRoutine(std::vector<Section> sections, float firstWaitSeconds, RunShape shape);
   platform::Coroutine GameSecondsLoop(float seconds, bool hold, double startGame, double startReal);
-  bool TakeCar();
+  bool TakeCar(const RunShape& shape);
   // Sets driveInputs (clutch and nitrous 0) and hands it over when a handle is held.
   void HandOverInputs(float throttle, float brake, float steer, float handbrake);
   void StopLeftoverReplay();
@@ -604,6 +766,19 @@ class VEXA_ReplayProbe : public platform::Behaviour {
   bool runActive_ = false;
   bool finished_ = false;
 };
+
+// Sums the mark counter of every mesh of the skid-mark type `Marks`,
+// inactive ones included; -1 for a type that keeps no mark counter.
+template <class Marks>
+std::int64_t VEXA_ReplayProbe::CountSkidmarksOf() {
+  if constexpr (!requires(const Marks& marks) { marks.numMarks(); }) {
+    return -1;
+  } else {
+    std::int64_t total = 0;
+    for (const Marks* marks : platform::FindObjectsOfType<Marks>(true)) total += marks->numMarks();
+    return total;
+  }
+}
 
 }  // namespace QuorvaneGames
 

@@ -90,6 +90,14 @@ void VEXA_ReplayProbe::CollectAudioSources() {
   }
 }
 
+bool VEXA_ReplayProbe::SkidSoundAudible() const {
+  for (const platform::Ref<platform::AudioSource>& entry : skidSources) {
+    const platform::AudioSource* source = entry.get();
+    if (DriveAudible(source) && source->volume >= SKID_AUDIBLE_VOLUME) return true;
+  }
+  return false;
+}
+
 void VEXA_ReplayProbe::SampleTrack(Track& t, int i) {
   if (i < 0 || i >= t.steps) return;
   const auto step = static_cast<std::size_t>(i);
@@ -124,12 +132,7 @@ void VEXA_ReplayProbe::SampleTrack(Track& t, int i) {
     t.enginePitch[at] = source != nullptr ? source->pitch : 0.0f;
     t.engineVolume[at] = DriveAudible(source) ? source->volume : 0.0f;
   }
-  bool skid = false;
-  for (const platform::Ref<platform::AudioSource>& entry : skidSources) {
-    const platform::AudioSource* source = entry.get();
-    if (DriveAudible(source) && source->volume >= SKID_AUDIBLE_VOLUME) skid = true;
-  }
-  t.skidAudible[step] = skid;
+  t.skidAudible[step] = SkidSoundAudible();
   const VEXA_Gearbox* gearbox = vehicle->Gearbox().get();
   t.gear[step] = gearbox != nullptr ? gearbox->currentGear : 0;
   const VEXA_Engine* engine = vehicle->Engine().get();

@@ -121,6 +121,8 @@ void VEXA_ReplayProbe::RestoreAll() {
     platform::Destroy(&d->gameObject());
     director = nullptr;
   }
+  // The experiments' saved switches and the fleet's cars and host.
+  RestoreExperiments();
 }
 
 void VEXA_ReplayProbe::UndoPlayerSection() {

@@ -42,11 +42,18 @@ bool ProbeRunnerCallRunAll(platform::Behaviour& probe, std::string_view entryPoi
   return true;
 }
 
-// The replay probe's entry points, all without an argument; Finished is its end signal.
+// The replay probe's entry points: most take no argument, the two pacing
+// experiments a switch ("true" or "false") and the fleet its comma-separated
+// vehicle names. Finished is the end signal of the report-writing ones; the
+// others end on a line of their own (ProbeRunnerReplayEndMark).
 using ProbeRunnerReplayEntry = void (QuorvaneGames::VEXA_ReplayProbe::*)();
+using ProbeRunnerReplaySwitchEntry = void (QuorvaneGames::VEXA_ReplayProbe::*)(bool);
 struct ProbeRunnerReplayCall {
   std::string_view name;
-  ProbeRunnerReplayEntry entry;
+  ProbeRunnerReplayEntry entry = nullptr;
+  ProbeRunnerReplaySwitchEntry switchEntry = nullptr;
+  bool takesNames = false;          // RunFleet
+  std::string_view endMark = {};    // the run's own last line; empty: the DONE line
 };
 const ProbeRunnerReplayCall kProbeRunnerReplayCalls[] = {
     {"RunAll", &QuorvaneGames::VEXA_ReplayProbe::RunAll},
@@ -58,7 +65,22 @@ const ProbeRunnerReplayCall kProbeRunnerReplayCalls[] = {
     {"RunPlayerRestartWindowOnly", &QuorvaneGames::VEXA_ReplayProbe::RunPlayerRestartWindowOnly},
     {"RunCodexRound3Only", &QuorvaneGames::VEXA_ReplayProbe::RunCodexRound3Only},
     {"EndCameraShowcase", &QuorvaneGames::VEXA_ReplayProbe::EndCameraShowcase},
+    {"RunRewindExperiment", &QuorvaneGames::VEXA_ReplayProbe::RunRewindExperiment},
+    {"RunSkidShotComparison", &QuorvaneGames::VEXA_ReplayProbe::RunSkidShotComparison, nullptr, false,
+     "VEXA_ReplayProbe: METRIC camera.skidShotComparison = "},
+    {"RunEvictionFloorExperiment", &QuorvaneGames::VEXA_ReplayProbe::RunEvictionFloorExperiment},
+    {"RunSkidPacingExperiment", nullptr, &QuorvaneGames::VEXA_ReplayProbe::RunSkidPacingExperiment},
+    {"RunSkidPacingExperimentAssistsOff", nullptr,
+     &QuorvaneGames::VEXA_ReplayProbe::RunSkidPacingExperimentAssistsOff},
+    {"MeasureAutoVisibility", &QuorvaneGames::VEXA_ReplayProbe::MeasureAutoVisibility, nullptr, false,
+     "VEXA_ReplayProbe: METRIC camera.autoVisibility = "},
+    {"PrepareCameraShowcase", &QuorvaneGames::VEXA_ReplayProbe::PrepareCameraShowcase, nullptr, false,
+     "VEXA_ReplayProbe: SHOWCASE "},
+    {"RunFleet", nullptr, nullptr, true, "VEXA_ReplayProbe: FLEET DONE"},
 };
+
+// The end line of the replay entry point called last; empty for the DONE line.
+std::string_view ProbeRunnerReplayEndMark;
 
 std::vector<std::string_view> ProbeRunnerReplayEntryNames() {
   std::vector<std::string_view> names;
@@ -68,18 +90,46 @@ std::vector<std::string_view> ProbeRunnerReplayEntryNames() {
 
 bool ProbeRunnerCallReplay(platform::Behaviour& probe, std::string_view entryPoint,
                            const std::optional<std::string>& argument) {
-  if (argument.has_value()) return false;
   auto& replayProbe = static_cast<QuorvaneGames::VEXA_ReplayProbe&>(probe);
   for (const ProbeRunnerReplayCall& call : kProbeRunnerReplayCalls) {
     if (call.name != entryPoint) continue;
-    (replayProbe.*call.entry)();
+    if (call.switchEntry != nullptr) {
+      if (!argument.has_value() || (*argument != "true" && *argument != "false")) return false;
+      ProbeRunnerReplayEndMark = call.endMark;
+      (replayProbe.*call.switchEntry)(*argument == "true");
+    } else if (call.takesNames) {
+      if (!argument.has_value()) return false;
+      ProbeRunnerReplayEndMark = call.endMark;
+      replayProbe.RunFleet(*argument);
+    } else {
+      if (argument.has_value()) return false;
+      ProbeRunnerReplayEndMark = call.endMark;
+      (replayProbe.*call.entry)();
+    }
     return true;
   }
   return false;
 }
 
 bool ProbeRunnerReplayFinished(const platform::Behaviour& probe) {
-  return static_cast<const QuorvaneGames::VEXA_ReplayProbe&>(probe).Finished();
+  return ProbeRunnerReplayEndMark.empty() && static_cast<const QuorvaneGames::VEXA_ReplayProbe&>(probe).Finished();
+}
+
+// The DONE line names the report; an entry point with a line of its own ends
+// on it. A fleet's members each write a DONE line: the runner keeps the
+// first failing member's report, else the last one, and ends on FLEET DONE.
+bool ProbeRunnerReplayFinalLine(std::string_view text, std::filesystem::path& report) {
+  const std::string done = QuorvaneGames::ProbeLine(QuorvaneGames::VEXA_ReplayProbe::ClassName, "DONE ");
+  std::filesystem::path named;
+  if (text.starts_with(done))
+    if (const std::size_t at = text.find(" -> "); at != std::string_view::npos) named = std::string(text.substr(at + 4));
+  if (ProbeRunnerReplayEndMark.empty()) {
+    if (!text.starts_with(done)) return false;
+    report = named;
+    return true;
+  }
+  if (!named.empty() && (report.empty() || ReportVerdict(report) == ProbeExit::Passed)) report = named;
+  return text.starts_with(ProbeRunnerReplayEndMark);
 }
 
 // "VEXA_CameraModeProbe: ALL PASS|FAILURES (<n> cases). Report: <path>".
@@ -195,7 +245,8 @@ const std::vector<ProbeKind>& ProbeKinds() {
        &ProbeRunnerFind<QuorvaneGames::VEXA_ReplayProbe>,
        &ProbeRunnerAdd<QuorvaneGames::VEXA_ReplayProbe>,
        &ProbeRunnerCallReplay,
-       &ProbeRunnerReplayFinished},
+       &ProbeRunnerReplayFinished,
+       &ProbeRunnerReplayFinalLine},
       {QuorvaneGames::VEXA_AudioProbe::ClassName,
        {"RunAll"},
        &ProbeRunnerFind<QuorvaneGames::VEXA_AudioProbe>,
