@@ -256,10 +256,9 @@ class ReplayProbeFleetTest : public ReplayProbeExperimentsTest {
     prototypes->vehicles.emplace_back("FleetProto");
   }
   static int ObjectsNamed(std::string_view prefix) {
-    int n = 0;
-    for (const GameObject* go : platform::FindObjectsOfType<GameObject>(true))
-      if (!go->IsDestroyRequested() && go->name().starts_with(prefix)) ++n;
-    return n;
+    const std::vector<std::string> names = replay_probe_test::LiveSceneObjectNames();
+    return static_cast<int>(
+        std::count_if(names.begin(), names.end(), [&](const std::string& name) { return name.starts_with(prefix); }));
   }
 };
 

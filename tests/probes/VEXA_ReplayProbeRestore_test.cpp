@@ -57,7 +57,7 @@ struct RestoreTestWorld {
   int collisionHandlers = 0, repairedHandlers = 0;
   float fixedDeltaTime = 0.0f, timeScale = 0.0f;
   bool replayActive = false, photoActive = false, crashActive = false;
-  std::vector<std::string> objects;  // the scene's object names, in creation order
+  std::vector<std::string> objects;  // the scene's object names, sorted
 
   static RestoreTestWorld Now() {
     RestoreTestWorld w;
@@ -69,8 +69,7 @@ struct RestoreTestWorld {
     w.replayActive = VEXA_ReplayDirector::IsActive();
     w.photoActive = QuorvaneGames::VEXA_PhotoMode::IsActive;
     w.crashActive = QuorvaneGames::VEXA_CrashCamera::IsActive;
-    for (const GameObject* go : platform::FindObjectsOfType<GameObject>(true))
-      if (!go->IsDestroyRequested()) w.objects.push_back(go->name());
+    w.objects = replay_probe_test::LiveSceneObjectNames();
     return w;
   }
   void ExpectSame(const RestoreTestWorld& o) const {

@@ -3,6 +3,7 @@
 // test vehicle as the scene's player, a probe on its own object, and helpers
 // to run a probe routine to its end and read the reports it wrote.
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -17,6 +18,7 @@
 #include "vexa/platform/app/application.h"
 #include "vexa/platform/physics/primitive_colliders.h"
 #include "vexa/platform/runtime/coroutine.h"
+#include "vexa/platform/runtime/runtime.h"
 #include "vexa/platform/scene/game_object.h"
 #include "vexa/platform/storage/files.h"
 #include "vexa/probes/VEXA_ReplayProbe.h"
@@ -78,5 +80,16 @@ class ReplayProbeTest : public platform_test::RuntimeTest {
     return out;
   }
 };
+
+// The names of every scene object not being destroyed, active or not, sorted:
+// what a run must leave as it found it.
+inline std::vector<std::string> LiveSceneObjectNames() {
+  std::vector<std::string> names;
+  platform::Runtime::Current().ForEachSceneObject([&](platform::GameObject& go) {
+    if (!go.IsDestroyRequested()) names.push_back(go.name());
+  });
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 }  // namespace replay_probe_test
