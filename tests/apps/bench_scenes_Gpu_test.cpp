@@ -68,8 +68,9 @@ TEST(BenchScenesGpu, EachBenchsColumnIsDrawnOverItsSceneAndNothingOfItWithoutThe
     ASSERT_EQ(with.image.width, without.image.width);
     EXPECT_GT(OrangeTitlePixels(with.image), 40);
     EXPECT_EQ(OrangeTitlePixels(without.image), 0);
-    // The box darkens the sky and ground behind the control column.
-    EXPECT_LT(MeanBrightness(with.image), MeanBrightness(without.image) * 0.6)
+    // The box darkens the sky and ground behind the control column (its text
+    // fields and toggles are lighter than the box, hence the margin).
+    EXPECT_LT(MeanBrightness(with.image), MeanBrightness(without.image) * 0.75)
         << MeanBrightness(with.image) << " vs " << MeanBrightness(without.image);
   }
 }

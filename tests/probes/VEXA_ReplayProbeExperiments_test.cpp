@@ -17,12 +17,15 @@
 #include "vexa/core/scene/VEXA_SceneManager.h"
 #include "vexa/core/vehicle/VEXA_CarController.h"
 #include "vexa/damage/VEXA_Damage.h"
+#include "vexa/drivers/cameras/VEXA_Camera.h"
 #include "vexa/platform/app/debug.h"
+#include "vexa/platform/render/camera.h"
 #include "vexa/platform/runtime/coroutine.h"
 #include "vexa/platform/runtime/runtime.h"
 #include "vexa/platform/runtime/time.h"
 #include "vexa/platform/scene/game_object.h"
 #include "vexa/probes/VEXA_ReplayProbe.h"
+#include "vexa/replay/VEXA_ReplayDirector.h"
 #include "vexa/wheels/VEXA_WheelCollider.h"
 #include "tests/probes/replay_probe_test_support.h"
 #include "tests/support/log_capture.h"
@@ -232,6 +235,33 @@ TEST_F(ReplayProbeExperimentsTest, TheCameraToolsWithoutAReplayOrACarSayWhyAndEn
   probe->EndCameraShowcase();
   EXPECT_EQ(platform::Debug::subscriberCount(), before);
   EXPECT_FALSE(probe->Finished());
+}
+
+TEST_F(ReplayProbeExperimentsTest, AutoVisibilityOverAReplayOfARecordedDriveLogsOneTimelineLine) {
+  VEXA_CarController* car = Player();
+  GameObject* rig = GameObject::Create("Player Camera");
+  GameObject::Create("Render Camera", &rig->transform())->AddComponent<platform::Camera>();
+  auto* camera = rig->AddComponent<QuorvaneGames::VEXA_Camera>();
+  camera->SetTarget(car);
+  QuorvaneGames::VEXA_SceneManager::Instance()->activePlayerCamera = platform::Ref<QuorvaneGames::VEXA_Camera>(camera);
+  auto* director = GameObject::Create("Scene Director")->AddComponent<QuorvaneGames::VEXA_ReplayDirector>();
+  rt().RunFor(2.0);  // more than the shortest replay window
+  ASSERT_EQ(director->StartReplay(), QuorvaneGames::VEXA_ReplayStartResult::Started) << director->LastStartMessage();
+  platform_test::LogCapture log;
+  VEXA_ReplayProbe* probe = AddProbe();
+  probe->MeasureAutoVisibility();
+  for (int frames = 0; frames < 5000 && (probe->RunActive() || frames == 0); ++frames) rt().Frame();
+  EXPECT_FALSE(probe->RunActive());
+  constexpr std::string_view kLine = "VEXA_ReplayProbe: METRIC camera.autoVisibility = ";
+  std::vector<std::string> metricLines;
+  for (const platform::LogLine& line : log.lines())
+    if (line.text.starts_with(kLine)) metricLines.push_back(line.text);
+  ASSERT_EQ(metricLines.size(), 1u);
+  EXPECT_TRUE(metricLines[0].starts_with(std::string(kLine) + "timeline ")) << metricLines[0];
+  EXPECT_EQ(metricLines[0].find("rendered frames 0,"), std::string::npos) << metricLines[0];
+  EXPECT_TRUE(probe->results.empty());
+  EXPECT_FALSE(probe->Finished());  // no report
+  director->StopReplay();
 }
 
 // A fleet test scene: the demo registry holds "Sedan", the prototype registry "FleetProto".

@@ -26,6 +26,7 @@
 #include "vexa/wheels/VEXA_WheelCollider.h"
 #include "tests/probes/replay_probe_test_support.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/replay_director_access.h"
 
 namespace {
 
@@ -323,12 +324,23 @@ TEST_F(ReplayProbeOpsTest, TheDebrisGateRefusesWithoutDamageOrDuringAReplay) {
   vehicle_test::TestVehicleOptions plain;
   plain.damage = false;
   vehicle_test::RegisterTestVehicle("OpsNoDamage", plain);
-  VEXA_ReplayProbe* probe = AddProbe();
-  probe->car = vehicle_test::SpawnTestVehicle("OpsNoDamage", {0.0f, 0.6f, 0.0f});
-  ASSERT_NE(FramesUntilDone(*probe, probe->RunWheelDebrisPrunedGate()), -1);
-  ASSERT_EQ(probe->results.size(), 1u);
-  EXPECT_FALSE(probe->results[0].pass);
-  EXPECT_EQ(probe->results[0].detail, "no car / damage / wheels, or a replay is still active");
+  struct Case {
+    const char* what;
+    bool damage;
+    bool replayActive;
+  };
+  for (const Case& c : {Case{"no damage component", false, false}, Case{"a replay still active", true, true}}) {
+    SCOPED_TRACE(c.what);
+    VEXA_ReplayProbe* probe = AddProbe();
+    probe->car = c.damage ? Player() : vehicle_test::SpawnTestVehicle("OpsNoDamage", {0.0f, 0.6f, 0.0f});
+    QuorvaneGames::ReplayDirectorTestAccess::SetActive(c.replayActive);
+    const int frames = FramesUntilDone(*probe, probe->RunWheelDebrisPrunedGate());
+    QuorvaneGames::ReplayDirectorTestAccess::SetActive(false);
+    ASSERT_NE(frames, -1);
+    ASSERT_EQ(probe->results.size(), 1u);
+    EXPECT_FALSE(probe->results[0].pass);
+    EXPECT_EQ(probe->results[0].detail, "no car / damage / wheels, or a replay is still active");
+  }
 }
 
 }  // namespace
