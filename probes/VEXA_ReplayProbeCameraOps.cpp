@@ -42,8 +42,16 @@ constexpr int kCameraOpsListedSegments = 8;      // segments written into the de
 std::string CameraOpsLine(std::string_view text) { return ProbeLine(VEXA_ReplayProbe::ClassName, text); }
 
 std::string CameraOpsPosition(platform::Vector3 v) {
-  return "(" + platform::Format(v.x, "F1") + ", " + platform::Format(v.y, "F1") + ", " + platform::Format(v.z, "F1") +
-         ")";
+  // Appended piece by piece: g++ 12 at -O3 warns falsely about a literal
+  // prefixed to a temporary string.
+  std::string text = "(";
+  text += platform::Format(v.x, "F1");
+  text += ", ";
+  text += platform::Format(v.y, "F1");
+  text += ", ";
+  text += platform::Format(v.z, "F1");
+  text += ")";
+  return text;
 }
 
 // Clears the probe's run flag however a side routine ends.

@@ -505,7 +505,16 @@ std::string VEXA_ReplayProbe::Zones(const std::vector<float>* zones) {
 }
 
 std::string VEXA_ReplayProbe::V3(platform::Vector3 v) {
-  return "(" + platform::FormatFloat(v.x) + "," + platform::FormatFloat(v.y) + "," + platform::FormatFloat(v.z) + ")";
+  // Appended piece by piece: g++ 12 at -O3 warns falsely about a literal
+  // prefixed to a temporary string.
+  std::string text = "(";
+  text += platform::FormatFloat(v.x);
+  text += ",";
+  text += platform::FormatFloat(v.y);
+  text += ",";
+  text += platform::FormatFloat(v.z);
+  text += ")";
+  return text;
 }
 
 }  // namespace QuorvaneGames
