@@ -60,7 +60,7 @@ GameObject* At(GameObject& parent, const char* name, float x, float y, float w, 
   return Rect(parent, name, {0, 0}, {0, 0}, {x, y}, {w, h});
 }
 
-platform::Image* Paint(GameObject& object, Color color, bool raycast = false) {
+platform::Image* HudPaint(GameObject& object, Color color, bool raycast = false) {
   auto* image = object.AddComponent<platform::Image>();
   image->color = color;
   image->raycastTarget = raycast;
@@ -82,14 +82,14 @@ VEXA_UI_DashboardButton* DashButton(GameObject& parent, const char* name, const 
                                     VEXA_UI_DashboardButton::ButtonType type, float x, float y, float w, float h,
                                     bool badge, float fontSize) {
   GameObject* object = At(parent, name, x, y, w, h);
-  Paint(*object, kButton, true);
+  HudPaint(*object, kButton, true);
   object->AddComponent<platform::Button>();
   Label(*object, "Label", caption, fontSize, true);
   auto* button = object->AddComponent<VEXA_UI_DashboardButton>();
   button->buttonType = type;
   if (badge) {
     GameObject* on = Rect(*object, "On", {0.5f, 0}, {0.5f, 0}, {0, 3}, {w - 16.0f, 4});
-    Paint(*on, kBadge);
+    HudPaint(*on, kBadge);
     on->SetActive(false);
     button->imageOn = on;  // set when the button is enabled, once the scene's manager is awake
   }
@@ -102,12 +102,12 @@ VEXA_UI_DashboardButton* DashButton(GameObject& parent, const char* name, const 
 platform::Image* Icon(GameObject& parent, const char* name, const char* caption, float x, float y) {
   GameObject* object = At(parent, name, x, y, 80, 34);
   Label(*At(*object, "Caption", 0, 8, 80, 26), "Label", caption, 20.0f, true, platform::TextAnchor::MiddleCenter, kDim);
-  return Paint(*At(*object, "Lamp", 8, 0, 64, 6), Color(0, 0, 0, 0.2f));
+  return HudPaint(*At(*object, "Lamp", 8, 0, 64, 6), Color(0, 0, 0, 0.2f));
 }
 
 GameObject* Page(GameObject& parent, const char* name, const char* title) {
   GameObject* page = Rect(parent, name, {0.5f, 0.5f}, {0.5f, 0.5f}, {}, {900, 560});
-  Paint(*page, Color(0.08f, 0.08f, 0.10f, 0.92f), true);  // takes the pointer: the scene below is not clicked
+  HudPaint(*page, Color(0.08f, 0.08f, 0.10f, 0.92f), true);  // takes the pointer: the scene below is not clicked
   GameObject* head = Rect(*page, "Title", {0.5f, 1}, {0.5f, 1}, {0, -20}, {860, 60});
   Label(*head, "Label", title, 40.0f, true);
   page->SetActive(false);
@@ -116,7 +116,7 @@ GameObject* Page(GameObject& parent, const char* name, const char* title) {
 
 GameObject* SpawnPanel(GameObject& parent, const char* name, float y) {
   GameObject* panel = Rect(parent, name, {1, 0.5f}, {1, 0.5f}, {-30, y}, {320, 60});
-  Paint(*panel, kPanel);
+  HudPaint(*panel, kPanel);
   auto* dropdown = Fill(*panel, "Dropdown")->AddComponent<platform::Dropdown>();
   dropdown->captionText = Label(dropdown->gameObject(), "Caption", "", 24.0f, false);
   panel->SetActive(false);
@@ -165,7 +165,7 @@ GameObject* ListRow(GameObject& parent, const char* name, float height) {
 void KeyFilterField(GameObject& parent, KeyListFilter& filter) {
   GameObject* object = ListRow(parent, "Key Filter", 44);
   auto* field = object->AddComponent<platform::InputField>();
-  field->targetGraphic = Paint(*object, kButton, true);
+  field->targetGraphic = HudPaint(*object, kButton, true);
   GameObject* area = Fill(*object, "Text Area");
   area->GetComponent<platform::RectTransform>()->SetLayout({0, 0}, {1, 1}, {0.5f, 0.5f}, {}, {-24, -8});
   field->textViewport = area->GetComponent<platform::RectTransform>();
@@ -210,11 +210,11 @@ platform::Gradient DemoHealthGradient() {
 
 void BuildDamagePanel(GameObject& hud, VEXA_SportyDamageUI& widget) {
   GameObject* panel = Rect(hud, "Damage Panel", {0, 0.5f}, {0, 0.5f}, {30, 0}, {200, 330});
-  Paint(*panel, kPanel);
+  HudPaint(*panel, kPanel);
   widget.canvasGroup = panel->AddComponent<platform::CanvasGroup>();
   widget.healthGradient = DemoHealthGradient();
   GameObject* body = At(*panel, "Body", 60, 90, 80, 170);
-  Paint(*body, Color(0.35f, 0.35f, 0.40f, 1.0f));
+  HudPaint(*body, Color(0.35f, 0.35f, 0.40f, 1.0f));
   // Each zone's name on the body, beside its glow.
   struct ZoneName {
     const char* name;
@@ -229,7 +229,7 @@ void BuildDamagePanel(GameObject& hud, VEXA_SportyDamageUI& widget) {
   for (const ZoneName& zone : zones)
     Label(*At(*body, zone.name, zone.x, zone.y, zone.w, 20), "Label", zone.caption, 15.0f, true, zone.alignment);
   auto glow = [&](const char* name, float x, float y, float w, float h) {
-    return Paint(*At(*panel, name, x, y, w, h), widget.normalColor);
+    return HudPaint(*At(*panel, name, x, y, w, h), widget.normalColor);
   };
   widget.frontZoneGlow = glow("Front", 60, 262, 80, 12);
   widget.rearZoneGlow = glow("Rear", 60, 76, 80, 12);
@@ -239,31 +239,31 @@ void BuildDamagePanel(GameObject& hud, VEXA_SportyDamageUI& widget) {
   const float tyres[4][2] = {{22, 220}, {160, 220}, {22, 110}, {160, 110}};
   for (const auto& t : tyres) {
     GameObject* icon = At(*panel, "Tyre", t[0], t[1], 20, 36);
-    widget.wheelFlatIcons.emplace_back(Paint(*icon, VEXA_SportyDamageUI::kYellow));
+    widget.wheelFlatIcons.emplace_back(HudPaint(*icon, VEXA_SportyDamageUI::kYellow));
     icon->SetActive(false);
   }
   GameObject* temp = At(*panel, "Engine Heat", 20, 40, 160, 16);
-  Paint(*temp, kHudTrack);
+  HudPaint(*temp, kHudTrack);
   auto* tempSlider = temp->AddComponent<platform::Slider>();
   tempSlider->interactable = false;
   GameObject* tempFill = Fill(*temp, "Fill");
-  widget.tempGaugeFill = Paint(*tempFill, VEXA_SportyDamageUI::kYellow);
+  widget.tempGaugeFill = HudPaint(*tempFill, VEXA_SportyDamageUI::kYellow);
   tempSlider->fillRect = tempFill->GetComponent<platform::RectTransform>();
   widget.tempSlider = tempSlider;
   temp->SetActive(false);
   // The warning flashes (its alpha): light text reads on the badge and on
   // the panel alike.
   GameObject* fire = At(*panel, "Fire", 20, 290, 160, 30);
-  Paint(*fire, kWarning);
+  HudPaint(*fire, kWarning);
   Label(*fire, "Label", "FIRE", 22.0f, true);
   fire->SetActive(false);
   widget.fireWarningBadge = fire;
   GameObject* intensity = At(*panel, "Fire Intensity", 20, 14, 160, 12);
-  Paint(*intensity, kHudTrack);
+  HudPaint(*intensity, kHudTrack);
   auto* intensitySlider = intensity->AddComponent<platform::Slider>();
   intensitySlider->interactable = false;
   GameObject* intensityFill = Fill(*intensity, "Fill");
-  Paint(*intensityFill, kWarning);
+  HudPaint(*intensityFill, kWarning);
   intensitySlider->fillRect = intensityFill->GetComponent<platform::RectTransform>();
   widget.fireIntensitySlider = intensitySlider;
   intensity->SetActive(false);
@@ -278,7 +278,7 @@ const Color kHudAccent(1.0f, 0.68f, 0.18f, 1.0f);
 constexpr float kHudDialSize = 210.0f;
 
 platform::Image* HudFilledBar(GameObject& track, Color color) {
-  platform::Image* fill = Paint(*Fill(track, "Fill"), color);
+  platform::Image* fill = HudPaint(*Fill(track, "Fill"), color);
   fill->type = platform::Image::Type::Filled;
   fill->fillMethod = platform::Image::FillMethod::Horizontal;
   fill->fillOrigin = platform::Image::Left;
@@ -306,15 +306,15 @@ Vector2 HudOnCircle(float degrees, float radius) {
 // A needle pointing up from the middle of the dial, turned through its pivot.
 platform::RectTransform* HudNeedle(GameObject& dial, const char* name, float length, float width, Color color) {
   GameObject* pivot = Rect(dial, name, {0.5f, 0.5f}, {0.5f, 0.5f}, {}, {width, width});
-  Paint(*Rect(*pivot, "Needle", {0.5f, 0.5f}, {0.5f, 0.0f}, {}, {width, length}), color);
+  HudPaint(*Rect(*pivot, "Needle", {0.5f, 0.5f}, {0.5f, 0.0f}, {}, {width, length}), color);
   return pivot->GetComponent<platform::RectTransform>();
 }
 
 // Radial: the revolution arc round a dark face, with its needle and labels.
 GameObject* HudRadialGauge(GameObject& cluster, VEXA_UI_ModernDashboard& ui) {
   GameObject* dial = At(cluster, "Radial Gauge", 25, 20, kHudDialSize, kHudDialSize);
-  Paint(*Fill(*dial, "Arc Track"), kHudTrack);
-  platform::Image* arc = Paint(*Fill(*dial, "Arc"), kHudAccent);
+  HudPaint(*Fill(*dial, "Arc Track"), kHudTrack);
+  platform::Image* arc = HudPaint(*Fill(*dial, "Arc"), kHudAccent);
   arc->type = platform::Image::Type::Filled;
   arc->fillMethod = platform::Image::FillMethod::Radial360;
   arc->fillOrigin = platform::Image::Origin360Bottom;
@@ -325,8 +325,8 @@ GameObject* HudRadialGauge(GameObject& cluster, VEXA_UI_ModernDashboard& ui) {
   // the line through the label ends: a plate there hides them.
   const float half = kHudDialSize * 0.5f;
   const float gapTop = half - half * std::tan(30.0f * 3.14159265f / 180.0f);
-  Paint(*At(*dial, "Arc Gap", 0, 0, kHudDialSize, gapTop), kHudFace);
-  Paint(*Rect(*dial, "Face", {0.5f, 0.5f}, {0.5f, 0.5f}, {}, {kHudDialSize - 28.0f, kHudDialSize - 28.0f}), kHudFace);
+  HudPaint(*At(*dial, "Arc Gap", 0, 0, kHudDialSize, gapTop), kHudFace);
+  HudPaint(*Rect(*dial, "Face", {0.5f, 0.5f}, {0.5f, 0.5f}, {}, {kHudDialSize - 28.0f, kHudDialSize - 28.0f}), kHudFace);
   ui.needlePivot = HudNeedle(*dial, "Needle Pivot", 50.0f, 6.0f, kHudAccent);
   HudTick(*dial, HudOnCircle(210.0f, 72.0f), 15.0f);
   Label(*Rect(*dial, "RPM Unit", {0.5f, 0}, {0.5f, 0}, {0, 14}, {120, 20}), "Label", "x1000 RPM", 14.0f, false,
@@ -337,7 +337,7 @@ GameObject* HudRadialGauge(GameObject& cluster, VEXA_UI_ModernDashboard& ui) {
 // Analog: a plain face with a long needle and its labels near the rim.
 GameObject* HudAnalogGauge(GameObject& cluster, VEXA_UI_ModernDashboard& ui) {
   GameObject* dial = At(cluster, "Analog Gauge", 25, 20, kHudDialSize, kHudDialSize);
-  Paint(*Fill(*dial, "Analog Face"), Color(0.16f, 0.17f, 0.21f, 1.0f));
+  HudPaint(*Fill(*dial, "Analog Face"), Color(0.16f, 0.17f, 0.21f, 1.0f));
   ui.analogNeedlePivot = HudNeedle(*dial, "Analog Needle Pivot", 66.0f, 4.0f, kText);
   ui.analogTicks.emplace_back(HudTick(*dial, HudOnCircle(210.0f, 82.0f), 15.0f)->GetComponent<platform::RectTransform>());
   Label(*Rect(*dial, "RPM Unit", {0.5f, 0}, {0.5f, 0}, {0, 10}, {120, 20}), "Label", "x1000 RPM", 14.0f, false,
@@ -348,11 +348,11 @@ GameObject* HudAnalogGauge(GameObject& cluster, VEXA_UI_ModernDashboard& ui) {
 // Digital: the revolutions as digits over a bar.
 GameObject* HudDigitalGauge(GameObject& cluster, VEXA_UI_ModernDashboard& ui) {
   GameObject* root = At(cluster, "Digital Gauge", 25, 20, kHudDialSize, kHudDialSize);
-  Paint(*Fill(*root, "Digital Face"), kHudFace);
+  HudPaint(*Fill(*root, "Digital Face"), kHudFace);
   ui.digitalRpmText = Label(*At(*root, "Digital RPM", 10, 96, 190, 80), "Label", "0", 56.0f, true);
   Label(*At(*root, "RPM Unit", 10, 64, 190, 26), "Label", "RPM", 18.0f, false, platform::TextAnchor::MiddleCenter, kDim);
   GameObject* track = At(*root, "Digital Track", 15, 30, 180, 18);
-  Paint(*track, kHudTrack);
+  HudPaint(*track, kHudTrack);
   ui.digitalRpmFill = HudFilledBar(*track, kHudAccent);
   return root;
 }
@@ -361,10 +361,10 @@ GameObject* HudDigitalGauge(GameObject& cluster, VEXA_UI_ModernDashboard& ui) {
 GameObject* HudMinimalGauge(GameObject& cluster) {
   GameObject* root = At(cluster, "Minimal Gauge", 25, 20, kHudDialSize, kHudDialSize);
   const float edge = 8.0f, size = kHudDialSize;
-  Paint(*At(*root, "Frame Bottom", 0, 0, size, edge), kText);
-  Paint(*At(*root, "Frame Top", 0, size - edge, size, edge), kText);
-  Paint(*At(*root, "Frame Left", 0, 0, edge, size), kText);
-  Paint(*At(*root, "Frame Right", size - edge, 0, edge, size), kText);
+  HudPaint(*At(*root, "Frame Bottom", 0, 0, size, edge), kText);
+  HudPaint(*At(*root, "Frame Top", 0, size - edge, size, edge), kText);
+  HudPaint(*At(*root, "Frame Left", 0, 0, edge, size), kText);
+  HudPaint(*At(*root, "Frame Right", size - edge, 0, edge, size), kText);
   return root;
 }
 
@@ -374,8 +374,8 @@ std::vector<platform::Ref<platform::Graphic>> HudCompactLamp(GameObject& parent,
   GameObject* lamp = At(parent, name, x, 6, 100, 30);
   platform::Text* label = Label(*At(*lamp, "Label", 0, 0, 56, 30), "Label", name, 18.0f, true,
                                 platform::TextAnchor::MiddleRight, kDim);
-  platform::Image* ring = Paint(*At(*lamp, "Ring", 62, 4, 22, 22), kDim);
-  platform::Image* dot = Paint(*At(*lamp, "Dot", 66, 8, 14, 14), kHudAccent);
+  platform::Image* ring = HudPaint(*At(*lamp, "Ring", 62, 4, 22, 22), kDim);
+  platform::Image* dot = HudPaint(*At(*lamp, "Dot", 66, 8, 14, 14), kHudAccent);
   return {platform::Ref<platform::Graphic>(label), platform::Ref<platform::Graphic>(dot),
           platform::Ref<platform::Graphic>(ring)};
 }
@@ -386,15 +386,15 @@ GameObject* HudCompactGauge(GameObject& panel, VEXA_UI_ModernDashboard& ui) {
   const platform::Rect r = VEXA_DemoHud::kCompactRect;
   const platform::Rect box = VEXA_DemoHud::kGaugePanelRect;
   GameObject* root = Rect(panel, "Telemetry Gauge", {0, 0}, {0, 1}, {r.x() - box.x(), r.yMax() - box.y()}, r.size());
-  Paint(*root, Color(0.09f, 0.08f, 0.11f, 0.95f));
+  HudPaint(*root, Color(0.09f, 0.08f, 0.11f, 0.95f));
   ui.telemetrySpeedText = Label(*At(*root, "Compact Speed", 0, 30, 150, 70), "Label", "0", 60.0f, true);
   ui.telemetrySpeedUnitText = Label(*At(*root, "Compact Unit", 0, 5, 150, 26), "Label", "KM/H", 18.0f, false,
                                     platform::TextAnchor::MiddleCenter, kDim);
   GameObject* gear = At(*root, "Compact Gear", 160, 20, 90, 70);
-  Paint(*gear, kHudFace);
+  HudPaint(*gear, kHudFace);
   ui.telemetryGearText = Label(*gear, "Label", "N", 44.0f, true);
   GameObject* track = At(*root, "Compact Track", 270, 46, 320, 16);
-  Paint(*track, kHudTrack);
+  HudPaint(*track, kHudTrack);
   ui.telemetryRpmFill = HudFilledBar(*track, kHudAccent);
   GameObject* ticks = At(*root, "Compact Ticks", 270, 66, 320, 30);
   GameObject* tick = Rect(*ticks, "Tick_0", {0, 0.5f}, {0.5f, 0.5f}, {}, {40, 24});
@@ -416,7 +416,7 @@ platform::Image* HudStatusRow(GameObject& status, const char* name, const char* 
   GameObject* row = At(status, name, 0, y, 150, 26);
   Label(*At(*row, "Caption", 0, 0, 44, 26), "Label", caption, 16.0f, true, platform::TextAnchor::MiddleRight, kDim);
   GameObject* track = At(*row, "Track", 50, 0, 54, 26);
-  Paint(*track, kHudTrack);
+  HudPaint(*track, kHudTrack);
   if (percent != nullptr)
     *percent = Label(*At(*row, "Percent", 108, 0, 42, 26), "Label", "\u2014", 16.0f, false,
                      platform::TextAnchor::MiddleLeft);
@@ -439,7 +439,7 @@ void BuildModernGauges(GameObject& panel, VEXA_UI_ModernDashboard& ui) {
   GameObject* unit = At(*cluster, "Speed Unit", speed.x() - box.x(), speed.y() - box.y() - 40.0f, speed.width(), 38);
   ui.speedUnitText = Label(*unit, "Label", "KM/H", 26.0f, false, platform::TextAnchor::MiddleCenter, kDim);
   GameObject* gearObject = At(*cluster, "Gear", gear.x() - box.x(), gear.y() - box.y(), gear.width(), gear.height());
-  Paint(*gearObject, kHudFace);
+  HudPaint(*gearObject, kHudFace);
   ui.gearText = Label(*gearObject, "Label", "N", 60.0f, true);
 
   ui.absIndicator = {platform::Ref<platform::Graphic>(Icon(*cluster, "ABS", "ABS", 260, 205))};
@@ -462,12 +462,12 @@ void BuildModernGauges(GameObject& panel, VEXA_UI_ModernDashboard& ui) {
   ui.damageFill = HudStatusRow(*status, "Damage", "DMG", Color(0.90f, 0.25f, 0.15f, 1.0f), 0, &ui.damagePercentText);
 
   GameObject* recording = At(panel, "Recording", 530, 40, 110, 40);
-  Paint(*recording, Color(0.70f, 0.18f, 0.18f, 1.0f));
+  HudPaint(*recording, Color(0.70f, 0.18f, 0.18f, 1.0f));
   Label(*recording, "Label", "REC", 22.0f, true);
   recording->SetActive(false);
   ui.recordingIndicator = recording;
   GameObject* replaying = At(panel, "Replaying", 530, 40, 110, 40);
-  Paint(*replaying, Color(0.15f, 0.45f, 0.22f, 1.0f));
+  HudPaint(*replaying, Color(0.15f, 0.45f, 0.22f, 1.0f));
   Label(*replaying, "Label", "PLAY", 22.0f, true);
   replaying->SetActive(false);
   ui.replayingIndicator = replaying;
@@ -525,7 +525,7 @@ class DemoHudCorners : public platform::Behaviour {
 }  // namespace
 
 platform::Text* VEXA_DemoHud::TextPlate(GameObject& object, const std::string& text, float fontSize, Color color) {
-  Paint(object, kPanel);
+  HudPaint(object, kPanel);
   auto* group = object.AddComponent<platform::HorizontalLayoutGroup>();
   group->padding = {12, 12, 0, 0};
   object.AddComponent<platform::ContentSizeFitter>()->horizontalFit = platform::ContentSizeFitter::FitMode::PreferredSize;
@@ -564,20 +564,20 @@ VEXA_UI_ModernDashboard* VEXA_DemoHud::Build(GameObject& uiCanvas, GameObject* m
   GameObject* dashboard = Fill(*hud, "Dashboard");
   ui->dashboard = dashboard;
   GameObject* panel = Fill(*dashboard, "Gauge Panel");
-  Paint(*panel, kPanel);
+  HudPaint(*panel, kPanel);
   BuildModernGauges(*panel, *ui);
   // Gear controls beside the panel: shift buttons (manual) or the selector (D/N/R/P).
   GameObject* gears = Fill(*dashboard, "Gear Controls");
   ui->gearUp = &DashButton(*gears, "Gear Up", "+", Type::GearUp, 0, 130, 90, 60, false, 22.0f)->gameObject();
   ui->gearDown = &DashButton(*gears, "Gear Down", "-", Type::GearDown, 0, 50, 90, 60, false, 22.0f)->gameObject();
   GameObject* dnrp = At(*gears, "DNRP", 0, 0, 90, 230);
-  Paint(*dnrp, kPanel, true);
+  HudPaint(*dnrp, kPanel, true);
   auto* slider = dnrp->AddComponent<platform::Slider>();
   slider->direction = platform::Slider::Direction::TopToBottom;
   slider->SetRange(0.0f, 3.0f);
   slider->wholeNumbers = true;
   GameObject* handle = Rect(*dnrp, "Handle", {0.5f, 1}, {0.5f, 0.5f}, {}, {80, 46});
-  Paint(*handle, Color(0.35f, 0.35f, 0.42f, 1.0f));
+  HudPaint(*handle, Color(0.35f, 0.35f, 0.42f, 1.0f));
   slider->handleRect = handle->GetComponent<platform::RectTransform>();
   const char* positions[4] = {"D", "N", "R", "P"};
   for (int i = 0; i < 4; ++i)
@@ -628,7 +628,7 @@ VEXA_UI_ModernDashboard* VEXA_DemoHud::Build(GameObject& uiCanvas, GameObject* m
   GameObject* settingsRow = ListRow(*settingsContent, "Control Buttons", 60);
   auto pageButton = [&](const char* name, const char* caption, float left) {
     GameObject* object = At(*settingsRow, name, left, 0, 260, 60);
-    platform::Image* image = Paint(*object, kButton, true);
+    platform::Image* image = HudPaint(*object, kButton, true);
     Label(*object, "Label", caption, 22.0f, true);
     auto* button = object->AddComponent<platform::Button>();
     button->targetGraphic = image;
@@ -655,7 +655,7 @@ VEXA_UI_ModernDashboard* VEXA_DemoHud::Build(GameObject& uiCanvas, GameObject* m
   // The message popup under the button row, and the credits line.
   auto* informer = hud->AddComponent<VEXA_UI_Informer>();
   GameObject* popup = Rect(*hud, "Informer", {0.5f, 1}, {0.5f, 1}, {0, -380}, {760, 56});
-  Paint(*popup, kPanel);
+  HudPaint(*popup, kPanel);
   informer->cGroup = popup->AddComponent<platform::CanvasGroup>();
   informer->informerText = Label(*popup, "Text", "", 26.0f, false);
   informer->informerText->gameObject().AddComponent<platform::Animator>();
