@@ -2,7 +2,9 @@
 
 #include <stb_truetype.h>
 
+#include <array>
 #include <cmath>
+#include <iterator>
 
 #include <fmt/format.h>
 
@@ -12,8 +14,14 @@
 namespace platform {
 
 namespace {
-constexpr int kGlyphCount = Font::kLastCodePoint - Font::kFirstCodePoint + 1;
+constexpr int FontGlyphCount() {
+  int count = 0;
+  for (const Font::CodePointRange& r : Font::kCodePointRanges) count += r.last - r.first + 1;
+  return count;
 }
+constexpr int kGlyphCount = FontGlyphCount();
+constexpr std::size_t kRangeCount = std::size(Font::kCodePointRanges);
+}  // namespace
 
 const char* Font::DefaultPath() { return "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"; }
 
@@ -46,9 +54,11 @@ std::unique_ptr<Font> Font::Load(const std::filesystem::path& path, float pixelH
   font->descent_ = -static_cast<float>(descent) * scale;
   font->lineGap_ = static_cast<float>(gap) * scale;
 
-  // An atlas side that holds every glyph: about pixelHeight^2 per glyph.
+  // A first atlas side from about half of pixelHeight^2 per glyph (most are
+  // narrower than tall, and the Greek and punctuation ones smaller still);
+  // the loop doubles it while the glyphs do not fit.
   int side = 128;
-  while (static_cast<float>(side * side) < pixelHeight * pixelHeight * static_cast<float>(kGlyphCount) * 0.8f) side *= 2;
+  while (static_cast<float>(side * side) < pixelHeight * pixelHeight * static_cast<float>(kGlyphCount) * 0.55f) side *= 2;
   std::vector<unsigned char> coverage;
   std::vector<stbtt_packedchar> packed(kGlyphCount);
   bool fitted = false;
@@ -56,7 +66,16 @@ std::unique_ptr<Font> Font::Load(const std::filesystem::path& path, float pixelH
     coverage.assign(static_cast<std::size_t>(side) * static_cast<std::size_t>(side), 0);
     stbtt_pack_context pack;
     if (stbtt_PackBegin(&pack, coverage.data(), side, side, 0, 1, nullptr) == 0) break;
-    fitted = stbtt_PackFontRange(&pack, data.data(), 0, pixelHeight, kFirstCodePoint, kGlyphCount, packed.data()) != 0;
+    std::array<stbtt_pack_range, kRangeCount> ranges{};
+    int offset = 0;
+    for (std::size_t r = 0; r < kRangeCount; ++r) {
+      ranges[r].font_size = pixelHeight;
+      ranges[r].first_unicode_codepoint_in_range = kCodePointRanges[r].first;
+      ranges[r].num_chars = kCodePointRanges[r].last - kCodePointRanges[r].first + 1;
+      ranges[r].chardata_for_range = packed.data() + offset;
+      offset += ranges[r].num_chars;
+    }
+    fitted = stbtt_PackFontRanges(&pack, data.data(), 0, ranges.data(), static_cast<int>(kRangeCount)) != 0;
     stbtt_PackEnd(&pack);
     if (fitted) break;
   }
@@ -96,8 +115,13 @@ std::unique_ptr<Font> Font::Load(const std::filesystem::path& path, float pixelH
 }
 
 const Font::Glyph& Font::GetGlyph(int codePoint) const {
-  if (codePoint < kFirstCodePoint || codePoint > kLastCodePoint) codePoint = '?';
-  return glyphs_[static_cast<std::size_t>(codePoint - kFirstCodePoint)];
+  int offset = 0;
+  for (const CodePointRange& r : kCodePointRanges) {
+    if (codePoint >= r.first && codePoint <= r.last)
+      return glyphs_[static_cast<std::size_t>(offset + codePoint - r.first)];
+    offset += r.last - r.first + 1;
+  }
+  return glyphs_[static_cast<std::size_t>('?' - kCodePointRanges[0].first)];
 }
 
 float Font::MeasureWidth(std::string_view utf8, float size) const {

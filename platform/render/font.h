@@ -3,8 +3,10 @@
 // atlas (a texture with white pixels whose alpha is the glyph coverage), with
 // the metrics to lay text out: advances, kerning-free widths, ascent and
 // descent. Text drawn at another size scales the baked glyphs. Covers the
-// code points 32..255; others draw as '?'. Fonts are trusted files (the
-// system's DejaVu fonts); the caller owns the font.
+// code points 32..255, the Greek letters, the dashes, quotes, bullet and
+// ellipsis, the arrows and the minus sign (`kCodePointRanges`); others draw
+// as '?'. Fonts are trusted files (the system's DejaVu fonts); the caller owns
+// the font.
 
 #include <filesystem>
 #include <memory>
@@ -17,8 +19,12 @@ namespace platform {
 
 class Font {
  public:
-  static constexpr int kFirstCodePoint = 32;
-  static constexpr int kLastCodePoint = 255;
+  struct CodePointRange {
+    int first, last;  // inclusive
+  };
+  // The baked code points, ascending; the first range is read by index.
+  static constexpr CodePointRange kCodePointRanges[] = {
+      {32, 255}, {0x0391, 0x03C9}, {0x2010, 0x2027}, {0x2030, 0x203A}, {0x2190, 0x2195}, {0x2212, 0x2212}};
 
   struct Glyph {
     float x0, y0, x1, y1;  // the glyph's box from the pen on the baseline, pixels (y up)

@@ -169,6 +169,18 @@ TEST_F(SkinTest, FontsLayTextOutAndTheDrawListBelongsToItsFrame) {
   EXPECT_EQ(platform::Font::NextCodePoint("\xc3\xa9", pos), 0xe9);
   EXPECT_EQ(pos, 2u);
   EXPECT_EQ(font->atlas().width(), font->atlas().height());
+  // Greek letters, the em dash, the arrows and the minus sign are baked glyphs
+  // of their own; a code point outside every range draws as '?'.
+  const float question = font->MeasureWidth("?", 32);
+  for (const char* baked : {"\xce\xb2", "\xce\x94", "\xe2\x80\x94", "\xe2\x86\x92", "\xe2\x88\x92", "\xc3\xbf"}) {
+    SCOPED_TRACE(baked);
+    EXPECT_NE(&font->GetGlyph([&] { std::size_t at = 0; return platform::Font::NextCodePoint(baked, at); }()),
+              &font->GetGlyph('?'));
+    EXPECT_GT(font->MeasureWidth(baked, 32), 0.0f);
+  }
+  EXPECT_NE(font->MeasureWidth("\xe2\x80\x94", 32), question);  // an em dash is wider than '?'
+  EXPECT_EQ(&font->GetGlyph(0x4e2d), &font->GetGlyph('?'));
+  EXPECT_EQ(&font->GetGlyph(0x2028), &font->GetGlyph('?'));
 
   auto& list = platform::ScreenDrawList::current();
   const float advance = list.DrawText(*font, "VEXA 123", {10, 10}, 32, platform::Color(1, 1, 1));

@@ -66,6 +66,23 @@ TEST_F(PanelHostTest, ThePanelPassRunsOncePerFrameAfterTheLatePassWithoutARender
   EXPECT_FALSE(Panel::Button("hello"));
 }
 
+TEST_F(PanelHostTest, GreekLettersAndDashesAreGlyphsOfTheirOwnNotTheFallback) {
+  // A missing glyph would draw as '?' and measure as wide as it.
+  AddDrawer([] {
+    Panel::BeginArea(Rect(0, 0, 400, 200));
+    for (const char* text : {"????", "\xe2\x80\x94\xe2\x80\x94\xe2\x80\x94\xe2\x80\x94", "\xce\x94\xce\x94\xce\x94\xce\x94"})
+      Panel::Label(text);
+    Panel::EndArea();
+  });
+  rt().RunFrames(1);
+  const PanelItem* fallback = host_.FindLast("????");
+  const PanelItem* dashes = host_.FindLast("\xe2\x80\x94\xe2\x80\x94\xe2\x80\x94\xe2\x80\x94");
+  const PanelItem* deltas = host_.FindLast("\xce\x94\xce\x94\xce\x94\xce\x94");
+  ASSERT_TRUE(fallback != nullptr && dashes != nullptr && deltas != nullptr);
+  EXPECT_GT(dashes->rect.width(), fallback->rect.width() * 1.5f);
+  EXPECT_GT(deltas->rect.width(), fallback->rect.width() * 1.1f);
+}
+
 TEST_F(PanelHostTest, ADisabledButtonNeverReportsAPressAndAnEnabledOneReportsOnce) {
   int enabledPresses = 0;
   int disabledPresses = 0;

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 
 #include "vexa/platform/app/debug.h"
 #include "vexa/platform/render/font.h"
@@ -38,6 +39,22 @@ const char* PanelClipboardGet(void* user) {
 }
 
 void PanelClipboardSet(void*, const char* text) { Clipboard::SetText(text != nullptr ? text : ""); }
+
+// The panels bake the same code points as the canvas font (Latin-1, Greek,
+// dashes and quotes, arrows, minus), so texts such as "Δyaw" or "β" read the
+// same in both; the list is zero-terminated pairs and must outlive the atlas.
+const ImWchar* PanelGlyphRanges() {
+  static const auto ranges = [] {
+    std::array<ImWchar, 2 * std::size(Font::kCodePointRanges) + 1> list{};
+    std::size_t i = 0;
+    for (const Font::CodePointRange& r : Font::kCodePointRanges) {
+      list[i++] = static_cast<ImWchar>(r.first);
+      list[i++] = static_cast<ImWchar>(r.last);
+    }
+    return list;
+  }();
+  return ranges.data();
+}
 
 // The value the seam set for the control `label` this frame, taken out of `list`.
 template <class T>
@@ -86,7 +103,8 @@ PanelHost::PanelHost() : impl_(std::make_unique<Impl>()) {
         ImFontConfig config;
         config.OversampleH = 2;
         config.OversampleV = 1;
-        font = io.Fonts->AddFontFromFileTTF(paths[static_cast<std::size_t>(bold)], static_cast<float>(size), &config);
+        font = io.Fonts->AddFontFromFileTTF(paths[static_cast<std::size_t>(bold)], static_cast<float>(size), &config,
+                                            PanelGlyphRanges());
       }
       if (font == nullptr) {
         if (bold == 0 && size == Impl::kMinFont)
