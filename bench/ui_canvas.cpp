@@ -192,7 +192,11 @@ void BM_SettingsSheet(benchmark::State& state) {
     GameObject* value = GameObject::Create("Value", &row->transform());
     value->AddComponent<platform::RectTransform>();
     auto* rich = value->AddComponent<platform::RichText>();
-    rich->text = "<b>On</b> <size=18>" + std::to_string(i % 10) + "</size>";
+    // Appended piece by piece: g++ 12 at -O3 warns falsely about a literal
+    // prefixed to a temporary string.
+    rich->text = "<b>On</b> <size=18>";
+    rich->text += std::to_string(i % 10);
+    rich->text += "</size>";
     GameObject* knob = GameObject::Create("Button", &row->transform());
     knob->AddComponent<platform::RectTransform>();
     auto* knobImage = knob->AddComponent<platform::Image>();
@@ -255,16 +259,26 @@ void BM_ModernDashboard(benchmark::State& state) {
   platform::Canvas* hud = platform::FindObjectOfType<platform::CanvasScaler>()->GetComponent<platform::Canvas>();
   runtime.RunFrames(3);  // the scale and its labels are built, the layout settled
   platform::ScreenDrawList list;
-  hud->Draw(list);
+  // Accelerating through the gears: revolutions climb and fall back at each
+  // change, the speed climbs from 0 to 199.9 and starts again.
+  const auto drive = [car](int frame) {
+    car->engineRPM = 1500.0f + static_cast<float>((frame * 53) % 5500);
+    car->speed = static_cast<float>(frame % 2000) * 0.1f;
+  };
+  // One whole cycle first, so the buffers have grown to the longest readouts
+  // (the first three-digit speed adds glyphs once) and the loop measures the
+  // steady frames a game pays for.
+  for (int frame = 1; frame <= 2000; ++frame) {
+    drive(frame);
+    dash->LateUpdate();
+    list.Clear();
+    hud->Draw(list);
+  }
   int frame = 0;
   std::uint64_t allocations = 0;
   std::chrono::steady_clock::duration late{};
   for (auto _ : state) {
-    ++frame;
-    // Accelerating through the gears: revolutions climb and fall back at
-    // each change, the speed climbs.
-    car->engineRPM = 1500.0f + static_cast<float>((frame * 53) % 5500);
-    car->speed = static_cast<float>(frame % 2000) * 0.1f;
+    drive(++frame);
     const std::uint64_t before = platform::AllocationCounter::ThreadCount();
     const auto start = std::chrono::steady_clock::now();
     dash->LateUpdate();
