@@ -17,6 +17,7 @@
 #include "vexa/core/assets/VEXA_InputActions.h"
 #include "vexa/core/assets/VEXA_PrototypeContent.h"
 #include "vexa/core/assets/VEXA_Settings.h"
+#include "vexa/demo/traffic/MVT_Assets.h"
 #include "fuzz/resource_asset_fuzz.h"
 #include "vexa/platform/storage/resources.h"
 #include "vexa/replay/VEXA_Records.h"
@@ -52,6 +53,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     LoadAndWrite<VEXA_CustomizationSetups>(store, name);
     LoadAndWrite<VEXA_ChangableWheels>(store, name);
     LoadAndWrite<VEXA_Records>(store, name);
+    LoadAndWrite<MVT_Settings>(store, name);
+    LoadAndWrite<MVT_AssetPaths>(store, name);
+    LoadAndWrite<MVT_VehicleTypes>(store, name);
   }
   platform::ResourceStore::SetCurrent(previous);
   return 0;
