@@ -56,7 +56,7 @@ const std::vector<VEXA_ReplayProbe::RunPlan>& VEXA_ReplayProbe::RunPlans() {
       {"RunCamera", 1.5f, {}},
       {"RunCameraScrubOnly", 0.0f, {}},
       {"RunUI", 1.5f, {}},
-      {"RunTask12", 1.5f, {}},
+      {"RunTask12", 1.5f, {{"RunTask12Gates", [](VEXA_ReplayProbe& p) { return p.RunTask12Gates(); }}}},
       {"RunPlayerRestartWindowOnly", 2.0f, {}},
       {"RunCodexRound3Only",
        0.0f,
