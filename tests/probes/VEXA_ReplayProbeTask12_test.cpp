@@ -17,10 +17,12 @@
 
 #include "vexa/core/scene/VEXA_Events.h"
 #include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/core/vehicle/VEXA_OtherAddons.h"
 #include "vexa/platform/app/debug.h"
 #include "vexa/platform/runtime/runtime.h"
 #include "vexa/platform/scene/game_object.h"
 #include "vexa/probes/VEXA_ReplayProbe.h"
+#include "vexa/replay/VEXA_Recorder.h"
 #include "vexa/replay/VEXA_ReplayDirector.h"
 #include "tests/probes/replay_probe_test_support.h"
 
@@ -376,6 +378,33 @@ TEST_F(ReplayProbeTest, TheStandAloneSectionReportsItsChecksInOrderAndLeavesNoth
   EXPECT_EQ(QuorvaneGames::VEXA_Events::OnVEXARepaired.Count(), repairedListeners);
   EXPECT_EQ(probe->t12ThrowingHandler, nullptr);
   EXPECT_FALSE(probe->t12LogHooked);
+}
+
+
+TEST_F(ReplayProbeTest, ACarsOwnLegacyRecorderServesTheRefusalAndKeepsItsMode) {
+  QuorvaneGames::VEXA_CarController* car = Player();
+  QuorvaneGames::VEXA_OtherAddons* addons = car->OtherAddonsManager().get();
+  ASSERT_NE(addons, nullptr);
+  platform::GameObject* holder = platform::GameObject::Create("Own Recorder");
+  holder->transform().SetParent(&addons->transform(), false);
+  const platform::Ref<QuorvaneGames::VEXA_Recorder> own = holder->AddComponent<QuorvaneGames::VEXA_Recorder>();
+  addons->SetRecorder(own);
+  platform::GameObject::Create("Scene Director")->AddComponent<VEXA_ReplayDirector>();
+  VEXA_ReplayProbe* probe = AddProbe();
+  probe->car = car;
+  probe->EnsureDirector();
+  probe->HookT12Log();
+  rt().RunFrames(10);
+  ASSERT_GE(FramesUntilDone(*probe, probe->RunRefusalGates()), 0);
+  probe->UnhookT12Log();
+  ASSERT_EQ(probe->results.size(), 1u);
+  const std::string& detail = probe->results[0].detail;
+  EXPECT_TRUE(Has(detail, " | LegacyRecorderBusy: recorderAddedByProbe=False result=LegacyRecorderBusy ok=True"))
+      << detail;
+  ASSERT_TRUE(own);
+  EXPECT_EQ(own->mode, QuorvaneGames::VEXA_Recorder::RecorderMode::Neutral);
+  EXPECT_EQ(addons->Recorder().get(), own.get());
+  EXPECT_FALSE(probe->t12Recorder);
 }
 
 }  // namespace
