@@ -814,6 +814,9 @@ class VEXA_ReplayProbe : public platform::Behaviour {
     bool exitRestores = false;
   };
   static T12Verdict JudgeSnapshotPerCar(const T12SnapshotRun& run);
+  // The ram counts when events of both cars carry a snapshot and both cars' zones changed.
+  static bool RamProvoked(bool bothHit, const std::vector<float>& preA, const std::vector<float>& liveA,
+                          const std::vector<float>& preB, const std::vector<float>& liveB);
   struct T12RollbackRun {
     bool injected = false;
     VEXA_ReplayStartResult failed = VEXA_ReplayStartResult::Started;

@@ -82,6 +82,11 @@ VEXA_ReplayProbe::T12Verdict VEXA_ReplayProbe::JudgeSnapshotPerCar(const T12Snap
   return v;
 }
 
+bool VEXA_ReplayProbe::RamProvoked(bool bothHit, const std::vector<float>& preA, const std::vector<float>& liveA,
+                                   const std::vector<float>& preB, const std::vector<float>& liveB) {
+  return bothHit && !ZonesEqual(&liveA, &preA) && !ZonesEqual(&liveB, &preB);
+}
+
 VEXA_ReplayProbe::T12Verdict VEXA_ReplayProbe::JudgeRollback(const T12RollbackRun& run) {
   T12Verdict v;
   v.pass = run.failed == VEXA_ReplayStartResult::Failed && run.next == VEXA_ReplayStartResult::Started &&
@@ -188,7 +193,7 @@ platform::Coroutine VEXA_ReplayProbe::RunSnapshotPerCarAndRollbackGates() {
   snap.objectsDiffer = objectA != objectB;
   const std::vector<float> liveA = CopyZones(car.get());
   const std::vector<float> liveB = CopyZones(other.get());
-  snap.provoked = bothHit && !ZonesEqual(&liveA, &snap.preA) && !ZonesEqual(&liveB, &snap.preB);
+  snap.provoked = RamProvoked(bothHit, snap.preA, liveA, snap.preB, liveB);
 
   // The failed start.
   T12RollbackRun roll;

@@ -233,6 +233,25 @@ TEST(ReplayProbeTask12Judge, SnapshotsMustBelongToOneCarEach) {
       << refusedVerdict.detail;
 }
 
+TEST(ReplayProbeTask12Judge, ARamThatDamagesOnlyOneCarIsNotProvoked) {
+  const std::vector<float> whole = {100.0f, 100.0f, 100.0f, 100.0f}, dented = {80.0f, 100.0f, 100.0f, 100.0f};
+  struct Case {
+    const char* label;
+    bool bothHit;
+    const std::vector<float>& liveA;
+    const std::vector<float>& liveB;
+    bool provoked;
+  };
+  const Case cases[] = {
+      {"both cars dented", true, dented, dented, true},
+      {"only the probe car dented", true, dented, whole, false},
+      {"only the rammed car dented", true, whole, dented, false},
+      {"events of one car only", false, dented, dented, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(VEXA_ReplayProbe::RamProvoked(c.bothHit, whole, c.liveA, whole, c.liveB), c.provoked) << c.label;
+}
+
 TEST(ReplayProbeTask12Judge, RollbackMustGiveEverythingBackAndLetTheNextStartRun) {
   VEXA_ReplayProbe::T12RollbackRun clean;
   clean.injected = true;
