@@ -723,6 +723,127 @@ class VEXA_ReplayProbe : public platform::Behaviour {
   // "replay-wheel-debris-pruned": a wheel's list of debris clones drops destroyed entries.
   platform::Coroutine RunWheelDebrisPrunedGate();
 
+  // ---- Task-12 section (VEXA_ReplayProbeTask12*.cpp) ----
+  // The section: log counters from zero, earlier sections' objects gone, the
+  // gates in order with GoHome between them, then the section's error check.
+  platform::Coroutine RunTask12Gates();
+  // "replay-t12-no-console-errors" from the section's log counters.
+  void CheckT12Errors();
+  // "replay-refusals" and "replay-lifecycle-restores".
+  platform::Coroutine RunRefusalGates();
+  platform::Coroutine RunLifecycleGates();
+  // "replay-mid-replay-join" and "replay-no-director".
+  platform::Coroutine RunMidReplayJoinGate();
+  platform::Coroutine RunNoDirectorGate();
+  // "replay-snapshot-per-car" and "replay-start-rollback".
+  platform::Coroutine RunSnapshotPerCarAndRollbackGates();
+  // "replay-playing-alloc-free", "replay-playing-cut-alloc-free" and the metric "playingAlloc.shotEntry".
+  platform::Coroutine RunPlayingAllocGate();
+  static constexpr int CAMERA_ALLOC_TICKS = 1000;
+  // What the gates measured, and the judgements that turn it into a check.
+  struct T12Verdict {
+    bool pass = false;
+    std::string detail;
+  };
+  struct T12RefusalRun {
+    float preScale = 1.0f;
+    VEXA_ReplayStartResult facade = VEXA_ReplayStartResult::Failed;
+    int facadeWarnings = 0;
+    bool facadeActive = false;
+    VEXA_ReplayStartResult first = VEXA_ReplayStartResult::Failed, second = VEXA_ReplayStartResult::Failed;
+    bool stillOne = false;
+    VEXA_ReplayStartResult sameFrame = VEXA_ReplayStartResult::Failed;
+    VEXA_ReplayStartResult tooShort = VEXA_ReplayStartResult::Failed;
+    std::string tooShortMessage;
+    float tooShortScale = 1.0f;
+    bool photoOn = false;
+    VEXA_ReplayStartResult photo = VEXA_ReplayStartResult::Failed;
+    bool photoActive = false;
+    float photoScale = 1.0f;
+    bool legacyRun = false;  // the car has an add-on container
+    bool legacyCreated = false;
+    VEXA_ReplayStartResult legacy = VEXA_ReplayStartResult::Failed;
+    bool legacyActive = false, legacyLocked = false;
+    bool multiplayerBuilt = false;
+    bool endActive = false, endLocked = false, endKinematic = false;
+    float endScale = 1.0f;
+  };
+  static T12Verdict JudgeRefusals(const T12RefusalRun& run);
+  struct T12LifecycleCase {
+    std::string label;
+    VEXA_ReplayStartResult result = VEXA_ReplayStartResult::Failed;
+    bool froze = false;
+    bool restored = false;
+    std::string diff;  // the bracketed difference text, empty when none
+  };
+  static T12Verdict JudgeLifecycle(bool secondSlotted, const std::vector<T12LifecycleCase>& cases);
+  // The notifications the lifecycle gate delivers to the director under test alone.
+  static void DeliverQuit(platform::Behaviour& target);
+  static void DeliverPause(platform::Behaviour& target, bool paused);
+  struct T12JoinRun {
+    VEXA_ReplayStartResult result = VEXA_ReplayStartResult::Failed;
+    bool participantSlotted = false;
+    std::int64_t frameAtJoin = -1, frameAfterJoin = -1, frameAfterDestroy = -1;
+    bool activeAfter = false;
+    bool joinedKinematicDuring = false, joinedLive = false, recorded = false;
+    int errors = 0;
+    std::string firstLog;
+  };
+  static T12Verdict JudgeMidReplayJoin(const T12JoinRun& run);
+  struct T12NoDirectorRun {
+    bool currentNull = false;
+    int driveErrors = 0, driveWarnings = 0;
+    std::string firstLog;
+    bool panelFound = false, buttonHidden = false;
+    VEXA_ReplayStartResult facade = VEXA_ReplayStartResult::Failed;
+    int startWarnings = 0, stopWarnings = 0;
+    bool active = false, currentAgain = false;
+  };
+  static T12Verdict JudgeNoDirector(const T12NoDirectorRun& run);
+  struct T12SnapshotRun {
+    bool provoked = false;
+    std::string otherName;
+    float hitKmh = 0.0f;
+    int eventsA = 0, eventsB = 0;
+    std::int32_t idA = -1, idB = -1;
+    bool allShare = true;
+    bool objectA = false, objectB = false, objectsDiffer = false;
+    VEXA_ReplayStartResult next = VEXA_ReplayStartResult::Failed;
+    std::vector<float> preA, preB, seekA, seekB;
+    bool seeked = false;  // the next start ran, so the seek zones exist
+    bool exitRestores = false;
+  };
+  static T12Verdict JudgeSnapshotPerCar(const T12SnapshotRun& run);
+  // The ram counts when events of both cars carry a snapshot and both cars' zones changed.
+  static bool RamProvoked(bool bothHit, const std::vector<float>& preA, const std::vector<float>& liveA,
+                          const std::vector<float>& preB, const std::vector<float>& liveB);
+  struct T12RollbackRun {
+    bool injected = false;
+    VEXA_ReplayStartResult failed = VEXA_ReplayStartResult::Started;
+    std::string message;
+    bool worldBack = false;
+    std::string diff;
+    bool dentsBack = false, recordingIdle = false;
+    VEXA_ReplayStartResult next = VEXA_ReplayStartResult::Failed;
+  };
+  static T12Verdict JudgeRollback(const T12RollbackRun& run);
+  struct T12AllocRun {
+    std::int64_t windowFrames = 0;
+    int impacts = 0;
+    int stepsPerFrame = 0;
+    std::int64_t baselineMin = 0, controlBest = 0, stepBest = 0, holdBest = 0, cutBest = 0;
+    std::int64_t directorEntryBest = 0, cameraEntryBest = 0;
+    int cuts = 0, cutBestVexaEntries = 0, cutBestDirectorEntries = 0;
+    float autoCutMinSeconds = 0.0f, autoCutMaxSeconds = 0.0f;
+  };
+  // Steps per amplified frame for a window of `windowFrames`: 50 under 100, 300 over 601, else half.
+  static int PlayingAllocStepsPerFrame(std::int64_t windowFrames);
+  struct T12AllocVerdict {
+    T12Verdict playing, cut;
+    std::string shotEntry;  // the metric's value
+  };
+  static T12AllocVerdict JudgePlayingAlloc(const T12AllocRun& run);
+
   // ---- Experiments and the fleet (VEXA_ReplayProbeExperiments.cpp) ----
   void RunRewindExperiment();
   void RunSkidShotComparison();

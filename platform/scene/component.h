@@ -185,7 +185,9 @@ class Behaviour : public Component {
   bool IsInvokingKey(const MethodId& key, bool byKey) const;
 };
 
-// Lets host services (physics contacts, joints) call a behaviour's callbacks.
+// Lets host services (physics contacts, joints) call a behaviour's callbacks,
+// and delivers the application's quit and pause notifications to one given
+// behaviour, where Runtime::SendQuit and Runtime::SetPaused reach every one.
 struct BehaviourAccess {
   static void CollisionEnter(Behaviour& b, const Collision& c) { b.OnCollisionEnter(c); }
   static void CollisionStay(Behaviour& b, const Collision& c) { b.OnCollisionStay(c); }
@@ -194,6 +196,8 @@ struct BehaviourAccess {
   static void TriggerStay(Behaviour& b, Collider& c) { b.OnTriggerStay(c); }
   static void TriggerExit(Behaviour& b, Collider& c) { b.OnTriggerExit(c); }
   static void JointBreak(Behaviour& b, float force) { b.OnJointBreak(force); }
+  static void ApplicationQuit(Behaviour& b) { b.OnApplicationQuit(); }
+  static void ApplicationPause(Behaviour& b, bool paused) { b.OnApplicationPause(paused); }
 
   // Runs a callback on `b`; an exception escaping it is logged with `b` as
   // context. The context is taken before the call, since the callback may

@@ -466,7 +466,8 @@ TEST_F(ProbeRunnerTest, TheReplayProbeProvidesADirectorReportsAndLeavesNoneBehin
   ASSERT_EQ(QuorvaneGames::VEXA_ReplayDirector::Current(), nullptr);
   platform_test::LogCapture log;
   std::string error;
-  const demo_app::ProbeRunResult result = Run("VEXA_ReplayProbe.RunAll", 60.0, error);
+  // The full run includes the Task-12 section, about 80 s of game time on its own.
+  const demo_app::ProbeRunResult result = Run("VEXA_ReplayProbe.RunAll", 300.0, error);
   ASSERT_TRUE(error.empty()) << error;
   ASSERT_FALSE(result.timedOut);
   ASSERT_FALSE(result.report.empty()) << result.endLine;

@@ -1,6 +1,8 @@
 // Hooks that change the tree while the runtime is walking it: each case used
 // to free memory the loop still used, skip a call or lose an object.
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -325,6 +327,30 @@ TEST_F(EdgeTest, ABehaviourFreedDuringAWalkIsNotCalled) {
   EXPECT_EQ(cUpdates, 1);
   rt().Frame();
   EXPECT_EQ(cUpdates, 12);
+}
+
+// Records the application notifications it receives.
+class Notified : public Behaviour {
+  PLATFORM_TYPE(Notified, Behaviour, "Tests.Notified", 0)
+ public:
+  std::vector<std::string> received;
+
+ protected:
+  void OnApplicationPause(bool paused) override { received.push_back(paused ? "pause(true)" : "pause(false)"); }
+  void OnApplicationQuit() override { received.push_back("quit"); }
+};
+
+TEST_F(EdgeTest, TheQuitAndPauseNotificationsReachOnlyTheGivenBehaviour) {
+  Notified* target = GameObject::Create("Target")->AddComponent<Notified>();
+  Notified* bystander = GameObject::Create("Bystander")->AddComponent<Notified>();
+  Notified* sibling = target->gameObject().AddComponent<Notified>();
+  rt().Frame();
+  BehaviourAccess::ApplicationPause(*target, true);
+  BehaviourAccess::ApplicationPause(*target, false);
+  BehaviourAccess::ApplicationQuit(*target);
+  EXPECT_EQ(target->received, (std::vector<std::string>{"pause(true)", "pause(false)", "quit"}));
+  EXPECT_TRUE(bystander->received.empty());
+  EXPECT_TRUE(sibling->received.empty());  // not even a component of the same object
 }
 
 }  // namespace

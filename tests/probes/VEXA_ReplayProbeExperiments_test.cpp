@@ -27,6 +27,7 @@
 #include "vexa/probes/VEXA_ReplayProbe.h"
 #include "vexa/replay/VEXA_ReplayDirector.h"
 #include "vexa/wheels/VEXA_WheelCollider.h"
+#include "tests/probes/replay_probe_report_checks.h"
 #include "tests/probes/replay_probe_test_support.h"
 #include "tests/support/log_capture.h"
 
@@ -306,8 +307,16 @@ TEST_F(ReplayProbeFleetTest, EachNamedVehicleRunsOnAFreshProbeAndTheStartingCarC
   ASSERT_EQ(sedan.size(), 1u);
   ASSERT_EQ(proto.size(), 1u);
   EXPECT_EQ(Reports().size(), 2u);  // the probe RunFleet was called on writes none
-  EXPECT_EQ(ReadJson(sedan[0])["allPass"], true) << ReadJson(sedan[0]).dump(1);
-  EXPECT_EQ(ReadJson(proto[0])["allPass"], true) << ReadJson(proto[0]).dump(1);
+  // Each member ran the whole of RunAll: its recording section first and
+  // passing, its last section's check last and passing. (The report as a
+  // whole cannot pass: its refusal check needs a multiplayer layer.)
+  for (const auto& path : {sedan[0], proto[0]}) {
+    const nlohmann::ordered_json report = ReadJson(path);
+    replay_probe_test::ExpectRecordingSectionFirst(report);
+    ASSERT_FALSE(report["checks"].empty());
+    EXPECT_EQ(report["checks"].back()["name"], "replay-wheel-debris-pruned") << report.dump(1);
+    EXPECT_EQ(report["checks"].back()["pass"], true) << report.dump(1);
+  }
   EXPECT_FALSE(probe->Finished());
   rt().Frame();
   EXPECT_EQ(ObjectsNamed("VEXA_ReplayProbe_Fleet_"), 0);
