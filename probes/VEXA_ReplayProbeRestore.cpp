@@ -162,7 +162,10 @@ void VEXA_ReplayProbe::RestoreTask12Section() {
   UnhookT12Log();
   if (VEXA_Lod* lod = skidLodForced.get()) lod->forceToLatestLevel = false;
   skidLodForced = nullptr;
-  if (t12ThrowingHandler != nullptr) VEXA_Events::OnVEXARepaired.Unsubscribe(t12ThrowingHandler);
+  if (t12ThrowingHandler != nullptr) {
+    VEXA_Events::OnVEXARepaired.Unsubscribe(t12ThrowingHandler);
+    if (VEXA_ReplayDirector* d = director.get()) d->SetStartFaultForTesting({});
+  }
   t12ThrowingHandler = nullptr;
   if (VEXA_ReplayDirector* scratch = t12ScratchDirector.get()) {
     scratch->StopReplay();

@@ -203,7 +203,17 @@ platform::Coroutine VEXA_ReplayProbe::RunSnapshotPerCarAndRollbackGates() {
   t12DamageInjected = false;
   t12ThrowingHandler = &T12DamageThrowOnce;
   VEXA_Events::OnVEXARepaired.Subscribe(t12ThrowingHandler);
-  if (VEXA_ReplayDirector* start = director.get()) roll.failed = start->StartReplay();
+  if (VEXA_ReplayDirector* start = director.get()) {
+    // The repair event guards its listeners (the throw is logged and the
+    // restore goes on), so the listener's failure is carried into the
+    // guarded part of the start, where it must roll the start back.
+    start->SetStartFaultForTesting([] {
+      if (t12DamageInjected)
+        throw std::logic_error(std::string(VEXA_ReplayProbe::T12_INJECTED_MARKER) + " (carried into the start)");
+    });
+    roll.failed = start->StartReplay();
+    start->SetStartFaultForTesting({});
+  }
   VEXA_Events::OnVEXARepaired.Unsubscribe(t12ThrowingHandler);
   t12ThrowingHandler = nullptr;
   roll.injected = t12DamageInjected;

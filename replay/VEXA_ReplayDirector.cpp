@@ -497,7 +497,6 @@ VEXA_ReplayStartResult VEXA_ReplayDirector::StartReplay() {
   try {
     worldState_->Capture(capture_);
     worldState_->Freeze(capture_);
-    if (startFaultForTesting_) startFaultForTesting_();
     state_ = ReplayState::Replaying;
     isActive_ = true;
     paused_ = rewinding = false;
@@ -511,6 +510,7 @@ VEXA_ReplayStartResult VEXA_ReplayDirector::StartReplay() {
     ResetSlotWheels();
     ApplyTimeScale();
     if (cameraDirector_) cameraDirector_->Begin();
+    if (startFaultForTesting_) startFaultForTesting_();
   } catch (const std::exception& e) {
     platform::Debug::LogException(e, this);
     RollBackStart();

@@ -107,6 +107,11 @@ class VEXA_ReplayDirector : public VEXA_GenericComponent {
   // Starts a replay of the recorded history; the reason of a refusal is in
   // LastStartMessage.
   VEXA_ReplayStartResult StartReplay();
+  // Tests and the replay probe make later starts fail: `fault` runs at the
+  // end of the guarded part of a start (the live world captured and frozen,
+  // the playback and the cameras begun) and may throw, which rolls the whole
+  // start back. An empty function clears it.
+  void SetStartFaultForTesting(std::function<void()> fault) { startFaultForTesting_ = std::move(fault); }
   // Stops a playing replay and restores the live world; nothing when none plays.
   void StopReplay();
   // A replay plays, resuming is enabled, it is no loaded clip and the resume
@@ -294,7 +299,7 @@ class VEXA_ReplayDirector : public VEXA_GenericComponent {
   // The stability switches turned off while rewinding, one entry per slot.
   std::vector<platform::Ref<VEXA_Stability>> assistModules_;
   std::vector<std::uint8_t> savedESP_, savedABS_, savedTCS_;
-  // Tests make the guarded part of a start fail with it.
+  // SetStartFaultForTesting's function; empty normally.
   std::function<void()> startFaultForTesting_;
 };
 
