@@ -1,6 +1,7 @@
 // The replay probe's clip playback gates on the shared test vehicle: the
 // photo-mode hand-over leaving nothing behind, the play gate refusing to take
-// a user's clip for its own when its save fails, the frame-scale gate's seek
+// a user's clip for its own when its save fails, the spawn-skip gate's
+// template and its precondition, the frame-scale gate's seek
 // near the clip start and the physics step it always gives back, the seek
 // gate's missing provocation, and the timeline and validation gates against
 // a correct replay system.
@@ -13,6 +14,7 @@
 #include <system_error>
 #include <vector>
 
+#include "vexa/core/assets/VEXA_PrototypeContent.h"
 #include "vexa/core/vehicle/VEXA_CarController.h"
 #include "vexa/drivers/cameras/VEXA_PhotoMode.h"
 #include "vexa/platform/render/camera.h"
@@ -27,6 +29,7 @@
 #include "vexa/replay/VEXA_ReplayStartResult.h"
 #include "tests/probes/replay_probe_clip_test_support.h"
 #include "tests/probes/replay_probe_report_checks.h"
+#include "tests/support/vehicle/test_vehicle.h"
 
 namespace {
 
@@ -91,6 +94,43 @@ TEST_F(ReplayProbeClipSectionTest, APlayGateWhoseSaveFailsNeverTakesOrDeletesAUs
   EXPECT_EQ(probe->clipUnderTest, nullptr);
   probe->RestoreAll();
   EXPECT_TRUE(platform::Files::FileExists(mine));
+}
+
+TEST_F(ReplayProbeClipSectionTest, TheSpawnSkipGateSpawnsTheTemplateAndGivesTheDirectorItsTemplatesBack) {
+  struct Case {
+    const char* what;
+    bool otherLiveCar;  // a live car already carries the template's name
+  };
+  const Case cases[] = {{"the template spawned for its clip vehicle", false},
+                        {"another live car named like the template", true}};
+  vehicle_test::RegisterTestVehicle("ClipProto", {});
+  auto* prototypes = QuorvaneGames::VEXA_PrototypeContent::Instance();
+  prototypes->vehicles.clear();
+  prototypes->vehicles.emplace_back("ClipProto");
+  VEXA_CarController* car = Player();
+  VEXA_ReplayProbe* probe = DrivenProbe(car);
+  UseCapturedClip(*probe);
+  VEXA_CarController* own = car;  // the director's own clip template list holds the car
+  probe->director->clipVehiclePrefabs = {platform::Ref<VEXA_CarController>(own)};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    VEXA_CarController* other =
+        c.otherLiveCar ? vehicle_test::SpawnTestVehicle("ClipProto", {40.0f, 0.6f, 40.0f}) : nullptr;
+    rt().Frame();
+    probe->results.clear();
+    ASSERT_GT(FramesUntilDone(*probe, probe->RunClipSpawnSkipGate()), 0);
+    const auto* check = Find(*probe, "replay-clip-spawn-skip");
+    ASSERT_NE(check, nullptr);
+    EXPECT_EQ(check->pass, !c.otherLiveCar) << check->detail;
+    const std::string count = std::string("otherLiveCarsNamed'ClipProto'=") + (c.otherLiveCar ? "1" : "0");
+    EXPECT_NE(check->detail.find(count), std::string::npos) << check->detail;
+    ASSERT_EQ(probe->director->clipVehiclePrefabs.size(), 1u);
+    EXPECT_EQ(probe->director->clipVehiclePrefabs[0].get(), own);
+    EXPECT_FALSE(probe->clipPrefabsOverridden);
+    EXPECT_FALSE(VEXA_ReplayDirector::IsActive());
+    if (other != nullptr) platform::Destroy(&other->gameObject());
+    rt().Frame();
+  }
 }
 
 TEST_F(ReplayProbeClipSectionTest, TheFrameScaleGateSeeksToTheClipStartForAnEarlyPeakAndGivesTheStepBack) {
