@@ -636,7 +636,7 @@ platform::Coroutine VEXA_ReplayProbe::RunClipFrameScaleGate() {
   co_await RunReplaySteps(ClipSectionStepRunA(run), name, "the half-step clip physics step", 10.0f);
   clipSampling = false;
   const std::vector<double> positionsA = clipSamplePositions;
-  const bool incrementsA = ClipSectionEvenIncrements(positionsA, frameScaleA, false);
+  const bool incrementsA = ClipSectionEvenIncrements(positionsA, static_cast<double>(frameScaleA), false);
   const std::string playhead =
       positionsA.empty() ? std::string("none")
                          : platform::Format(positionsA.front(), "F2") + ".." + platform::Format(positionsA.back(), "F2");
@@ -667,7 +667,7 @@ platform::Coroutine VEXA_ReplayProbe::RunClipFrameScaleGate() {
   clipSampling = false;
   clipSampleClip.reset();
   const std::vector<double> positionsB = clipSamplePositions;
-  const bool incrementsB = ClipSectionEvenIncrements(positionsB, frameScaleB, true);
+  const bool incrementsB = ClipSectionEvenIncrements(positionsB, static_cast<double>(frameScaleB), true);
   d = director.get();
   const VEXA_ReplayPlayback* playbackB =
       d != nullptr && run->playbackB != nullptr && d->Playback() == run->playbackB ? run->playbackB : nullptr;
