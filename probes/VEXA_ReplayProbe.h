@@ -531,6 +531,25 @@ class VEXA_ReplayProbe : public platform::Behaviour {
   // the probe created; adds the metric "clip.cleanup" when any was listed.
   void DeleteProbeClipFiles();
 
+  // ---- Clip section (VEXA_ReplayProbeClipSection.cpp) ----
+  // The section in its fixed order: photo mode with an inactive host, the
+  // clip drive, the round trip and file gates, then the six playback gates.
+  platform::Coroutine RunClipGates();
+  // 1.5 s held, 3 s of scripted driving under a falling box, 0.5 s held;
+  // metric "clip.drive". The box stays until RestoreAll.
+  platform::Coroutine RecordClipDrive();
+  platform::Coroutine RunPhotoModeInactiveHostGate();
+  platform::Coroutine RunClipPlayGate();
+  platform::Coroutine RunClipSpawnSkipGate();
+  platform::Coroutine RunClipFrameScaleGate();
+  platform::Coroutine RunClipSeekDamageGate();
+  platform::Coroutine RunClipTimelineDamagingGate();
+  platform::Coroutine RunClipValidateGate();
+  std::shared_ptr<VEXA_ReplayClip> clipUnderTest;  // the play gate's loaded clip, read by the later gates
+  int clipDriveImpacts = 0;                        // the car's collisions during the clip drive
+  // Gives back the physics step and the director's clip vehicle templates a clip gate replaced.
+  void GiveBackClipGateChanges();
+
   // Sampling of a playing clip, one sample per physics step while armed.
   std::shared_ptr<const VEXA_ReplayClip> clipSampleClip;
   int clipSampleVehicle = -1;

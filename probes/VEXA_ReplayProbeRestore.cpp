@@ -81,11 +81,7 @@ void VEXA_ReplayProbe::RestoreAll() {
   // 15-18: the clip sections.
   clipSampling = false;
   platform::Debug::Unsubscribe(ClipLogKey());
-  if (savedFixedDeltaTime > 0.0f) platform::Time::SetFixedDeltaTime(savedFixedDeltaTime);
-  savedFixedDeltaTime = -1.0f;
-  if (GiveBackOnce(clipPrefabsOverridden) && d != nullptr)
-    d->clipVehiclePrefabs = savedClipPrefabs ? *savedClipPrefabs : std::vector<platform::Ref<VEXA_CarController>>{};
-  savedClipPrefabs.reset();
+  GiveBackClipGateChanges();
   DeleteProbeClipFiles();
   // 19-21: the bus handlers and the trim section's budget.
   countImpacts = false;

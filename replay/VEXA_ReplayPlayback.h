@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "vexa/damage/VEXA_DamageData.h"
+#include "vexa/platform/app/reflection.h"
 #include "vexa/platform/math/vector3.h"
 #include "vexa/platform/physics/rigidbody.h"
 #include "vexa/platform/scene/ref.h"
@@ -104,6 +105,9 @@ class VEXA_ReplayPlayback {
                                    std::int64_t oldestFrame);
   std::int64_t SnapshotCreationFrame(std::int32_t id) const;
 
+  // The harnesses reach the per-slot clip-start damage bases by name.
+  PLATFORM_REFLECTION_ACCESS(VEXA_ReplayPlayback)
+
  private:
   struct Pose {
     platform::Vector3 position, velocity, angularVelocity;
@@ -171,3 +175,7 @@ class VEXA_ReplayPlayback {
 };
 
 }  // namespace QuorvaneGames
+
+// "clipBaseSnapshots": the clip-start damage base of each slot (empty once abandoned).
+PLATFORM_REFLECTED_FIELDS(QuorvaneGames::VEXA_ReplayPlayback,
+                          PLATFORM_REFLECT_AS("clipBaseSnapshots", clipBaseSnapshots_))

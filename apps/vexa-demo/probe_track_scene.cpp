@@ -100,9 +100,14 @@ void BuildProbeTrackScene(DemoContent& content) {
       QuorvaneGames::VEXA_DemoCar::Spawn(QuorvaneGames::VEXA_DemoCar::TemplateName, spawn);
   // A second demo car parked off to the side, never the player: the
   // crash-camera probe's non-player vehicle. And the crash camera itself.
+  // It has a name of its own, so a replay clip matches its vehicles to the
+  // two cars by name and the only live car named like the demo template is
+  // the player.
   if (QuorvaneGames::VEXA_CarController* parked = QuorvaneGames::VEXA_DemoCar::Spawn(
-          QuorvaneGames::VEXA_DemoCar::TemplateName, kProbeTrackParkedCar))
+          QuorvaneGames::VEXA_DemoCar::TemplateName, kProbeTrackParkedCar)) {
     parked->neverAutoRegister = true;
+    parked->gameObject().SetName(kProbeTrackParkedCarName);
+  }
   AddProbeTrackCamera(kProbeTrackSize);
   // A repair station and a teleporter, far from the spawn point and the
   // lanes beside it.

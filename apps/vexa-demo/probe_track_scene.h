@@ -14,6 +14,7 @@ namespace demo_app {
 
 inline constexpr const char* kProbeTrackScene = "ProbeTrack";
 inline constexpr float kProbeTrackSize = 800.0f;  // m, each side of the square ground
+inline constexpr const char* kProbeTrackParkedCarName = "VEXA_ParkedDemoCar";  // the second, parked car
 
 void BuildProbeTrackScene(DemoContent& content);
 

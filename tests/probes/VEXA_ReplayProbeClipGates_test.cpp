@@ -31,6 +31,7 @@
 #include "vexa/replay/VEXA_ReplayClipIO.h"
 #include "vexa/replay/VEXA_ReplayDirector.h"
 #include "tests/probes/replay_probe_clip_test_support.h"
+#include "tests/probes/replay_probe_report_checks.h"
 #include "tests/support/vehicle/test_vehicle.h"
 
 namespace {
@@ -49,14 +50,10 @@ using replay_probe_test::ReplayProbeClipTest;
 class ReplayProbeClipGatesTest : public ReplayProbeClipTest {
  protected:
   static const VEXA_ReplayProbe::CheckResult* Find(const VEXA_ReplayProbe& probe, const std::string& name) {
-    for (const auto& r : probe.results)
-      if (r.name == name) return &r;
-    return nullptr;
+    return replay_probe_test::FindCheck(probe, name);
   }
   static std::string MetricValue(const VEXA_ReplayProbe& probe, const std::string& name) {
-    for (const auto& m : probe.metrics)
-      if (m.name == name) return m.value;
-    return "(none)";
+    return replay_probe_test::MetricValue(probe, name);
   }
   static int ProbeFilesInClipFolder() {
     int n = 0;

@@ -2,7 +2,7 @@
 // What every full run of the replay probe reports first, read from its
 // report: the recording section's three checks, in order and passing, the
 // recording check's detail in its fixed form, and the memory metrics after
-// them.
+// them. And a run's check and metric looked up by name on the probe.
 
 #include <cstddef>
 #include <regex>
@@ -11,7 +11,24 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "vexa/probes/VEXA_ReplayProbe.h"
+
 namespace replay_probe_test {
+
+// The first check of that name the probe recorded; null when none.
+inline const QuorvaneGames::VEXA_ReplayProbe::CheckResult* FindCheck(const QuorvaneGames::VEXA_ReplayProbe& probe,
+                                                                     const std::string& name) {
+  for (const auto& r : probe.results)
+    if (r.name == name) return &r;
+  return nullptr;
+}
+
+// The value of the first metric of that name; "(none)" when none.
+inline std::string MetricValue(const QuorvaneGames::VEXA_ReplayProbe& probe, const std::string& name) {
+  for (const auto& m : probe.metrics)
+    if (m.name == name) return m.value;
+  return "(none)";
+}
 
 inline void ExpectRecordingSectionFirst(const nlohmann::ordered_json& report) {
   const auto& checks = report["checks"];

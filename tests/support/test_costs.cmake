@@ -18,6 +18,7 @@ foreach(run IN ITEMS "OneWorker  # GetParam() = 1" "AllWorkers  # GetParam() = 0
                        PROPERTIES COST 100)
 endforeach()
 set_tests_properties("DamageProbeRun.TheDamageProbeRunsOnTheProbeTrackAndGivesEverythingBack" PROPERTIES COST 130)
+set_tests_properties("ReplayProbeClipRun.TheClipSectionRunsInItsOrderAndLeavesTheUsersClipsAlone" PROPERTIES COST 60)
 set_tests_properties("DamageProbeSolverTest.TheSectionPassesInOrderAndHandsItsSolverToTheBudgetSections" PROPERTIES COST 25)
 set_tests_properties("DamageProbeSolverTest.DisablingTheProbeMidSectionGivesBackWhatItChanged" PROPERTIES COST 20)
 set_tests_properties("BehaviorBenchRun.TheRaceSuiteRunsItsFiveManoeuvresAndWritesItsReport" PROPERTIES COST 45)
