@@ -91,6 +91,19 @@ class VEXA_ReplayDirector : public VEXA_GenericComponent {
   static platform::Event<VEXA_ReplayDirector*>& OnStateChanged();
   // Clears the process-wide replay flags and listeners; runs before any scene loads.
   static void ResetStatics();
+  // Makes IsActive read `value` while it lives and puts the previous value
+  // back when it ends, however its scope is left. For a caller that must
+  // see how a component behaves with the flag the other way for a moment.
+  class ActiveFlagOverride {
+   public:
+    explicit ActiveFlagOverride(bool value) : previous_(isActive_) { isActive_ = value; }
+    ~ActiveFlagOverride() { isActive_ = previous_; }
+    ActiveFlagOverride(const ActiveFlagOverride&) = delete;
+    ActiveFlagOverride& operator=(const ActiveFlagOverride&) = delete;
+
+   private:
+    bool previous_;
+  };
 
   // ---- Read-outs ----
   VEXA_ReplayBuffer* Buffer() const { return buffer_; }
