@@ -221,7 +221,10 @@ void VEXA_ReplayCameraDirector::Tick(float unscaledDeltaTime) {
   if (retargetPending_ && camera->gameObject().activeInHierarchy()) Retarget();
   EnsureFocusPresent();
   if (TimelineSeconds() < lastTriggeredImpactTime - 1.5f) lastTriggeredImpactTime = kMinusInfinity;
-  if (selectedShot_ == ReplayShot::Auto && !VEXA_PhotoMode::IsActive) TickAuto(dt);
+  if (selectedShot_ == ReplayShot::Auto && !VEXA_PhotoMode::IsActive)
+    TickAuto(dt);
+  else if (testFaults.slowOnPickedShots && selectedShot_ != ReplayShot::Auto && director_ != nullptr)
+    director_->SetCrashSlowMo(FindUpcomingImpact(TimelineSeconds()) >= 0);
   if (selectedShot_ == ReplayShot::TV) {
     const bool covered = HasValidSegmentAtPlayhead();
     if (!covered && activeShot_ == ReplayShot::TV)

@@ -46,6 +46,7 @@ struct VEXA_ReplayCameraDirectorTestFaults {
   bool cameraOffRig = false;            // director shots leave the camera where it hangs
   bool moveDirectorObject = false;      // director shots move the director's own object
   bool keepCameraOnEnd = false;         // End leaves the camera's mode, target and parent as the replay set them
+  bool slowOnPickedShots = false;       // a hand-picked shot slows the replay ahead of an impact too
 };
 
 class VEXA_ReplayCameraDirector {

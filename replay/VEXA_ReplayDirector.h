@@ -42,6 +42,13 @@ class VEXA_Stability;
 struct ReplayDirectorTestAccess;
 struct ReplayControlTestAccess;
 
+// Faults a director can be made to show, for tests of code that must catch
+// them; all off by default.
+struct VEXA_ReplayDirectorTestFaults {
+  bool slowBelowSpeedOne = false;     // crash slow motion also multiplies a speed below 1
+  bool scaleUnderPhotoMode = false;   // the time scale is written while photo mode holds the clock
+};
+
 class VEXA_ReplayDirector : public VEXA_GenericComponent {
   PLATFORM_TYPE(VEXA_ReplayDirector, VEXA_GenericComponent, "QuorvaneGames.VEXA_ReplayDirector", -13)
 
@@ -81,6 +88,9 @@ class VEXA_ReplayDirector : public VEXA_GenericComponent {
   float autoCutMaxSeconds = 7.0f;      // >= 0.5, raised to autoCutMinSeconds
   float autoHideSeconds = 3.0f;        // >= 0
   std::vector<platform::Ref<VEXA_CarController>> clipVehiclePrefabs;
+
+  // Faults for tests of code that must catch them; shared by every director.
+  static inline VEXA_ReplayDirectorTestFaults testFaults{};
 
   // ---- Statics read by the whole system ----
   // True while a replay plays back and the live world is frozen.

@@ -24,6 +24,7 @@
 #include "vexa/platform/scene/game_object.h"
 #include "vexa/probes/VEXA_ReplayProbe.h"
 #include "vexa/replay/VEXA_ReplayCameraDirector.h"
+#include "vexa/replay/VEXA_ReplayCapture.h"
 #include "vexa/replay/VEXA_ReplayDirector.h"
 #include "tests/probes/replay_probe_test_support.h"
 #include "tests/support/replay_director_access.h"
@@ -43,8 +44,20 @@ class ReplayProbeCameraTest : public ReplayProbeTest {
  protected:
   ~ReplayProbeCameraTest() override {
     VEXA_ReplayCameraDirector::testFaults = {};
+    VEXA_ReplayDirector::testFaults = {};
     AllocationCounter::SetFrameReading(AllocationCounter::FrameReading::Measured);
     platform::Time::SetTimeScale(1.0f);
+  }
+  // A probe with the car and a provided director after one camera drive;
+  // null (with a failure) when the drive did not end.
+  VEXA_ReplayProbe* DrivenProbe(VEXA_CarController* car) {
+    VEXA_ReplayProbe* probe = AddProbe();
+    probe->car = car;
+    probe->EnsureDirector();
+    rt().RunFrames(10);
+    const bool ended = FramesUntilDone(*probe, probe->RecordCameraDrive()) >= 0;
+    EXPECT_TRUE(ended);
+    return ended ? probe : nullptr;
   }
   // Runs the camera entry to its report.
   void RunCamera(VEXA_ReplayProbe& probe) {
@@ -138,11 +151,8 @@ TEST_F(ReplayProbeCameraTest, ACarThatNeverReachesTheWallLeavesTheSlowMotionUnpr
 TEST_F(ReplayProbeCameraTest, ASecondDriveReusesTheParkedCarAndTheWallWhereTheyStand) {
   VEXA_CarController* car = Player();
   PlayerCamera(car);
-  VEXA_ReplayProbe* probe = AddProbe();
-  probe->car = car;
-  probe->EnsureDirector();
-  rt().RunFrames(10);
-  ASSERT_GE(FramesUntilDone(*probe, probe->RecordCameraDrive()), 0);
+  VEXA_ReplayProbe* probe = DrivenProbe(car);
+  ASSERT_NE(probe, nullptr);
   ASSERT_TRUE(probe->cameraSecondCar);
   ASSERT_TRUE(probe->cameraWall);
   ASSERT_NE(probe->cameraClip, nullptr);
@@ -184,11 +194,8 @@ TEST_F(ReplayProbeCameraTest, TheShotTourAndTheAllocationGateCatchEachDirectorFa
   };
   VEXA_CarController* car = Player();
   VEXA_Camera* cam = PlayerCamera(car);
-  VEXA_ReplayProbe* probe = AddProbe();
-  probe->car = car;
-  probe->EnsureDirector();
-  rt().RunFrames(10);
-  ASSERT_GE(FramesUntilDone(*probe, probe->RecordCameraDrive()), 0);
+  VEXA_ReplayProbe* probe = DrivenProbe(car);
+  ASSERT_NE(probe, nullptr);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     probe->results.clear();
@@ -212,6 +219,54 @@ TEST_F(ReplayProbeCameraTest, TheShotTourAndTheAllocationGateCatchEachDirectorFa
     probe->director->transform().SetPosition({});
     rt().RunFrames(150);
   }
+  probe->RestoreAll();
+}
+
+TEST_F(ReplayProbeCameraTest, TheSlowMotionGatesCatchEachTimeControlFault) {
+  using QuorvaneGames::VEXA_ReplayDirectorTestFaults;
+  struct Case {
+    const char* label;
+    VEXA_ReplayCameraDirectorTestFaults cameraFaults;
+    VEXA_ReplayDirectorTestFaults directorFaults;
+    bool slowMoPass, compositionPass;
+    std::string detailHas;  // in the failing check's detail
+  };
+  const Case cases[] = {
+      {"a hand-picked Chase that slows", {.slowOnPickedShots = true}, {}, false, true,
+       "manual Chase through the impact slowed=True"},
+      {"a speed below 1 multiplied by the slow-motion scale", {}, {.slowBelowSpeedOne = true}, true, false,
+       "speed 0.5: timeScale=0.25"},
+      {"a time scale written while photo mode owns it", {}, {.scaleUnderPhotoMode = true}, true, false,
+       "afterSetPausedCalls=0.5"},
+      {"no fault", {}, {}, true, true, ""},
+  };
+  VEXA_CarController* car = Player();
+  VEXA_Camera* cam = PlayerCamera(car);
+  VEXA_ReplayProbe* probe = DrivenProbe(car);
+  ASSERT_NE(probe, nullptr);
+  VEXA_ReplayDirector* d = probe->director.get();
+  ASSERT_EQ(d->StartReplay(), QuorvaneGames::VEXA_ReplayStartResult::Started);
+  ASSERT_GT(d->ImpactCount(), 0);
+  const int secondSlot = d->Capture()->SlotOf(probe->cameraSecondCar.get());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    probe->results.clear();
+    VEXA_ReplayCameraDirector::testFaults = c.cameraFaults;
+    VEXA_ReplayDirector::testFaults = c.directorFaults;
+    ASSERT_GE(FramesUntilDone(*probe, probe->RunCameraSlowMoGates(platform::Ref<VEXA_Camera>(cam), secondSlot)), 0);
+    VEXA_ReplayCameraDirector::testFaults = {};
+    VEXA_ReplayDirector::testFaults = {};
+    ASSERT_EQ(probe->results.size(), 2u);
+    const auto& slowMo = probe->results[0];
+    const auto& composition = probe->results[1];
+    EXPECT_EQ(slowMo.pass, c.slowMoPass) << slowMo.detail;
+    EXPECT_EQ(composition.pass, c.compositionPass) << composition.detail;
+    const auto& failing = c.slowMoPass ? composition : slowMo;
+    EXPECT_NE(failing.detail.find(c.detailHas), std::string::npos) << failing.detail;
+    EXPECT_EQ(platform::GameObject::Find(VEXA_ReplayProbe::PhotoModeHostName), nullptr);
+    EXPECT_TRUE(VEXA_ReplayDirector::IsActive());
+  }
+  d->StopReplay();
   probe->RestoreAll();
 }
 
