@@ -227,9 +227,9 @@ void VEXA_ReplayCameraDirector::Tick(float unscaledDeltaTime) {
     director_->SetCrashSlowMo(FindUpcomingImpact(TimelineSeconds()) >= 0);
   if (selectedShot_ == ReplayShot::TV) {
     const bool covered = HasValidSegmentAtPlayhead();
-    if (!covered && activeShot_ == ReplayShot::TV)
+    if (!covered && activeShot_ == ReplayShot::TV && !testFaults.tvWithoutPlan)
       EnterShot(ReplayShot::Chase);
-    else if (covered && activeShot_ != ReplayShot::TV)
+    else if ((covered || testFaults.tvWithoutPlan) && activeShot_ != ReplayShot::TV)
       EnterShot(ReplayShot::TV);
   }
   if (IsDirectorShot(activeShot_)) {
@@ -575,6 +575,11 @@ void VEXA_ReplayCameraDirector::PlanSlot(int slot) {
     if (PlanSegment(slot, slot * planMaxSegments_ + i, s, e, &vehicle->transform(), candidates)) ++valid;
     ++planned;
     s = e + 1;
+  }
+  if (testFaults.tvPlanDropsLast && planned > 1) {
+    const auto last = static_cast<std::size_t>(slot * planMaxSegments_ + planned - 1);
+    if (segmentValid_[last] != 0) --valid;
+    segmentValid_[last] = 0;
   }
   slotSegmentCount_[static_cast<std::size_t>(slot)] = planned;
   slotValidCount_[static_cast<std::size_t>(slot)] = valid;

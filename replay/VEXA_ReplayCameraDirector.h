@@ -47,6 +47,8 @@ struct VEXA_ReplayCameraDirectorTestFaults {
   bool moveDirectorObject = false;      // director shots move the director's own object
   bool keepCameraOnEnd = false;         // End leaves the camera's mode, target and parent as the replay set them
   bool slowOnPickedShots = false;       // a hand-picked shot slows the replay ahead of an impact too
+  bool tvPlanDropsLast = false;         // a slot's last planned segment gets no camera position
+  bool tvWithoutPlan = false;           // TV stays on where the plan has no position (at the rig's last spot)
 };
 
 class VEXA_ReplayCameraDirector {

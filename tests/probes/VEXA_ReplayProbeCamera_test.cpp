@@ -176,7 +176,7 @@ TEST_F(ReplayProbeCameraTest, TheShotTourAndTheAllocationGateCatchEachDirectorFa
     const char* label;
     VEXA_ReplayCameraDirectorTestFaults faults;
     AllocationCounter::FrameReading reading;
-    std::vector<std::string> failing;  // the checks that fail; the first one's detail holds detailHas
+    std::vector<std::string> failing;  // the checks that fail; the first one's (else the restore's) detail holds detailHas
     std::vector<std::string> detailHas;
   };
   using Reading = AllocationCounter::FrameReading;
@@ -187,6 +187,10 @@ TEST_F(ReplayProbeCameraTest, TheShotTourAndTheAllocationGateCatchEachDirectorFa
        {"replay-camera-restored"}, {"directorTransformUnmoved=False"}},
       {"a stop that keeps the camera in REPLAY", {.keepCameraOnEnd = true}, Reading::Measured,
        {"replay-camera-restored"}, {"modeRestored=False", "parentRestored=False"}},
+      {"no trackside position for the playhead's stretch", {.tvPlanDropsLast = true}, Reading::Measured, {},
+       {" TV:TPS fov="}},
+      {"a TV shot kept on where the plan has no position", {.tvPlanDropsLast = true, .tvWithoutPlan = true},
+       Reading::Measured, {"replay-camera-restored"}, {" TV:REPLAY/active=TV", "shotsRight=False"}},
       {"1 byte in every tick", {.tickAllocationBytes = 1}, Reading::Measured, {"replay-camera-alloc-free"},
        {" over floor, 1.0", "zero=False"}},
       {"a counter that reads 0 in every frame", {}, Reading::AlwaysZero, {"replay-camera-alloc-free"},
@@ -204,7 +208,7 @@ TEST_F(ReplayProbeCameraTest, TheShotTourAndTheAllocationGateCatchEachDirectorFa
     ASSERT_GE(FramesUntilDone(*probe, probe->RunCameraSessionGates()), 0);
     VEXA_ReplayCameraDirector::testFaults = {};
     AllocationCounter::SetFrameReading(Reading::Measured);
-    const auto* first = Find(*probe, c.failing.front());
+    const auto* first = Find(*probe, c.failing.empty() ? "replay-camera-restored" : c.failing.front());
     ASSERT_NE(first, nullptr);
     for (const std::string& part : c.detailHas)
       EXPECT_NE(first->detail.find(part), std::string::npos) << first->detail;
@@ -217,7 +221,7 @@ TEST_F(ReplayProbeCameraTest, TheShotTourAndTheAllocationGateCatchEachDirectorFa
     cam->cameraMode = VEXA_Camera::CameraMode::TPS;
     cam->SetTarget(car);
     probe->director->transform().SetPosition({});
-    rt().RunFrames(150);
+    rt().RunFrames(400);  // 8 s: a window of two trackside segments
   }
   probe->RestoreAll();
 }
