@@ -17,6 +17,7 @@
 #include "vexa/core/scene/VEXA_SceneManager.h"
 #include "vexa/core/vehicle/VEXA_CarController.h"
 #include "vexa/drivers/cameras/VEXA_Camera.h"
+#include "vexa/drivers/cameras/VEXA_CinematicCamera.h"
 #include "vexa/platform/app/allocation.h"
 #include "vexa/platform/render/camera.h"
 #include "vexa/platform/runtime/runtime.h"
@@ -223,6 +224,22 @@ TEST_F(ReplayProbeCameraTest, TheShotTourAndTheAllocationGateCatchEachDirectorFa
     probe->director->transform().SetPosition({});
     rt().RunFrames(400);  // 8 s: a window of two trackside segments
   }
+  probe->RestoreAll();
+}
+
+TEST_F(ReplayProbeCameraTest, WithACinematicCameraInTheSceneTheTourTakesTheCinematicShot) {
+  VEXA_CarController* car = Player();
+  PlayerCamera(car);
+  platform::GameObject* rig = platform::GameObject::Create("Cinematic Rig");
+  auto* cinematic = rig->AddComponent<QuorvaneGames::VEXA_CinematicCamera>();
+  cinematic->pivot = platform::GameObject::Create("Cinematic Pivot", &rig->transform());
+  VEXA_ReplayProbe* probe = DrivenProbe(car);
+  ASSERT_NE(probe, nullptr);
+  ASSERT_GE(FramesUntilDone(*probe, probe->RunCameraSessionGates()), 0);
+  const auto* restored = Find(*probe, "replay-camera-restored");
+  ASSERT_NE(restored, nullptr);
+  EXPECT_TRUE(restored->pass) << restored->detail;
+  EXPECT_NE(restored->detail.find(" Cinematic:CINEMATIC fov="), std::string::npos) << restored->detail;
   probe->RestoreAll();
 }
 
