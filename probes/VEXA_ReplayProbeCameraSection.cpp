@@ -76,20 +76,20 @@ constexpr const char* kCameraAllocWhatFails =
     "a component lookup or scene-wide object search per frame, a closure or a container made in the per-frame path; "
     "or the positive control was not seen (the counter is dead).";
 
-double CameraRealNow() { return platform::Time::realtimeSinceStartupAsDouble(); }
+double CamSectionRealNow() { return platform::Time::realtimeSinceStartupAsDouble(); }
 
-std::string CameraName(const VEXA_CarController* vehicle) {
+std::string CamSectionName(const VEXA_CarController* vehicle) {
   return vehicle != nullptr ? vehicle->gameObject().name() : "null";
 }
 
-std::string CameraObjectName(const platform::Transform* t) {
+std::string CamSectionObjectName(const platform::Transform* t) {
   return t != nullptr ? t->gameObject().name() : "null";
 }
 
-VEXA_CarController* CameraTargetOf(const VEXA_Camera& cam) { return cam.cameraTarget.playerVehicle.get(); }
+VEXA_CarController* CamSectionTarget(const VEXA_Camera& cam) { return cam.cameraTarget.playerVehicle.get(); }
 
 // The shot tour's field-of-view text: "F1", or "?" without a render camera.
-std::string CameraFov(const VEXA_Camera& cam) {
+std::string CamSectionFov(const VEXA_Camera& cam) {
   const platform::Camera* render = cam.actualCamera.get();
   return render != nullptr ? platform::Format(render->fieldOfView(), "F1") : "?";
 }
@@ -141,7 +141,7 @@ class CameraCycleRestore {
 
 void VEXA_ReplayProbe::LogCameraSection() {
   const platform::Scene* scene = platform::SceneManager::GetActiveScene();
-  platform::Debug::Log(ProbeLine(ClassName, "camera section on '" + CameraName(car.get()) + "' in scene '" +
+  platform::Debug::Log(ProbeLine(ClassName, "camera section on '" + CamSectionName(car.get()) + "' in scene '" +
                                                 (scene != nullptr ? scene->name() : std::string()) + "'"),
                        this);
 }
@@ -183,12 +183,12 @@ platform::Coroutine VEXA_ReplayProbe::RecordCameraDrive() {
   closing.emplace(this);
   float peakKmh = 0.0f;
 
-  const double settleStart = CameraRealNow();
+  const double settleStart = CamSectionRealNow();
   for (;;) {
     VEXA_CarController* c = car.get();
     const platform::Rigidbody* body = c != nullptr ? c->Rigid().get() : nullptr;
     if (body == nullptr || body->velocity().magnitude() <= kCameraSettleSpeed ||
-        CameraRealNow() - settleStart >= kCameraSettleRealSeconds)
+        CamSectionRealNow() - settleStart >= kCameraSettleRealSeconds)
       break;
     SetHold();
     co_await waitFixed;
@@ -213,9 +213,9 @@ platform::Coroutine VEXA_ReplayProbe::RecordCameraDrive() {
   }
 
   const double start = platform::Time::timeAsDouble();
-  const double realStart = CameraRealNow();
+  const double realStart = CamSectionRealNow();
   while (liveImpacts == 0 && platform::Time::timeAsDouble() - start < kCameraRunGameSeconds &&
-         CameraRealNow() - realStart < kCameraRunRealSeconds) {
+         CamSectionRealNow() - realStart < kCameraRunRealSeconds) {
     HandOverInputs(1.0f, 0.0f, 0.0f, 0.0f);
     VEXA_CarController* c = car.get();
     if (const platform::Rigidbody* body = c != nullptr ? c->Rigid().get() : nullptr)
@@ -282,7 +282,7 @@ platform::Coroutine VEXA_ReplayProbe::RunCameraSessionGates() {
   const Mode preMode = cam->cameraMode;
   const platform::Ref<VEXA_CarController> preTarget = cam->cameraTarget.playerVehicle;
   const platform::Ref<platform::Transform> preParent = cam->transform().parent();
-  const std::string preTargetName = CameraName(preTarget.get());
+  const std::string preTargetName = CamSectionName(preTarget.get());
   const platform::Vector3 directorPosition = d->transform().position();
   const platform::Quaternion directorRotation = d->transform().rotation();
 
@@ -356,7 +356,7 @@ platform::Coroutine VEXA_ReplayProbe::RunCameraSessionGates() {
     shots += " " + name + ":" + VEXA_Camera::ModeName(mode);
     if (expectedMode == Mode::REPLAY) shots += rigRight ? "/rig" : "/NOT-RIG";
     if (!directorRight) shots += std::string("/active=") + VEXA_ReplayCameraDirector::ShotName(d->ActiveShot());
-    shots += " fov=" + CameraFov(*cam);
+    shots += " fov=" + CamSectionFov(*cam);
   }
 
   d = director.get();
@@ -398,7 +398,7 @@ platform::Coroutine VEXA_ReplayProbe::RunCameraSessionGates() {
   cam = camRef.get();
   if (d == nullptr || cam == nullptr) co_return;
   const platform::Ref<VEXA_CarController> focusNext = d->FocusVehicle();
-  const bool nextRetargeted = focusNext && CameraTargetOf(*cam) == focusNext.get();
+  const bool nextRetargeted = focusNext && CamSectionTarget(*cam) == focusNext.get();
   // The second car, or another recorded car of the scene's own slotted between the two.
   const bool nextIsSecond = secondSlot < 0 || (focusNext && focusNext.get() == cameraSecondCar.get()) ||
                             (focusNext && focusNext.get() != focusBefore.get() && capture != nullptr &&
@@ -410,10 +410,10 @@ platform::Coroutine VEXA_ReplayProbe::RunCameraSessionGates() {
   d = director.get();
   cam = camRef.get();
   if (d == nullptr || cam == nullptr) co_return;
-  const bool back = d->FocusVehicle() == focusBefore.get() && CameraTargetOf(*cam) == focusBefore.get();
+  const bool back = d->FocusVehicle() == focusBefore.get() && CamSectionTarget(*cam) == focusBefore.get();
   const bool focusOk = back && nextRetargeted && nextIsSecond;
   const std::string focusDetail =
-      "focus " + CameraName(focusBefore.get()) + " -> " + CameraName(focusNext.get()) +
+      "focus " + CamSectionName(focusBefore.get()) + " -> " + CamSectionName(focusNext.get()) +
       " (secondCarSlot=" + std::to_string(secondSlot) + ", its TV segments=" + std::to_string(secondPlanned) +
       ", cameraTarget follows=" + platform::FormatBool(nextRetargeted) + ") -> back=" + platform::FormatBool(back);
   d->SelectShot(Shot::Auto);
@@ -433,7 +433,7 @@ platform::Coroutine VEXA_ReplayProbe::RunCameraSessionGates() {
   cam = camRef.get();
   if (d == nullptr || cam == nullptr) co_return;
   const std::string beforeStop = std::string("before StopReplay mode=") + VEXA_Camera::ModeName(cam->cameraMode) +
-                                 " target=" + CameraName(CameraTargetOf(*cam)) + " underRig=" +
+                                 " target=" + CamSectionName(CamSectionTarget(*cam)) + " underRig=" +
                                  platform::FormatBool(cam->transform().parent() == d->ExistingCameraRig() &&
                                                       d->ExistingCameraRig() != nullptr);
   d->StopReplay();
@@ -442,7 +442,7 @@ platform::Coroutine VEXA_ReplayProbe::RunCameraSessionGates() {
   if (cam == nullptr) co_return;
 
   const Mode postMode = cam->cameraMode;
-  const VEXA_CarController* postTarget = CameraTargetOf(*cam);
+  const VEXA_CarController* postTarget = CamSectionTarget(*cam);
   const platform::Transform* postParent = cam->transform().parent();
   const bool targetRestored = postTarget == preTarget.get();
   const bool modeRestored = postMode == preMode;
@@ -452,18 +452,18 @@ platform::Coroutine VEXA_ReplayProbe::RunCameraSessionGates() {
   const std::string preModeName = VEXA_Camera::ModeName(preMode);
   const std::string postModeName = VEXA_Camera::ModeName(postMode);
   Check(kCameraRestoredGate, pass,
-        "pre mode=" + preModeName + " target=" + preTargetName + " parent=" + CameraObjectName(preParent.get()) +
+        "pre mode=" + preModeName + " target=" + preTargetName + " parent=" + CamSectionObjectName(preParent.get()) +
             " | beganInAuto(Chase/TPS)=" + platform::FormatBool(beganInAuto) +
             " rigIsDedicatedRoot=" + platform::FormatBool(rigDedicated) +
             " directorTransformUnmoved=" + platform::FormatBool(directorUnmoved) + " | shots:" + shots +
             " | sawReplayUnderRig=" + platform::FormatBool(sawReplayUnderRig) +
             " shotsRight=" + platform::FormatBool(shotsRight) +
             " requiredAvailable=" + platform::FormatBool(requiredAvailable) + " | " + focusDetail + " | " +
-            beforeStop + " | after StopReplay mode=" + postModeName + " target=" + CameraName(postTarget) +
-            " parent=" + CameraObjectName(postParent) + " parentRestored=" + platform::FormatBool(parentRestored) +
+            beforeStop + " | after StopReplay mode=" + postModeName + " target=" + CamSectionName(postTarget) +
+            " parent=" + CamSectionObjectName(postParent) + " parentRestored=" + platform::FormatBool(parentRestored) +
             " | modeRestored=" + platform::FormatBool(modeRestored) + " (pre=" + preModeName + " post=" +
             postModeName + ") targetRestored=" + platform::FormatBool(targetRestored) + " (pre=" + preTargetName +
-            " post=" + CameraName(postTarget) + ")",
+            " post=" + CamSectionName(postTarget) + ")",
         kCameraRestoredWhatFails);
 }
 
