@@ -698,6 +698,41 @@ class VEXA_ReplayProbe : public platform::Behaviour {
   void PrepareCameraShowcase();
   platform::Coroutine PrepareCameraShowcaseRoutine();
 
+  // ---- Camera section (VEXA_ReplayProbeCameraSection.cpp, VEXA_ReplayProbeCameraSlowMo.cpp) ----
+  static constexpr float CAMERA_LOOK_HEIGHT = 0.8f;  // m above a car's origin that sightlines aim at
+  static constexpr int CAMERA_ALLOC_TICKS = 1000;    // camera-director ticks per measured frame
+  static constexpr const char* CameraSecondCarName = "VEXA_ReplayProbe_SecondCar";
+  static constexpr const char* CameraWallName = "VEXA_ReplayProbe_CameraWall";
+  static constexpr const char* CameraClipName = "VEXA_ReplayProbe camera";
+  static constexpr const char* PhotoModeHostName = "VEXA_ReplayProbe_PhotoModeCamera";
+  // "camera section on '<car>' in scene '<scene>'", once the camera entry's run is set up.
+  void LogCameraSection();
+  // The camera section in its fixed order: the drive, then the session gates.
+  platform::Coroutine RunCameraGates();
+  // Parks a second car beside the car, runs the car into a wall at full
+  // throttle (8 s of game time at most), captures cameraClip and records
+  // "camera.drive". Skipped without a director or while a replay runs.
+  platform::Coroutine RecordCameraDrive();
+  // One replay of the ring buffer: the TV plan, the shot tour, the director's
+  // own pose, the change-camera guard, focus, the slow-motion and allocation
+  // gates inside it, then the restore after the stop.
+  platform::Coroutine RunCameraSessionGates();
+  // "replay-camera-alloc-free": the camera director's Tick allocates nothing per shot.
+  platform::Coroutine RunCameraAllocGate();
+  // Steps the focus on until it reads `slot` (16 steps at most); nothing for a negative slot.
+  static void StepFocusTo(VEXA_ReplayDirector& d, int slot);
+  // "replay-camera-crash-slowmo" and "replay-camera-slowmo-composition", inside a running replay.
+  platform::Coroutine RunCameraSlowMoGates(platform::Ref<VEXA_Camera> cam, int secondSlot);
+  // The change-camera action under a running replay and with the replay flag
+  // cleared for one call; the flag, the camera's mode (TPS) and its switch
+  // count are given back however the step ends, an exception included.
+  struct CameraCycleResult {
+    VEXA_Camera::CameraMode modeAfterCycle = VEXA_Camera::CameraMode::TPS, unguardedMode = VEXA_Camera::CameraMode::TPS;
+    int switchCountAfter = 0, unguardedCount = 0;
+  };
+  static CameraCycleResult TestChangeCameraGuard(VEXA_Camera& cam,
+                                                 const std::function<void(VEXA_Camera&)>& changeCamera);
+
   // ---- Panel and lifecycle operations (VEXA_ReplayProbePanelOps.cpp) ----
   // The world around a replay, read at once by ReadWorld.
   struct T12WorldState {

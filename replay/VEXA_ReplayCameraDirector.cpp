@@ -164,7 +164,7 @@ void VEXA_ReplayCameraDirector::End() {
   slowMoRestoreFocus = false;
   lastTriggeredImpactTime = kMinusInfinity;
   VEXA_Camera* camera = Camera();
-  if (savedValid_ && camera != nullptr) {
+  if (savedValid_ && camera != nullptr && !testFaults.keepCameraOnEnd) {
     VEXA_SceneManager* manager = director_ != nullptr ? director_->CachedSceneManager() : nullptr;
     if (manager == nullptr) manager = VEXA_SceneManager::Instance();
     VEXA_CarController* player = manager != nullptr ? manager->activePlayerVehicle.get() : nullptr;
@@ -216,16 +216,20 @@ void VEXA_ReplayCameraDirector::Tick(float unscaledDeltaTime) {
     running_ = false;  // nothing can be given back to a destroyed camera
     return;
   }
+  if (testFaults.tickAllocationBytes > 0) testAllocation_ = std::make_unique<std::byte[]>(testFaults.tickAllocationBytes);
   const float dt = std::isfinite(unscaledDeltaTime) ? std::clamp(unscaledDeltaTime, 0.0f, MAX_FRAME_SECONDS) : 0.0f;
   if (retargetPending_ && camera->gameObject().activeInHierarchy()) Retarget();
   EnsureFocusPresent();
   if (TimelineSeconds() < lastTriggeredImpactTime - 1.5f) lastTriggeredImpactTime = kMinusInfinity;
-  if (selectedShot_ == ReplayShot::Auto && !VEXA_PhotoMode::IsActive) TickAuto(dt);
+  if (selectedShot_ == ReplayShot::Auto && !VEXA_PhotoMode::IsActive)
+    TickAuto(dt);
+  else if (testFaults.slowOnPickedShots && selectedShot_ != ReplayShot::Auto && director_ != nullptr)
+    director_->SetCrashSlowMo(FindUpcomingImpact(TimelineSeconds()) >= 0);
   if (selectedShot_ == ReplayShot::TV) {
     const bool covered = HasValidSegmentAtPlayhead();
-    if (!covered && activeShot_ == ReplayShot::TV)
+    if (!covered && activeShot_ == ReplayShot::TV && !testFaults.tvWithoutPlan)
       EnterShot(ReplayShot::Chase);
-    else if (covered && activeShot_ != ReplayShot::TV)
+    else if ((covered || testFaults.tvWithoutPlan) && activeShot_ != ReplayShot::TV)
       EnterShot(ReplayShot::TV);
   }
   if (IsDirectorShot(activeShot_)) {
@@ -236,6 +240,8 @@ void VEXA_ReplayCameraDirector::Tick(float unscaledDeltaTime) {
 
 void VEXA_ReplayCameraDirector::UpdateRig(float dt) {
   if (director_ == nullptr) return;
+  if (testFaults.moveDirectorObject)
+    director_->transform().SetPosition(director_->transform().position() + Vector3::up() * 0.01f);
   platform::Transform* rig = director_->CameraRig();
   if (rig == nullptr) return;
   switch (activeShot_) {
@@ -402,6 +408,7 @@ void VEXA_ReplayCameraDirector::ParkUnderRig(VEXA_Camera& camera) {
     camera.ResetCamera();
   }
   // The camera's own REPLAY mode leaves the parenting to the director.
+  if (testFaults.cameraOffRig) return;
   platform::Transform* rig = director_ != nullptr ? director_->CameraRig() : nullptr;
   platform::Transform& t = camera.transform();
   if (rig == nullptr || t.parent() == rig) return;
@@ -568,6 +575,11 @@ void VEXA_ReplayCameraDirector::PlanSlot(int slot) {
     if (PlanSegment(slot, slot * planMaxSegments_ + i, s, e, &vehicle->transform(), candidates)) ++valid;
     ++planned;
     s = e + 1;
+  }
+  if (testFaults.tvPlanDropsLast && planned > 1) {
+    const auto last = static_cast<std::size_t>(slot * planMaxSegments_ + planned - 1);
+    if (segmentValid_[last] != 0) --valid;
+    segmentValid_[last] = 0;
   }
   slotSegmentCount_[static_cast<std::size_t>(slot)] = planned;
   slotValidCount_[static_cast<std::size_t>(slot)] = valid;

@@ -10,8 +10,10 @@
 // plan arrays are sized at Begin, so a tick allocates nothing.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -37,8 +39,23 @@ class VEXA_ReplayPlayback;
 struct ReplayCameraDirectorTestAccess;
 struct ReplayCameraAutoTestAccess;
 
+// Faults a camera director can be made to show, for tests of code that must
+// catch them; all off by default.
+struct VEXA_ReplayCameraDirectorTestFaults {
+  std::size_t tickAllocationBytes = 0;  // heap bytes each running Tick allocates (kept until the next)
+  bool cameraOffRig = false;            // director shots leave the camera where it hangs
+  bool moveDirectorObject = false;      // director shots move the director's own object
+  bool keepCameraOnEnd = false;         // End leaves the camera's mode, target and parent as the replay set them
+  bool slowOnPickedShots = false;       // a hand-picked shot slows the replay ahead of an impact too
+  bool tvPlanDropsLast = false;         // a slot's last planned segment gets no camera position
+  bool tvWithoutPlan = false;           // TV stays on where the plan has no position (at the rig's last spot)
+};
+
 class VEXA_ReplayCameraDirector {
  public:
+  // Faults for tests of code that must catch them; shared by every camera director.
+  static inline VEXA_ReplayCameraDirectorTestFaults testFaults{};
+
   using ReplayShot = VEXA_ReplayDirector::ReplayShot;
   using CameraMode = VEXA_Camera::CameraMode;
 
@@ -322,6 +339,7 @@ class VEXA_ReplayCameraDirector {
   bool ReplayHeld() const;
 
   VEXA_ReplayDirector* director_;
+  std::unique_ptr<std::byte[]> testAllocation_;
   std::array<platform::RaycastHit, HIT_CAPACITY> hits_{};
   std::array<platform::Collider*, 4> overlaps_{};
   platform::Ref<VEXA_Camera> playerCamera_;

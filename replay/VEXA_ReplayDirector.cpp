@@ -744,12 +744,13 @@ float VEXA_ReplayDirector::ReplayTimeScale() const {
   if (state_ != ReplayState::Replaying) return 0.0f;
   if (rewinding) return speed_ * Within(rewindSpeed, 1.0f, 4.0f);
   if (paused_) return 0.0f;
-  if (crashSlowMo_ && speed_ >= 1.0f) return speed_ * Within(crashSlowMoScale, 0.1f, 1.0f);
+  if (crashSlowMo_ && (speed_ >= 1.0f || testFaults.slowBelowSpeedOne))
+    return speed_ * Within(crashSlowMoScale, 0.1f, 1.0f);
   return speed_;
 }
 
 void VEXA_ReplayDirector::ApplyTimeScale() {
-  if (state_ != ReplayState::Replaying || VEXA_PhotoMode::IsActive) return;
+  if (state_ != ReplayState::Replaying || (VEXA_PhotoMode::IsActive && !testFaults.scaleUnderPhotoMode)) return;
   platform::Time::SetTimeScale(ReplayTimeScale());
 }
 

@@ -42,6 +42,13 @@ class VEXA_Stability;
 struct ReplayDirectorTestAccess;
 struct ReplayControlTestAccess;
 
+// Faults a director can be made to show, for tests of code that must catch
+// them; all off by default.
+struct VEXA_ReplayDirectorTestFaults {
+  bool slowBelowSpeedOne = false;     // crash slow motion also multiplies a speed below 1
+  bool scaleUnderPhotoMode = false;   // the time scale is written while photo mode holds the clock
+};
+
 class VEXA_ReplayDirector : public VEXA_GenericComponent {
   PLATFORM_TYPE(VEXA_ReplayDirector, VEXA_GenericComponent, "QuorvaneGames.VEXA_ReplayDirector", -13)
 
@@ -82,6 +89,9 @@ class VEXA_ReplayDirector : public VEXA_GenericComponent {
   float autoHideSeconds = 3.0f;        // >= 0
   std::vector<platform::Ref<VEXA_CarController>> clipVehiclePrefabs;
 
+  // Faults for tests of code that must catch them; shared by every director.
+  static inline VEXA_ReplayDirectorTestFaults testFaults{};
+
   // ---- Statics read by the whole system ----
   // True while a replay plays back and the live world is frozen.
   static bool IsActive();
@@ -91,6 +101,19 @@ class VEXA_ReplayDirector : public VEXA_GenericComponent {
   static platform::Event<VEXA_ReplayDirector*>& OnStateChanged();
   // Clears the process-wide replay flags and listeners; runs before any scene loads.
   static void ResetStatics();
+  // Makes IsActive read `value` while it lives and puts the previous value
+  // back when it ends, however its scope is left. For a caller that must
+  // see how a component behaves with the flag the other way for a moment.
+  class ActiveFlagOverride {
+   public:
+    explicit ActiveFlagOverride(bool value) : previous_(isActive_) { isActive_ = value; }
+    ~ActiveFlagOverride() { isActive_ = previous_; }
+    ActiveFlagOverride(const ActiveFlagOverride&) = delete;
+    ActiveFlagOverride& operator=(const ActiveFlagOverride&) = delete;
+
+   private:
+    bool previous_;
+  };
 
   // ---- Read-outs ----
   VEXA_ReplayBuffer* Buffer() const { return buffer_; }

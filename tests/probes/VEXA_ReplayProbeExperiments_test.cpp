@@ -300,6 +300,7 @@ class ReplayProbeFleetTest : public ReplayProbeExperimentsTest {
 TEST_F(ReplayProbeFleetTest, EachNamedVehicleRunsOnAFreshProbeAndTheStartingCarComesBack) {
   platform_test::LogCapture log;
   VEXA_CarController* starting = Player();
+  PlayerCamera(starting);  // the full run's camera section judges the player camera
   VEXA_ReplayProbe* probe = AddProbe();
   probe->RunFleet("Sedan, ,prototype");
   ASSERT_NE(FramesUntilLogged(log, "VEXA_ReplayProbe: FLEET DONE", 200000), -1);

@@ -15,8 +15,10 @@
 
 #include "vexa/core/scene/VEXA_SceneManager.h"
 #include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/drivers/cameras/VEXA_Camera.h"
 #include "vexa/platform/app/application.h"
 #include "vexa/platform/physics/primitive_colliders.h"
+#include "vexa/platform/render/camera.h"
 #include "vexa/platform/runtime/coroutine.h"
 #include "vexa/platform/runtime/runtime.h"
 #include "vexa/platform/scene/game_object.h"
@@ -50,6 +52,18 @@ class ReplayProbeTest : public platform_test::RuntimeTest {
     QuorvaneGames::VEXA_SceneManager::Instance()->RegisterPlayer(car);
     rt().Frame();
     return car;
+  }
+  // The scene's player camera, with its render camera, following `car`;
+  // the change-camera cycle has the top view besides the chase view.
+  QuorvaneGames::VEXA_Camera* PlayerCamera(VEXA_CarController* car) {
+    platform::GameObject* rig = platform::GameObject::Create("Player Camera");
+    platform::GameObject::Create("Render Camera", &rig->transform())->AddComponent<platform::Camera>();
+    auto* cam = rig->AddComponent<QuorvaneGames::VEXA_Camera>();
+    cam->useTopCameraMode = true;
+    QuorvaneGames::VEXA_SceneManager::Instance()->activePlayerCamera = platform::Ref<QuorvaneGames::VEXA_Camera>(cam);
+    cam->SetTarget(car);
+    rt().Frame();
+    return cam;
   }
   VEXA_ReplayProbe* AddProbe() {
     return platform::GameObject::Create("Replay Probe Host")->AddComponent<VEXA_ReplayProbe>();
