@@ -284,6 +284,7 @@ class ReplayProbeFleetTest : public ReplayProbeExperimentsTest {
     auto* prototypes = QuorvaneGames::VEXA_PrototypeContent::Instance();
     prototypes->vehicles.clear();
     prototypes->vehicles.emplace_back("FleetProto");
+    MainCamera();  // for the run's photo-mode gate
   }
   static int ObjectsNamed(std::string_view prefix) {
     const std::vector<std::string> names = replay_probe_test::LiveSceneObjectNames();

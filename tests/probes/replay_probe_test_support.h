@@ -17,6 +17,7 @@
 #include "vexa/core/vehicle/VEXA_CarController.h"
 #include "vexa/platform/app/application.h"
 #include "vexa/platform/physics/primitive_colliders.h"
+#include "vexa/platform/render/camera.h"
 #include "vexa/platform/runtime/coroutine.h"
 #include "vexa/platform/runtime/runtime.h"
 #include "vexa/platform/scene/game_object.h"
@@ -50,6 +51,12 @@ class ReplayProbeTest : public platform_test::RuntimeTest {
     QuorvaneGames::VEXA_SceneManager::Instance()->RegisterPlayer(car);
     rt().Frame();
     return car;
+  }
+  // A render camera tagged as the main one (photo mode opens only with a camera to copy).
+  static void MainCamera() {
+    platform::GameObject* go = platform::GameObject::Create("Main Camera");
+    go->SetTag("MainCamera");
+    go->AddComponent<platform::Camera>();
   }
   VEXA_ReplayProbe* AddProbe() {
     return platform::GameObject::Create("Replay Probe Host")->AddComponent<VEXA_ReplayProbe>();
