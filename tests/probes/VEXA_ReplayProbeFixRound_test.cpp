@@ -60,13 +60,7 @@ class ReplayProbeFixRoundTest : public replay_probe_test::ReplayProbeTest {
         gearbox->transmissionType = VEXA_Gearbox::TransmissionType::Manual;
     });
     MainCamera();
-    auto* d = GameObject::Create("Scene Director")->AddComponent<VEXA_ReplayDirector>();
-    VEXA_ReplayProbe* probe = AddProbe();
-    probe->car = vehicle;
-    probe->director = d;
-    probe->PlayFromTheStart();
-    rt().RunFor(2.0);
-    return probe;
+    return ProbeOnRecordingDirector(vehicle);
   }
   static const VEXA_ReplayProbe::CheckResult* Find(const VEXA_ReplayProbe& probe, const std::string& name) {
     for (const auto& r : probe.results)
