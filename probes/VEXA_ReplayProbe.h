@@ -772,6 +772,8 @@ class VEXA_ReplayProbe : public platform::Behaviour {
   static std::pair<int, int> MidShiftGears(int ratioCount);
   // s of game time a mid-shift run waits: max(0.5, 3 x shiftingTime).
   static float MidShiftWait(float shiftingTime);
+  // The gear a gearbox is in, -1 in reverse.
+  static int MidShiftGearOf(const VEXA_Gearbox& gearbox);
   platform::Coroutine RunRestoreFidelityGate();
   platform::Coroutine RunRestoreDetachedWheelGate();
   platform::Coroutine RunSnapshotBaseBoundGate();

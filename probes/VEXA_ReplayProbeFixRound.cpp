@@ -45,9 +45,6 @@ constexpr const char* kFixRoundShiftWhatFails =
     "when the control run itself did not drive).";
 constexpr const char* kFixRoundShiftStep = "the mid-shift physics step";
 
-// The gear a gearbox is in, -1 in reverse.
-int FixRoundGearOf(const VEXA_Gearbox& gearbox) { return gearbox.IsInReverseGear() ? -1 : gearbox.currentGear; }
-
 }  // namespace
 
 platform::Coroutine VEXA_ReplayProbe::RunFixRoundGates() {
@@ -121,6 +118,10 @@ std::pair<int, int> VEXA_ReplayProbe::MidShiftGears(int ratioCount) {
 
 float VEXA_ReplayProbe::MidShiftWait(float shiftingTime) { return std::max(0.5f, 3.0f * shiftingTime); }
 
+int VEXA_ReplayProbe::MidShiftGearOf(const VEXA_Gearbox& gearbox) {
+  return gearbox.IsInReverseGear() ? -1 : gearbox.currentGear;
+}
+
 platform::Coroutine VEXA_ReplayProbe::RunMidShiftGate() {
   VEXA_CarController* vehicle = car.get();
   VEXA_Gearbox* gearbox = vehicle != nullptr ? vehicle->Gearbox().get() : nullptr;
@@ -131,7 +132,7 @@ platform::Coroutine VEXA_ReplayProbe::RunMidShiftGate() {
   const auto [startGear, target] = MidShiftGears(static_cast<int>(gearbox->gearRatios.size()));
   const float wait = MidShiftWait(gearbox->shiftingTime);
   midShiftGearbox = gearbox;
-  midShiftSavedGear = FixRoundGearOf(*gearbox);
+  midShiftSavedGear = MidShiftGearOf(*gearbox);
 
   co_await MidShiftRun(startGear, target, wait, false);
   const float controlGain = midShiftGain;
@@ -165,7 +166,7 @@ platform::Coroutine VEXA_ReplayProbe::RunMidShiftGate() {
                      kFixRoundShiftWhatFails);
 
   // Back to the gear from before the gate, the car held while it shifts.
-  if (VEXA_Gearbox* box = midShiftGearbox.get(); box != nullptr && FixRoundGearOf(*box) != midShiftSavedGear) {
+  if (VEXA_Gearbox* box = midShiftGearbox.get(); box != nullptr && MidShiftGearOf(*box) != midShiftSavedGear) {
     AcquireDriveControl();
     box->ShiftToGear(midShiftSavedGear);
     co_await WaitGameSeconds(wait, true);
@@ -186,6 +187,7 @@ platform::Coroutine VEXA_ReplayProbe::MidShiftRun(int startGear, int target, flo
   for (int i = 0; i < 2; ++i) co_await WaitForReplayStep(kFixRoundShiftRunGate, kFixRoundShiftStep);
   midShiftShiftingAtStart = gearbox && gearbox->shiftingNow;
   midShiftLastFrameShifting = false;
+  midShiftShiftingBeforeExit = false;
 
   if (withReplay) {
     VEXA_ReplayDirector* d = director.get();

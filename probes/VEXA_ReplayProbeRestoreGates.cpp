@@ -245,7 +245,9 @@ void VEXA_ReplayProbe::OnLatchFuelEmpty(VEXA_CarController* vehicle) {
 // Given back when a gate is cut short
 
 void VEXA_ReplayProbe::GiveBackGateChanges() {
-  if (VEXA_Gearbox* gearbox = midShiftGearbox.get()) gearbox->ShiftToGear(midShiftSavedGear);
+  if (VEXA_Gearbox* gearbox = midShiftGearbox.get())
+    if (MidShiftGearOf(*gearbox) != midShiftSavedGear)
+      gearbox->ShiftToGear(midShiftSavedGear);
   midShiftGearbox = nullptr;
   if (VEXA_Lights* lights = fidelityLights.get()) RestoreGatesSetLamps(*lights, fidelitySavedLights);
   fidelityLights = nullptr;
