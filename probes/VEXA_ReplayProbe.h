@@ -44,6 +44,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "vexa/core/drivetrain/VEXA_Gearbox.h"
@@ -91,7 +92,11 @@ class VEXA_CarController;
 class VEXA_CrashCamera;
 class VEXA_DeformationSolver;
 class VEXA_Inputs;
+class VEXA_Engine;
+class VEXA_FuelTank;
+class VEXA_Lights;
 class VEXA_Lod;
+class VEXA_Nos;
 class VEXA_ReplayBuffer;
 class VEXA_ReplayCapture;
 class VEXA_ReplayClip;
@@ -897,6 +902,75 @@ class VEXA_ReplayProbe : public platform::Behaviour {
     std::string shotEntry;  // the metric's value
   };
   static T12AllocVerdict JudgePlayingAlloc(const T12AllocRun& run);
+
+  // ---- Fix-round and restore gates (VEXA_ReplayProbeFixRound.cpp,
+  // VEXA_ReplayProbeRestoreGates.cpp and .h): what the end of a replay gives
+  // back to the live world, and the drag surface's pointer bookkeeping ----
+  static constexpr float MIDSHIFT_ABS_TOLERANCE_KMH = 1.0f;
+  static constexpr float MIDSHIFT_REL_TOLERANCE = 0.25f;
+  static constexpr float MIDSHIFT_MIN_CONTROL_KMH = 1.0f;
+  static constexpr const char* PhotoModeHostName = "VEXA_ReplayProbe_PhotoMode";
+  static constexpr const char* DragSurfaceName = "VEXA_ReplayProbe_DragSurface";
+  static constexpr const char* DragSurfaceRecoveryName = "VEXA_ReplayProbe_DragSurfaceRecovery";
+  // The last mid-shift run: shifting two steps after the shift was asked
+  // for, the replayed frame at the playhead flagged Shifting, shifting just
+  // before the exit and three steps after it, the gear then, and the signed
+  // speed (km/h) one second of full throttle gained after that.
+  bool midShiftShiftingAtStart = false, midShiftLastFrameShifting = false;
+  bool midShiftShiftingBeforeExit = false, midShiftShiftingAfter = false;
+  int midShiftGearAfter = 0;
+  float midShiftGain = 0.0f;
+  // Changes of these gates that GiveBackGateChanges undoes when a gate is cut
+  // short, each set while the change stands: the gear before the mid-shift
+  // runs (-1 reverse); the lamp switches (low, high, left, right, all), fuel
+  // left (litres) and nitrous reserve (s) before the fidelity gate; an
+  // engine whose running flag the latch gate forced on; the tank it drained.
+  platform::Ref<VEXA_Gearbox> midShiftGearbox;
+  int midShiftSavedGear = 0;
+  platform::Ref<VEXA_Lights> fidelityLights;
+  std::array<bool, 5> fidelitySavedLights{};
+  platform::Ref<VEXA_FuelTank> fidelityTank;
+  float fidelitySavedFuel = 0.0f;
+  platform::Ref<VEXA_Nos> fidelityNos;
+  float fidelitySavedNosTimer = 0.0f;
+  platform::Ref<VEXA_Engine> latchForcedEngine;
+  platform::Ref<VEXA_FuelTank> latchDrainedTank;
+  bool latchHandlerSubscribed = false;
+  int latchFuelEmptyEvents = 0;  // fuel-empty events of the car since the drain began
+  // The photo-mode time-scale and mid-shift gates, one after the other.
+  platform::Coroutine RunFixRoundGates();
+  platform::Coroutine RunPhotoModeTimeScaleGate();
+  platform::Coroutine RunMidShiftGate();
+  // One mid-shift run (its results in the midShift fields), with or without a replay.
+  platform::Coroutine MidShiftRun(int startGear, int target, float wait, bool withReplay);
+  // Start and target gear for a gearbox of `ratioCount` forward gears: 1 -> 0, or 0 -> 1 with one gear.
+  static std::pair<int, int> MidShiftGears(int ratioCount);
+  // s of game time a mid-shift run waits: max(0.5, 3 x shiftingTime).
+  static float MidShiftWait(float shiftingTime);
+  // The gear a gearbox is in, -1 in reverse.
+  static int MidShiftGearOf(const VEXA_Gearbox& gearbox);
+  platform::Coroutine RunRestoreFidelityGate();
+  platform::Coroutine RunRestoreDetachedWheelGate();
+  platform::Coroutine RunSnapshotBaseBoundGate();
+  // "replay-snapshot-base-no-cross-slot-trim" over `usable` (the playback's static test by default).
+  using SnapshotBaseTest = bool (*)(bool exists, std::int64_t created, std::int64_t slotFirst,
+                                    std::int64_t windowStart, std::int64_t oldestFrame);
+  void JudgeSnapshotBase(SnapshotBaseTest usable);
+  platform::Coroutine RunRestoreEmptyLatchesGate();
+  platform::Coroutine RunDragSurfacePinchGate();
+  platform::Coroutine RunDragSurfacePinchRecoveryGate();
+  // The same gates over other module and surface types (their declared
+  // fields read by name); defined in VEXA_ReplayProbeRestoreGates.h.
+  template <class Tank, class Nitrous>
+  platform::Coroutine RunRestoreEmptyLatchesGateOf();
+  template <class Surface>
+  platform::Coroutine RunDragSurfacePinchGateOf();
+  template <class Surface>
+  platform::Coroutine RunDragSurfacePinchRecoveryGateOf();
+  // Counts the probe car's fuel-empty events into latchFuelEmptyEvents.
+  void OnLatchFuelEmpty(VEXA_CarController* vehicle);
+  // Undoes what the markers above still hold and clears them.
+  void GiveBackGateChanges();
 
   // ---- Experiments and the fleet (VEXA_ReplayProbeExperiments.cpp) ----
   void RunRewindExperiment();

@@ -95,6 +95,7 @@ void VEXA_ReplayProbe::RestoreAll() {
   if (VEXA_PhotoMode::IsActive)
     if (VEXA_PhotoMode* photo = platform::FindObjectOfType<VEXA_PhotoMode>(true)) photo->ExitPhotoMode();
   RestoreDestroy(probePhotoModeHost);
+  GiveBackGateChanges();
   RestoreDestroy(probeWall);
   RestoreDestroyCar(partCar);
   RestoreDestroy(detachedPartObject);

@@ -4,6 +4,7 @@
 // can stop the engine while the tank is empty.
 
 #include "vexa/core/vehicle/VEXA_Component.h"
+#include "vexa/platform/app/reflection.h"
 
 namespace QuorvaneGames {
 
@@ -40,3 +41,6 @@ class VEXA_FuelTank : public VEXA_Component {
 };
 
 }  // namespace QuorvaneGames
+
+// Read by name by the replay probe; the name is part of the type's contract.
+PLATFORM_REFLECTED_FIELDS(QuorvaneGames::VEXA_FuelTank, PLATFORM_REFLECT(_fuelEmptyFired))

@@ -5,6 +5,7 @@
 // one-shot empty event on the bus.
 
 #include "vexa/core/vehicle/VEXA_Component.h"
+#include "vexa/platform/app/reflection.h"
 
 namespace QuorvaneGames {
 
@@ -37,3 +38,6 @@ class VEXA_Nos : public VEXA_Component {
 };
 
 }  // namespace QuorvaneGames
+
+// Read by name by the replay probe; the name is part of the type's contract.
+PLATFORM_REFLECTED_FIELDS(QuorvaneGames::VEXA_Nos, PLATFORM_REFLECT(_nosEmptyFired))

@@ -15,6 +15,7 @@
 #include "vexa/platform/scene/event.h"
 #include "vexa/platform/scene/ref.h"
 #include "vexa/platform/ui/pointer_events.h"
+#include "vexa/platform/app/reflection.h"
 
 namespace platform {
 class Slider;
@@ -114,3 +115,8 @@ class VEXA_UI_ReplayScrubHandler : public platform::Behaviour,
 };
 
 }  // namespace QuorvaneGames
+
+// The drag surface's pinch slots, read by name by the replay probe; the names
+// are part of the type's contract.
+PLATFORM_REFLECTED_FIELDS(QuorvaneGames::VEXA_UI_ReplayDragSurface, PLATFORM_REFLECT(pointerA), PLATFORM_REFLECT(pointerB),
+                          PLATFORM_REFLECT(hasA), PLATFORM_REFLECT(hasB), PLATFORM_REFLECT(pinchDistance))

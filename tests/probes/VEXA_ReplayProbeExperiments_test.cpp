@@ -285,10 +285,7 @@ class ReplayProbeFleetTest : public ReplayProbeExperimentsTest {
     auto* prototypes = QuorvaneGames::VEXA_PrototypeContent::Instance();
     prototypes->vehicles.clear();
     prototypes->vehicles.emplace_back("FleetProto");
-    // The main camera, which the clip section's photo-mode gate takes over.
-    GameObject* view = GameObject::Create("Main Camera");
-    view->SetTag("MainCamera");
-    view->AddComponent<platform::Camera>();
+    MainCamera();  // for the run's photo-mode gate
   }
   static int ObjectsNamed(std::string_view prefix) {
     const std::vector<std::string> names = replay_probe_test::LiveSceneObjectNames();

@@ -24,6 +24,7 @@
 #include "vexa/platform/scene/game_object.h"
 #include "vexa/platform/storage/files.h"
 #include "vexa/probes/VEXA_ReplayProbe.h"
+#include "vexa/replay/VEXA_ReplayDirector.h"
 #include "tests/support/runtime_fixture.h"
 #include "tests/support/vehicle/test_vehicle.h"
 
@@ -65,8 +66,25 @@ class ReplayProbeTest : public platform_test::RuntimeTest {
     rt().Frame();
     return cam;
   }
+  // A render camera tagged as the main one (photo mode opens only with a camera to copy).
+  static void MainCamera() {
+    platform::GameObject* go = platform::GameObject::Create("Main Camera");
+    go->SetTag("MainCamera");
+    go->AddComponent<platform::Camera>();
+  }
   VEXA_ReplayProbe* AddProbe() {
     return platform::GameObject::Create("Replay Probe Host")->AddComponent<VEXA_ReplayProbe>();
+  }
+  // A probe on `vehicle` and a new scene director, which then records 2 s
+  // (more than the shortest replay), for a gate run outside a full run.
+  VEXA_ReplayProbe* ProbeOnRecordingDirector(VEXA_CarController* vehicle) {
+    auto* d = platform::GameObject::Create("Scene Director")->AddComponent<QuorvaneGames::VEXA_ReplayDirector>();
+    VEXA_ReplayProbe* probe = AddProbe();
+    probe->car = vehicle;
+    probe->director = d;
+    probe->PlayFromTheStart();
+    rt().RunFor(2.0);
+    return probe;
   }
   // Starts `routine` on the probe and counts the frames until it ends (at most `limit`).
   int FramesUntilDone(VEXA_ReplayProbe& probe, platform::Coroutine routine, int limit = 100000) {
