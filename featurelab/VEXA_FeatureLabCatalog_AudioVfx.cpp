@@ -61,12 +61,13 @@ float SoundGetVolume(const Ctx& c) {
     throw std::runtime_error("the first engine sound layer is missing");
   return audio.engineSounds.front()->maxVolume;
 }
-// Every layer follows the first, keeping its proportion to it.
+// Every layer follows the first, keeping its proportion to it; nothing
+// without a first layer.
 void SoundSetVolume(const Ctx& c, float volume) {
-  Audio& audio = SoundModule(c);
-  if (audio.engineSounds.empty() || !audio.engineSounds.front()) return;
-  const float first = audio.engineSounds.front()->maxVolume;
-  for (std::optional<Audio::EngineSound>& layer : audio.engineSounds) {
+  Audio* audio = Vehicle(c).Audio().get();
+  if (audio == nullptr || audio->engineSounds.empty() || !audio->engineSounds.front()) return;
+  const float first = audio->engineSounds.front()->maxVolume;
+  for (std::optional<Audio::EngineSound>& layer : audio->engineSounds) {
     if (!layer) continue;
     layer->maxVolume = first < kSoundSilentLayer ? volume : std::clamp(layer->maxVolume * (volume / first), 0.0f, 1.0f);
   }
