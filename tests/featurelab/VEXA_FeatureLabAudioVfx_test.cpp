@@ -256,6 +256,7 @@ TEST_F(AudioVfxEntriesTest, TheWheelBlurSwitchPutsTheWheelsBackUnblurred) {
   ASSERT_TRUE(toggle("fx-wheel-blur").get(context));
   slider("fx-wheel-blur-speed").set(context, 3.0f);
   EXPECT_FLOAT_EQ(blur.rotationSpeed, 3.0f);
+  ASSERT_FALSE(blur.wheelBlurRenderers().empty());
   toggle("fx-wheel-blur").set(context, false);
   EXPECT_FALSE(blur.enabled());
   for (const VEXA_WheelBlur::Wheel& wheel : blur.wheelBlurRenderers()) EXPECT_EQ(wheel.wheelRPM, 0.0f);

@@ -2,8 +2,8 @@
 // the mechanics and solver switches making one child each and reusing it,
 // their read-backs, the faces the dent tests aim at on a box-bodied car, a
 // dent test on a soft body with its status, repair, the front-zone test down
-// to zero and with a short zone array, the stiffness clamp, and the rounded
-// figures of the fuel and zone readouts.
+// to zero and with a short zone array (an error for the self-test), the
+// stiffness clamp, and the rounded figures of the fuel and zone readouts.
 
 #include <string>
 #include <vector>
@@ -16,6 +16,7 @@
 #include "vexa/damage/VEXA_DamageMechanics.h"
 #include "vexa/damage/VEXA_DeformationSolver.h"
 #include "vexa/demo/VEXA_DemoCarBody.h"
+#include "vexa/featurelab/VEXA_FeatureLabSelfTest.h"
 #include "vexa/platform/app/text_format.h"
 #include "vexa/platform/math/quaternion.h"
 #include "vexa/platform/render/renderer.h"
@@ -129,7 +130,11 @@ TEST_F(DamageEntriesTest, ASolverOnAnInactiveObjectReadsOffAndTakesTheDentTestsA
   Solver* solver = car->DeformationSolver().get();
   ASSERT_NE(solver, nullptr);
   EXPECT_EQ(solver->transform().parent(), &damage().transform());
+  EXPECT_EQ(solver->CarController(), car);
   EXPECT_TRUE(soft.get(context));
+  // Made this frame: its islands are not built yet.
+  EXPECT_EQ(action(kDentIds[0]).status(context), "building");
+  EXPECT_EQ(read("damage-deformation-state"), "building...");
   for (const char* id : kDentIds) EXPECT_TRUE(entry(id).IsAvailable(&context)) << id;
 
   solver->gameObject().SetActive(false);
@@ -206,6 +211,11 @@ TEST_F(DamageEntriesTest, TheFrontZoneTestStepsDownToZeroAndRefusesAShortZoneArr
   damage().repaired = true;
   damage().zoneHealth = {80.0f, 90.0f};
   EXPECT_THROW(test.invoke(context), std::runtime_error);
+  auto* selfTest = platform::GameObject::Create("SelfTest")->AddComponent<VEXA_FeatureLabSelfTest>();
+  selfTest->invokeActions = true;
+  const VEXA_FeatureLabSelfTest::EntryResult judged = selfTest->Judge(test, context);
+  EXPECT_EQ(judged.outcome, "error");
+  EXPECT_NE(judged.detail.find("fewer than the four zones"), std::string::npos) << judged.detail;
   EXPECT_EQ(damage().zoneHealth, (std::vector<float>{80.0f, 90.0f}));
   EXPECT_TRUE(damage().repaired);
   EXPECT_EQ(test.status(context), "Front 100/100");  // a short array counts as intact
