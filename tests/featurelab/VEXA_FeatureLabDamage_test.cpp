@@ -1,6 +1,6 @@
 // The damage page on the shared test vehicle with its damage component:
 // the mechanics and solver switches making one child each and reusing it,
-// their read-backs, the faces the dent tests aim at on a box-bodied car, a
+// their read-backs and resets, the faces the dent tests aim at on a box-bodied car, a
 // dent test on a soft body with its status, repair, the front-zone test down
 // to zero and with a short zone array (an error for the self-test), the
 // stiffness clamp, and the rounded figures of the fuel and zone readouts.
@@ -120,6 +120,25 @@ TEST_F(DamageEntriesTest, TheMechanicsSwitchMakesOneChildOnTheCarAndReusesIt) {
 
   damage().mechanicalDamage = false;  // the module still enabled
   EXPECT_FALSE(mechanics.get(context));
+}
+
+TEST_F(DamageEntriesTest, AResetToACapturedFalseLeavesTheMadeChildrenOnTheCarDisabled) {
+  VEXA_FeatureLab* host = AddHost();
+  SpawnWithDamage();
+  ASSERT_TRUE(host->HasDefaultFor("damage-mechanics-enabled"));
+  ASSERT_TRUE(host->HasDefaultFor("damage-deformation-solver"));
+  for (const char* id : {"damage-mechanics-enabled", "damage-deformation-solver"}) {
+    SCOPED_TRACE(id);
+    toggle(id).set(context, true);
+    EXPECT_TRUE(host->ResetEntry(&Entry(host->Entries(), id)));
+    EXPECT_FALSE(toggle(id).get(context));
+  }
+  ASSERT_NE(car->DamageMechanics().get(), nullptr);
+  ASSERT_NE(car->DeformationSolver().get(), nullptr);
+  EXPECT_FALSE(car->DamageMechanics()->enabled());
+  EXPECT_FALSE(car->DeformationSolver()->enabled());
+  EXPECT_FALSE(damage().mechanicalDamage);
+  EXPECT_FALSE(damage().softBodyDeformation);
 }
 
 TEST_F(DamageEntriesTest, ASolverOnAnInactiveObjectReadsOffAndTakesTheDentTestsAway) {
