@@ -205,11 +205,10 @@ std::unique_ptr<VEXA_FeatureLabSlider> SoundTipSlider(const char* id, const char
                        &SoundSaveTips<Field>, &SoundRestoreTips<Field>);
 }
 
-// Reference RPMs in ascending order with a number that is not a number after
-// every number, so the order is total; equal values keep their layer order.
+// Reference RPMs in the sound module's own order (total, a value that is not
+// a number last); the stable sort keeps equal values in layer order.
 bool SoundRefBefore(const std::pair<float, int>& a, const std::pair<float, int>& b) {
-  if (std::isnan(a.first)) return false;
-  return std::isnan(b.first) || std::isless(a.first, b.first);
+  return VEXA_Audio::ReferenceRPMBefore(a.first, b.first);
 }
 
 }  // namespace
