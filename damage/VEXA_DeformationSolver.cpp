@@ -1012,8 +1012,9 @@ void VEXA_DeformationSolver::RecordBuiltIsland(std::int32_t index, platform::Mes
                                                std::unique_ptr<Island> island, bool verbose) {
   if (island == nullptr) return;
   island->SetMeshDataIndex(index);
+  // The mesh's index tells apart islands of meshes that share a name (a car's lamp lenses).
   if (verbose)
-    platform::Debug::Log("VEXA_DeformationSolver built island '" +
+    platform::Debug::Log("VEXA_DeformationSolver built island " + std::to_string(index) + " '" +
                              (meshFilter != nullptr ? meshFilter->gameObject().name() : std::string()) +
                              "': " + std::to_string(island->VertexCount()) + " verts -> " +
                              std::to_string(island->ParticleCount()) + " particles, " +

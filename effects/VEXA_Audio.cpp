@@ -265,15 +265,16 @@ void VEXA_Audio::ResolveBlendMode() {
     sortedLayerIndexes->push_back(static_cast<int>(i));
   }
   if (sortedLayerIndexes->empty()) return;
+  // A reference that is not a number sorts last and is not above 1.
   std::stable_sort(sortedLayerIndexes->begin(), sortedLayerIndexes->end(), [this](int a, int b) {
-    return engineSounds[static_cast<std::size_t>(a)]->referenceRPM <
-           engineSounds[static_cast<std::size_t>(b)]->referenceRPM;
+    return ReferenceRPMBefore(engineSounds[static_cast<std::size_t>(a)]->referenceRPM,
+                              engineSounds[static_cast<std::size_t>(b)]->referenceRPM);
   });
   for (int index : *sortedLayerIndexes)
     sortedRefs->push_back(engineSounds[static_cast<std::size_t>(index)]->referenceRPM);
   for (std::size_t s = 0; s < sortedRefs->size(); ++s) {
     const float ref = (*sortedRefs)[s];
-    if (!(ref > 1.0f) || (s > 0 && !(ref > (*sortedRefs)[s - 1]))) return;
+    if (!std::isgreater(ref, 1.0f) || (s > 0 && !std::isgreater(ref, (*sortedRefs)[s - 1]))) return;
   }
   heldPairLo = 0;
   savedTimeSamplesOn->assign(sortedRefs->size(), 0);

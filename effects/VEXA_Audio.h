@@ -10,6 +10,7 @@
 // mixer and set the category volumes. The component only reads vehicle state.
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <deque>
 #include <optional>
@@ -262,6 +263,10 @@ class VEXA_Audio : public VEXA_Component {
   static float EvaluateLayerGain(const EngineSound* es, float rpm, bool isHighest);
   static float EvaluateLayerPitch(const EngineSound* es, float rpm);
   static float ResolveReferenceRPM(const EngineSound* es, bool off);
+  // The order the layers' reference RPMs are sorted in: ascending, a value
+  // that is not a number after every number (so the order is total), with
+  // quiet comparisons only.
+  static bool ReferenceRPMBefore(float a, float b) { return !std::isnan(a) && (std::isnan(b) || std::isless(a, b)); }
   static float EvaluateProportionalPitch(const EngineSound* es, float rpm, bool off);
   // The on-voice's pitch.
   static float EvaluateProportionalPitch(const EngineSound* es, float rpm) {

@@ -6,8 +6,8 @@ namespace QuorvaneGames {
 
 namespace {
 
-// Room for the entries most catalogs hold; the list grows past it.
-constexpr std::size_t kFeatureLabCatalogCapacity = 96;
+// Room for the whole catalog; the list grows past it.
+constexpr std::size_t kFeatureLabCatalogCapacity = 176;
 
 template <class Entry>
 std::unique_ptr<Entry> FeatureLabMakeEntry(std::string id, VEXA_FeatureLabCategory category, std::string name,
@@ -42,10 +42,6 @@ VEXA_FeatureLabEntries VEXA_FeatureLabCatalog::Build() {
   BuildSystems(entries);
   return entries;
 }
-
-// Categories whose entries are not offered yet append nothing.
-void VEXA_FeatureLabCatalog::BuildAudioVfx(VEXA_FeatureLabEntries&) {}
-void VEXA_FeatureLabCatalog::BuildDamage(VEXA_FeatureLabEntries&) {}
 
 std::unique_ptr<VEXA_FeatureLabToggle> VEXA_FeatureLabCatalog::T(std::string id, VEXA_FeatureLabCategory category,
                                                                  std::string name, std::string description,

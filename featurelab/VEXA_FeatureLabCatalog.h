@@ -9,9 +9,12 @@
 #include <vector>
 
 #include "vexa/featurelab/VEXA_FeatureLabEntry.h"
+#include "vexa/platform/math/vector3.h"
 
 namespace QuorvaneGames {
 
+class VEXA_Audio;
+class VEXA_CarController;
 class VEXA_FeatureLabContext;
 class VEXA_LightCones;
 
@@ -44,6 +47,22 @@ class VEXA_FeatureLabCatalog {
   // Cones, else the vehicle's component found or made by
   // VEXA_LightCones::GetOrCreate; nullptr without a vehicle.
   static VEXA_LightCones* ConesOrAdd(const VEXA_FeatureLabContext& context);
+
+  // Why the engine sound does or does not run its equal-power blend, from
+  // the blend mode, whether the blend runs and the layers' reference RPMs.
+  static std::string DescribeBlendRegime(const VEXA_Audio& audio);
+
+  // One test impact of impulse 2 into the vehicle's body at the centre of
+  // the face of its rendered box that looks along `localDirection` (in the
+  // vehicle's frame), pushing against that direction; the vehicle is then
+  // marked damaged. Nothing without a deformation solver or damage component.
+  static void InjectPanelTestImpact(VEXA_CarController& vehicle, platform::Vector3 localDirection);
+  // The world centre of the face of the vehicle's rendered box (the box in
+  // its own frame over the renderers of its active objects, trail and
+  // particle renderers left out) chosen by the first non-zero component of
+  // `localDirection` in the order z, x, y; the box's centre for a zero
+  // direction, the vehicle's position when nothing is rendered.
+  static platform::Vector3 GetVehicleSurfacePoint(VEXA_CarController& vehicle, platform::Vector3 localDirection);
 
   // The factories: each stores every argument into the field of the same
   // meaning, without validation.

@@ -215,8 +215,9 @@ void RegisterDressedCar(DemoContent& content, const std::string& name, const Quo
                                         });
 }
 
-void RegisterDriveCar(DemoContent& content) {
-  RegisterDressedCar(content, QuorvaneGames::VEXA_DemoCar::TemplateName, DriveCarOptions(), kDriveCarPaint);
+void RegisterDriveCar(DemoContent& content, std::function<void(GameObject& root)> extra) {
+  RegisterDressedCar(content, QuorvaneGames::VEXA_DemoCar::TemplateName, DriveCarOptions(), kDriveCarPaint,
+                     std::move(extra));
 }
 
 void AddPlayerCamera() {

@@ -32,9 +32,9 @@ void NoteRunEnded();
 
 // Registers the scene's car as the demo car template: the demo car with body
 // tilt, hood panel, mechanics and presentation, dressed with the scene's
-// bodywork, damage, particles and camera mounts. Benchmarks and tests spawn
-// the same car.
-void RegisterDriveCar(DemoContent& content);
+// bodywork, damage, particles and camera mounts; `extra` runs last on its
+// root. Benchmarks and tests spawn the same car.
+void RegisterDriveCar(DemoContent& content, std::function<void(platform::GameObject& root)> extra = {});
 // The scene car's options: the demo car with body tilt, hood panel,
 // mechanics and presentation.
 QuorvaneGames::VEXA_DemoCarOptions DriveCarOptions();

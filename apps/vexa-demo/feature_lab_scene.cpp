@@ -11,6 +11,8 @@
 #include "vexa/core/drivetrain/VEXA_Engine.h"
 #include "vexa/core/scene/VEXA_SceneManager.h"
 #include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/damage/VEXA_Damage.h"
+#include "vexa/demo/VEXA_DemoCarBody.h"
 #include "vexa/demo/VEXA_DemoCar.h"
 #include "vexa/featurelab/VEXA_FeatureLab.h"
 #include "vexa/featurelab/VEXA_FeatureLabEntry.h"
@@ -143,15 +145,22 @@ const platform::Color kFeatureLabSportPaint(0.10f, 0.32f, 0.80f);
 constexpr float kFeatureLabSportMass = 1000.0f;    // kg, against the demo car's 1200
 constexpr float kFeatureLabSportTorque = 320.0f;   // N·m peak, against the demo car's 200
 
+// The soft body the lab's damage page switches, tunes and dents.
+void FeatureLabAddSoftBody(GameObject& root) {
+  if (auto* damage = root.GetComponentInChildren<QuorvaneGames::VEXA_Damage>(true))
+    QuorvaneGames::VEXA_DemoCarBody::AddDeformationSolver(*damage, false);
+}
+
 }  // namespace
 
 void RegisterFeatureLabCars(DemoContent& content) {
-  RegisterDriveCar(content);
+  RegisterDriveCar(content, &FeatureLabAddSoftBody);
   QuorvaneGames::VEXA_DemoCarOptions sport = DriveCarOptions();
   sport.mass = kFeatureLabSportMass;
   RegisterDressedCar(content, kFeatureLabSportCar, sport, kFeatureLabSportPaint, [](GameObject& root) {
     if (auto* engine = root.GetComponentInChildren<QuorvaneGames::VEXA_Engine>(true))
       engine->maximumTorqueAsNM = kFeatureLabSportTorque;
+    FeatureLabAddSoftBody(root);
   });
 }
 

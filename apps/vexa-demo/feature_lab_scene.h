@@ -16,7 +16,8 @@ inline constexpr const char* kFeatureLabScene = "FeatureLab";
 // The sport variant of the demo car: lighter, with more torque, in blue.
 inline constexpr const char* kFeatureLabSportCar = "VEXA_DemoCarSport";
 
-// Registers the bar's two cars: the Drive scene's demo car and its sport variant.
+// Registers the bar's two cars: the Drive scene's demo car and its sport
+// variant, each with a soft body for the lab's damage page.
 void RegisterFeatureLabCars(DemoContent& content);
 
 void BuildFeatureLabScene(DemoContent& content);

@@ -2,13 +2,20 @@
 // own builder on a 1920 x 1080 screen: it starts without a car and the bar
 // spawns the demo car at the spawn point, which becomes the host's anchor;
 // clicks through the event system at widgets' screen centres switch the
-// car's ABS off and show the engine rows; and with the throttle held, a swap
-// to the sport variant keeps the car's speed and the new car drives on.
+// car's ABS off and show the engine rows, and the damage page's front dent
+// test dents the front of the body; with the throttle held, a swap to the
+// sport variant keeps the car's speed and the new car drives on; and the
+// self-test over the whole catalog finds no error or mismatch and leaves the
+// car and the scene's objects as they were.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "apps/vexa-demo/demo_content.h"
 #include "apps/vexa-demo/feature_lab_scene.h"
@@ -16,19 +23,25 @@
 #include "vexa/core/modules/VEXA_Stability.h"
 #include "vexa/core/scene/VEXA_SceneManager.h"
 #include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/damage/VEXA_Damage.h"
+#include "vexa/damage/VEXA_DeformationSolver.h"
 #include "vexa/featurelab/VEXA_FeatureLab.h"
+#include "vexa/featurelab/VEXA_FeatureLabSelfTest.h"
 #include "vexa/featurelab/VEXA_FeatureLabUI.h"
 #include "vexa/featurelab/VEXA_FeatureLabUIFactory.h"
 #include "vexa/featurelab/VEXA_FeatureLabVehicleSelector.h"
 #include "vexa/platform/input/devices.h"
 #include "vexa/platform/input/input_system.h"
 #include "vexa/platform/physics/rigidbody.h"
+#include "vexa/platform/render/mesh.h"
+#include "vexa/platform/render/mesh_filter.h"
 #include "vexa/platform/render/screen.h"
 #include "vexa/platform/runtime/runtime.h"
 #include "vexa/platform/runtime/time.h"
 #include "vexa/platform/scene/game_object.h"
 #include "vexa/platform/scene/scene.h"
 #include "vexa/platform/scene/transform.h"
+#include "vexa/platform/storage/files.h"
 #include "vexa/platform/ui/ui.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/runtime_fixture.h"
@@ -184,6 +197,84 @@ TEST_F(FeatureLabSceneTest, WithThrottleHeldTheSportCarTakesOverAtTheFirstCarsSp
   EXPECT_GE(sport->speed, speed - 2.0f) << "the sport car drives on, not from a standstill";
   EXPECT_TRUE(log.Contains("a second after the swap"));
   input.Release((*keys)[platform::Key::W]);
+}
+
+// The path below the scene root of every object, with its active switch and
+// the enabled switch of each of its behaviours, in scene order.
+std::vector<std::string> SceneObjects() {
+  std::vector<std::string> out;
+  for (const platform::Transform* t : platform::FindObjectsOfType<platform::Transform>(true)) {
+    std::string path = t->gameObject().name();
+    for (const platform::Transform* p = t->parent(); p != nullptr; p = p->parent()) path = p->gameObject().name() + "/" + path;
+    path += t->gameObject().activeSelf() ? " on" : " off";
+    std::vector<platform::Behaviour*> behaviours;
+    t->gameObject().GetComponents(behaviours);
+    for (const platform::Behaviour* b : behaviours) path += b->enabled() ? " +" : " -";
+    out.push_back(std::move(path));
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+TEST_F(FeatureLabSceneTest, ClicksOnTheDamageRailButtonAndTheFrontDentTestDentTheFrontPanel) {
+  VEXA_CarController* car = Player();
+  ASSERT_NE(car, nullptr);
+  QuorvaneGames::VEXA_Damage* damage = car->Damage().get();
+  QuorvaneGames::VEXA_DeformationSolver* solver = car->DeformationSolver().get();
+  ASSERT_NE(damage, nullptr);
+  ASSERT_NE(solver, nullptr);
+  for (int second = 0; second < 20 && !solver->IslandsBuilt(); ++second) RunSeconds(0.5f);
+  ASSERT_TRUE(solver->IslandsBuilt());
+  std::vector<std::pair<const platform::MeshFilter*, std::vector<platform::Vector3>>> before;
+  for (const auto& filter : damage->meshFilters)
+    if (filter && filter->sharedMesh() != nullptr) before.emplace_back(filter.get(), filter->sharedMesh()->vertices());
+  ASSERT_FALSE(before.empty());
+
+  ClickCentreOf("Panel/Rail/Cat_Damage");
+  EXPECT_EQ(ShownRows(), RowsOf(QuorvaneGames::VEXA_FeatureLabCategory::Damage));
+  ClickCentreOf("Panel/List/Viewport/Content/Row_damage-deformation-impact-front/Head/Ctrl/Run");
+  EXPECT_FALSE(damage->repaired);
+  RunSeconds(1.0f);
+
+  // The moved vertices lie in the front of the body, in the car's own frame.
+  int moved = 0;
+  float deepest = 0.0f, rearmost = 1e9f;
+  for (const auto& [filter, vertices] : before) {
+    const std::vector<platform::Vector3>& now = filter->sharedMesh()->vertices();
+    for (std::size_t i = 0; i < vertices.size() && i < now.size(); ++i) {
+      const float depth = (now[i] - vertices[i]).magnitude();
+      if (depth <= 1e-3f) continue;
+      ++moved;
+      deepest = std::max(deepest, depth);
+      rearmost = std::min(rearmost,
+                          car->transform().InverseTransformPoint(filter->transform().TransformPoint(vertices[i])).z);
+    }
+  }
+  EXPECT_GT(moved, 0);
+  EXPECT_GT(deepest, 0.05f);
+  EXPECT_GT(rearmost, 0.5f) << "only the front of the body moved";
+}
+
+TEST_F(FeatureLabSceneTest, TheSelfTestOverTheWholeCatalogLeavesTheCarAndTheSceneAsTheyWere) {
+  RunSeconds(1.0f);  // the car settled on its wheels
+  auto* selfTest = platform::FindObjectOfType<QuorvaneGames::VEXA_FeatureLabSelfTest>();
+  ASSERT_NE(selfTest, nullptr);
+  const std::vector<std::string> objects = SceneObjects();
+  selfTest->RunAll();
+  const float end = platform::Time::unscaledTime() + 120.0f;
+  while (selfTest->IsRunning() && platform::Time::unscaledTime() < end) rt().Frame();
+  ASSERT_FALSE(selfTest->IsRunning());
+  const auto text = platform::Files::ReadAllText(selfTest->LastReportPath());
+  ASSERT_TRUE(text.ok());
+  const nlohmann::json report = nlohmann::json::parse(text.value, nullptr, false);
+  ASSERT_TRUE(report.is_object());
+  EXPECT_EQ(report["total"].get<int>(), static_cast<int>(host_->Entries().size()));
+  for (const auto& result : report["results"]) {
+    const std::string outcome = result["outcome"].get<std::string>();
+    EXPECT_NE(outcome, "error") << result["id"] << ": " << result["detail"];
+    EXPECT_NE(outcome, "mismatch") << result["id"] << ": " << result["detail"];
+  }
+  EXPECT_EQ(SceneObjects(), objects);
 }
 
 }  // namespace

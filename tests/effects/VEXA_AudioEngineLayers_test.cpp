@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -171,6 +172,8 @@ TEST_F(EngineBlendModeTest, EqualPowerIsRefusedForLayersThatDoNotQualify) {
       {"a shared reference", [](VEXA_Audio& a) { a.engineSounds[1]->referenceRPM = 2000.0f; }},
       {"a reference of 1", [](VEXA_Audio& a) { a.engineSounds[0]->referenceRPM = 1.0f; }},
       {"no reference", [](VEXA_Audio& a) { a.engineSounds[2]->referenceRPM = 0.0f; }},
+      {"a reference that is not a number",
+       [](VEXA_Audio& a) { a.engineSounds[2]->referenceRPM = std::numeric_limits<float>::quiet_NaN(); }},
       {"a layer without its on-clip", [](VEXA_Audio& a) { a.engineSounds[3]->audioClipOn = nullptr; }},
       {"the legacy mode", [](VEXA_Audio& a) { a.engineBlendMode = VEXA_Audio::EngineBlendMode::Legacy; }},
       {"no layers", [](VEXA_Audio& a) { a.engineSounds.assign(4, std::nullopt); }},

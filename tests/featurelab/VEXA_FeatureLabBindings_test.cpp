@@ -1,7 +1,8 @@
 // Every read, write, invoke and status binding of the assists, engine,
-// drivetrain, physics, wheels, camera and lamp pages called directly on a
-// vehicle without the module it needs:
-// each throws an error naming the module and changes nothing; a wheels
+// drivetrain, physics, wheels, camera, lamp, audio and effects, and damage
+// pages called directly on a vehicle without the module it needs:
+// each throws an error naming the module and changes nothing, but for the
+// writes and commands that test for their module and do nothing without it; a wheels
 // write that meets a missing wheel stops after the wheels before it.
 
 #include <functional>
@@ -20,27 +21,49 @@ namespace {
 
 using BindingsTest = FeatureLabTest;
 
-// Every binding call the entry offers besides availability.
-std::vector<std::function<void()>> BindingCalls(const VEXA_FeatureLabEntry& e, const VEXA_FeatureLabContext& c) {
-  std::vector<std::function<void()>> calls;
+// One binding call; `command` for a write or an action's invoke.
+struct BindingCall {
+  std::function<void()> call;
+  bool command = false;
+};
+
+// Every binding call the entry offers besides availability (an action's
+// status only when it has one).
+std::vector<BindingCall> BindingCalls(const VEXA_FeatureLabEntry& e, const VEXA_FeatureLabContext& c) {
+  std::vector<BindingCall> calls;
   if (const auto* t = dynamic_cast<const VEXA_FeatureLabToggle*>(&e))
-    calls = {[t, &c] { t->get(c); }, [t, &c] { t->set(c, false); }, [t, &c] { t->set(c, true); }};
+    calls = {{[t, &c] { t->get(c); }}, {[t, &c] { t->set(c, false); }, true}, {[t, &c] { t->set(c, true); }, true}};
   if (const auto* s = dynamic_cast<const VEXA_FeatureLabSlider*>(&e))
-    calls = {[s, &c] { s->get(c); }, [s, &c] { s->set(c, s->max); }};
+    calls = {{[s, &c] { s->get(c); }}, {[s, &c] { s->set(c, s->max); }, true}};
   if (const auto* n = dynamic_cast<const VEXA_FeatureLabEnum*>(&e))
-    calls = {[n, &c] { n->get(c); }, [n, &c] { n->set(c, 0); }};
-  if (const auto* a = dynamic_cast<const VEXA_FeatureLabAction*>(&e))
-    calls = {[a, &c] { a->invoke(c); }, [a, &c] { a->status(c); }};
-  if (const auto* r = dynamic_cast<const VEXA_FeatureLabReadout*>(&e)) calls = {[r, &c] { r->read(c); }};
+    calls = {{[n, &c] { n->get(c); }}, {[n, &c] { n->set(c, 0); }, true}};
+  if (const auto* a = dynamic_cast<const VEXA_FeatureLabAction*>(&e)) {
+    calls = {{[a, &c] { a->invoke(c); }, true}};
+    if (a->status != nullptr) calls.push_back({[a, &c] { a->status(c); }});
+  }
+  if (const auto* r = dynamic_cast<const VEXA_FeatureLabReadout*>(&e)) calls = {{[r, &c] { r->read(c); }}};
   return calls;
 }
 
+// Writes and commands that test for their module and do nothing without it:
+// the engine volume, the damage page's made-on-demand modules, the stiffness,
+// repair (the facade warns) and the dent tests.
+bool CommandNeedsNoModule(const VEXA_FeatureLabEntry& e) {
+  for (const char* id : {"audio-engine-volume", "damage-mechanics-enabled", "damage-deformation-solver",
+                         "damage-deformation-stiffness", "damage-repair"})
+    if (e.id == id) return true;
+  return e.id.rfind("damage-deformation-impact-", 0) == 0;
+}
+
 // Entries that need only the vehicle's body or the settings copy, the
-// applied downforce (0 off the ground, module or not) and the light-cone
-// entries, which tolerate a missing component.
+// applied downforce (0 off the ground, module or not), the light-cone
+// entries, which tolerate a missing component, the skid-mark wipe, the
+// fixed notes, and the damage page's readers of modules made on demand.
 bool NeedsNoModule(const VEXA_FeatureLabEntry& e) {
   for (const char* id : {"phys-downforce-applied", "phys-air-drag", "phys-max-angular-velocity", "phys-behavior-preset",
-                         "phys-lock-manual-tuning", "phys-mass"})
+                         "phys-lock-manual-tuning", "phys-mass", "fx-clean-skidmarks", "world-stations",
+                         "world-spike-strip", "damage-mechanics-enabled", "damage-deformation-solver",
+                         "damage-fire-status"})
     if (e.id == id) return true;
   return e.id.rfind("lightcones-", 0) == 0;
 }
@@ -60,6 +83,16 @@ std::string NeededModule(const VEXA_FeatureLabEntry& e, int indexInCatalog) {
     if (e.id == "drivetrain-nos-amount") return "VEXA_OtherAddons";
     return "VEXA_Gearbox";
   }
+  if (e.category == VEXA_FeatureLabCategory::AudioVfx) {
+    if (e.id == "fx-ground-surface") return "VEXA_WheelCollider";
+    return e.id.rfind("fx-", 0) == 0 ? "VEXA_OtherAddons" : "VEXA_Audio";
+  }
+  if (e.category == VEXA_FeatureLabCategory::Damage) {
+    if (e.id.rfind("fuel-", 0) == 0) return "VEXA_OtherAddons";
+    const bool solver = e.id == "damage-deformation-stiffness" || e.id == "damage-deformation-state" ||
+                        e.id.rfind("damage-deformation-impact-", 0) == 0;
+    return solver ? "VEXA_DeformationSolver" : "VEXA_Damage";
+  }
   if (e.id == "speed-limiter-status") return "VEXA_OtherAddons";
   return indexInCatalog < 14 || e.id == "assist-authority" ? "VEXA_Stability" : "VEXA_Input";
 }
@@ -74,9 +107,13 @@ TEST_F(BindingsTest, OnACarWithoutItsModuleEveryBindingThrowsNamingIt) {
     // warn and do nothing when their target is missing.
     if (entry.category == VEXA_FeatureLabCategory::Systems || NeedsNoModule(entry)) continue;
     const std::string module = NeededModule(entry, static_cast<int>(i));
-    for (const auto& call : BindingCalls(entry, context)) {
+    for (const BindingCall& binding : BindingCalls(entry, context)) {
+      if (binding.command && CommandNeedsNoModule(entry)) {
+        EXPECT_NO_THROW(binding.call()) << entry.id;
+        continue;
+      }
       try {
-        call();
+        binding.call();
         ADD_FAILURE() << entry.id << " did not throw";
       } catch (const std::runtime_error& e) {
         EXPECT_NE(std::string(e.what()).find(module), std::string::npos) << entry.id << ": " << e.what();

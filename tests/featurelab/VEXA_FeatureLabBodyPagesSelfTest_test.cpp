@@ -7,18 +7,13 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include "vexa/core/modules/VEXA_AeroDynamics.h"
 #include "vexa/core/modules/VEXA_Stability.h"
 #include "vexa/effects/VEXA_Light.h"
 #include "vexa/effects/VEXA_LightCones.h"
 #include "vexa/effects/VEXA_Lights.h"
-#include "vexa/featurelab/VEXA_FeatureLabSelfTest.h"
-#include "vexa/platform/runtime/runtime.h"
-#include "vexa/platform/storage/files.h"
-#include "vexa/platform/scene/transform.h"
-#include "tests/featurelab/featurelab_test_support.h"
+#include "tests/featurelab/featurelab_selftest_fixture.h"
 #include "vexa/wheels/VEXA_WheelCollider.h"
 
 namespace featurelab_test {
@@ -26,7 +21,7 @@ namespace {
 
 using platform::Vector3;
 
-class BodyPagesSelfTest : public FeatureLabTest {
+class BodyPagesSelfTest : public LabSelfTestRun {
  protected:
   VEXA_CarController* SpawnWithoutBeams() {
     return SpawnPlayer("NoBeams", {}, [](platform::GameObject& root) {
@@ -34,23 +29,6 @@ class BodyPagesSelfTest : public FeatureLabTest {
         platform::DestroyImmediate(&cones->gameObject());
     });
   }
-  // Runs a whole self-test and gives back its report.
-  nlohmann::json RunSelfTest() {
-    auto* test = platform::GameObject::Create("SelfTest")->AddComponent<VEXA_FeatureLabSelfTest>();
-    test->RunAll();
-    for (int frame = 0; frame < 3000 && test->IsRunning(); ++frame) Steps(1);
-    EXPECT_FALSE(test->IsRunning());
-    const auto text = platform::Files::ReadAllText(test->LastReportPath());
-    EXPECT_TRUE(text.ok());
-    return nlohmann::json::parse(text.value, nullptr, false);
-  }
-  static nlohmann::json Result(const nlohmann::json& report, const std::string& id) {
-    for (const auto& result : report["results"])
-      if (result["id"] == id) return result;
-    ADD_FAILURE() << "no result for " << id;
-    return {};
-  }
-  static std::size_t Objects() { return platform::FindObjectsOfType<platform::Transform>(true).size(); }
 };
 
 TEST_F(BodyPagesSelfTest, AFullRunLeavesTheBodyLampsAndBeamsAsItFoundThem) {

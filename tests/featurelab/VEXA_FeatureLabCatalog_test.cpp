@@ -1,10 +1,11 @@
-// The catalog model: the rows of the assists, engine, drivetrain, physics, wheels, camera, lamp,
-// light-cone and systems pages in
-// catalog order with their kinds, labels, categories, ranges, units and
-// formats; two builds sharing their binding functions; availability without
+// The catalog model: the rows of every page (assists, engine, drivetrain,
+// physics, wheels, camera, lamps, light cones, audio and effects, damage,
+// systems) in catalog order with their kinds, labels, categories, ranges,
+// units and formats, every id once; two builds sharing their binding functions; availability without
 // a player vehicle and with a predicate that throws; actions and readouts
 // without a value; a captured value of the wrong kind refused on restore.
 
+#include <set>
 #include <stdexcept>
 #include <string>
 
@@ -42,6 +43,8 @@ constexpr auto kP = VEXA_FeatureLabCategory::PhysicsAero;
 constexpr auto kW = VEXA_FeatureLabCategory::Wheels;
 constexpr auto kC = VEXA_FeatureLabCategory::Camera;
 constexpr auto kL = VEXA_FeatureLabCategory::Lights;
+constexpr auto kV = VEXA_FeatureLabCategory::AudioVfx;
+constexpr auto kM = VEXA_FeatureLabCategory::Damage;
 constexpr auto kS = VEXA_FeatureLabCategory::Systems;
 
 const Row kCatalogRows[] = {
@@ -152,6 +155,40 @@ const Row kCatalogRows[] = {
     {"lightcones-front-fade", Kind::Slider, "Head-On Damping", kL, 0, 1, "", "0.00"},
     {"lightcones-trim-real-lights", Kind::Toggle, "Switch Off Real Headlights", kL},
     {"lightcones-status", Kind::Readout, "Beam Status", kL},
+    {"audio-engine-volume", Kind::Slider, "Engine Volume", kV, 0, 1, "", "0.00"},
+    {"audio-vehicle-sound", Kind::Toggle, "Vehicle Sound", kV},
+    {"audio-engine-blend-mode", Kind::Enum, "Engine Blend Law", kV},
+    {"audio-blend-regime", Kind::Readout, "Blend Regime", kV},
+    {"audio-load-source", Kind::Enum, "Engine Load Source", kV},
+    {"audio-load-blend", Kind::Slider, "Load Blend", kV, 0, 1, "", "0.00"},
+    {"audio-engine-load", Kind::Readout, "Engine Load", kV},
+    {"audio-pitch-randomness", Kind::Slider, "One-Shot Pitch Spread", kV, 0, 0.3f, "", "0.00"},
+    {"audio-effect-smoothing", Kind::Slider, "Effect Volume Smoothing", kV, 0, 80, "", "0"},
+    {"fx-exhaust-flames", Kind::Toggle, "Exhaust Flames", kV},
+    {"fx-backfire-min-rpm", Kind::Slider, "Backfire Min RPM", kV, 1000, 8000, "RPM", "0"},
+    {"fx-backfire-max-rpm", Kind::Slider, "Backfire Max RPM", kV, 1000, 9000, "RPM", "0"},
+    {"fx-clean-skidmarks", Kind::Action, "Clean Skidmarks", kV},
+    {"fx-wheel-blur", Kind::Toggle, "Wheel Blur", kV},
+    {"fx-wheel-blur-speed", Kind::Slider, "Wheel Blur Spin Speed", kV, 0, 5, "", "0.00"},
+    {"fx-ground-surface", Kind::Readout, "Ground Surface", kV},
+    {"damage-enabled", Kind::Toggle, "Collision Damage", kM},
+    {"damage-deformation-multiplier", Kind::Slider, "Deformation Strength", kM, 0, 10, "x", "F1"},
+    {"damage-repair", Kind::Action, "Repair Vehicle", kM},
+    {"fuel-refill", Kind::Action, "Refuel Tank", kM},
+    {"fuel-level", Kind::Readout, "Fuel Level", kM},
+    {"world-stations", Kind::Readout, "Demo World Stations", kM},
+    {"world-spike-strip", Kind::Readout, "Spike Strips & Flat Tires", kM},
+    {"damage-zone-health", Kind::Readout, "Zone Health", kM},
+    {"damage-mechanics-enabled", Kind::Toggle, "Damage Mechanics", kM},
+    {"damage-fire-status", Kind::Readout, "Fire Status", kM},
+    {"damage-front-zone-test", Kind::Action, "Damage Front Zone (Test)", kM},
+    {"damage-deformation-solver", Kind::Toggle, "Soft-Body Deformation", kM},
+    {"damage-deformation-stiffness", Kind::Enum, "Body Stiffness", kM},
+    {"damage-deformation-impact-front", Kind::Action, "Dent Front Panel (Test)", kM},
+    {"damage-deformation-impact-rear", Kind::Action, "Dent Rear Panel (Test)", kM},
+    {"damage-deformation-impact-left", Kind::Action, "Dent Left Panel (Test)", kM},
+    {"damage-deformation-impact-right", Kind::Action, "Dent Right Panel (Test)", kM},
+    {"damage-deformation-state", Kind::Readout, "Soft-Body State", kM},
     {"photo-enter", Kind::Action, "Enter Photo Mode", kS},
     {"photo-capture", Kind::Action, "Capture Photo", kS},
     {"photo-exit", Kind::Action, "Exit Photo Mode", kS},
@@ -184,6 +221,8 @@ using CatalogTest = FeatureLabTest;
 TEST_F(CatalogTest, BuildListsThePagesRowsInTableOrder) {
   const VEXA_FeatureLabEntries entries = VEXA_FeatureLabCatalog::Build();
   ASSERT_EQ(entries.size(), std::size(kCatalogRows));
+  std::set<std::string> ids;
+  for (const auto& entry : entries) EXPECT_TRUE(ids.insert(entry->id).second) << "twice: " << entry->id;
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const Row& row = kCatalogRows[i];
     const VEXA_FeatureLabEntry& entry = *entries[i];
@@ -217,6 +256,14 @@ TEST_F(CatalogTest, BuildListsThePagesRowsInTableOrder) {
   EXPECT_EQ(Entry(entries, "engine-max-torque").vehicleHint, "Any VEXA vehicle (all have an engine).");
   EXPECT_EQ(Entry(entries, "engine-rev-limiter").vehicleHint, "Any VEXA vehicle.");
   EXPECT_EQ(Entry(entries, "abs").vehicleHint, "");
+  EXPECT_EQ(EntryAs<VEXA_FeatureLabEnum>(entries, "audio-engine-blend-mode").labels,
+            (std::vector<std::string>{"Legacy", "Equal Power"}));
+  EXPECT_EQ(EntryAs<VEXA_FeatureLabEnum>(entries, "audio-load-source").labels,
+            (std::vector<std::string>{"Throttle Pedal", "Engine Torque"}));
+  EXPECT_EQ(EntryAs<VEXA_FeatureLabEnum>(entries, "damage-deformation-stiffness").labels,
+            (std::vector<std::string>{"Soft", "Standard", "Stiff", "Custom"}));
+  EXPECT_EQ(EntryAs<VEXA_FeatureLabAction>(entries, "damage-front-zone-test").buttonLabel, "Damage Front \u221225");
+  EXPECT_EQ(EntryAs<VEXA_FeatureLabAction>(entries, "damage-deformation-impact-left").buttonLabel, "Dent Left Panel");
   EXPECT_EQ(VEXA_FeatureLabCategoryLabels[static_cast<int>(VEXA_FeatureLabCategory::PhysicsAero)], std::string("Physics & Aero"));
   EXPECT_EQ(VEXA_FeatureLabCategoryLabels[static_cast<int>(VEXA_FeatureLabCategory::AudioVfx)], std::string("Audio & VFX"));
 }
