@@ -100,7 +100,7 @@ TEST(BehaviorBenchRun, OnTheDriftPresetTheCarHoldsRecoversModulatesAndTransition
     SCOPED_TRACE(names[i]);
     EXPECT_EQ(test["name"], names[i]);
     EXPECT_EQ(test["suite"], "Drift");
-    // The initiation reaches its angle but peaks a few tenths of a second
+    // The initiation reaches its angle but peaks about a tenth of a second
     // after its one-second bar; the other four hold on the preset.
     if (i > 0) {
       EXPECT_TRUE(test["passed"].get<bool>()) << test["summary"];
