@@ -67,7 +67,7 @@ void VEXA_BehaviorTest::SpawnVehicle() {
 void VEXA_BehaviorTest::ResetVehicle() { VEXA_BenchFrame::ResetVehicle(vehicle.get(), spawnPoint); }
 
 void VEXA_BehaviorTest::OverrideInputs(float throttle, float brake, float steer, float handbrake) {
-  VEXA_BenchFrame::OverrideInputs(vehicle.get(), throttle, brake, steer, handbrake);
+  VEXA_BenchFrame::OverrideInputs(vehicle.get(), *overrideRecord, throttle, brake, steer, handbrake);
 }
 
 void VEXA_BehaviorTest::ReleaseInputs() { VEXA_BenchFrame::ReleaseInputs(vehicle.get()); }

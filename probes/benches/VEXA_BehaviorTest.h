@@ -24,6 +24,7 @@
 // releases the input override. Main thread only; waits run on the game clock.
 
 #include <array>
+#include <memory>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -116,6 +117,8 @@ class VEXA_BehaviorTest : public VEXA_GenericComponent {
   std::string testStatus = "Idle";
   bool freeDriveMode = false;
   platform::Transient<platform::CoroutineHandle> suiteRoutine;
+  // The record every input override writes, made on the first one.
+  platform::Transient<std::shared_ptr<VEXA_Inputs>> overrideRecord;
   std::vector<TestSample> samples;
   std::vector<TestResult> results;
   platform::Vector2 resultsScroll;

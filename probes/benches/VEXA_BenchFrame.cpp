@@ -84,15 +84,17 @@ void ResetVehicle(VEXA_CarController* vehicle, const VEXA_BenchSpawnPoint& spawn
   if (VEXA_Input* input = BenchInputStage(vehicle)) input->DisableOverrideInputs();
 }
 
-void OverrideInputs(VEXA_CarController* vehicle, float throttle, float brake, float steer, float handbrake) {
+void OverrideInputs(VEXA_CarController* vehicle, std::shared_ptr<VEXA_Inputs>& record, float throttle, float brake,
+                    float steer, float handbrake) {
   VEXA_Input* input = BenchInputStage(vehicle);
   if (input == nullptr) return;
-  auto record = std::make_shared<VEXA_Inputs>();
+  if (record == nullptr) record = std::make_shared<VEXA_Inputs>();
+  record->Clear();
   record->throttleInput = throttle;
   record->brakeInput = brake;
   record->steerInput = steer;
   record->handbrakeInput = handbrake;
-  input->OverrideInputs(std::move(record));
+  input->OverrideInputs(record);
 }
 
 void ReleaseInputs(VEXA_CarController* vehicle) {

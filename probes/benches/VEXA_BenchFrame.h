@@ -10,7 +10,8 @@
 //   the scene manager's player vehicle, registered as player, controllable,
 //   engine running;
 // - reset: back to the spawn pose, velocities zero, input override ended;
-// - inputs: a new input record per override; release ends the override;
+// - inputs: one input record per bench, made on its first override and
+//   rewritten in place by every later one; release ends the override;
 // - the picker: "<" and ">" step the selection with wrap-around;
 // - stopping: the disable hook ends the running test and gives the input
 //   override back, so a bench switched off or destroyed mid-test leaves the
@@ -21,6 +22,7 @@
 // bench is gone.
 
 #include <array>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -34,6 +36,7 @@
 namespace QuorvaneGames {
 
 class VEXA_CarController;
+class VEXA_Inputs;
 class VEXA_Stability;
 class VEXA_WheelCollider;
 
@@ -77,8 +80,11 @@ VEXA_CarController* SpawnVehicle(int& selectedVehicleIndex, const VEXA_BenchSpaw
 // Back to the spawn pose `lift` above the spawn point with zero velocities,
 // the input override ended.
 void ResetVehicle(VEXA_CarController* vehicle, const VEXA_BenchSpawnPoint& spawnPoint, float lift = SpawnLift);
-// A new input record (clutch and nitrous 0) handed to the vehicle's input stage.
-void OverrideInputs(VEXA_CarController* vehicle, float throttle, float brake, float steer, float handbrake);
+// Writes the four values (every other axis 0) into the bench's `record`,
+// made on the first call, and hands it to the vehicle's input stage: an
+// override per physics step allocates nothing after the first.
+void OverrideInputs(VEXA_CarController* vehicle, std::shared_ptr<VEXA_Inputs>& record, float throttle, float brake,
+                    float steer, float handbrake);
 void ReleaseInputs(VEXA_CarController* vehicle);
 
 // The angle in degrees from `forward` to `velocity` about world up, positive

@@ -150,7 +150,7 @@ void VEXA_ESPDetailedTest::OverrideInputs(float throttle, float brake, float ste
   // Overridden values bypass the input stage's own aids (steering curve,
   // counter-steering, automatic reverse, pedal swap, shift throttle cut).
   input->overrideExternalInputs = true;
-  VEXA_BenchFrame::OverrideInputs(vehicle.get(), throttle, brake, steer, handbrake);
+  VEXA_BenchFrame::OverrideInputs(vehicle.get(), *overrideRecord, throttle, brake, steer, handbrake);
 }
 
 void VEXA_ESPDetailedTest::ReleaseInputs() {

@@ -175,6 +175,8 @@ class VEXA_ESPDetailedTest : public VEXA_GenericComponent {
   std::string testStatus = "Idle";
   bool freeDriveMode = false;
   platform::Transient<platform::CoroutineHandle> testRoutine;
+  // The record every input override writes, made on the first one.
+  platform::Transient<std::shared_ptr<VEXA_Inputs>> overrideRecord;
   std::vector<Sample> samples;
   std::vector<TestResult> results;
   platform::Vector2 resultsScroll;

@@ -27,6 +27,10 @@ constexpr float kManoeuvreSettleSeconds = 0.5f;     // s after a reset before dr
 constexpr float kManoeuvreInjectedYaw = -1.5f;      // rad/s about world up: a left turn at least this fast
 constexpr float kManoeuvreMooseBetaCap = 20.0f;     // deg of |sideslip| a lane-change sample may reach
 constexpr float kManoeuvreFallbackHigh = 9999.0f;   // km/h a lowest-speed search starts from
+// s: a hold this much shorter than the bar still meets it. Sample times are
+// game-clock floats, so an edge one tick before the bar can come out a few
+// ulps short; a real violation is short by most of a physics step.
+constexpr float kManoeuvreHoldTolerance = 1e-3f;
 
 // The lane change's six segments: steer, duration (s), throttle.
 struct ManoeuvreMooseStep {
@@ -240,7 +244,7 @@ VEXA_ESPDetailedTest::TestResult VEXA_ESPDetailedTest::EvaluateHysteresis() cons
       lastActivation = s.time;
       if (e + 0.5f < bands.on) ++actViolations;
     } else if (!s.espEngaged && before) {
-      if ((s.time - lastActivation) + 0.02f < bands.minHold) ++holdViolations;
+      if ((s.time - lastActivation) + 0.02f < bands.minHold - kManoeuvreHoldTolerance) ++holdViolations;
       if (e - 0.5f > bands.off) ++deactViolations;
     }
   }

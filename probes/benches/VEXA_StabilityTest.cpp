@@ -91,7 +91,7 @@ void VEXA_StabilityTest::SpawnVehicle() {
 void VEXA_StabilityTest::ResetVehicle() { VEXA_BenchFrame::ResetVehicle(vehicle.get(), spawnPoint); }
 
 void VEXA_StabilityTest::OverrideInputs(float throttle, float brake, float steer, float handbrake) {
-  VEXA_BenchFrame::OverrideInputs(vehicle.get(), throttle, brake, steer, handbrake);
+  VEXA_BenchFrame::OverrideInputs(vehicle.get(), *overrideRecord, throttle, brake, steer, handbrake);
 }
 
 void VEXA_StabilityTest::ReleaseInputs() { VEXA_BenchFrame::ReleaseInputs(vehicle.get()); }

@@ -16,6 +16,7 @@
 // the game clock.
 
 #include <array>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,8 @@ class VEXA_StabilityTest : public VEXA_GenericComponent {
   std::string testStatus = "Idle";
   bool freeDriveMode = false;
   platform::Transient<platform::CoroutineHandle> testRoutine;
+  // The record every input override writes, made on the first one.
+  platform::Transient<std::shared_ptr<VEXA_Inputs>> overrideRecord;
   std::vector<TestSample> samples;
   std::vector<TestResult> results;
   platform::Vector2 resultsScroll;

@@ -25,6 +25,7 @@
 #include "vexa/drivers/input/VEXA_Input.h"
 #include <nlohmann/json.hpp>
 
+#include "vexa/platform/app/allocation.h"
 #include "vexa/platform/app/application.h"
 #include "vexa/platform/physics/primitive_colliders.h"
 #include "vexa/platform/physics/rigidbody.h"
@@ -160,6 +161,31 @@ TEST_F(BehaviorBenchTest, ASampleReadsSlipAngleYawRateAndLateralG) {
     EXPECT_NEAR(s.lateralG, c.lateralG, 1e-5f);
     EXPECT_EQ(s.speed, c.kmh);
   }
+}
+
+// A slalom or ramp phase overrides the inputs once per physics step: after
+// the first override, the bench's record is rewritten in place, the stage
+// reads the newest values, and release leaves the driver's own record alone.
+TEST_F(BehaviorBenchTest, OverridingTheInputsEveryStepAllocatesNothingAfterTheFirst) {
+  VEXA_BehaviorTest* bench = AddBehaviorBench();
+  const auto* input = bench->vehicle->GetComponentInChildren<QuorvaneGames::VEXA_Input>(true);
+  bench->OverrideInputs(1.0f, 0.0f, 0.0f, 0.0f);
+  const QuorvaneGames::VEXA_Inputs* record = input->inputs.get();
+  platform::AllocationScope scope;
+  for (int i = 1; i <= 50; ++i) bench->OverrideInputs(0.6f, 0.0f, 0.7f * std::sin(0.1f * i), 0.0f);
+  EXPECT_EQ(scope.count(), 0u);
+  ASSERT_EQ(input->inputs.get(), record);
+  EXPECT_EQ(input->inputs->throttleInput, 0.6f);
+  EXPECT_EQ(input->inputs->steerInput, 0.7f * std::sin(5.0f));
+  EXPECT_EQ(input->inputs->handbrakeInput, 0.0f);
+  EXPECT_TRUE(Overridden(*bench));
+  bench->ReleaseInputs();
+  EXPECT_FALSE(Overridden(*bench));
+  bench->OverrideInputs(0.0f, 1.0f, 0.0f, 0.5f);  // the same record again, cleared of the old values
+  EXPECT_EQ(input->inputs.get(), record);
+  EXPECT_EQ(input->inputs->throttleInput, 0.0f);
+  EXPECT_EQ(input->inputs->brakeInput, 1.0f);
+  EXPECT_EQ(input->inputs->handbrakeInput, 0.5f);
 }
 
 TEST_F(BehaviorBenchTest, WithoutARearAxleTheRearWheelEntriesStayZero) {

@@ -46,9 +46,9 @@ std::vector<VerdictSample> VerdictRows(std::size_t n) {
 struct VerdictCycle {
   float errOn, hold, errOff;
 };
-std::vector<VerdictSample> VerdictHysteresisRows(const std::vector<VerdictCycle>& cycles) {
+std::vector<VerdictSample> VerdictHysteresisRows(const std::vector<VerdictCycle>& cycles, float start = 0.0f) {
   std::vector<VerdictSample> rows;
-  float t = 0.0f;
+  float t = start;
   for (const VerdictCycle& c : cycles) {
     VerdictSample off;
     off.time = t;
@@ -94,6 +94,14 @@ TEST_F(EspVerdictTest, HysteresisCountsEdgesAgainstTheBands) {
     EXPECT_EQ(result.type, VerdictType::Hysteresis);
     EXPECT_EQ(result.passed, c.passed);
     EXPECT_EQ(result.summary, c.summary);
+  }
+  // A falling edge exactly espMinInterventionTime - 0.02 s after its
+  // activation is no violation, at whatever game time the cycles run.
+  for (const float start : {0.0f, 3.7f, 61.3f, 100.0f, 777.7f}) {
+    SCOPED_TRACE(start);
+    bench_->samples = VerdictHysteresisRows({{8.0f, 0.035f, 1.0f}, {8.0f, 0.035f, 1.0f}, {8.0f, 0.035f, 1.0f}}, start);
+    EXPECT_EQ(bench_->EvaluateHysteresis().summary,
+              "Hysteresis respected (3 activations, 0 act-viol, 0 deact-viol, 0 hold-viol)");
   }
   bench_->samples = VerdictHysteresisRows({{8.0f, 0.5f, 1.0f}});
   EXPECT_EQ(bench_->EvaluateHysteresis().detail,
