@@ -37,6 +37,9 @@ double VEXA_WheelSolverWorld::lastFixedTime = std::numeric_limits<double>::quiet
 namespace {
 
 VEXA_WheelSolverWorld::Buffers g_buffers;
+// Each wheel's probe group keeps its mesh leaves from step to step; sized
+// with the buffers, so a step allocates nothing.
+std::vector<platform::SpherecastGroupCache> g_probeGroupCaches;
 
 const bool g_wheelSolverWorldResets = platform::StaticResets::Register(&VEXA_WheelSolverWorld::ResetStatics);
 
@@ -191,6 +194,7 @@ void VEXA_WheelSolverWorld::Rebuild() {
   b.ownHitResults.Allocate(OwnHitCapacity);
   b.fallbackResults.Allocate(W);
   b.fallbackHits.Allocate(W);
+  g_probeGroupCaches.resize(W);
 
   int firstWheel = 0;
   int firstSample = 0;
@@ -213,6 +217,7 @@ void VEXA_WheelSolverWorld::Rebuild() {
 
 void VEXA_WheelSolverWorld::DisposeAll() {
   ForEachBuffer(g_buffers, [](auto& buffer) { buffer.Dispose(); });
+  g_probeGroupCaches = {};
 }
 
 void VEXA_WheelSolverWorld::Clear() {
@@ -347,7 +352,8 @@ void VEXA_WheelSolverWorld::Step(float deltaTime) {
   prepare.Schedule(vehicleCount);
   const std::int64_t t1 = platform::Clock::Timestamp();
 
-  platform::SpherecastCommand::ScheduleGroupedBatch(Span(b.commands), Span(b.results), kSamples, WheelsPerJob, 1)
+  platform::SpherecastCommand::ScheduleGroupedBatch(Span(b.commands), Span(b.results), kSamples, WheelsPerJob, 1,
+                                                    g_probeGroupCaches)
       .Complete();
 
   FilterOwnHits();
