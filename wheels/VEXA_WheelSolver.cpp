@@ -193,21 +193,22 @@ void VEXA_WheelSolver::SolveSprungMass() {
                                                       stationsZ);
 }
 
-bool VEXA_WheelSolver::ReadGeometry(int w) {
+bool VEXA_WheelSolver::GeometryDiffers(int w) const {
   const std::size_t i = static_cast<std::size_t>(w);
   const VEXA_WheelCollider* wheel = wheels[i].get();
   if (wheel == nullptr) return false;
   const platform::Transform& t = wheel->transform();
-  const Vector3 position = t.localPosition();
-  const Quaternion rotation = t.localRotation();
-  const Vector3 scale = t.lossyScale();
-  if (Same(position, relativePositions[i]) && Same(rotation, relativeRotations[i]) &&
-      (scale - wheelScales[i]).sqrMagnitude() <= 1e-12f) {
-    return false;
-  }
-  relativePositions[i] = position;
-  relativeRotations[i] = rotation;
-  wheelScales[i] = scale;
+  return !Same(t.localPosition(), relativePositions[i]) || !Same(t.localRotation(), relativeRotations[i]) ||
+         (t.lossyScale() - wheelScales[i]).sqrMagnitude() > 1e-12f;
+}
+
+bool VEXA_WheelSolver::ReadGeometry(int w) {
+  if (!GeometryDiffers(w)) return false;
+  const std::size_t i = static_cast<std::size_t>(w);
+  const platform::Transform& t = wheels[i]->transform();
+  relativePositions[i] = t.localPosition();
+  relativeRotations[i] = t.localRotation();
+  wheelScales[i] = t.lossyScale();
   return true;
 }
 
@@ -246,19 +247,48 @@ float VEXA_WheelSolver::AntiRoll(int w, float travel) const {
 
 // ---------------------------------------------------------------- step
 
-void VEXA_WheelSolver::Gather(VEXA_WheelSolverSlot& slot, VEXA_WheelSolverWorld::Buffers& buffers, float deltaTime,
-                              float gravity) {
+VEXA_WheelSolver::MainThreadRead VEXA_WheelSolver::ReadOnMainThread() {
+  MainThreadRead read;
+  read.vehicle = CarController();
+  if (const platform::Rigidbody* rb = Body()) {
+    read.centerOfMass = rb->centerOfMass();
+    read.inertia = rb->inertiaTensor();
+    read.inertiaRotation = rb->inertiaTensorRotation();
+  }
+  return read;
+}
+
+bool VEXA_WheelSolver::Gather(VEXA_WheelSolverSlot& slot, VEXA_WheelSolverWorld::Buffers& buffers, float deltaTime,
+                              float gravity, const MainThreadRead& read, bool mainThread) {
   const int n = WheelCount();
   const std::size_t first = static_cast<std::size_t>(firstWheel_);
   platform::Rigidbody* rb = Body();
   if (rb == nullptr) {
     // Without a body nothing is simulated until the vehicle binds again.
     for (int w = 0; w < n; ++w) buffers.live[first + static_cast<std::size_t>(w)] = 0;
-    return;
+    return true;
   }
 
   const Vector3 position = rb->position();
   const Vector3 velocity = rb->velocity();
+  const float mass = rb->mass();
+  const Vector3 center = read.centerOfMass;
+  const Vector3 inertia = read.inertia;
+  const Quaternion inertiaRotation = read.inertiaRotation;
+  const bool massDiffered = mass != massForSprings;
+  bool changed = massDiffered || !Same(center, centerForSprings) || !Same(inertia, inertiaForSprings) ||
+                 !Same(inertiaRotation, inertiaRotationForSprings);
+  if (!mainThread) {
+    // The rare steps go to the main thread, before anything here is written.
+    if (changed ||
+        (hasPreviousSample && VEXA_WheelSolverMath::IsTeleport(lastPosition, lastVelocity, position, velocity, deltaTime)))
+      return false;
+    for (int w = 0; w < n; ++w) {
+      const VEXA_WheelCollider* wheel = wheels[static_cast<std::size_t>(w)].get();
+      if (wheel != nullptr && (wheel->settingsRevision != revisions[static_cast<std::size_t>(w)] || GeometryDiffers(w)))
+        return false;
+    }
+  }
   if (hasPreviousSample) {
     TeleportDetectedLastStep =
         VEXA_WheelSolverMath::IsTeleport(lastPosition, lastVelocity, position, velocity, deltaTime);
@@ -273,15 +303,7 @@ void VEXA_WheelSolver::Gather(VEXA_WheelSolverSlot& slot, VEXA_WheelSolverWorld:
   lastVelocity = velocity;
   hasPreviousSample = true;
 
-  const float mass = rb->mass();
-  const Vector3 center = rb->centerOfMass();
-  const Vector3 inertia = rb->inertiaTensor();
-  const Quaternion inertiaRotation = rb->inertiaTensorRotation();
-  const bool massDiffered = mass != massForSprings;
-  bool changed = massDiffered || !Same(center, centerForSprings) || !Same(inertia, inertiaForSprings) ||
-                 !Same(inertiaRotation, inertiaRotationForSprings);
-
-  VEXA_CarController* vehicle = CarController();
+  VEXA_CarController* vehicle = read.vehicle;
   const VEXA_Input* input = vehicle != nullptr ? vehicle->Inputs().get() : nullptr;
   const bool limiter = input != nullptr && input->steeringLimiter;
 
@@ -293,7 +315,7 @@ void VEXA_WheelSolver::Gather(VEXA_WheelSolverSlot& slot, VEXA_WheelSolverWorld:
   VEXA_BodyState& state = slot.body;
   state.velocity = velocity;
   state.angularVelocity = rb->angularVelocity();
-  state.centerOfMass = rb->worldCenterOfMass();
+  state.centerOfMass = position + rotation * center;  // the body's worldCenterOfMass
   state.gravity = platform::Physics::gravity();
   state.mass = mass;
   state.inertiaTensor = inertia;
@@ -401,6 +423,7 @@ void VEXA_WheelSolver::Gather(VEXA_WheelSolverSlot& slot, VEXA_WheelSolverWorld:
   slot.substeps = substeps;
   derivedForStep = deltaTime;
   derivedForGravity = gravity;
+  return true;
 }
 
 void VEXA_WheelSolver::ApplyImpulses(const VEXA_WheelSolverSlot& slot) {

@@ -82,14 +82,31 @@ class VEXA_WheelSolver : public VEXA_Component {
   void SolveSprungMass();
   // True when the wheel's local pose or world scale changed since the last read.
   bool ReadGeometry(int w);
+  // The same test, changing nothing.
+  bool GeometryDiffers(int w) const;
   void ConvertWheel(int w, std::span<VEXA_WheelSolverConstants> constants,
                     std::span<VEXA_ContactSettings> contactSettings, std::span<VEXA_SuspensionSettings> suspension,
                     std::span<VEXA_TireParams> tires);
   // The wheel's anti-roll stiffness share, N/m.
   float AntiRoll(int w, float travel) const;
 
-  // Fills the slot and this vehicle's entries of the per-wheel buffers.
-  void Gather(VEXA_WheelSolverSlot& slot, VEXA_WheelSolverWorld::Buffers& buffers, float deltaTime, float gravity);
+  // What the gather takes from the main thread: the body values that bring
+  // the physics world up to date when read, and the vehicle.
+  struct MainThreadRead {
+    platform::Vector3 centerOfMass;
+    platform::Vector3 inertia;
+    platform::Quaternion inertiaRotation;
+    VEXA_CarController* vehicle = nullptr;
+  };
+  // Reads them (main thread, the physics world in sync).
+  MainThreadRead ReadOnMainThread();
+  // Fills the slot and this vehicle's entries of the per-wheel buffers, from
+  // `read`. Off the main thread (`mainThread` false) it writes only this
+  // vehicle's own state, entries and wheels, and when the step needs more (a
+  // teleport reset, new sprung masses, a wheel converted again) it returns
+  // false having changed nothing, for the main thread to gather it.
+  bool Gather(VEXA_WheelSolverSlot& slot, VEXA_WheelSolverWorld::Buffers& buffers, float deltaTime, float gravity,
+              const MainThreadRead& read, bool mainThread);
   // Applies the slot's impulses to the body (main thread).
   void ApplyImpulses(const VEXA_WheelSolverSlot& slot);
   // Publishes each wheel's result: writes only this vehicle's wheels and

@@ -37,6 +37,13 @@ double VEXA_WheelSolverWorld::lastFixedTime = std::numeric_limits<double>::quiet
 namespace {
 
 VEXA_WheelSolverWorld::Buffers g_buffers;
+// Each wheel's probe group keeps its mesh leaves from step to step; sized
+// with the buffers, so a step allocates nothing.
+std::vector<platform::SpherecastGroupCache> g_probeGroupCaches;
+// Per vehicle: the gather's main-thread reads, and whether its gather was
+// left to the main thread this step. Sized with the buffers.
+std::vector<VEXA_WheelSolver::MainThreadRead> g_mainThreadReads;
+std::vector<std::uint8_t> g_gatherDeferred;
 
 const bool g_wheelSolverWorldResets = platform::StaticResets::Register(&VEXA_WheelSolverWorld::ResetStatics);
 
@@ -191,6 +198,9 @@ void VEXA_WheelSolverWorld::Rebuild() {
   b.ownHitResults.Allocate(OwnHitCapacity);
   b.fallbackResults.Allocate(W);
   b.fallbackHits.Allocate(W);
+  g_probeGroupCaches.resize(W);
+  g_mainThreadReads.resize(vehicles.size());
+  g_gatherDeferred.resize(vehicles.size());
 
   int firstWheel = 0;
   int firstSample = 0;
@@ -213,6 +223,9 @@ void VEXA_WheelSolverWorld::Rebuild() {
 
 void VEXA_WheelSolverWorld::DisposeAll() {
   ForEachBuffer(g_buffers, [](auto& buffer) { buffer.Dispose(); });
+  g_probeGroupCaches = {};
+  g_mainThreadReads = {};
+  g_gatherDeferred = {};
 }
 
 void VEXA_WheelSolverWorld::Clear() {
@@ -339,7 +352,20 @@ void VEXA_WheelSolverWorld::Step(float deltaTime) {
   const Vector3 g = platform::Physics::gravity();
   const float gravity = g.magnitude();
 
-  for (std::size_t i = 0; i < vehicles.size(); ++i) vehicles[i]->Gather(b.slots[i], b, deltaTime, gravity);
+  // One sync of the physics world and the reads that would ask for it, on
+  // this thread; then each vehicle gathers on the workers, and the few that
+  // need more this step (a teleport, new sprung masses, a conversion) gather
+  // here after them, in vehicle order.
+  platform::Physics::SyncTransforms();
+  for (std::size_t i = 0; i < vehicles.size(); ++i) g_mainThreadReads[i] = vehicles[i]->ReadOnMainThread();
+  OverVehicles(static_cast<int>(vehicles.size()), [&](int begin, int end) {
+    for (int i = begin; i < end; ++i) {
+      const std::size_t v = static_cast<std::size_t>(i);
+      g_gatherDeferred[v] = vehicles[v]->Gather(b.slots[v], b, deltaTime, gravity, g_mainThreadReads[v], false) ? 0 : 1;
+    }
+  });
+  for (std::size_t i = 0; i < vehicles.size(); ++i)
+    if (g_gatherDeferred[i] != 0) vehicles[i]->Gather(b.slots[i], b, deltaTime, gravity, g_mainThreadReads[i], true);
 
   const int vehicleCount = static_cast<int>(vehicles.size());
   PrepareJob prepare{Span(b.slots),    Span(b.constants), Span(b.contactSettings), Span(b.steer),
@@ -347,7 +373,8 @@ void VEXA_WheelSolverWorld::Step(float deltaTime) {
   prepare.Schedule(vehicleCount);
   const std::int64_t t1 = platform::Clock::Timestamp();
 
-  platform::SpherecastCommand::ScheduleGroupedBatch(Span(b.commands), Span(b.results), kSamples, WheelsPerJob, 1)
+  platform::SpherecastCommand::ScheduleGroupedBatch(Span(b.commands), Span(b.results), kSamples, WheelsPerJob, 1,
+                                                    g_probeGroupCaches)
       .Complete();
 
   FilterOwnHits();

@@ -8,9 +8,10 @@
 // leaves; a step allocates nothing. The per-vehicle stages (prepare,
 // validate, solve) and the wheels' grouped sphere casts run on the host's
 // workers, each vehicle's or wheel's work writing only its own entries, so a
-// step gives the same bits on any worker count, and so does publishing the
-// wheels' results; the gather, the own-body re-casts, the fallback rays and
-// the body impulses run on the main thread. The world
+// step gives the same bits on any worker count, and so do gathering the
+// vehicles' inputs and publishing the wheels' results; a vehicle's rare
+// gather steps (teleport reset, conversion), the own-body re-casts, the
+// fallback rays and the body impulses run on the main thread. The world
 // stays unchanged while workers run.
 
 #include <array>

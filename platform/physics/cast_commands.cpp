@@ -32,6 +32,7 @@ struct CastBatch {
   // A grouped sphere batch: the caller's commands, cut into groups.
   std::span<const SpherecastCommand> grouped;
   int groupSize = 0;
+  std::span<SpherecastGroupCache> groupCaches;  // one per group, or empty
 };
 
 namespace {
@@ -96,8 +97,9 @@ void RunGroups(void* context, int begin, int end) {
       s.live = s.direction.sqrMagnitude() > 0.0f && command.distance >= 0.0f && command.radius >= 0.0f;
       s.reach = s.live ? CastReach(world, s.origin, command.distance, s.radius) : 0.0f;
     }
+    SpherecastGroupCache* cache = batch.groupCaches.empty() ? nullptr : &batch.groupCaches[static_cast<std::size_t>(g)];
     CastSweepGroup(world, sweeps, count, batch.results + static_cast<std::ptrdiff_t>(first) * batch.maxHits,
-                   batch.maxHits, stack);
+                   batch.maxHits, stack, cache);
   }
 }
 
@@ -120,6 +122,7 @@ JobHandle Schedule(std::span<const Command> commands, std::span<RaycastHit> resu
   }
   CastBatch& batch = Acquire(world);
   batch.grouped = {};
+  batch.groupCaches = {};
   batch.maxHits = maxHits;
   batch.results = results.data();
   batch.commands.clear();
@@ -142,7 +145,7 @@ JobHandle Schedule(std::span<const Command> commands, std::span<RaycastHit> resu
 }
 
 JobHandle ScheduleGroups(std::span<const SpherecastCommand> commands, std::span<RaycastHit> results, int groupSize,
-                         int minGroupsPerJob, int maxHits) {
+                         int minGroupsPerJob, int maxHits, std::span<SpherecastGroupCache> caches) {
   WorldImpl& world = PhysicsWorld::Current().impl();
   if (!world.SyncForQuery()) return {};
   if (groupSize < 1 || groupSize > kMaxGroupSweeps || maxHits > kMaxGroupHits) {
@@ -161,6 +164,11 @@ JobHandle ScheduleGroups(std::span<const SpherecastCommand> commands, std::span<
   batch.groupSize = groupSize;
   const std::size_t size = static_cast<std::size_t>(groupSize);
   const int groups = static_cast<int>((commands.size() + size - 1) / size);
+  if (!caches.empty() && caches.size() < static_cast<std::size_t>(groups)) {
+    PLATFORM_ASSERT(false, "A grouped cast batch takes one cache per group, or none");
+    caches = {};
+  }
+  batch.groupCaches = caches;
   world.BeginBatch();
   return Jobs::ScheduleParallelFor(groups, minGroupsPerJob, &RunGroups, &batch, &Finish);
 }
@@ -199,8 +207,8 @@ JobHandle SpherecastCommand::ScheduleBatch(std::span<const SpherecastCommand> co
 
 JobHandle SpherecastCommand::ScheduleGroupedBatch(std::span<const SpherecastCommand> commands,
                                                   std::span<RaycastHit> results, int groupSize, int minGroupsPerJob,
-                                                  int maxHits) {
-  return detail::ScheduleGroups(commands, results, groupSize, minGroupsPerJob, maxHits);
+                                                  int maxHits, std::span<SpherecastGroupCache> caches) {
+  return detail::ScheduleGroups(commands, results, groupSize, minGroupsPerJob, maxHits, caches);
 }
 
 }  // namespace platform

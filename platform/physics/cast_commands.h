@@ -14,6 +14,7 @@
 // valid and untouched until the handle is completed. Steady-state scheduling
 // allocates nothing.
 
+#include <cstdint>
 #include <span>
 
 #include "vexa/platform/jobs/jobs.h"
@@ -36,6 +37,28 @@ struct RaycastCommand {
                                  int minCommandsPerJob, int maxHits = 1);
 };
 
+// What one group of a grouped sphere batch keeps from one batch to the next:
+// for the last mesh colliders it met, the mesh tree's leaves in a box somewhat
+// larger than the one its casts covered. While the group's box stays inside
+// that box and the mesh is the one then cooked, the group tests those leaves
+// again instead of walking the mesh's tree; the answers are the same either
+// way. The caller keeps one per group and leaves it alone while a batch runs;
+// a fresh one holds nothing and fills as the group meets meshes. Its memory
+// is its own (about 2 KB), so keeping it allocates nothing per batch.
+struct SpherecastGroupCache {
+  static constexpr int kMeshes = 2;    // meshes remembered at once
+  static constexpr int kLeaves = 248;  // leaves remembered per mesh at most
+  struct Mesh {
+    std::uint64_t shape = 0;  // the cooked shape's serial, 0 when empty
+    unsigned short lo[3] = {0, 0, 0};  // the box, in the tree's quantized frame
+    unsigned short hi[3] = {0, 0, 0};
+    int count = 0;
+    std::int32_t leaves[kLeaves];  // node indices, in tree order
+  };
+  Mesh meshes[kMeshes];
+  int next = 0;  // the entry the next new mesh takes
+};
+
 struct SpherecastCommand {
   Vector3 origin;                               // world, m
   float radius = 0.0f;                          // m
@@ -54,9 +77,11 @@ struct SpherecastCommand {
   // against those. Everything runs on the workers, each group writing only
   // its own results; a last group may be shorter. maxHits is at most 16
   // here. The command array must stay untouched until the handle is
-  // completed.
+  // completed. `caches`, when not empty, holds one cache per group (see
+  // SpherecastGroupCache); group g uses and refills caches[g] only.
   static JobHandle ScheduleGroupedBatch(std::span<const SpherecastCommand> commands, std::span<RaycastHit> results,
-                                        int groupSize, int minGroupsPerJob, int maxHits = 1);
+                                        int groupSize, int minGroupsPerJob, int maxHits = 1,
+                                        std::span<SpherecastGroupCache> caches = {});
 };
 
 }  // namespace platform

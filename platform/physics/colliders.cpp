@@ -257,6 +257,9 @@ std::vector<std::vector<int>> HullFaces(const btConvexHullComputer& hull) {
   return faces;
 }
 
+// Serials of the shapes cooked so far (cooking runs on the main thread only).
+std::uint64_t g_colliderCookSerial = 0;
+
 void LogOnce(ColliderRec& rec, const std::string& text) {
   if (!rec.excluded) Debug::LogWarning(text, rec.collider);
   rec.excluded = true;
@@ -270,6 +273,7 @@ void CookShape(ColliderRec& rec, const Vector3& lossyScale) {
   rec.excluded = false;
   rec.shape.reset();
   g = ShapeGeometry{};
+  g.cookSerial = ++g_colliderCookSerial;
   rec.shapeOffset = btVector3(0, 0, 0);
   const Vector3 scale = Abs(lossyScale);
   Collider* c = rec.collider;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "vexa/platform/physics/cast_commands.h"
 #include "vexa/platform/physics/collider.h"
 #include "vexa/platform/physics/detail/world_impl.h"
 #include "vexa/platform/physics/physics.h"
@@ -49,6 +50,20 @@ struct CastMesh final : TriangleVisitor {
       hit = h;
       hit.triangle = triangle;
       found = true;
+    }
+  }
+  // The sphere over a list of triangles, four at a time: the lanes the wide
+  // test shows missing (with the nearest hit so far as the reach, and so for
+  // any nearer one) are skipped, the rest go one by one, in list order, as
+  // processNode takes them, so the answer is the one-by-one answer.
+  void SweepListed(const TriangleList& list) {
+    for (int first = 0; first < list.count; first += 4) {
+      const int lanes = std::min(4, list.count - first);
+      Vector3 a[4], b[4], c[4];
+      for (int k = 0; k < 4; ++k) Corners(list.indices[first + std::min(k, lanes - 1)], a[k], b[k], c[k]);
+      const unsigned misses = geom::SweepSphereTriangleMisses4(origin, direction, best, radius, a, b, c, true);
+      for (int k = 0; k < lanes; ++k)
+        if ((misses & (1u << k)) == 0) processNode(0, list.indices[first + k]);
     }
   }
   Vector3 origin, direction;
@@ -187,7 +202,9 @@ bool CastShape(const ColliderRec& rec, const btTransform& xf, const Vector3& ori
       visit.best = distance;
       const btVector3 from = ToBt(o);
       const btVector3 to = ToBt(o + d * distance);
-      if (castTriangles != nullptr)
+      if (castTriangles != nullptr && radius > 0.0f)
+        visit.SweepListed(*castTriangles);
+      else if (castTriangles != nullptr)
         for (int t = 0; t < castTriangles->count; ++t) visit.processNode(0, castTriangles->indices[t]);
       else if (radius > 0.0f)
         bvh->reportBoxCastOverlappingNodex(&visit, from, to, btVector3(-radius, -radius, -radius),
@@ -470,6 +487,11 @@ struct SweepTests {
   unsigned short overlapQuantized[2][3];
 };
 
+// How far a group's cached box reaches past the box its casts covered, in the
+// mesh's frame (m): about a step's travel at road speeds, so a driving wheel
+// gathers its mesh leaves again every few steps, not every step.
+constexpr float kGroupCacheMargin = 0.75f;
+
 // Grows the box lo..hi (empty while `any` is false) to hold a..b.
 void Enclose(btVector3& lo, btVector3& hi, bool& any, const btVector3& a, const btVector3& b) {
   if (!any) {
@@ -508,7 +530,7 @@ struct GroupCollector final : btDbvt::ICollide {
     if (!any) return;
     const btTransform xf = rec.ShapeWorld();
     const btOptimizedBvh* bvh = rec.geom.kind == ShapeKind::Mesh ? BvhOf(rec) : nullptr;
-    const bool listed = bvh != nullptr && GatherLeaves(*bvh, xf, wanted);
+    const bool listed = bvh != nullptr && GatherLeaves(*bvh, xf, wanted, rec.geom.cookSerial);
     for (int i = 0; i < count; ++i) {
       if (!wanted[i]) continue;
       const GroupSweep& s = sweeps[i];
@@ -517,7 +539,7 @@ struct GroupCollector final : btDbvt::ICollide {
         cast.indices = castScratch;
         overlap.indices = overlapScratch;
         for (int k = 0; k < leafCount; ++k) {
-          const btQuantizedBvhNode& leaf = *leaves[k];
+          const btQuantizedBvhNode& leaf = nodeBase[leafList[k]];
           if (tests[i].CastLeaf(*bvh, leaf)) castScratch[cast.count++] = leaf.getTriangleIndex();
           if (tests[i].OverlapLeaf(leaf)) overlapScratch[overlap.count++] = leaf.getTriangleIndex();
         }
@@ -532,9 +554,12 @@ struct GroupCollector final : btDbvt::ICollide {
   }
 
   // The mesh tree's leaves that meet the box every wanted sweep's queries
-  // cover, in tree order (the tree's own stackless walk); false when there are
-  // more than the list holds, or the tree is not the quantized kind.
-  bool GatherLeaves(const btOptimizedBvh& bvh, const btTransform& xf, const bool* wanted) {
+  // cover, in tree order, as node indices in `leafList`: from the group's
+  // cache while the cached box still holds this box, otherwise from the tree
+  // (for a box grown by kGroupCacheMargin, kept in the cache, when its leaves
+  // fit there). False when there are more than the scratch holds, or the tree
+  // is not the quantized kind.
+  bool GatherLeaves(const btOptimizedBvh& bvh, const btTransform& xf, const bool* wanted, std::uint64_t shape) {
     auto& tree = const_cast<btOptimizedBvh&>(bvh);
     if (!tree.isQuantized()) return false;
     btVector3 lo(0, 0, 0), hi(0, 0, 0);
@@ -549,34 +574,79 @@ struct GroupCollector final : btDbvt::ICollide {
     bvh.quantizeWithClamp(qlo, lo, 0);
     bvh.quantizeWithClamp(qhi, hi, 1);
     const QuantizedNodeArray& nodes = tree.getQuantizedNodeArray();
+    nodeBase = nodes.size() > 0 ? &nodes[0] : nullptr;
     leafCount = 0;
+    leafList = leafScratch;
     if (nodes.size() == 0) return true;
-    const btQuantizedBvhNode* node = &nodes[0];
+    if (cache != nullptr && shape != 0) {
+      SpherecastGroupCache::Mesh* kept = nullptr;
+      for (SpherecastGroupCache::Mesh& m : cache->meshes)
+        if (m.shape == shape) kept = &m;
+      if (kept != nullptr && Holds(*kept, qlo, qhi)) {
+        leafList = kept->leaves;
+        leafCount = kept->count;
+        return true;
+      }
+      if (kept == nullptr) {
+        kept = &cache->meshes[cache->next];
+        cache->next = (cache->next + 1) % SpherecastGroupCache::kMeshes;
+      }
+      const btVector3 margin(kGroupCacheMargin, kGroupCacheMargin, kGroupCacheMargin);
+      kept->shape = 0;
+      bvh.quantizeWithClamp(kept->lo, lo - margin, 0);
+      bvh.quantizeWithClamp(kept->hi, hi + margin, 1);
+      kept->count = WalkLeaves(*nodeBase, kept->lo, kept->hi, kept->leaves, SpherecastGroupCache::kLeaves);
+      if (kept->count >= 0) {
+        kept->shape = shape;
+        leafList = kept->leaves;
+        leafCount = kept->count;
+        return true;
+      }
+    }
+    leafCount = WalkLeaves(*nodeBase, qlo, qhi, leafScratch, kGroupTriangles);
+    return leafCount >= 0;
+  }
+
+  static bool Holds(const SpherecastGroupCache::Mesh& m, const unsigned short* qlo, const unsigned short* qhi) {
+    for (int i = 0; i < 3; ++i)
+      if (qlo[i] < m.lo[i] || qhi[i] > m.hi[i]) return false;
+    return true;
+  }
+
+  // The indices of the leaves meeting the quantized box, in tree order (the
+  // tree's own stackless walk from `root`); -1 when more than `capacity`.
+  static int WalkLeaves(const btQuantizedBvhNode& root, const unsigned short* qlo, const unsigned short* qhi,
+                        std::int32_t* out, int capacity) {
+    const btQuantizedBvhNode* node = &root;
     const int end = node->isLeafNode() ? 1 : node->getEscapeIndex();
+    int found = 0;
     int at = 0;
     while (at < end) {
       const bool overlap =
           testQuantizedAabbAgainstQuantizedAabb(qlo, qhi, node->m_quantizedAabbMin, node->m_quantizedAabbMax);
       const bool leaf = node->isLeafNode();
       if (leaf && overlap) {
-        if (leafCount == kGroupTriangles) return false;
-        leaves[leafCount++] = node;
+        if (found == capacity) return -1;
+        out[found++] = at;
       }
       const int step = overlap || leaf ? 1 : node->getEscapeIndex();
       node += step;
       at += step;
     }
-    return true;
+    return found;
   }
 
   const GroupSweep* sweeps = nullptr;
   SweepTests* tests = nullptr;
+  SpherecastGroupCache* cache = nullptr;
   int count = 0;
   RaycastHit* results = nullptr;
   int capacity = 1;
   int found[kMaxGroupSweeps] = {};
   std::uint64_t serials[kMaxGroupSweeps * kMaxGroupHits];
-  const btQuantizedBvhNode* leaves[kGroupTriangles];
+  const btQuantizedBvhNode* nodeBase = nullptr;
+  const std::int32_t* leafList = nullptr;
+  std::int32_t leafScratch[kGroupTriangles];
   int leafCount = 0;
   int castScratch[kGroupTriangles];
   int overlapScratch[kGroupTriangles];
@@ -585,7 +655,7 @@ struct GroupCollector final : btDbvt::ICollide {
 }  // namespace
 
 void CastSweepGroup(const WorldImpl& world, const GroupSweep* sweeps, int count, RaycastHit* results, int capacity,
-                    btAlignedObjectArray<const btDbvtNode*>& stack) {
+                    btAlignedObjectArray<const btDbvtNode*>& stack, SpherecastGroupCache* cache) {
   count = std::min(count, kMaxGroupSweeps);
   capacity = std::clamp(capacity, 1, kMaxGroupHits);
   SweepTests tests[kMaxGroupSweeps];
@@ -603,6 +673,7 @@ void CastSweepGroup(const WorldImpl& world, const GroupSweep* sweeps, int count,
   GroupCollector collector;
   collector.sweeps = sweeps;
   collector.tests = tests;
+  collector.cache = cache;
   collector.count = count;
   collector.results = results;
   collector.capacity = capacity;

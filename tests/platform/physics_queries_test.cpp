@@ -21,6 +21,18 @@ namespace {
 using namespace platform;
 using platform_test::Kind;
 
+// The grouped answers are the single ones, bit for bit; counts the hits.
+void ExpectSameHits(const std::vector<RaycastHit>& grouped, const std::vector<RaycastHit>& single, int& hits) {
+  for (std::size_t i = 0; i < single.size(); ++i) {
+    hits += single[i].collider() != nullptr;
+    ASSERT_EQ(grouped[i].colliderId, single[i].colliderId) << i;
+    ASSERT_EQ(grouped[i].triangleIndex, single[i].triangleIndex) << i;
+    ASSERT_EQ(std::memcmp(&grouped[i].point, &single[i].point, sizeof(Vector3)), 0) << i;
+    ASSERT_EQ(std::memcmp(&grouped[i].normal, &single[i].normal, sizeof(Vector3)), 0) << i;
+    ASSERT_EQ(std::memcmp(&grouped[i].distance, &single[i].distance, sizeof(float)), 0) << i;
+  }
+}
+
 // One collider of each kind, 10 m apart along x, their tops at y = 0.5
 // (the mesh: a 4 m grid at y = 0). Plus a box turned 30° about y.
 class PhysicsQueries : public platform_test::PhysicsTest {
@@ -341,14 +353,8 @@ TEST_F(PhysicsQueries, GroupedSphereCastsEqualUngroupedBitForBit) {
       SpherecastCommand::ScheduleBatch(commands, single, 8, maxHits).Complete();
       SpherecastCommand::ScheduleGroupedBatch(commands, grouped, kGroup, 2, maxHits).Complete();
       int hits = 0;
-      for (std::size_t i = 0; i < single.size(); ++i) {
-        hits += single[i].collider() != nullptr;
-        ASSERT_EQ(grouped[i].colliderId, single[i].colliderId) << i;
-        ASSERT_EQ(grouped[i].triangleIndex, single[i].triangleIndex) << i;
-        ASSERT_EQ(std::memcmp(&grouped[i].point, &single[i].point, sizeof(Vector3)), 0) << i;
-        ASSERT_EQ(std::memcmp(&grouped[i].normal, &single[i].normal, sizeof(Vector3)), 0) << i;
-        ASSERT_EQ(std::memcmp(&grouped[i].distance, &single[i].distance, sizeof(float)), 0) << i;
-      }
+      ExpectSameHits(grouped, single, hits);
+      if (HasFatalFailure()) return;
       EXPECT_GT(hits, static_cast<int>(commands.size()) / 2);
     }
   }
@@ -364,6 +370,60 @@ TEST_F(PhysicsQueries, GroupedSphereCastsEqualUngroupedBitForBit) {
   std::vector<RaycastHit> many(commands.size() * 17);
   EXPECT_FALSE(SpherecastCommand::ScheduleGroupedBatch(commands, many, kGroup, 2, 17).IsPending());
   EXPECT_EQ(expect.count(), 2u);
+}
+
+// Wheel-like groups that keep their mesh leaves from batch to batch: as the
+// groups creep along (inside their cached boxes, then out of them), as the
+// mesh moves under them and as it is scaled (cooked again), every batch
+// answers what the ungrouped casts answer, bit for bit.
+TEST_F(PhysicsQueries, GroupedSphereCastsKeepingTheirLeavesEqualUngroupedBitForBit) {
+  Build();
+  GameObject* dense = GameObject::Create("Dense");
+  dense->AddComponent<MeshCollider>()->SetSharedMesh(GridMesh(16, 8.0f));
+  constexpr int kGroup = 7;
+  constexpr int kGroups = 24;
+  std::vector<SpherecastGroupCache> caches(kGroups);
+  std::vector<SpherecastCommand> commands(kGroup * kGroups);
+  struct Change {
+    float creep;  // m each group moved along x since the last batch
+    Vector3 meshAt;
+    float meshScale;
+  };
+  const Change changes[] = {{0.0f, {0, 0, 0}, 1.0f},  {0.0f, {0, 0, 0}, 1.0f},   {0.05f, {0, 0, 0}, 1.0f},
+                            {0.3f, {0, 0, 0}, 1.0f},  {0.9f, {0, 0, 0}, 1.0f},   {0.0f, {0.07f, 0, 0}, 1.0f},
+                            {0.02f, {0.07f, 0, 0}, 1.0f}, {0.0f, {0.07f, 0, 0}, 1.25f}, {0.1f, {0.07f, 0, 0}, 1.25f}};
+  for (int workers : {1, 8}) {
+    SCOPED_TRACE(workers);
+    Jobs::SetWorkerCount(workers);
+    float creep = 0.0f;
+    for (const Change& change : changes) {
+      creep += change.creep;
+      dense->transform().SetPosition(change.meshAt);
+      dense->transform().SetLocalScale(Vector3(change.meshScale, 1.0f, change.meshScale));
+      for (int g = 0; g < kGroups; ++g)
+        for (int i = 0; i < kGroup; ++i) {
+          const float x = -3.8f + static_cast<float>(g % 6) * 1.1f + static_cast<float>(i) * 0.1f + creep;
+          const float z = -3.0f + static_cast<float>(g / 6) * 1.7f + 0.03f * static_cast<float>(i);
+          commands[static_cast<std::size_t>(g * kGroup + i)] =
+              SpherecastCommand{{x, 1.0f, z}, 0.3f, g % 3 == 0 ? Vector3(0.05f, -1, 0.02f) : Vector3::down(), 2.0f};
+        }
+      std::vector<RaycastHit> single(commands.size());
+      std::vector<RaycastHit> grouped(commands.size());
+      SpherecastCommand::ScheduleBatch(commands, single, 8).Complete();
+      SpherecastCommand::ScheduleGroupedBatch(commands, grouped, kGroup, 2, 1, caches).Complete();
+      int hits = 0;
+      ExpectSameHits(grouped, single, hits);
+      if (HasFatalFailure()) return;
+      EXPECT_EQ(hits, static_cast<int>(commands.size()));
+      for (const SpherecastGroupCache& cache : caches) EXPECT_NE(cache.meshes[0].shape, 0u) << "kept its leaves";
+    }
+  }
+  // A cache list shorter than the groups is refused, and the batch runs without it.
+  platform_test::ExpectAssertions expect;
+  std::vector<RaycastHit> out(commands.size());
+  SpherecastCommand::ScheduleGroupedBatch(commands, out, kGroup, 2, 1, std::span(caches).first(3)).Complete();
+  EXPECT_EQ(expect.count(), 1u);
+  EXPECT_NE(out[0].collider(), nullptr);
 }
 
 TEST_F(PhysicsQueries, ChangesDuringABatchAndQueriesOffTheMainThreadAssert) {

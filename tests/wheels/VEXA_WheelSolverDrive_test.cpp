@@ -184,7 +184,18 @@ class ScriptedDriver : public platform::Behaviour {
  public:
   std::vector<VEXA_CarController*> cars;
   int step = 0;
+  // The rare steps, when set: car 3 teleported at step 200, car 5 made
+  // heavier at step 300, a wheel of car 7 given new settings at step 400.
+  bool disturb = false;
   void FixedUpdate() override {
+    if (disturb && cars.size() > 7) {
+      if (step == 200) {
+        platform::Rigidbody* body = cars[3]->Rigid().get();
+        body->SetPosition(body->position() + Vector3{40.0f, 0.0f, 0.0f});
+      }
+      if (step == 300) cars[5]->Rigid()->SetMass(cars[5]->Rigid()->mass() * 1.2f);
+      if (step == 400) SolverTest::Wheel(cars[7], 1)->BumpSettingsRevision();
+    }
     const float t = static_cast<float>(step++) * 0.02f;
     for (std::size_t i = 0; i < cars.size(); ++i) {
       const float phase = static_cast<float>(i) * 0.7f;
@@ -202,7 +213,8 @@ class ScriptedDriver : public platform::Behaviour {
 };
 
 // Position, rotation, velocity and angular velocity of every body after every step.
-std::vector<float> Drive(platform_test::RuntimeTest& test, int workers, int cars, int steps) {
+std::vector<float> Drive(platform_test::RuntimeTest& test, int workers, int cars, int steps, bool disturb = false,
+                         int* teleportResets = nullptr) {
   static_cast<void>(test);
   platform::Runtime runtime;
   platform::Jobs::SetWorkerCount(workers);  // after the runtime, which resets it
@@ -221,6 +233,7 @@ std::vector<float> Drive(platform_test::RuntimeTest& test, int workers, int cars
   options.tires = false;
   VEXA_DemoCar::Register(VEXA_DemoCar::TemplateName, options);
   auto* driver = GameObject::Create("Driver")->AddComponent<ScriptedDriver>();
+  driver->disturb = disturb;
   for (int i = 0; i < cars; ++i) {
     const float x = static_cast<float>(i % 5) * 30.0f - 60.0f;
     const float z = static_cast<float>(i / 5) * 30.0f - 45.0f;
@@ -239,6 +252,10 @@ std::vector<float> Drive(platform_test::RuntimeTest& test, int workers, int cars
       const platform::Quaternion q = body->rotation();
       trace.insert(trace.end(), {p.x, p.y, p.z, q.x, q.y, q.z, q.w, v.x, v.y, v.z, w.x, w.y, w.z});
     }
+  }
+  if (teleportResets != nullptr) {
+    *teleportResets = 0;
+    for (VEXA_CarController* car : driver->cars) *teleportResets += car->WheelSolver()->TeleportResets;
   }
   platform::Jobs::SetWorkerCount(0);
   return trace;
@@ -267,6 +284,24 @@ TEST_F(SolverTest, TwentyCarsDriveBitIdenticallyOnOneWorkerAndOnAll) {
   // The cars did move: they drove off their spawn points (on the ground plane).
   const std::size_t last = one.size() - 13 * kCars;
   EXPECT_GT(std::hypot(one[last] - one[0], one[last + 2] - one[2]), 10.0f);
+}
+
+// The steps a vehicle gathers on the main thread (a teleport reset, new
+// sprung masses after a mass change, a wheel converted again) among the
+// others gathering on the workers: the same bits on one worker and on all.
+TEST_F(SolverTest, RareGatherStepsGiveTheSameBitsOnOneWorkerAndOnAll) {
+  constexpr int kCars = 12;
+  constexpr int kSteps = 450;
+  runtime_.reset();
+  int resetsOne = 0, resetsAll = 0;
+  const std::vector<float> one = Drive(*this, 1, kCars, kSteps, true, &resetsOne);
+  const std::vector<float> all = Drive(*this, 0, kCars, kSteps, true, &resetsAll);
+  const std::vector<float> calm = Drive(*this, 0, kCars, kSteps);
+  runtime_ = std::make_unique<platform::Runtime>();
+  EXPECT_EQ(FirstDifference(one, all, kCars), -1);
+  EXPECT_EQ(resetsOne, 1);
+  EXPECT_EQ(resetsAll, 1);
+  EXPECT_EQ(FirstDifference(all, calm, kCars), 200) << "the teleport shows in the step it was made";
 }
 
 }  // namespace

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace platform::detail::geom {
 
 namespace {
@@ -414,6 +418,152 @@ bool SweepSphereTriangle(const Vector3& o, const Vector3& d, float maxT, float r
   }
   return found;
 }
+
+#if defined(__SSE2__)
+
+namespace {
+
+// Four lanes of 3-vectors, one triangle per lane. Each operation is the one
+// Vector3 makes, in its order (products summed left to right), so every lane
+// rounds exactly as the single test does.
+struct Sweep4Vec {
+  __m128 x, y, z;
+};
+
+Sweep4Vec Sweep4Splat(const Vector3& v) { return {_mm_set1_ps(v.x), _mm_set1_ps(v.y), _mm_set1_ps(v.z)}; }
+Sweep4Vec Sweep4Add(const Sweep4Vec& a, const Sweep4Vec& b) {
+  return {_mm_add_ps(a.x, b.x), _mm_add_ps(a.y, b.y), _mm_add_ps(a.z, b.z)};
+}
+Sweep4Vec Sweep4Sub(const Sweep4Vec& a, const Sweep4Vec& b) {
+  return {_mm_sub_ps(a.x, b.x), _mm_sub_ps(a.y, b.y), _mm_sub_ps(a.z, b.z)};
+}
+Sweep4Vec Sweep4Scale(const Sweep4Vec& a, __m128 s) { return {_mm_mul_ps(a.x, s), _mm_mul_ps(a.y, s), _mm_mul_ps(a.z, s)}; }
+__m128 Sweep4Dot(const Sweep4Vec& a, const Sweep4Vec& b) {
+  return _mm_add_ps(_mm_add_ps(_mm_mul_ps(a.x, b.x), _mm_mul_ps(a.y, b.y)), _mm_mul_ps(a.z, b.z));
+}
+Sweep4Vec Sweep4Cross(const Sweep4Vec& a, const Sweep4Vec& b) {
+  return {_mm_sub_ps(_mm_mul_ps(a.y, b.z), _mm_mul_ps(a.z, b.y)), _mm_sub_ps(_mm_mul_ps(a.z, b.x), _mm_mul_ps(a.x, b.z)),
+          _mm_sub_ps(_mm_mul_ps(a.x, b.y), _mm_mul_ps(a.y, b.x))};
+}
+__m128 Sweep4Select(__m128 mask, __m128 a, __m128 b) { return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b)); }
+__m128 Sweep4Negate(__m128 a) { return _mm_xor_ps(a, _mm_set1_ps(-0.0f)); }
+
+// RaySphere's answer (hit or not) per lane, for a sphere of squared radius rr at c.
+__m128 Sweep4RaySphere(const Sweep4Vec& o, const Sweep4Vec& d, __m128 maxT, const Sweep4Vec& c, __m128 rr) {
+  const __m128 zero = _mm_setzero_ps();
+  const Sweep4Vec m = Sweep4Sub(o, c);
+  const __m128 cc = _mm_sub_ps(Sweep4Dot(m, m), rr);
+  const __m128 b = Sweep4Dot(m, d);
+  const __m128 disc = _mm_sub_ps(_mm_mul_ps(b, b), cc);
+  const __m128 real = _mm_cmpge_ps(disc, zero);
+  __m128 ok = _mm_and_ps(_mm_and_ps(_mm_cmpgt_ps(cc, zero), _mm_cmple_ps(b, zero)), real);
+  const __m128 root = _mm_sqrt_ps(Sweep4Select(real, disc, zero));
+  const __m128 t = _mm_max_ps(_mm_sub_ps(Sweep4Negate(b), root), zero);
+  return _mm_and_ps(ok, _mm_cmple_ps(t, maxT));
+}
+
+// Lanes where RayCapsule(o, d, maxT, a, b, r) may answer a hit: it does, or
+// the edge is degenerate.
+__m128 Sweep4EdgeMayTouch(const Sweep4Vec& o, const Sweep4Vec& d, __m128 maxT, __m128 rr, const Sweep4Vec& a,
+                          const Sweep4Vec& b) {
+  const __m128 zero = _mm_setzero_ps();
+  const __m128 one = _mm_set1_ps(1.0f);
+  const __m128 tiny = _mm_set1_ps(kTiny);
+  const Sweep4Vec ab = Sweep4Sub(b, a);
+  const __m128 l2 = Sweep4Dot(ab, ab);
+  const __m128 degenerate = _mm_cmple_ps(l2, tiny);
+  const __m128 l2s = Sweep4Select(degenerate, one, l2);
+  // The start inside the capsule misses (ClosestPointOnSegment's clamp).
+  const Sweep4Vec ao = Sweep4Sub(o, a);
+  const __m128 along = _mm_div_ps(Sweep4Dot(ao, ab), l2s);
+  const __m128 clamped =
+      Sweep4Select(_mm_cmplt_ps(along, zero), zero, Sweep4Select(_mm_cmplt_ps(one, along), one, along));
+  const Sweep4Vec q = Sweep4Sub(Sweep4Add(a, Sweep4Scale(ab, clamped)), o);
+  const __m128 inside = _mm_cmple_ps(Sweep4Dot(q, q), rr);
+  // The side of the cylinder.
+  const Sweep4Vec dPerp = Sweep4Sub(d, Sweep4Scale(ab, _mm_div_ps(Sweep4Dot(d, ab), l2s)));
+  const Sweep4Vec mPerp = Sweep4Sub(ao, Sweep4Scale(ab, _mm_div_ps(Sweep4Dot(ao, ab), l2s)));
+  const __m128 qa = Sweep4Dot(dPerp, dPerp);
+  const __m128 across = _mm_cmpgt_ps(qa, tiny);
+  const __m128 qb = Sweep4Dot(mPerp, dPerp);
+  const __m128 qc = _mm_sub_ps(Sweep4Dot(mPerp, mPerp), rr);
+  const __m128 disc = _mm_sub_ps(_mm_mul_ps(qb, qb), _mm_mul_ps(qa, qc));
+  const __m128 real = _mm_cmpge_ps(disc, zero);
+  __m128 side = _mm_and_ps(_mm_and_ps(across, real), _mm_and_ps(_mm_cmpgt_ps(qc, zero), _mm_cmplt_ps(qb, zero)));
+  const __m128 root = _mm_sqrt_ps(Sweep4Select(real, disc, zero));
+  const __m128 t = _mm_div_ps(_mm_sub_ps(Sweep4Negate(qb), root), Sweep4Select(across, qa, one));
+  side = _mm_and_ps(side, _mm_and_ps(_mm_cmpge_ps(t, zero), _mm_cmple_ps(t, maxT)));
+  const __m128 s = _mm_div_ps(Sweep4Dot(Sweep4Add(ao, Sweep4Scale(d, t)), ab), l2s);
+  side = _mm_and_ps(side, _mm_and_ps(_mm_cmpge_ps(s, zero), _mm_cmple_ps(s, one)));
+  // The end caps.
+  const __m128 caps = _mm_or_ps(Sweep4RaySphere(o, d, maxT, a, rr), Sweep4RaySphere(o, d, maxT, b, rr));
+  return _mm_or_ps(degenerate, _mm_andnot_ps(inside, _mm_or_ps(side, caps)));
+}
+
+}  // namespace
+
+unsigned SweepSphereTriangleMisses4(const Vector3& origin, const Vector3& direction, float maxT, float r,
+                                    const Vector3* a, const Vector3* b, const Vector3* c, bool frontOnly) {
+  const __m128 zero = _mm_setzero_ps();
+  const __m128 one = _mm_set1_ps(1.0f);
+  const __m128 radius = _mm_set1_ps(r);
+  const __m128 rr = _mm_set1_ps(r * r);
+  const __m128 reach = _mm_set1_ps(maxT);
+  const Sweep4Vec o = Sweep4Splat(origin);
+  const Sweep4Vec d = Sweep4Splat(direction);
+  const Sweep4Vec va = {_mm_setr_ps(a[0].x, a[1].x, a[2].x, a[3].x), _mm_setr_ps(a[0].y, a[1].y, a[2].y, a[3].y),
+                        _mm_setr_ps(a[0].z, a[1].z, a[2].z, a[3].z)};
+  const Sweep4Vec vb = {_mm_setr_ps(b[0].x, b[1].x, b[2].x, b[3].x), _mm_setr_ps(b[0].y, b[1].y, b[2].y, b[3].y),
+                        _mm_setr_ps(b[0].z, b[1].z, b[2].z, b[3].z)};
+  const Sweep4Vec vc = {_mm_setr_ps(c[0].x, c[1].x, c[2].x, c[3].x), _mm_setr_ps(c[0].y, c[1].y, c[2].y, c[3].y),
+                        _mm_setr_ps(c[0].z, c[1].z, c[2].z, c[3].z)};
+  // The face, as SweepSphereTriangle meets it first.
+  const Sweep4Vec raw = Sweep4Cross(Sweep4Sub(vb, va), Sweep4Sub(vc, va));
+  const __m128 len2 = Sweep4Dot(raw, raw);
+  const __m128 flat = _mm_cmple_ps(len2, _mm_set1_ps(kTiny));
+  const __m128 len = Sweep4Select(flat, one, _mm_sqrt_ps(len2));
+  Sweep4Vec n = {_mm_div_ps(raw.x, len), _mm_div_ps(raw.y, len), _mm_div_ps(raw.z, len)};
+  __m128 dist = Sweep4Dot(Sweep4Sub(o, va), n);
+  const __m128 behind = _mm_cmplt_ps(dist, zero);
+  __m128 rejected = zero;
+  if (frontOnly) {
+    rejected = behind;
+  } else {
+    n = {Sweep4Select(behind, Sweep4Negate(n.x), n.x), Sweep4Select(behind, Sweep4Negate(n.y), n.y),
+         Sweep4Select(behind, Sweep4Negate(n.z), n.z)};
+    dist = Sweep4Select(behind, Sweep4Negate(dist), dist);
+  }
+  const __m128 approach = Sweep4Dot(d, n);
+  __m128 face = _mm_and_ps(_mm_cmplt_ps(approach, zero), _mm_cmpge_ps(dist, radius));
+  const __m128 t = _mm_div_ps(_mm_sub_ps(dist, radius), Sweep4Select(face, Sweep4Negate(approach), one));
+  face = _mm_and_ps(face, _mm_cmple_ps(t, reach));
+  // Lanes off the face take t = 0, so no far value reaches the products.
+  const Sweep4Vec p = Sweep4Sub(Sweep4Add(o, Sweep4Scale(d, _mm_and_ps(face, t))), Sweep4Scale(n, radius));
+  const __m128 onA = _mm_cmpge_ps(Sweep4Dot(Sweep4Cross(Sweep4Sub(vb, va), Sweep4Sub(p, va)), raw), zero);
+  const __m128 onB = _mm_cmpge_ps(Sweep4Dot(Sweep4Cross(Sweep4Sub(vc, vb), Sweep4Sub(p, vb)), raw), zero);
+  const __m128 onC = _mm_cmpge_ps(Sweep4Dot(Sweep4Cross(Sweep4Sub(va, vc), Sweep4Sub(p, vc)), raw), zero);
+  face = _mm_and_ps(face, _mm_and_ps(onA, _mm_and_ps(onB, onC)));
+  // Then its edges, each a capsule.
+  const __m128 edges = _mm_or_ps(Sweep4EdgeMayTouch(o, d, reach, rr, va, vb),
+                                 _mm_or_ps(Sweep4EdgeMayTouch(o, d, reach, rr, vb, vc),
+                                           Sweep4EdgeMayTouch(o, d, reach, rr, vc, va)));
+  const __m128 may = _mm_or_ps(flat, _mm_andnot_ps(rejected, _mm_or_ps(face, edges)));
+  return static_cast<unsigned>(~_mm_movemask_ps(may)) & 0xFu;
+}
+
+#else
+
+unsigned SweepSphereTriangleMisses4(const Vector3& o, const Vector3& d, float maxT, float r, const Vector3* a,
+                                    const Vector3* b, const Vector3* c, bool frontOnly) {
+  unsigned misses = 0;
+  for (int k = 0; k < 4; ++k) {
+    LocalHit h;
+    if (!SweepSphereTriangle(o, d, maxT, r, a[k], b[k], c[k], frontOnly, h)) misses |= 1u << k;
+  }
+  return misses;
+}
+
+#endif
 
 bool SweepSphereHull(const Vector3& o, const Vector3& d, float maxT, float r, const HullGeometry& hull,
                      LocalHit& hit) {

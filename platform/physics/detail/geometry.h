@@ -68,6 +68,14 @@ bool SweepSphereCapsule(const Vector3& o, const Vector3& d, float maxT, float r,
 // that would reach it from behind.
 bool SweepSphereTriangle(const Vector3& o, const Vector3& d, float maxT, float r, const Vector3& a,
                          const Vector3& b, const Vector3& c, bool frontOnly, LocalHit& hit);
+// Four triangles (a[k], b[k], c[k]) against one sweep at once: bit k of the
+// answer is set when SweepSphereTriangle(o, d, maxT, r, a[k], b[k], c[k],
+// frontOnly, ...) would miss, found with the very arithmetic it uses, so a set
+// bit is never wrong; a clear bit means it may touch (degenerate triangles and
+// edges always read so). It also misses for any smaller maxT. A caller runs
+// the single test on the clear lanes only, and its answers keep their bits.
+unsigned SweepSphereTriangleMisses4(const Vector3& o, const Vector3& d, float maxT, float r, const Vector3* a,
+                                    const Vector3* b, const Vector3* c, bool frontOnly);
 bool SweepSphereHull(const Vector3& o, const Vector3& d, float maxT, float r, const HullGeometry& hull,
                      LocalHit& hit);
 

@@ -34,6 +34,7 @@ class PhysicMaterial;
 class PhysicsWorld;
 class Rigidbody;
 class Transform;
+struct SpherecastGroupCache;
 }  // namespace platform
 
 namespace platform::detail {
@@ -79,6 +80,9 @@ struct ShapeGeometry {
   float volume = 0.0f;
   Vector3 centroid;
   Inertia inertia;
+  // Serial of this cooking, unique in the process (0: never cooked), so what
+  // a query keeps about the shape can tell it is still the same shape.
+  std::uint64_t cookSerial = 0;
 
   Vector3 SegmentA() const;
   Vector3 SegmentB() const;
@@ -318,8 +322,10 @@ constexpr int kGroupTriangles = 512;  // mesh triangles a group gathers at most 
 // sweep i fills results[i * capacity ...] exactly as QueryEngine::Cast over
 // its own candidates would. Any thread, while a batch holds the world still;
 // `stack` is the caller's traversal scratch.
+// `cache`, when given, is the group's own from the last batch: mesh leaves
+// gathered then are used again where they still cover the group's box.
 void CastSweepGroup(const WorldImpl& world, const GroupSweep* sweeps, int count, RaycastHit* results, int capacity,
-                    btAlignedObjectArray<const btDbvtNode*>& stack);
+                    btAlignedObjectArray<const btDbvtNode*>& stack, SpherecastGroupCache* cache = nullptr);
 bool BoxOverlapsShape(const ColliderRec& rec, const btTransform& world, const Vector3& center,
                       const Vector3& halfExtents, const Quaternion& orientation);
 // The collider's point nearest to p (shape frame at `world`); false when the
