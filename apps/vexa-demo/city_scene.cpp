@@ -283,6 +283,9 @@ class CityBuilder {
       mesh->SetUV(std::move(batch.uv));
       mesh->SetColors(std::move(batch.colors));
       mesh->SetTriangles(std::move(batch.triangles));
+      // Setting the vertices leaves the bounds empty at the origin; the
+      // renderer picks each tile's lamps (and culls it) by its bounds.
+      mesh->RecalculateBounds();
       city_.tiles.push_back({static_cast<CityContent::Surface>(std::get<0>(key)), std::move(mesh)});
     }
     batches_.clear();

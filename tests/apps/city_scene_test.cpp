@@ -1,7 +1,8 @@
 // The demo city in the test process: its layout record keeps the areas the
 // later demo-world components place by number; every merged tile of road
-// and sidewalk is within reach of no more lamps than a lit draw takes, so
-// each lamp lights its patch; each area's first arrival slot is level
+// and sidewalk is within reach of no more lamps than a lit draw takes, and
+// the road tile below each lamp is within its reach, so each lamp lights
+// its patch; each area's first arrival slot is level
 // ground a car comes to rest on; and a car driven off the cliff road falls
 // towards the sea.
 
@@ -88,7 +89,7 @@ class CitySceneTest : public platform_test::RuntimeTest {
   demo_app::DemoContent content_;
 };
 
-TEST_F(CitySceneTest, EveryLampReachesItsRoadTilesWithinTheLightsOfOneDraw) {
+TEST_F(CitySceneTest, EveryLampReachesTheRoadTileBelowItWithinTheLightsOfOneDraw) {
   Load(true);
   std::vector<platform::Light*> lamps;
   for (platform::Light* light : platform::FindObjectsOfType<platform::Light>())
@@ -96,21 +97,33 @@ TEST_F(CitySceneTest, EveryLampReachesItsRoadTilesWithinTheLightsOfOneDraw) {
       lamps.push_back(light);
   ASSERT_EQ(lamps.size(), LindmoorCity::Default().lamps.size()) << "every lamp lit at night";
   const int cap = std::min(platform::QualitySettings::pixelLightCount(), 8);
-  int roadTiles = 0, renderers = 0;
+  // A lit draw takes the lamps whose range reaches the renderer's bounds, so
+  // the tiles' bounds must be where their road is.
+  std::vector<platform::Bounds> roadTiles;
+  int renderers = 0;
   for (platform::MeshRenderer* renderer : platform::FindObjectsOfType<platform::MeshRenderer>()) {
     ++renderers;
     const platform::Material* material = renderer->sharedMaterial();
     const platform::Texture2D* texture = material != nullptr ? material->mainTexture() : nullptr;
     if (texture == nullptr || (texture->name() != "Lindmoor_Asphalt" && texture->name() != "Lindmoor_Paving")) continue;
-    ++roadTiles;
     const platform::Bounds box = renderer->bounds();
+    roadTiles.push_back(box);
     int reaching = 0;
     for (const platform::Light* lamp : lamps)
       if (box.SqrDistance(lamp->transform().position()) <= lamp->range() * lamp->range()) ++reaching;
     EXPECT_LE(reaching, cap) << "a tile around " << box.center().x << ", " << box.center().z;
   }
-  EXPECT_GT(roadTiles, 50);
+  EXPECT_GT(roadTiles.size(), 50u);
   EXPECT_LT(renderers, 1200) << "static geometry is merged into tiles (about a thousand over the whole island)";
+  for (const platform::Light* lamp : lamps) {
+    const platform::Vector3 ground(lamp->transform().position().x, 0.02f, lamp->transform().position().z);
+    const bool lit = std::any_of(roadTiles.begin(), roadTiles.end(), [&](const platform::Bounds& box) {
+      const platform::Vector3 lo = box.min(), hi = box.max();
+      return ground.x >= lo.x && ground.x <= hi.x && ground.z >= lo.z && ground.z <= hi.z && hi.y - lo.y < 0.5f &&
+             box.SqrDistance(lamp->transform().position()) <= lamp->range() * lamp->range();
+    });
+    EXPECT_TRUE(lit) << "the road below the lamp at " << ground.x << ", " << ground.z;
+  }
 }
 
 TEST_F(CitySceneTest, ACarDroppedOnEachAreasFirstArrivalSlotStandsStillWithinTwoSeconds) {
