@@ -18,6 +18,7 @@
 #include "vexa/core/vehicle/VEXA_CarController.h"
 #include "vexa/demo/VEXA_Demo.h"
 #include "vexa/demo/VEXA_DemoCar.h"
+#include "vexa/demo/VEXA_DemoRegistryCars.h"
 #include "vexa/demo/city/LindmoorCity.h"
 #include "vexa/effects/VEXA_Lights.h"
 #include "vexa/platform/app/debug.h"
@@ -612,6 +613,12 @@ class CityNightBeams : public platform::Behaviour {
 
 }  // namespace
 
+void RegisterCityCars(DemoContent& content) {
+  for (const QuorvaneGames::VEXA_DemoRegistryCar& car : QuorvaneGames::VEXA_DemoRegistryCars())
+    RegisterDressedCar(content, car.name, QuorvaneGames::VEXA_DemoRegistryCarOptions(car, DriveCarOptions()), car.paint,
+                       [&car](platform::GameObject& root) { QuorvaneGames::VEXA_DemoRegistryCarTune(car, root); });
+}
+
 bool SetCityStartArea(int number) {
   if (LindmoorCity::Default().Area(number) == nullptr) return false;
   g_cityStartArea = number;
@@ -671,11 +678,11 @@ void BuildCityScene(DemoContent& content, bool night) {
     light->SetEnabled(night);
   }
 
-  RegisterDriveCar(content);
+  RegisterCityCars(content);
   const QuorvaneGames::LindmoorCityArea* area = layout.Area(g_cityStartArea);
   const Vector3 spawn = area->arrivals.front();
   const platform::Quaternion heading = platform::Quaternion::Euler(0.0f, area->heading, 0.0f);
-  QuorvaneGames::VEXA_DemoCar::Spawn(QuorvaneGames::VEXA_DemoCar::TemplateName, spawn, heading);
+  QuorvaneGames::VEXA_DemoCar::Spawn(QuorvaneGames::VEXA_DemoRegistryCars().front().name, spawn, heading);
   platform::GameObject* manager = platform::GameObject::Create("VEXA_SceneManager");
   manager->AddComponent<QuorvaneGames::VEXA_SceneManager>();
   AddPlayerCamera();

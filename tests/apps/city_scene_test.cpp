@@ -3,8 +3,9 @@
 // and sidewalk is within reach of no more lamps than a lit draw takes, and
 // the road tile below each lamp is within its reach, so each lamp lights
 // its patch; each area's first arrival slot is level
-// ground a car comes to rest on; and a car driven off the cliff road falls
-// towards the sea.
+// ground a car comes to rest on; a car driven off the cliff road falls
+// towards the sea; and the registry's three cars differ in mass and top
+// speed and each gets to 50 km/h on the avenue from area 01.
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,8 @@
 #include "apps/vexa-demo/demo_content.h"
 #include "vexa/core/scene/VEXA_SceneManager.h"
 #include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/core/drivetrain/VEXA_Engine.h"
+#include "vexa/demo/VEXA_Demo.h"
 #include "vexa/demo/city/LindmoorCity.h"
 #include "vexa/platform/input/devices.h"
 #include "vexa/platform/input/input_system.h"
@@ -158,6 +161,44 @@ TEST_F(CitySceneTest, ACarDrivenOffTheCliffRoadFallsTowardsTheSea) {
   }
   EXPECT_LT(lowest, -60.0f);
   EXPECT_LT(Player()->transform().position().x, LindmoorCity::kMinX) << "off the island's west edge";
+}
+
+TEST_F(CitySceneTest, TheThreeRegistryCarsDifferAndEachReachesFiftyFromAreaOne) {
+  Load(false);
+  auto* spawner = platform::FindObjectOfType<QuorvaneGames::VEXA_Demo>();
+  ASSERT_NE(spawner, nullptr);
+  for (int frame = 0; frame < 20 && spawner->IsWarmingUp(); ++frame) rt().Frame();
+  ASSERT_FALSE(spawner->IsWarmingUp());
+  const QuorvaneGames::LindmoorCityArea* start = LindmoorCity::Default().Area(1);
+  platform::InputSystem& input = platform::InputSystem::Current();
+  platform::Keyboard* keys = platform::Keyboard::current();
+  if (keys == nullptr) keys = &input.AddDevice<platform::Keyboard>();
+  std::vector<float> masses, topSpeeds;
+  for (int index = 0; index < 3; ++index) {
+    input.Release((*keys)[platform::Key::W]);
+    spawner->SelectVehicle(index);
+    QuorvaneGames::VEXA_CarController* car = spawner->SpawnNow();
+    ASSERT_NE(car, nullptr) << index;
+    ASSERT_EQ(Player(), car);
+    Place(start->arrivals.front(), start->heading);
+    rt().RunFrames(25);  // settle on the slot
+    masses.push_back(car->Rigid()->mass());
+    topSpeeds.push_back(car->gameObject().GetComponentInChildren<QuorvaneGames::VEXA_Engine>(true)->maximumSpeed);
+    input.Press((*keys)[platform::Key::W]);
+    float fastest = 0.0f;
+    for (int frame = 0; frame < 600 && fastest < 50.0f; ++frame) {
+      rt().Frame();
+      fastest = std::max(fastest, car->Rigid()->velocity().magnitude() * 3.6f);
+    }
+    EXPECT_GE(fastest, 50.0f) << car->gameObject().name();
+    EXPECT_NEAR(car->transform().position().z, start->arrivals.front().z, 2.5f) << "on the avenue";
+  }
+  input.Release((*keys)[platform::Key::W]);
+  for (int a = 0; a < 3; ++a)
+    for (int b = a + 1; b < 3; ++b) {
+      EXPECT_NE(masses[a], masses[b]);
+      EXPECT_NE(topSpeeds[a], topSpeeds[b]);
+    }
 }
 
 }  // namespace
