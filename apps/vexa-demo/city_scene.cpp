@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
@@ -15,6 +16,7 @@
 #include "apps/vexa-demo/input_debugger.h"
 #include "apps/vexa-demo/touch_controls.h"
 #include "vexa/core/scene/VEXA_SceneManager.h"
+#include "vexa/ui/VEXA_UIManager.h"
 #include "vexa/core/vehicle/VEXA_CarController.h"
 #include "vexa/demo/VEXA_Demo.h"
 #include "vexa/demo/VEXA_DemoCar.h"
@@ -23,6 +25,7 @@
 #include "vexa/effects/VEXA_Lights.h"
 #include "vexa/platform/app/debug.h"
 #include "vexa/platform/physics/primitive_colliders.h"
+#include "vexa/platform/physics/rigidbody.h"
 #include "vexa/platform/render/camera.h"
 #include "vexa/platform/render/light.h"
 #include "vexa/platform/render/mesh_filter.h"
@@ -30,6 +33,7 @@
 #include "vexa/platform/render/renderer.h"
 #include "vexa/platform/runtime/runtime.h"
 #include "vexa/platform/scene/game_object.h"
+#include "vexa/platform/ui/ui.h"
 
 namespace demo_app {
 
@@ -611,6 +615,52 @@ class CityNightBeams : public platform::Behaviour {
   bool done_ = false;
 };
 
+// One line each time the player's car changes after the first: which car
+// now drives, where and how fast, and which one it replaced.
+class CitySpawnLog : public platform::Behaviour {
+  PLATFORM_TYPE(CitySpawnLog, platform::Behaviour, "Demo.CitySpawnLog", 10)
+
+ public:
+  CitySpawnLog() = default;
+  CitySpawnLog(const CitySpawnLog&) = default;
+
+ protected:
+  void LateUpdate() override {
+    auto* manager = QuorvaneGames::VEXA_SceneManager::Existing();
+    QuorvaneGames::VEXA_CarController* car = manager != nullptr ? manager->activePlayerVehicle.get() : nullptr;
+    if (car == nullptr || car == last_.get()) return;
+    if (!lastName_.empty()) {
+      const Vector3 p = car->transform().position();
+      const platform::Rigidbody* body = car->Rigid().get();
+      const float kmh = body != nullptr ? body->velocity().magnitude() * 3.6f : 0.0f;
+      char text[160];
+      std::snprintf(text, sizeof text, "' at (%.2f, %.2f, %.2f), %.1f km/h, in place of '", static_cast<double>(p.x),
+                    static_cast<double>(p.y), static_cast<double>(p.z), static_cast<double>(kmh));
+      platform::Debug::Log("City: spawned '" + car->gameObject().name() + text + lastName_ + "'.", car);
+    }
+    last_ = platform::Ref<QuorvaneGames::VEXA_CarController>(car);
+    lastName_ = car->gameObject().name();
+  }
+
+ private:
+  platform::Ref<QuorvaneGames::VEXA_CarController> last_;
+  std::string lastName_;
+};
+
+// The heads-up canvas's spawn panel drives the spawner: its dropdown (the
+// one shown, for several cars or for one) selects, its Spawn button spawns.
+void WireCitySpawnPanel(QuorvaneGames::VEXA_Demo& spawner) {
+  auto* ui = platform::FindObjectOfType<QuorvaneGames::VEXA_UIManager>(true);
+  if (ui == nullptr) return;
+  ui->LoadSpawnLists();  // the heads-up display keeps them hidden until a scene has a spawner
+  for (platform::GameObject* panel : {ui->spawnVehicles.get(), ui->spawnPrototypeVehicles.get()})
+    if (auto* dropdown = panel != nullptr ? panel->GetComponentInChildren<platform::Dropdown>(true) : nullptr)
+      dropdown->onValueChanged.Subscribe(&spawner, &QuorvaneGames::VEXA_Demo::SelectVehicle);
+  if (platform::GameObject* button = ui->spawnButton.get())
+    if (auto* click = button->GetComponent<platform::Button>())
+      click->onClick.Subscribe(&spawner, &QuorvaneGames::VEXA_Demo::Spawn);
+}
+
 }  // namespace
 
 void RegisterCityCars(DemoContent& content) {
@@ -700,6 +750,8 @@ void BuildCityScene(DemoContent& content, bool night) {
   // The spawner: the pool and the pre-warm on, cars with low beams at night.
   auto* spawner = platform::GameObject::Create("VEXA_Demo")->AddComponent<QuorvaneGames::VEXA_Demo>();
   spawner->isNight = night;
+  WireCitySpawnPanel(*spawner);
+  spawner->gameObject().AddComponent<CitySpawnLog>();
   const std::string name = night ? kCityNightScene : kCityScene;
   platform::Debug::Log("Scene '" + name + "': the island city Lindmoor" + (night ? " at night" : " by day") + ", " +
                        std::to_string(layout.streets.size()) + " streets, " + std::to_string(layout.junctions.size()) +
