@@ -47,8 +47,8 @@ using platform::Vector3;
 // content and reused by every load of the city scenes.
 struct CityContent {
   enum Surface {
-    Asphalt, Marking, Paving, Curb, Grass, Rock, Water, Facade, Roof, WindowDark, WindowLit, Door, Bark, Leaves, Metal,
-    LampHead, Ballast, Rail, PlotPaving, SurfaceCount
+    Asphalt, Marking, Paving, Grass, Rock, Water, Facade, Roof, WindowDark, WindowLit, Door, Bark, Leaves, Metal,
+    LampHead, Ballast, Rail, PlotPaving, Ground, SurfaceCount
   };
   struct Tile {
     Surface surface;
@@ -123,7 +123,6 @@ void MakeCityMaterials(DemoContent& content, CityContent& city) {
   });
   platform::Texture2D* grass = CityTexture(city, "Lindmoor_Grass", 128, grain(Color(0.30f, 0.46f, 0.20f), 0.7f, 41));
   platform::Texture2D* rock = CityTexture(city, "Lindmoor_Rock", 128, grain(Color(0.45f, 0.41f, 0.36f), 0.8f, 51));
-  platform::Texture2D* concrete = CityTexture(city, "Lindmoor_Concrete", 64, grain(Color(0.70f, 0.70f, 0.68f), 0.3f, 61));
   platform::Texture2D* facade = CityTexture(city, "Lindmoor_Facade", 64, [](int x, int y) {
     // One bay of one floor: plaster with a band at the floor line.
     const float plaster = 0.9f + 0.15f * (CityNoise(x, y, 71) - 0.5f);
@@ -143,8 +142,8 @@ void MakeCityMaterials(DemoContent& content, CityContent& city) {
   material(CityContent::Marking, Color(1, 1, 1), marking);
   material(CityContent::Paving, Color(1, 1, 1), paving);
   material(CityContent::PlotPaving, Color(0.85f, 0.82f, 0.75f), paving);
-  material(CityContent::Curb, Color(1, 1, 1), concrete);
   material(CityContent::Grass, Color(1, 1, 1), grass);
+  material(CityContent::Ground, Color(1, 1, 1), grass);  // the island's and the courtyards' grass, in wide tiles
   material(CityContent::Rock, Color(1, 1, 1), rock);
   material(CityContent::Water, Color(1, 1, 1), water);
   material(CityContent::Facade, Color(1, 1, 1), facade);
@@ -192,11 +191,11 @@ class CityBuilder {
 
   // Surfaces the street lamps shine on come in tiles of kCityTileSize, so
   // no tile is within reach of more lamps than a lit draw takes; the rest
-  // (walls, roofs, trees, lamp posts, rails) in tiles four times as wide.
+  // (the island's ground and the courtyards, plots, walls, roofs, trees,
+  // lamp posts, rails) in tiles four times as wide.
   CityBatch& Batch(CityContent::Surface surface, Vector3 where) {
     const bool lampLit = surface == CityContent::Asphalt || surface == CityContent::Marking ||
-                         surface == CityContent::Paving || surface == CityContent::Curb ||
-                         surface == CityContent::Grass || surface == CityContent::PlotPaving;
+                         surface == CityContent::Paving || surface == CityContent::Grass;
     const float size = lampLit ? kCityTileSize : kCityTileSize * 4.0f;
     const int tx = static_cast<int>(std::floor(where.x / size));
     const int tz = static_cast<int>(std::floor(where.z / size));
@@ -365,14 +364,14 @@ void AddCityStreets(CityBuilder& b, const LindmoorCity& layout) {
           b.Flat(CityContent::Marking, at(j + arm * (kCityJunctionHalf + 1.5f), w + 0.25f, 0.03f), s.x, s.y, 0.0f, 2.0f);
         }
     if (!street.sidewalks) continue;
-    // Sidewalks (paving on top, the curb along their sides) and grass verges.
+    // Sidewalks (paving on top and down the curb along their sides) and grass verges.
     for (auto [a, c] : CityPieces(from, to, crossings, kCityJunctionHalf)) {
       for (int side = -1; side <= 1; side += 2) {
         const float offset = side * (kCityHalfRoad + LindmoorCity::kSidewalk * 0.5f);
         const Vector2 s = size(c - a, LindmoorCity::kSidewalk);
         const Vector3 centre = at((a + c) * 0.5f, offset, LindmoorCity::kCurbHeight * 0.5f);
         const Vector3 box(s.x, LindmoorCity::kCurbHeight, s.y);
-        b.Box(CityContent::Curb, CityContent::Paving, centre, box, 0.0f, 2.0f);
+        b.Box(CityContent::Paving, CityContent::Paving, centre, box, 0.0f, 2.0f);
         b.Collider(centre, box);
         const Vector2 v = size(c - a, LindmoorCity::kVerge);
         b.Flat(CityContent::Grass, at((a + c) * 0.5f, side * (kCityJunctionHalf + LindmoorCity::kVerge * 0.5f), 0.01f),
@@ -387,7 +386,7 @@ void AddCityStreets(CityBuilder& b, const LindmoorCity& layout) {
         const float o = kCityHalfRoad + LindmoorCity::kSidewalk * 0.5f;
         const Vector3 centre(j.x + sx * o, LindmoorCity::kCurbHeight * 0.5f, j.z + sz * o);
         const Vector3 box(LindmoorCity::kSidewalk, LindmoorCity::kCurbHeight, LindmoorCity::kSidewalk);
-        b.Box(CityContent::Curb, CityContent::Paving, centre, box, 0.0f, 2.0f);
+        b.Box(CityContent::Paving, CityContent::Paving, centre, box, 0.0f, 2.0f);
         b.Collider(centre, box);
       }
 }
@@ -446,7 +445,7 @@ void AddCityGreenery(CityBuilder& b, const LindmoorCity& layout, const platform:
       for (float x = x0; x < x1; x += kCityTileSize)
         for (float z = z0; z < z1; z += kCityTileSize) {
           const float ex = std::min(x + kCityTileSize, x1), ez = std::min(z + kCityTileSize, z1);
-          b.Flat(CityContent::Grass, {(x + ex) * 0.5f, 0.01f, (z + ez) * 0.5f}, ex - x, ez - z, 0.0f, 4.0f);
+          b.Flat(CityContent::Ground, {(x + ex) * 0.5f, 0.01f, (z + ez) * 0.5f}, ex - x, ez - z, 0.0f, 4.0f);
         }
     }
 }
@@ -541,7 +540,7 @@ void AddCityIsland(CityBuilder& b) {
   for (float x = LindmoorCity::kMinX; x < LindmoorCity::kMaxX; x += kGroundTile)
     for (float z = LindmoorCity::kMinZ; z < LindmoorCity::kMaxZ; z += kGroundTile) {
       const float ex = std::min(x + kGroundTile, LindmoorCity::kMaxX), ez = std::min(z + kGroundTile, LindmoorCity::kMaxZ);
-      b.Flat(CityContent::Grass, {(x + ex) * 0.5f, 0.0f, (z + ez) * 0.5f}, ex - x, ez - z, 0.0f, 4.0f);
+      b.Flat(CityContent::Ground, {(x + ex) * 0.5f, 0.0f, (z + ez) * 0.5f}, ex - x, ez - z, 0.0f, 4.0f);
     }
   // The cliffs down to the sea, and the island's collider: a slab whose top is the ground.
   const float depth = -LindmoorCity::kSeaLevel + 2.0f;
@@ -579,9 +578,9 @@ CityContent& CityContentOf(DemoContent& content) {
   return city;
 }
 
-// When the night scene starts: the sun becomes a dim, cold moon and the
-// cameras clear to the night sky; then the player car's low beams go on in
-// the first frame that has a player car with a lamp set.
+// When the night scene starts: the sun becomes a dim, cold moon without a
+// shadow and the cameras clear to the night sky; then the player car's low
+// beams go on in the first frame that has a player car with a lamp set.
 class CityNightBeams : public platform::Behaviour {
   PLATFORM_TYPE(CityNightBeams, platform::Behaviour, "Demo.CityNightBeams", 10)
 
@@ -597,6 +596,7 @@ class CityNightBeams : public platform::Behaviour {
       if (auto* moon = sun->GetComponent<platform::Light>()) {
         moon->SetColor(Color(0.55f, 0.62f, 0.85f));
         moon->SetIntensity(0.2f);
+        moon->SetShadows(platform::LightShadows::None);  // too faint to show one; the frame skips its shadow map
       }
     }
     for (platform::Camera* camera : platform::Camera::allCameras()) camera->SetBackgroundColor(kCityNightSky);
@@ -701,9 +701,11 @@ void BuildCityScene(DemoContent& content, bool night) {
     go->AddComponent<platform::MeshFilter>()->SetSharedMesh(tile.mesh.get());
     auto* renderer = go->AddComponent<platform::MeshRenderer>();
     renderer->SetSharedMaterial(city.materials[tile.surface]);
+    // Flat surfaces and the sidewalks (0.15 m high) cast no shadow worth a draw.
     const bool flat = tile.surface == CityContent::Asphalt || tile.surface == CityContent::Marking ||
-                      tile.surface == CityContent::Grass || tile.surface == CityContent::Water ||
-                      tile.surface == CityContent::PlotPaving || tile.surface == CityContent::Ballast;
+                      tile.surface == CityContent::Grass || tile.surface == CityContent::Ground ||
+                      tile.surface == CityContent::Water || tile.surface == CityContent::PlotPaving ||
+                      tile.surface == CityContent::Ballast || tile.surface == CityContent::Paving;
     if (flat || tile.surface == CityContent::WindowDark || tile.surface == CityContent::WindowLit ||
         tile.surface == CityContent::Door)
       renderer->shadowCastingMode = platform::ShadowCastingMode::Off;

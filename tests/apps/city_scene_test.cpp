@@ -108,9 +108,11 @@ TEST_F(CitySceneTest, EveryLampReachesTheRoadTileBelowItWithinTheLightsOfOneDraw
     ++renderers;
     const platform::Material* material = renderer->sharedMaterial();
     const platform::Texture2D* texture = material != nullptr ? material->mainTexture() : nullptr;
-    if (texture == nullptr || (texture->name() != "Lindmoor_Asphalt" && texture->name() != "Lindmoor_Paving")) continue;
+    if (texture == nullptr || (texture->name() != "Lindmoor_Asphalt" && texture->name() != "Lindmoor_Paving" &&
+                               texture->name() != "Lindmoor_Marking"))
+      continue;
     const platform::Bounds box = renderer->bounds();
-    roadTiles.push_back(box);
+    if (texture->name() == "Lindmoor_Asphalt") roadTiles.push_back(box);
     int reaching = 0;
     for (const platform::Light* lamp : lamps)
       if (box.SqrDistance(lamp->transform().position()) <= lamp->range() * lamp->range()) ++reaching;
