@@ -26,6 +26,7 @@
 #include "vexa/platform/scene/game_object.h"
 #include "vexa/platform/scene/scene.h"
 #include "vexa/platform/ui/ui.h"
+#include "vexa/ui/VEXA_Customizer.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/runtime_fixture.h"
 
@@ -109,9 +110,15 @@ TEST_F(DemoSpawnerTest, ASwitchAtSpeedOnARampKeepsTheHeadingOnlyAndTheVelocity) 
   old->transform().SetPositionAndRotation(at, pose);
   old->Rigid()->SetVelocity(velocity);
   old->Rigid()->SetAngularVelocity(spin);
+  ASSERT_NE(old->Customizer().get(), nullptr);
+  const std::string saveKey = old->Customizer()->saveFileName;
   VEXA_CarController* spawned = demo_->SpawnNow();
   ASSERT_NE(spawned, nullptr);
   EXPECT_NE(spawned, old);
+  ASSERT_NE(spawned->Customizer().get(), nullptr);
+  EXPECT_EQ(spawned->Customizer()->saveFileName, saveKey);
+  EXPECT_EQ(QuorvaneGames::VEXA_Customizer::ActiveSaveKeyOwner(saveKey), spawned->Customizer().get())
+      << "the replaced car gave its save key up for the next one";
   EXPECT_EQ(Player(), spawned);
   const Vector3 p = spawned->transform().position();
   EXPECT_NEAR((p - (at + Vector3(0.0f, 0.5f, 0.0f))).magnitude(), 0.0f, 1e-3f);
