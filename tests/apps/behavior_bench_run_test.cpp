@@ -50,7 +50,8 @@ TEST(BehaviorBenchRun, TheRaceSuiteRunsItsFiveManoeuvresAndWritesItsReport) {
   const nlohmann::ordered_json json = nlohmann::ordered_json::parse(in);
   EXPECT_EQ(json["suite"], "Race");
   EXPECT_EQ(json["summary"]["total"], 5);
-  EXPECT_EQ(json["vehiclePrefab"], "Sedan01");
+  // The bench starts on registry index 2: the third of the demo's cars.
+  EXPECT_EQ(json["vehiclePrefab"], "MidEngineCoupe01");
   const std::vector<std::string> names{"Accel_0_100", "Brake_100_0", "Skidpad", "Slalom", "ThrottleOnCorner"};
   const std::vector<std::vector<std::string>> metricKeys{
       {"timeTo100_s", "peakSlip_peakUnits", "slipMeasurementValid", "sustainedSlipCount", "reached100"},
