@@ -213,6 +213,21 @@ TEST_F(DemoSpawnerTest, ThePreWarmCountsThroughTheRegistryAndBlocksSpawning) {
   for (int i = 0; i < 3; ++i) EXPECT_TRUE(demo_->PooledVehicleReady(i)) << i;
 }
 
+TEST_F(DemoSpawnerTest, APoolReadyCarWithoutASolverSpawnsAtOnceWithoutTheOverlay) {
+  pool_ = true;
+  prewarm_ = true;
+  Load(true, true, 2);
+  for (int frame = 0; frame < 100 && demo_->IsWarmingUp(); ++frame) rt().Frame();
+  ASSERT_FALSE(demo_->IsWarmingUp());
+  ASSERT_TRUE(demo_->PooledVehicleReady(1)) << "no deformation solver: ready";
+  demo_->SelectVehicle(1);
+  demo_->Spawn();
+  EXPECT_EQ(Player(), demo_->PooledVehicles()[1].get()) << "spawned in the same call";
+  EXPECT_FALSE(demo_->SpawnInProgress());
+  ASSERT_NE(demo_->LoadingOverlay(), nullptr);
+  EXPECT_FALSE(demo_->LoadingOverlay()->activeSelf());
+}
+
 TEST_F(DemoSpawnerTest, TheOverlayIsBuiltOnceInactiveAndHiddenWhenTheComponentIsDisabled) {
   Load(true, true);
   demo_->ShowLoadingIndicator();
