@@ -3,11 +3,19 @@
 // and a spot light with shadows, six point lights), 200 transparent quads.
 // CPU time is the main thread's; the rasteriser's own threads run apart.
 // Counters: allocations and draw calls per frame.
+//
+// BM_CityNightFrame: one frame of the demo's CityNight scene at 640 x 360,
+// seen by the player camera behind the car at area 01, looking east down
+// the avenue with every street lamp lit (the heads-up canvas drawn on top).
+// Counters: renderers, renderers per view, draw calls, lights and
+// allocations per frame.
 #include <benchmark/benchmark.h>
 
 #include <memory>
 #include <vector>
 
+#include "apps/vexa-demo/city_scene.h"
+#include "apps/vexa-demo/demo_content.h"
 #include "vexa/platform/app/allocation.h"
 #include "vexa/platform/render/camera.h"
 #include "vexa/platform/render/gl/gl_renderer.h"
@@ -20,6 +28,7 @@
 #include "vexa/platform/render/shader.h"
 #include "vexa/platform/runtime/runtime.h"
 #include "vexa/platform/scene/game_object.h"
+#include "vexa/platform/scene/scene.h"
 
 namespace {
 
@@ -33,8 +42,9 @@ void Place(platform::Mesh* mesh, platform::Material* material, Vector3 position,
   go->AddComponent<platform::MeshRenderer>()->SetSharedMaterial(material);
 }
 
-void BM_SubmitFrame(benchmark::State& state) {
-  platform::Runtime runtime;
+// A headless 640 x 360 window and its renderer, or nullptr (the benchmark
+// skipped) without an OpenGL context.
+platform::GlRenderer* OpenRenderer(platform::Runtime& runtime, benchmark::State& state) {
   platform::WindowOptions options;
   options.headless = true;
   options.backend = platform::WindowBackend::SurfacelessOnly;
@@ -43,9 +53,16 @@ void BM_SubmitFrame(benchmark::State& state) {
   auto& window = runtime.AddService<platform::Window>(options);
   if (!window.Open()) {
     state.SkipWithError("no OpenGL context");
-    return;
+    return nullptr;
   }
-  auto& renderer = runtime.AddService<platform::GlRenderer>(window);
+  return &runtime.AddService<platform::GlRenderer>(window);
+}
+
+void BM_SubmitFrame(benchmark::State& state) {
+  platform::Runtime runtime;
+  platform::GlRenderer* drawing = OpenRenderer(runtime, state);
+  if (drawing == nullptr) return;
+  platform::GlRenderer& renderer = *drawing;
 
   auto* camera = platform::GameObject::Create("Camera")->AddComponent<platform::Camera>();
   camera->transform().SetPositionAndRotation({0, 20, -40}, Quaternion::Euler(25, 0, 0));
@@ -91,5 +108,36 @@ void BM_SubmitFrame(benchmark::State& state) {
   state.counters["renderers"] = renderer.lastFrameStats().renderers;
 }
 BENCHMARK(BM_SubmitFrame)->Unit(benchmark::kMillisecond);
+
+void BM_CityNightFrame(benchmark::State& state) {
+  platform::Runtime runtime;
+  platform::GlRenderer* drawing = OpenRenderer(runtime, state);
+  if (drawing == nullptr) return;
+  platform::GlRenderer& renderer = *drawing;
+  demo_app::DemoContent content;
+  demo_app::SetCityStartArea(1);
+  demo_app::RegisterCityScenes(content);
+  platform::SceneManager::LoadScene(demo_app::kCityNightScene);
+  runtime.RunFrames(30);  // the pre-warm done, meshes uploaded, programs built, the camera behind the car
+  int lights = 0;
+  for (const platform::Light* light : platform::FindObjectsOfType<platform::Light>())
+    if (light->enabled() && light->intensity() > 0.0f) ++lights;
+  std::uint64_t allocations = 0;
+  for (auto _ : state) {
+    platform::AllocationScope scope;
+    renderer.Render();
+    allocations += scope.count();
+  }
+  const platform::RenderStats stats = renderer.lastFrameStats();
+  const double frames = static_cast<double>(state.iterations());
+  state.counters["allocations_per_frame"] = static_cast<double>(allocations) / frames;
+  state.counters["draw_calls_per_frame"] = stats.drawCalls;
+  state.counters["renderers"] = stats.renderers;
+  state.counters["renderers_per_view"] = stats.cameras > 0 ? stats.renderers / stats.cameras : 0;
+  state.counters["views"] = stats.cameras;
+  state.counters["lights"] = lights;
+  state.counters["shadow_maps"] = stats.shadowMaps;
+}
+BENCHMARK(BM_CityNightFrame)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -2,11 +2,11 @@
 
 #include <memory>
 
-#include "vexa/core/assets/VEXA_Settings.h"
 #include "vexa/core/vehicle/VEXA_OtherAddons.h"
 #include "vexa/damage/VEXA_DetachablePart.h"
 #include "vexa/demo/VEXA_DemoCar.h"
 #include "vexa/demo/VEXA_DemoCarShape.h"
+#include "vexa/demo/VEXA_DemoLayers.h"
 #include "vexa/effects/VEXA_BodyTilt.h"
 #include "vexa/platform/physics/configurable_joint.h"
 #include "vexa/platform/physics/primitive_colliders.h"
@@ -15,31 +15,12 @@
 #include "vexa/platform/render/mesh.h"
 #include "vexa/platform/render/renderer.h"
 #include "vexa/platform/runtime/runtime.h"
-#include "vexa/platform/scene/layers.h"
 #include "vexa/platform/scene/transform.h"
 
 namespace QuorvaneGames {
 
 using platform::GameObject;
 using platform::Vector3;
-
-namespace {
-
-constexpr int kFirstUserLayer = 8;
-
-// The settings' detachable-part layer, named in the first free user slot when
-// the project's layer table lacks it.
-void NameDetachablePartLayer() {
-  const VEXA_Settings* settings = VEXA_Settings::Instance();
-  if (settings == nullptr || settings->VEXADetachablePartLayer.empty()) return;
-  if (platform::LayerMask::NameToLayer(settings->VEXADetachablePartLayer) >= 0) return;
-  for (int layer = kFirstUserLayer; layer < platform::LayerMask::kLayerCount; ++layer)
-    if (platform::LayerMask::LayerToName(layer).empty() &&
-        platform::LayerMask::SetLayerName(layer, settings->VEXADetachablePartLayer))
-      return;
-}
-
-}  // namespace
 
 void VEXA_DemoCarTilt::Dress(GameObject& root, const VEXA_DemoCarOptions& options) {
   if (options.bodyTilt) AddBodyTilt(root);
@@ -54,7 +35,7 @@ void VEXA_DemoCarTilt::AddBodyTilt(GameObject& root) {
 }
 
 GameObject* VEXA_DemoCarTilt::AddHood(GameObject& root, const VEXA_DemoCarOptions& options) {
-  NameDetachablePartLayer();
+  VEXA_DemoLayers::Apply();  // the hood goes on the detachable-part layer
   const Vector3 size{options.bodySize.x * 0.9f, HoodThickness, HoodLength};
   const float top = options.bodyCenter.y + options.bodySize.y * 0.5f;
   const float front = options.bodyCenter.z + options.bodySize.z * 0.5f;

@@ -114,11 +114,30 @@ GameObject* Page(GameObject& parent, const char* name, const char* title) {
   return page;
 }
 
+// The list a spawn dropdown opens below itself: one row per vehicle (a
+// toggle with its label) copied from the row kept in the inactive template.
+void SpawnListTemplate(platform::Dropdown& dropdown) {
+  constexpr float kRow = 48.0f;
+  GameObject* list = GameObject::Create("Template", &dropdown.transform());
+  list->AddComponent<platform::RectTransform>()->SetLayout({0, 0}, {1, 0}, {0.5f, 1}, {0, -2}, {0, kRow * 4});
+  HudPaint(*list, kPanel, true);
+  GameObject* content = Fill(*list, "Content");
+  GameObject* row = Rect(*content, "Item", {0, 1}, {0, 1}, {0, 0}, {320, kRow});
+  auto* toggle = row->AddComponent<platform::Toggle>();
+  toggle->targetGraphic = HudPaint(*row, kButton, true);
+  dropdown.itemText = Label(*row, "Item Label", "", 22.0f, false);
+  dropdown.dropdownTemplate = list->GetComponent<platform::RectTransform>();
+  list->SetActive(false);
+}
+
 GameObject* SpawnPanel(GameObject& parent, const char* name, float y) {
   GameObject* panel = Rect(parent, name, {1, 0.5f}, {1, 0.5f}, {-30, y}, {320, 60});
   HudPaint(*panel, kPanel);
-  auto* dropdown = Fill(*panel, "Dropdown")->AddComponent<platform::Dropdown>();
-  dropdown->captionText = Label(dropdown->gameObject(), "Caption", "", 24.0f, false);
+  GameObject* box = Fill(*panel, "Dropdown");
+  auto* dropdown = box->AddComponent<platform::Dropdown>();
+  dropdown->targetGraphic = HudPaint(*box, kButton, true);  // takes the click that opens the list
+  dropdown->captionText = Label(*box, "Caption", "", 24.0f, false);
+  SpawnListTemplate(*dropdown);
   panel->SetActive(false);
   return panel;
 }
@@ -649,6 +668,8 @@ VEXA_UI_ModernDashboard* VEXA_DemoHud::Build(GameObject& uiCanvas, GameObject* m
   ui->spawnVehiclesPhoton = SpawnPanel(*hud, "Spawn Vehicles (Network)", 40);
   ui->spawnPrototypeVehiclesPhoton = SpawnPanel(*hud, "Spawn Prototype Vehicles (Network)", 40);
   ui->spawnButton = Rect(*hud, "Spawn", {1, 0.5f}, {1, 0.5f}, {-30, 40}, {320, 60});
+  ui->spawnButton->AddComponent<platform::Button>()->targetGraphic = HudPaint(*ui->spawnButton, kButton, true);
+  Label(*ui->spawnButton, "Label", "SPAWN", 24.0f, true);
   ui->spawnButtonPhoton = Rect(*hud, "Spawn (Network)", {1, 0.5f}, {1, 0.5f}, {-30, -40}, {320, 60});
   ui->LoadSpawnLists();
 

@@ -798,7 +798,6 @@ class VEXA_ReplayProbe : public platform::Behaviour {
   platform::Coroutine RunSnapshotPerCarAndRollbackGates();
   // "replay-playing-alloc-free", "replay-playing-cut-alloc-free" and the metric "playingAlloc.shotEntry".
   platform::Coroutine RunPlayingAllocGate();
-  static constexpr int CAMERA_ALLOC_TICKS = 1000;
   // What the gates measured, and the judgements that turn it into a check.
   struct T12Verdict {
     bool pass = false;
@@ -909,7 +908,7 @@ class VEXA_ReplayProbe : public platform::Behaviour {
   static constexpr float MIDSHIFT_ABS_TOLERANCE_KMH = 1.0f;
   static constexpr float MIDSHIFT_REL_TOLERANCE = 0.25f;
   static constexpr float MIDSHIFT_MIN_CONTROL_KMH = 1.0f;
-  static constexpr const char* PhotoModeHostName = "VEXA_ReplayProbe_PhotoMode";
+  static constexpr const char* FixRoundPhotoModeHostName = "VEXA_ReplayProbe_PhotoMode";
   static constexpr const char* DragSurfaceName = "VEXA_ReplayProbe_DragSurface";
   static constexpr const char* DragSurfaceRecoveryName = "VEXA_ReplayProbe_DragSurfaceRecovery";
   // The last mid-shift run: shifting two steps after the shift was asked

@@ -65,7 +65,7 @@ platform::Coroutine VEXA_ReplayProbe::RunPhotoModeTimeScaleGate() {
   platform::Ref<VEXA_PhotoMode> photo = platform::FindObjectOfType<VEXA_PhotoMode>(true);
   bool hostCreated = false;
   if (!photo) {
-    platform::GameObject* host = platform::GameObject::Create(PhotoModeHostName);
+    platform::GameObject* host = platform::GameObject::Create(FixRoundPhotoModeHostName);
     photo = host->AddComponent<VEXA_PhotoMode>();
     probePhotoModeHost = host;
     hostCreated = true;

@@ -4,7 +4,9 @@
 #include <string>
 
 #include "apps/vexa-demo/demo_content.h"
+#include "vexa/core/assets/VEXA_Settings.h"
 #include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/demo/VEXA_DemoLayers.h"
 #include "vexa/drivers/VEXA_AIDynamicObstacleAvoidance.h"
 #include "vexa/platform/app/debug.h"
 #include "vexa/platform/app/text_format.h"
@@ -19,8 +21,6 @@ namespace {
 using platform::GameObject;
 using platform::Vector3;
 
-constexpr const char* kLayerName = "VEXA_Obstacle";
-constexpr int kFirstUserLayer = 8;
 const Vector3 kCratePosition(60.8f, 0.75f, -10.0f);  // on the first leg, x = 60 from z = -50 to 50
 const Vector3 kCrateSize(1.5f, 1.5f, 1.5f);
 // The loop's straights are driven at up to 65 km/h: the car looks farther
@@ -64,12 +64,8 @@ class AIAvoidanceLog : public platform::Behaviour {
 }  // namespace
 
 int AIObstacleLayer() {
-  const int named = platform::LayerMask::NameToLayer(kLayerName);
-  if (named >= 0) return named;
-  for (int layer = kFirstUserLayer; layer < platform::LayerMask::kLayerCount; ++layer)
-    if (platform::LayerMask::LayerToName(layer).empty() && platform::LayerMask::SetLayerName(layer, kLayerName))
-      return layer;
-  return -1;
+  const QuorvaneGames::VEXA_Settings* settings = QuorvaneGames::VEXA_Settings::Instance();
+  return QuorvaneGames::VEXA_DemoLayers::Layer(settings != nullptr ? settings->VEXAObstacleLayer : std::string());
 }
 
 void SetUpAIAvoidance(GameObject& root) {

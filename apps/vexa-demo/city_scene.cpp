@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
@@ -15,13 +16,16 @@
 #include "apps/vexa-demo/input_debugger.h"
 #include "apps/vexa-demo/touch_controls.h"
 #include "vexa/core/scene/VEXA_SceneManager.h"
+#include "vexa/ui/VEXA_UIManager.h"
 #include "vexa/core/vehicle/VEXA_CarController.h"
 #include "vexa/demo/VEXA_Demo.h"
 #include "vexa/demo/VEXA_DemoCar.h"
+#include "vexa/demo/VEXA_DemoRegistryCars.h"
 #include "vexa/demo/city/LindmoorCity.h"
 #include "vexa/effects/VEXA_Lights.h"
 #include "vexa/platform/app/debug.h"
 #include "vexa/platform/physics/primitive_colliders.h"
+#include "vexa/platform/physics/rigidbody.h"
 #include "vexa/platform/render/camera.h"
 #include "vexa/platform/render/light.h"
 #include "vexa/platform/render/mesh_filter.h"
@@ -29,6 +33,7 @@
 #include "vexa/platform/render/renderer.h"
 #include "vexa/platform/runtime/runtime.h"
 #include "vexa/platform/scene/game_object.h"
+#include "vexa/platform/ui/ui.h"
 
 namespace demo_app {
 
@@ -42,8 +47,8 @@ using platform::Vector3;
 // content and reused by every load of the city scenes.
 struct CityContent {
   enum Surface {
-    Asphalt, Marking, Paving, Curb, Grass, Rock, Water, Facade, Roof, WindowDark, WindowLit, Door, Bark, Leaves, Metal,
-    LampHead, Ballast, Rail, PlotPaving, SurfaceCount
+    Asphalt, Marking, Paving, Grass, Rock, Water, Facade, Roof, WindowDark, WindowLit, Door, Bark, Leaves, Metal,
+    LampHead, Ballast, Rail, PlotPaving, Ground, SurfaceCount
   };
   struct Tile {
     Surface surface;
@@ -118,7 +123,6 @@ void MakeCityMaterials(DemoContent& content, CityContent& city) {
   });
   platform::Texture2D* grass = CityTexture(city, "Lindmoor_Grass", 128, grain(Color(0.30f, 0.46f, 0.20f), 0.7f, 41));
   platform::Texture2D* rock = CityTexture(city, "Lindmoor_Rock", 128, grain(Color(0.45f, 0.41f, 0.36f), 0.8f, 51));
-  platform::Texture2D* concrete = CityTexture(city, "Lindmoor_Concrete", 64, grain(Color(0.70f, 0.70f, 0.68f), 0.3f, 61));
   platform::Texture2D* facade = CityTexture(city, "Lindmoor_Facade", 64, [](int x, int y) {
     // One bay of one floor: plaster with a band at the floor line.
     const float plaster = 0.9f + 0.15f * (CityNoise(x, y, 71) - 0.5f);
@@ -138,8 +142,8 @@ void MakeCityMaterials(DemoContent& content, CityContent& city) {
   material(CityContent::Marking, Color(1, 1, 1), marking);
   material(CityContent::Paving, Color(1, 1, 1), paving);
   material(CityContent::PlotPaving, Color(0.85f, 0.82f, 0.75f), paving);
-  material(CityContent::Curb, Color(1, 1, 1), concrete);
   material(CityContent::Grass, Color(1, 1, 1), grass);
+  material(CityContent::Ground, Color(1, 1, 1), grass);  // the island's and the courtyards' grass, in wide tiles
   material(CityContent::Rock, Color(1, 1, 1), rock);
   material(CityContent::Water, Color(1, 1, 1), water);
   material(CityContent::Facade, Color(1, 1, 1), facade);
@@ -187,11 +191,11 @@ class CityBuilder {
 
   // Surfaces the street lamps shine on come in tiles of kCityTileSize, so
   // no tile is within reach of more lamps than a lit draw takes; the rest
-  // (walls, roofs, trees, lamp posts, rails) in tiles four times as wide.
+  // (the island's ground and the courtyards, plots, walls, roofs, trees,
+  // lamp posts, rails) in tiles four times as wide.
   CityBatch& Batch(CityContent::Surface surface, Vector3 where) {
     const bool lampLit = surface == CityContent::Asphalt || surface == CityContent::Marking ||
-                         surface == CityContent::Paving || surface == CityContent::Curb ||
-                         surface == CityContent::Grass || surface == CityContent::PlotPaving;
+                         surface == CityContent::Paving || surface == CityContent::Grass;
     const float size = lampLit ? kCityTileSize : kCityTileSize * 4.0f;
     const int tx = static_cast<int>(std::floor(where.x / size));
     const int tz = static_cast<int>(std::floor(where.z / size));
@@ -283,6 +287,9 @@ class CityBuilder {
       mesh->SetUV(std::move(batch.uv));
       mesh->SetColors(std::move(batch.colors));
       mesh->SetTriangles(std::move(batch.triangles));
+      // Setting the vertices leaves the bounds empty at the origin; the
+      // renderer picks each tile's lamps (and culls it) by its bounds.
+      mesh->RecalculateBounds();
       city_.tiles.push_back({static_cast<CityContent::Surface>(std::get<0>(key)), std::move(mesh)});
     }
     batches_.clear();
@@ -357,14 +364,14 @@ void AddCityStreets(CityBuilder& b, const LindmoorCity& layout) {
           b.Flat(CityContent::Marking, at(j + arm * (kCityJunctionHalf + 1.5f), w + 0.25f, 0.03f), s.x, s.y, 0.0f, 2.0f);
         }
     if (!street.sidewalks) continue;
-    // Sidewalks (paving on top, the curb along their sides) and grass verges.
+    // Sidewalks (paving on top and down the curb along their sides) and grass verges.
     for (auto [a, c] : CityPieces(from, to, crossings, kCityJunctionHalf)) {
       for (int side = -1; side <= 1; side += 2) {
         const float offset = side * (kCityHalfRoad + LindmoorCity::kSidewalk * 0.5f);
         const Vector2 s = size(c - a, LindmoorCity::kSidewalk);
         const Vector3 centre = at((a + c) * 0.5f, offset, LindmoorCity::kCurbHeight * 0.5f);
         const Vector3 box(s.x, LindmoorCity::kCurbHeight, s.y);
-        b.Box(CityContent::Curb, CityContent::Paving, centre, box, 0.0f, 2.0f);
+        b.Box(CityContent::Paving, CityContent::Paving, centre, box, 0.0f, 2.0f);
         b.Collider(centre, box);
         const Vector2 v = size(c - a, LindmoorCity::kVerge);
         b.Flat(CityContent::Grass, at((a + c) * 0.5f, side * (kCityJunctionHalf + LindmoorCity::kVerge * 0.5f), 0.01f),
@@ -379,7 +386,7 @@ void AddCityStreets(CityBuilder& b, const LindmoorCity& layout) {
         const float o = kCityHalfRoad + LindmoorCity::kSidewalk * 0.5f;
         const Vector3 centre(j.x + sx * o, LindmoorCity::kCurbHeight * 0.5f, j.z + sz * o);
         const Vector3 box(LindmoorCity::kSidewalk, LindmoorCity::kCurbHeight, LindmoorCity::kSidewalk);
-        b.Box(CityContent::Curb, CityContent::Paving, centre, box, 0.0f, 2.0f);
+        b.Box(CityContent::Paving, CityContent::Paving, centre, box, 0.0f, 2.0f);
         b.Collider(centre, box);
       }
 }
@@ -438,7 +445,7 @@ void AddCityGreenery(CityBuilder& b, const LindmoorCity& layout, const platform:
       for (float x = x0; x < x1; x += kCityTileSize)
         for (float z = z0; z < z1; z += kCityTileSize) {
           const float ex = std::min(x + kCityTileSize, x1), ez = std::min(z + kCityTileSize, z1);
-          b.Flat(CityContent::Grass, {(x + ex) * 0.5f, 0.01f, (z + ez) * 0.5f}, ex - x, ez - z, 0.0f, 4.0f);
+          b.Flat(CityContent::Ground, {(x + ex) * 0.5f, 0.01f, (z + ez) * 0.5f}, ex - x, ez - z, 0.0f, 4.0f);
         }
     }
 }
@@ -533,7 +540,7 @@ void AddCityIsland(CityBuilder& b) {
   for (float x = LindmoorCity::kMinX; x < LindmoorCity::kMaxX; x += kGroundTile)
     for (float z = LindmoorCity::kMinZ; z < LindmoorCity::kMaxZ; z += kGroundTile) {
       const float ex = std::min(x + kGroundTile, LindmoorCity::kMaxX), ez = std::min(z + kGroundTile, LindmoorCity::kMaxZ);
-      b.Flat(CityContent::Grass, {(x + ex) * 0.5f, 0.0f, (z + ez) * 0.5f}, ex - x, ez - z, 0.0f, 4.0f);
+      b.Flat(CityContent::Ground, {(x + ex) * 0.5f, 0.0f, (z + ez) * 0.5f}, ex - x, ez - z, 0.0f, 4.0f);
     }
   // The cliffs down to the sea, and the island's collider: a slab whose top is the ground.
   const float depth = -LindmoorCity::kSeaLevel + 2.0f;
@@ -571,9 +578,9 @@ CityContent& CityContentOf(DemoContent& content) {
   return city;
 }
 
-// When the night scene starts: the sun becomes a dim, cold moon and the
-// cameras clear to the night sky; then the player car's low beams go on in
-// the first frame that has a player car with a lamp set.
+// When the night scene starts: the sun becomes a dim, cold moon without a
+// shadow and the cameras clear to the night sky; then the player car's low
+// beams go on in the first frame that has a player car with a lamp set.
 class CityNightBeams : public platform::Behaviour {
   PLATFORM_TYPE(CityNightBeams, platform::Behaviour, "Demo.CityNightBeams", 10)
 
@@ -589,6 +596,7 @@ class CityNightBeams : public platform::Behaviour {
       if (auto* moon = sun->GetComponent<platform::Light>()) {
         moon->SetColor(Color(0.55f, 0.62f, 0.85f));
         moon->SetIntensity(0.2f);
+        moon->SetShadows(platform::LightShadows::None);  // too faint to show one; the frame skips its shadow map
       }
     }
     for (platform::Camera* camera : platform::Camera::allCameras()) camera->SetBackgroundColor(kCityNightSky);
@@ -607,7 +615,59 @@ class CityNightBeams : public platform::Behaviour {
   bool done_ = false;
 };
 
+// One line each time the player's car changes after the first: which car
+// now drives, where and how fast, and which one it replaced.
+class CitySpawnLog : public platform::Behaviour {
+  PLATFORM_TYPE(CitySpawnLog, platform::Behaviour, "Demo.CitySpawnLog", 10)
+
+ public:
+  CitySpawnLog() = default;
+  CitySpawnLog(const CitySpawnLog&) = default;
+
+ protected:
+  void LateUpdate() override {
+    auto* manager = QuorvaneGames::VEXA_SceneManager::Existing();
+    QuorvaneGames::VEXA_CarController* car = manager != nullptr ? manager->activePlayerVehicle.get() : nullptr;
+    if (car == nullptr || car == last_.get()) return;
+    if (!lastName_.empty()) {
+      const Vector3 p = car->transform().position();
+      const platform::Rigidbody* body = car->Rigid().get();
+      const float kmh = body != nullptr ? body->velocity().magnitude() * 3.6f : 0.0f;
+      char text[160];
+      std::snprintf(text, sizeof text, "' at (%.2f, %.2f, %.2f), %.1f km/h, in place of '", static_cast<double>(p.x),
+                    static_cast<double>(p.y), static_cast<double>(p.z), static_cast<double>(kmh));
+      platform::Debug::Log("City: spawned '" + car->gameObject().name() + text + lastName_ + "'.", car);
+    }
+    last_ = platform::Ref<QuorvaneGames::VEXA_CarController>(car);
+    lastName_ = car->gameObject().name();
+  }
+
+ private:
+  platform::Ref<QuorvaneGames::VEXA_CarController> last_;
+  std::string lastName_;
+};
+
+// The heads-up canvas's spawn panel drives the spawner: its dropdown (the
+// one shown, for several cars or for one) selects, its Spawn button spawns.
+void WireCitySpawnPanel(QuorvaneGames::VEXA_Demo& spawner) {
+  auto* ui = platform::FindObjectOfType<QuorvaneGames::VEXA_UIManager>(true);
+  if (ui == nullptr) return;
+  ui->LoadSpawnLists();  // the heads-up display keeps them hidden until a scene has a spawner
+  for (platform::GameObject* panel : {ui->spawnVehicles.get(), ui->spawnPrototypeVehicles.get()})
+    if (auto* dropdown = panel != nullptr ? panel->GetComponentInChildren<platform::Dropdown>(true) : nullptr)
+      dropdown->onValueChanged.Subscribe(&spawner, &QuorvaneGames::VEXA_Demo::SelectVehicle);
+  if (platform::GameObject* button = ui->spawnButton.get())
+    if (auto* click = button->GetComponent<platform::Button>())
+      click->onClick.Subscribe(&spawner, &QuorvaneGames::VEXA_Demo::Spawn);
+}
+
 }  // namespace
+
+void RegisterCityCars(DemoContent& content) {
+  for (const QuorvaneGames::VEXA_DemoRegistryCar& car : QuorvaneGames::VEXA_DemoRegistryCars())
+    RegisterDressedCar(content, car.name, QuorvaneGames::VEXA_DemoRegistryCarOptions(car, DriveCarOptions()), car.paint,
+                       [&car](platform::GameObject& root) { QuorvaneGames::VEXA_DemoRegistryCarTune(car, root); });
+}
 
 bool SetCityStartArea(int number) {
   if (LindmoorCity::Default().Area(number) == nullptr) return false;
@@ -641,9 +701,11 @@ void BuildCityScene(DemoContent& content, bool night) {
     go->AddComponent<platform::MeshFilter>()->SetSharedMesh(tile.mesh.get());
     auto* renderer = go->AddComponent<platform::MeshRenderer>();
     renderer->SetSharedMaterial(city.materials[tile.surface]);
+    // Flat surfaces and the sidewalks (0.15 m high) cast no shadow worth a draw.
     const bool flat = tile.surface == CityContent::Asphalt || tile.surface == CityContent::Marking ||
-                      tile.surface == CityContent::Grass || tile.surface == CityContent::Water ||
-                      tile.surface == CityContent::PlotPaving || tile.surface == CityContent::Ballast;
+                      tile.surface == CityContent::Grass || tile.surface == CityContent::Ground ||
+                      tile.surface == CityContent::Water || tile.surface == CityContent::PlotPaving ||
+                      tile.surface == CityContent::Ballast || tile.surface == CityContent::Paving;
     if (flat || tile.surface == CityContent::WindowDark || tile.surface == CityContent::WindowLit ||
         tile.surface == CityContent::Door)
       renderer->shadowCastingMode = platform::ShadowCastingMode::Off;
@@ -668,11 +730,11 @@ void BuildCityScene(DemoContent& content, bool night) {
     light->SetEnabled(night);
   }
 
-  RegisterDriveCar(content);
+  RegisterCityCars(content);
   const QuorvaneGames::LindmoorCityArea* area = layout.Area(g_cityStartArea);
   const Vector3 spawn = area->arrivals.front();
   const platform::Quaternion heading = platform::Quaternion::Euler(0.0f, area->heading, 0.0f);
-  QuorvaneGames::VEXA_DemoCar::Spawn(QuorvaneGames::VEXA_DemoCar::TemplateName, spawn, heading);
+  QuorvaneGames::VEXA_DemoCar::Spawn(QuorvaneGames::VEXA_DemoRegistryCars().front().name, spawn, heading);
   platform::GameObject* manager = platform::GameObject::Create("VEXA_SceneManager");
   manager->AddComponent<QuorvaneGames::VEXA_SceneManager>();
   AddPlayerCamera();
@@ -690,6 +752,8 @@ void BuildCityScene(DemoContent& content, bool night) {
   // The spawner: the pool and the pre-warm on, cars with low beams at night.
   auto* spawner = platform::GameObject::Create("VEXA_Demo")->AddComponent<QuorvaneGames::VEXA_Demo>();
   spawner->isNight = night;
+  WireCitySpawnPanel(*spawner);
+  spawner->gameObject().AddComponent<CitySpawnLog>();
   const std::string name = night ? kCityNightScene : kCityScene;
   platform::Debug::Log("Scene '" + name + "': the island city Lindmoor" + (night ? " at night" : " by day") + ", " +
                        std::to_string(layout.streets.size()) + " streets, " + std::to_string(layout.junctions.size()) +

@@ -24,6 +24,11 @@ inline constexpr float kCityTileSize = 40.0f;  // m, side of a merged tile of ro
 bool SetCityStartArea(int number);
 int CityStartArea();
 
+// Registers the demo-vehicle registry's three cars (Sedan01, CompactSUV01,
+// MidEngineCoupe01), dressed as the scene's car in their own paint; the
+// city's player car is the first of them.
+void RegisterCityCars(DemoContent& content);
+
 // Builds the city by day (night false) or at night: dark ambient light, a
 // moon, every street lamp lit, the windows glowing, the car's low beams on.
 void BuildCityScene(DemoContent& content, bool night);

@@ -184,10 +184,10 @@ GameObject* AddBox(DemoContent& content, const char* name, Color color, Vector3 
   return box;
 }
 
-// The demo car's bodywork (its cabin included) in the paint and camera
-// mounts, added to its template (the car brings its own tyres).
-void DressCar(DemoContent& content, GameObject& root, Color paint) {
-  const QuorvaneGames::VEXA_DemoCarOptions size;
+// The demo car's bodywork (its cabin included, shaped to the options' body)
+// in the paint and camera mounts, added to its template (the car brings its
+// own tyres).
+void DressCar(DemoContent& content, GameObject& root, const QuorvaneGames::VEXA_DemoCarOptions& size, Color paint) {
   QuorvaneGames::VEXA_DemoCarBody::AddBody(root, size, content.Paint(paint));
   QuorvaneGames::VEXA_DemoCarBody::AddDamage(root);
   AddCarParticles(root);
@@ -209,8 +209,8 @@ QuorvaneGames::VEXA_DemoCarOptions DriveCarOptions() {
 void RegisterDressedCar(DemoContent& content, const std::string& name, const QuorvaneGames::VEXA_DemoCarOptions& options,
                         Color paint, std::function<void(GameObject& root)> extra) {
   QuorvaneGames::VEXA_DemoCar::Register(name, options,
-                                        [&content, paint, extra = std::move(extra)](GameObject& root) {
-                                          DressCar(content, root, paint);
+                                        [&content, options, paint, extra = std::move(extra)](GameObject& root) {
+                                          DressCar(content, root, options, paint);
                                           if (extra) extra(root);
                                         });
 }

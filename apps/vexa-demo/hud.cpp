@@ -192,6 +192,9 @@ void AddHud(GameObject& uiCanvas) {
   QuorvaneGames::VEXA_UI_ModernDashboard* ui =
       QuorvaneGames::VEXA_DemoHud::Build(uiCanvas, touch != nullptr ? touch->mobileCanvas.get() : nullptr);
   uiCanvas.AddComponent<HudReadoutLog>()->ui = ui;
+  // The spawn panels drive a scene's vehicle spawner: hidden here, shown
+  // again by a scene that wires them to its spawner (the city does).
+  if (ui != nullptr) ui->ConfigureSpawnPanels(nullptr);
   // The dashboard hangs right below the HUD's drawn canvas.
   if (const GameObject* dashboard = ui != nullptr ? ui->dashboard.get() : nullptr)
     if (const platform::Transform* canvas = dashboard->transform().parent()) {

@@ -50,6 +50,7 @@
 #include "apps/vexa-demo/scripted_repair.h"
 #include "apps/vexa-demo/showroom_scene.h"
 #include "apps/vexa-demo/touch_controls.h"
+#include "vexa/demo/VEXA_DemoLayers.h"
 #include "vexa/platform/app/application.h"
 #include "vexa/platform/app/debug.h"
 #include "vexa/platform/audio/audio_engine.h"
@@ -567,6 +568,7 @@ void PrepareRuntime(const Options& o, demo_app::DemoContent& content) {
     demo_app::EnableTouchControls(o.touch ? o.touchKind : QuorvaneGames::VEXA_Settings::MobileController::TouchScreen);
   if (o.inputDebugger) demo_app::EnableInputDebugger();
   if (o.telemetry) demo_app::EnableTelemetry();
+  QuorvaneGames::VEXA_DemoLayers::Apply();  // the project's layer table, before any scene names one
   RegisterScenes(content, o.start);
 }
 

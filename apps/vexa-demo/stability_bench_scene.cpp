@@ -3,6 +3,7 @@
 #include "apps/vexa-demo/probe_track_scene.h"
 #include "vexa/core/scene/VEXA_SceneManager.h"
 #include "vexa/demo/VEXA_DemoCar.h"
+#include "vexa/demo/VEXA_DemoRegistryCars.h"
 #include "vexa/platform/app/debug.h"
 #include "vexa/platform/runtime/runtime.h"
 #include "vexa/platform/scene/scene.h"
@@ -17,8 +18,11 @@ void BuildBenchSceneBase(DemoContent& content) {
 
   platform::GameObject* manager = platform::GameObject::Create("VEXA_SceneManager");
   manager->AddComponent<QuorvaneGames::VEXA_SceneManager>();
-  // The registry (resources/VEXA_DemoVehicles.json) names the demo car.
-  QuorvaneGames::VEXA_DemoCar::Register(QuorvaneGames::VEXA_DemoCar::TemplateName);
+  // The registry's cars (resources/VEXA_DemoVehicles.json), undressed: the
+  // bench drives the first, the plain demo car.
+  for (const QuorvaneGames::VEXA_DemoRegistryCar& car : QuorvaneGames::VEXA_DemoRegistryCars())
+    QuorvaneGames::VEXA_DemoCar::Register(car.name, QuorvaneGames::VEXA_DemoRegistryCarOptions(car, {}),
+                                          [&car](platform::GameObject& root) { QuorvaneGames::VEXA_DemoRegistryCarTune(car, root); });
   AddProbeTrackCamera(kStabilityBenchSize);
 }
 

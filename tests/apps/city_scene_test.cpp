@@ -1,9 +1,11 @@
 // The demo city in the test process: its layout record keeps the areas the
 // later demo-world components place by number; every merged tile of road
-// and sidewalk is within reach of no more lamps than a lit draw takes, so
-// each lamp lights its patch; each area's first arrival slot is level
-// ground a car comes to rest on; and a car driven off the cliff road falls
-// towards the sea.
+// and sidewalk is within reach of no more lamps than a lit draw takes, and
+// the road tile below each lamp is within its reach, so each lamp lights
+// its patch; each area's first arrival slot is level
+// ground a car comes to rest on; a car driven off the cliff road falls
+// towards the sea; and the registry's three cars differ in mass and top
+// speed and each gets to 50 km/h on the avenue from area 01.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +17,8 @@
 #include "apps/vexa-demo/demo_content.h"
 #include "vexa/core/scene/VEXA_SceneManager.h"
 #include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/core/drivetrain/VEXA_Engine.h"
+#include "vexa/demo/VEXA_Demo.h"
 #include "vexa/demo/city/LindmoorCity.h"
 #include "vexa/platform/input/devices.h"
 #include "vexa/platform/input/input_system.h"
@@ -88,7 +92,7 @@ class CitySceneTest : public platform_test::RuntimeTest {
   demo_app::DemoContent content_;
 };
 
-TEST_F(CitySceneTest, EveryLampReachesItsRoadTilesWithinTheLightsOfOneDraw) {
+TEST_F(CitySceneTest, EveryLampReachesTheRoadTileBelowItWithinTheLightsOfOneDraw) {
   Load(true);
   std::vector<platform::Light*> lamps;
   for (platform::Light* light : platform::FindObjectsOfType<platform::Light>())
@@ -96,21 +100,35 @@ TEST_F(CitySceneTest, EveryLampReachesItsRoadTilesWithinTheLightsOfOneDraw) {
       lamps.push_back(light);
   ASSERT_EQ(lamps.size(), LindmoorCity::Default().lamps.size()) << "every lamp lit at night";
   const int cap = std::min(platform::QualitySettings::pixelLightCount(), 8);
-  int roadTiles = 0, renderers = 0;
+  // A lit draw takes the lamps whose range reaches the renderer's bounds, so
+  // the tiles' bounds must be where their road is.
+  std::vector<platform::Bounds> roadTiles;
+  int renderers = 0;
   for (platform::MeshRenderer* renderer : platform::FindObjectsOfType<platform::MeshRenderer>()) {
     ++renderers;
     const platform::Material* material = renderer->sharedMaterial();
     const platform::Texture2D* texture = material != nullptr ? material->mainTexture() : nullptr;
-    if (texture == nullptr || (texture->name() != "Lindmoor_Asphalt" && texture->name() != "Lindmoor_Paving")) continue;
-    ++roadTiles;
+    if (texture == nullptr || (texture->name() != "Lindmoor_Asphalt" && texture->name() != "Lindmoor_Paving" &&
+                               texture->name() != "Lindmoor_Marking"))
+      continue;
     const platform::Bounds box = renderer->bounds();
+    if (texture->name() == "Lindmoor_Asphalt") roadTiles.push_back(box);
     int reaching = 0;
     for (const platform::Light* lamp : lamps)
       if (box.SqrDistance(lamp->transform().position()) <= lamp->range() * lamp->range()) ++reaching;
     EXPECT_LE(reaching, cap) << "a tile around " << box.center().x << ", " << box.center().z;
   }
-  EXPECT_GT(roadTiles, 50);
+  EXPECT_GT(roadTiles.size(), 50u);
   EXPECT_LT(renderers, 1200) << "static geometry is merged into tiles (about a thousand over the whole island)";
+  for (const platform::Light* lamp : lamps) {
+    const platform::Vector3 ground(lamp->transform().position().x, 0.02f, lamp->transform().position().z);
+    const bool lit = std::any_of(roadTiles.begin(), roadTiles.end(), [&](const platform::Bounds& box) {
+      const platform::Vector3 lo = box.min(), hi = box.max();
+      return ground.x >= lo.x && ground.x <= hi.x && ground.z >= lo.z && ground.z <= hi.z && hi.y - lo.y < 0.5f &&
+             box.SqrDistance(lamp->transform().position()) <= lamp->range() * lamp->range();
+    });
+    EXPECT_TRUE(lit) << "the road below the lamp at " << ground.x << ", " << ground.z;
+  }
 }
 
 TEST_F(CitySceneTest, ACarDroppedOnEachAreasFirstArrivalSlotStandsStillWithinTwoSeconds) {
@@ -145,6 +163,44 @@ TEST_F(CitySceneTest, ACarDrivenOffTheCliffRoadFallsTowardsTheSea) {
   }
   EXPECT_LT(lowest, -60.0f);
   EXPECT_LT(Player()->transform().position().x, LindmoorCity::kMinX) << "off the island's west edge";
+}
+
+TEST_F(CitySceneTest, TheThreeRegistryCarsDifferAndEachReachesFiftyFromAreaOne) {
+  Load(false);
+  auto* spawner = platform::FindObjectOfType<QuorvaneGames::VEXA_Demo>();
+  ASSERT_NE(spawner, nullptr);
+  for (int frame = 0; frame < 20 && spawner->IsWarmingUp(); ++frame) rt().Frame();
+  ASSERT_FALSE(spawner->IsWarmingUp());
+  const QuorvaneGames::LindmoorCityArea* start = LindmoorCity::Default().Area(1);
+  platform::InputSystem& input = platform::InputSystem::Current();
+  platform::Keyboard* keys = platform::Keyboard::current();
+  if (keys == nullptr) keys = &input.AddDevice<platform::Keyboard>();
+  std::vector<float> masses, topSpeeds;
+  for (int index = 0; index < 3; ++index) {
+    input.Release((*keys)[platform::Key::W]);
+    spawner->SelectVehicle(index);
+    QuorvaneGames::VEXA_CarController* car = spawner->SpawnNow();
+    ASSERT_NE(car, nullptr) << index;
+    ASSERT_EQ(Player(), car);
+    Place(start->arrivals.front(), start->heading);
+    rt().RunFrames(25);  // settle on the slot
+    masses.push_back(car->Rigid()->mass());
+    topSpeeds.push_back(car->gameObject().GetComponentInChildren<QuorvaneGames::VEXA_Engine>(true)->maximumSpeed);
+    input.Press((*keys)[platform::Key::W]);
+    float fastest = 0.0f;
+    for (int frame = 0; frame < 600 && fastest < 50.0f; ++frame) {
+      rt().Frame();
+      fastest = std::max(fastest, car->Rigid()->velocity().magnitude() * 3.6f);
+    }
+    EXPECT_GE(fastest, 50.0f) << car->gameObject().name();
+    EXPECT_NEAR(car->transform().position().z, start->arrivals.front().z, 2.5f) << "on the avenue";
+  }
+  input.Release((*keys)[platform::Key::W]);
+  for (int a = 0; a < 3; ++a)
+    for (int b = a + 1; b < 3; ++b) {
+      EXPECT_NE(masses[a], masses[b]);
+      EXPECT_NE(topSpeeds[a], topSpeeds[b]);
+    }
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "vexa/core/scene/VEXA_SceneManager.h"
 #include "vexa/core/vehicle/VEXA_CarController.h"
 #include "vexa/damage/VEXA_Damage.h"
+#include "vexa/damage/VEXA_DeformationSolver.h"
 #include "vexa/demo/VEXA_Demo.h"
 #include "vexa/demo/VEXA_DemoCar.h"
 #include "vexa/platform/physics/primitive_colliders.h"
@@ -25,6 +26,7 @@
 #include "vexa/platform/scene/game_object.h"
 #include "vexa/platform/scene/scene.h"
 #include "vexa/platform/ui/ui.h"
+#include "vexa/ui/VEXA_Customizer.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/runtime_fixture.h"
 
@@ -48,7 +50,8 @@ class DemoSpawnerTest : public platform_test::RuntimeTest {
  protected:
   // Flat ground, the scene manager, and with `withCar` the demo car as the
   // player vehicle and with `withCamera` the player camera.
-  void Load(bool withCar, bool withCamera, int registryCars = 1) {
+  void Load(bool withCar, bool withCamera, int registryCars = 1,
+            const std::string& registryTemplate = QuorvaneGames::VEXA_DemoCar::TemplateName) {
     platform::SceneManager::RegisterScene("Spawner", "Scenes/Spawner", [=, this](platform::Scene&) {
       auto* ground = platform::GameObject::Create("Ground");
       auto* collider = ground->AddComponent<platform::BoxCollider>();
@@ -61,10 +64,11 @@ class DemoSpawnerTest : public platform_test::RuntimeTest {
       demo_ = platform::GameObject::Create("VEXA_Demo")->AddComponent<VEXA_Demo>();
       demo_->preWarmVehiclesOnStart = prewarm_;
       demo_->useVehiclePool = pool_;
+      demo_->warmUpTimeoutPerVehicle = warmUpTimeout_;
     });
     auto* registry = QuorvaneGames::VEXA_DemoVehicles::Instance();
     registry->vehicles.assign(static_cast<std::size_t>(registryCars),
-                              platform::TemplateRef(QuorvaneGames::VEXA_DemoCar::TemplateName));
+                              platform::TemplateRef(registryTemplate));
     platform::SceneManager::LoadScene("Spawner");
     rt().RunFrames(2);
   }
@@ -75,7 +79,23 @@ class DemoSpawnerTest : public platform_test::RuntimeTest {
   VEXA_Demo* demo_ = nullptr;
   bool prewarm_ = false;
   bool pool_ = false;
+  float warmUpTimeout_ = 10.0f;
 };
+
+// The demo car with a deformation solver that never builds: the car has no
+// damage module for it to build islands from.
+constexpr const char* kSpawnerStuckCar = "SpawnerStuckCar";
+constexpr std::int32_t kSpawnerStuckCap = 5;
+
+void RegisterStuckCar() {
+  QuorvaneGames::VEXA_DemoCarOptions options;
+  options.audio = false;
+  QuorvaneGames::VEXA_DemoCar::Register(kSpawnerStuckCar, options, [](platform::GameObject& root) {
+    auto* solver = platform::GameObject::Create("VEXA_DeformationSolver", &root.transform())
+                       ->AddComponent<QuorvaneGames::VEXA_DeformationSolver>();
+    solver->islandsPerBuildStep = kSpawnerStuckCap;
+  });
+}
 
 TEST_F(DemoSpawnerTest, ASwitchAtSpeedOnARampKeepsTheHeadingOnlyAndTheVelocity) {
   Load(true, true);
@@ -90,9 +110,15 @@ TEST_F(DemoSpawnerTest, ASwitchAtSpeedOnARampKeepsTheHeadingOnlyAndTheVelocity) 
   old->transform().SetPositionAndRotation(at, pose);
   old->Rigid()->SetVelocity(velocity);
   old->Rigid()->SetAngularVelocity(spin);
+  ASSERT_NE(old->Customizer().get(), nullptr);
+  const std::string saveKey = old->Customizer()->saveFileName;
   VEXA_CarController* spawned = demo_->SpawnNow();
   ASSERT_NE(spawned, nullptr);
   EXPECT_NE(spawned, old);
+  ASSERT_NE(spawned->Customizer().get(), nullptr);
+  EXPECT_EQ(spawned->Customizer()->saveFileName, saveKey);
+  EXPECT_EQ(QuorvaneGames::VEXA_Customizer::ActiveSaveKeyOwner(saveKey), spawned->Customizer().get())
+      << "the replaced car gave its save key up for the next one";
   EXPECT_EQ(Player(), spawned);
   const Vector3 p = spawned->transform().position();
   EXPECT_NEAR((p - (at + Vector3(0.0f, 0.5f, 0.0f))).magnitude(), 0.0f, 1e-3f);
@@ -187,6 +213,21 @@ TEST_F(DemoSpawnerTest, ThePreWarmCountsThroughTheRegistryAndBlocksSpawning) {
   for (int i = 0; i < 3; ++i) EXPECT_TRUE(demo_->PooledVehicleReady(i)) << i;
 }
 
+TEST_F(DemoSpawnerTest, APoolReadyCarWithoutASolverSpawnsAtOnceWithoutTheOverlay) {
+  pool_ = true;
+  prewarm_ = true;
+  Load(true, true, 2);
+  for (int frame = 0; frame < 100 && demo_->IsWarmingUp(); ++frame) rt().Frame();
+  ASSERT_FALSE(demo_->IsWarmingUp());
+  ASSERT_TRUE(demo_->PooledVehicleReady(1)) << "no deformation solver: ready";
+  demo_->SelectVehicle(1);
+  demo_->Spawn();
+  EXPECT_EQ(Player(), demo_->PooledVehicles()[1].get()) << "spawned in the same call";
+  EXPECT_FALSE(demo_->SpawnInProgress());
+  ASSERT_NE(demo_->LoadingOverlay(), nullptr);
+  EXPECT_FALSE(demo_->LoadingOverlay()->activeSelf());
+}
+
 TEST_F(DemoSpawnerTest, TheOverlayIsBuiltOnceInactiveAndHiddenWhenTheComponentIsDisabled) {
   Load(true, true);
   demo_->ShowLoadingIndicator();
@@ -229,6 +270,65 @@ TEST_F(DemoSpawnerTest, TheOverlayIsBuiltOnceInactiveAndHiddenWhenTheComponentIs
   EXPECT_FALSE(overlay->activeSelf());
   EXPECT_FALSE(demo_->SpawnInProgress());
   EXPECT_FALSE(demo_->IsWarmingUp());
+}
+
+TEST_F(DemoSpawnerTest, APreWarmWaitingOnASolverThatNeverBuildsWarnsOncePerCarOnRealTimeAndGoesOn) {
+  RegisterStuckCar();
+  pool_ = true;
+  prewarm_ = true;
+  warmUpTimeout_ = 2.0f;
+  platform_test::LogCapture log;
+  Load(false, true, 2, kSpawnerStuckCar);
+  platform::Time::SetTimeScale(0.0f);  // the waits run on real time
+  const float started = platform::Time::realtimeSinceStartup();
+  bool sawCapLifted = false;
+  for (int frame = 0; frame < 100000 && demo_->IsWarmingUp(); ++frame) {
+    rt().Frame();
+    for (const auto& pooled : demo_->PooledVehicles())
+      if (pooled.get() != nullptr && pooled->gameObject().activeSelf()) {
+        auto* solver = pooled->gameObject().GetComponentInChildren<QuorvaneGames::VEXA_DeformationSolver>(true);
+        ASSERT_NE(solver, nullptr);
+        EXPECT_EQ(solver->islandsPerBuildStep, 0) << "no cap while the car waits";
+        sawCapLifted = true;
+      }
+  }
+  const float took = platform::Time::realtimeSinceStartup() - started;
+  EXPECT_FALSE(demo_->IsWarmingUp());
+  EXPECT_TRUE(sawCapLifted);
+  EXPECT_EQ(demo_->WarmUpDone(), 2) << "the pass went on past the first timeout";
+  EXPECT_GE(took, 4.0f) << "two waits of 2 s of real time";
+  EXPECT_EQ(log.Count(platform::LogKind::Warning,
+                      "VEXA_Demo: warm-up of 'SpawnerStuckCar(Clone)' timed out after 2.0s. Its deformation solver had "
+                      "not finished building; its first selection may still wait on the overlay."),
+            2u);
+  for (const auto& pooled : demo_->PooledVehicles()) {
+    ASSERT_NE(pooled.get(), nullptr);
+    EXPECT_FALSE(pooled->gameObject().activeSelf());
+    EXPECT_EQ(pooled->gameObject().GetComponentInChildren<QuorvaneGames::VEXA_DeformationSolver>(true)->islandsPerBuildStep,
+              kSpawnerStuckCap)
+        << "the cap back";
+  }
+  platform::Time::SetTimeScale(1.0f);
+}
+
+// Destroying the spawner frees its overlay and the spinner texture; the
+// frames after it touch neither (the dev build's address sanitizer checks).
+TEST_F(DemoSpawnerTest, DestroyingTheSpawnerFreesItsOverlayAndSpinnerTexture) {
+  Load(true, true);
+  demo_->ShowLoadingIndicator();
+  platform::GameObject* overlay = demo_->LoadingOverlay();
+  ASSERT_NE(overlay, nullptr);
+  const platform::Ref<platform::GameObject> overlayRef(overlay);
+  const platform::Ref<platform::RectTransform> spinner(demo_->LoadingSpinner());
+  rt().Frame();
+  platform::Destroy(&demo_->gameObject());
+  demo_ = nullptr;
+  rt().RunFrames(3);
+  EXPECT_EQ(overlayRef.get(), nullptr) << "the overlay is gone";
+  EXPECT_EQ(spinner.get(), nullptr);
+  EXPECT_EQ(platform::GameObject::Find("VEXA_SpawnLoadingOverlay"), nullptr);
+  EXPECT_EQ(platform::GameObject::Find("Dim"), nullptr);
+  EXPECT_NE(Player(), nullptr) << "the player's car stays";
 }
 
 }  // namespace

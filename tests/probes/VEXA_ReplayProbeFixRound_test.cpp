@@ -101,7 +101,7 @@ TEST_F(ReplayProbeFixRoundTest, PhotoModeOverAPausedReplayFailsWhenTheExitLeaves
     EXPECT_NE(r.detail.find(" AudioListener.pause pre=False afterStop="), std::string::npos) << r.detail;
     EXPECT_NE(r.detail.find(" photoHostCreatedByProbe=True"), std::string::npos) << r.detail;
     // The probe's host is gone, photo mode is off, the clock and the audio run as before.
-    EXPECT_EQ(GameObject::Find(VEXA_ReplayProbe::PhotoModeHostName), nullptr);
+    EXPECT_EQ(GameObject::Find(VEXA_ReplayProbe::FixRoundPhotoModeHostName), nullptr);
     EXPECT_EQ(probe->probePhotoModeHost.get(), nullptr);
     EXPECT_FALSE(VEXA_PhotoMode::IsActive);
     EXPECT_FALSE(VEXA_ReplayDirector::IsActive());

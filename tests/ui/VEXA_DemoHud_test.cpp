@@ -71,10 +71,16 @@ TEST_F(DemoHudTest, TheLayoutIsScaledFromItsReferenceResolution) {
   EXPECT_NEAR(c[0].x, speed.x() * 2.0f / 3.0f, 0.05f);
   EXPECT_NEAR(c[0].y, speed.y() * 2.0f / 3.0f, 0.05f);
   EXPECT_NEAR(c[2].x, speed.xMax() * 2.0f / 3.0f, 0.05f);
-  // The spawn panels stay hidden: the demo has no vehicle menu.
-  EXPECT_FALSE(ui->spawnVehicles->activeSelf());
+  // The shipped vehicle menu names three cars: the panel for several shows
+  // them in its dropdown, with the Spawn button; the single-car one hides.
+  EXPECT_TRUE(ui->spawnVehicles->activeSelf());
   EXPECT_FALSE(ui->spawnPrototypeVehicles->activeSelf());
-  EXPECT_FALSE(ui->spawnButton->activeSelf());
+  EXPECT_TRUE(ui->spawnButton->activeSelf());
+  auto* dropdown = ui->spawnVehicles->GetComponentInChildren<platform::Dropdown>(true);
+  ASSERT_NE(dropdown, nullptr);
+  ASSERT_EQ(dropdown->options.size(), 3u);
+  EXPECT_EQ(dropdown->options[1].text, "Compact SUV");
+  EXPECT_NE(dropdown->dropdownTemplate.get(), nullptr) << "the list it opens";
 }
 
 TEST_F(DemoHudTest, TheOptionsButtonOpensAndClosesTheSettings) {

@@ -9,6 +9,7 @@
 #include "vexa/core/assets/VEXA_DemoVehicles.h"
 #include "vexa/core/drivetrain/VEXA_Axle.h"
 #include "vexa/core/drivetrain/VEXA_Axles.h"
+#include "vexa/demo/VEXA_DemoRegistryCars.h"
 #include "vexa/platform/app/allocation.h"
 #include "vexa/platform/runtime/runtime.h"
 #include "tests/support/log_capture.h"
@@ -398,19 +399,29 @@ TEST_F(SolverTest, StepsAllocateNothingAndRunCompiledOncePerPhysicsStep) {
   }
 }
 
-// The shipped demo-vehicle list offers the demo car, 1200 kg on four wheels.
+// The shipped demo-vehicle list offers the three demo cars in menu order:
+// the sedan is the demo car, 1200 kg on four wheels; the others differ in
+// mass.
 class ShippedDemoVehicles : public platform_test::RuntimeTest {};
 
-TEST_F(ShippedDemoVehicles, ListTheDemoCarTemplate) {
-  VEXA_DemoCar::Register();
+TEST_F(ShippedDemoVehicles, ListTheThreeDemoCarTemplates) {
+  for (const VEXA_DemoRegistryCar& car : VEXA_DemoRegistryCars())
+    VEXA_DemoCar::Register(car.name, VEXA_DemoRegistryCarOptions(car, {}));
   const VEXA_DemoVehicles* list = VEXA_DemoVehicles::Instance();
   ASSERT_NE(list, nullptr);
-  ASSERT_EQ(list->vehicles.size(), 1u);
-  EXPECT_EQ(list->vehicles[0].name(), VEXA_DemoCar::TemplateName);
-  GameObject* car = list->vehicles[0].get();
-  ASSERT_NE(car, nullptr);
-  EXPECT_EQ(car->GetComponent<platform::Rigidbody>()->mass(), 1200.0f);
-  EXPECT_EQ(car->GetComponentsInChildren<VEXA_WheelCollider>(true).size(), 4u);
+  const char* names[] = {"Sedan01", "CompactSUV01", "MidEngineCoupe01"};
+  const char* shown[] = {"Sedan", "Compact SUV", "Sports Coupe"};
+  ASSERT_EQ(list->vehicles.size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(list->vehicles[i].name(), names[i]);
+    EXPECT_EQ(VEXA_DemoVehicles::GetDisplayName(names[i]), shown[i]);
+    GameObject* car = list->vehicles[i].get();
+    ASSERT_NE(car, nullptr) << names[i];
+    EXPECT_EQ(car->GetComponentsInChildren<VEXA_WheelCollider>(true).size(), 4u);
+  }
+  EXPECT_EQ(list->vehicles[0].get()->GetComponent<platform::Rigidbody>()->mass(), 1200.0f);
+  EXPECT_GT(list->vehicles[1].get()->GetComponent<platform::Rigidbody>()->mass(), 1200.0f);
+  EXPECT_LT(list->vehicles[2].get()->GetComponent<platform::Rigidbody>()->mass(), 1200.0f);
 }
 
 }  // namespace
