@@ -6,14 +6,17 @@
 namespace QuorvaneGames {
 
 void VEXA_DemoLayers::Apply() {
-  const VEXA_Settings* settings = VEXA_Settings::Instance();
-  if (settings == nullptr) return;
-  for (const std::string* name : {&settings->VEXALayer, &settings->VEXAWheelColliderLayer, &settings->VEXAPropLayer,
-                                  &settings->VEXADetachablePartLayer, &settings->VEXAObstacleLayer}) {
-    if (name->empty() || platform::LayerMask::NameToLayer(*name) >= 0) continue;
+  const auto name = [](const std::string& layerName) {
+    if (layerName.empty() || platform::LayerMask::NameToLayer(layerName) >= 0) return;
     for (int layer = kFirstUserLayer; layer < platform::LayerMask::kLayerCount; ++layer)
-      if (platform::LayerMask::LayerToName(layer).empty() && platform::LayerMask::SetLayerName(layer, *name)) break;
-  }
+      if (platform::LayerMask::LayerToName(layer).empty() && platform::LayerMask::SetLayerName(layer, layerName)) break;
+  };
+  if (const VEXA_Settings* settings = VEXA_Settings::Instance())
+    for (const std::string* layerName : {&settings->VEXALayer, &settings->VEXAWheelColliderLayer,
+                                         &settings->VEXAPropLayer, &settings->VEXADetachablePartLayer,
+                                         &settings->VEXAObstacleLayer})
+      name(*layerName);
+  for (const char* layerName : kTrafficLayers) name(layerName);
 }
 
 int VEXA_DemoLayers::Layer(const std::string& name) {

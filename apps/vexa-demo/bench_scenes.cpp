@@ -19,7 +19,10 @@ void BuildEspBenchScene(DemoContent& content) {
 
 void BuildBehaviorBenchScene(DemoContent& content) {
   BuildBenchSceneBase(content);
-  platform::GameObject::Create("VEXA_BehaviorTest")->AddComponent<QuorvaneGames::VEXA_BehaviorTest>();
+  auto* bench = platform::GameObject::Create("VEXA_BehaviorTest")->AddComponent<QuorvaneGames::VEXA_BehaviorTest>();
+  // The scene's bench starts on the registry's first car, the demo's sedan,
+  // on which the shipped "Race" and "Drift" presets are tuned.
+  bench->selectedVehicleIndex = 0;
   platform::Debug::Log(
       "Scene 'BehaviorBench': 1200 x 1200 m of flat open ground, the spawn point, the demo-vehicle registry, "
       "the scene manager, the player camera and the behaviour bench.");

@@ -58,8 +58,8 @@ nlohmann::ordered_json BehaviorBenchRunSuite(const std::string& suite) {
   const nlohmann::ordered_json json = nlohmann::ordered_json::parse(in);
   EXPECT_EQ(json["suite"], suite);
   EXPECT_EQ(json["summary"]["total"], 5);
-  // The bench starts on registry index 2: the third of the demo's cars.
-  EXPECT_EQ(json["vehiclePrefab"], "MidEngineCoupe01");
+  // The scene's bench starts on the registry's first car.
+  EXPECT_EQ(json["vehiclePrefab"], "Sedan01");
   EXPECT_EQ(json["behavior"]["name"], suite);  // the shipped preset of the suite's name
   for (const nlohmann::ordered_json& test : json["tests"])
     std::cout << "[ verdict  ] " << test["name"].get<std::string>() << ": "
