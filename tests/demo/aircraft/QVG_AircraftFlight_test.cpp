@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <algorithm>
 #include <cmath>
 #include <iterator>
 #include <sstream>
@@ -44,6 +45,7 @@ class AircraftFlightTest : public platform_test::RuntimeTest {
     QVG_AircraftPlacement placement;
     placement.withSound = false;
     autopilot_ = QVG_BuildAircraft(placement);
+    verticalSpeeds_.reserve(40000);
     physics_ = autopilot_->GetComponent<QVG_AircraftPhysics>();
   }
   // Runs until `until` holds or `seconds` pass; logs each phase change.
@@ -52,6 +54,7 @@ class AircraftFlightTest : public platform_test::RuntimeTest {
     for (int frame = 0; frame < static_cast<int>(seconds * 50.0f) && !until(); ++frame) {
       rt().RunFrames(1);
       ++frames_;
+      verticalSpeeds_.push_back(physics_->Body()->velocity().y);
       if (changes_.empty() || changes_.back().phase != autopilot_->Phase())
         changes_.push_back({autopilot_->Phase(), platform::Time::time(), physics_->Height(), physics_->Airspeed()});
     }
@@ -82,6 +85,7 @@ class AircraftFlightTest : public platform_test::RuntimeTest {
   QVG_AircraftAutopilot* autopilot_ = nullptr;
   QVG_AircraftPhysics* physics_ = nullptr;
   int frames_ = 0;
+  std::vector<float> verticalSpeeds_;  // the body's, after each frame (one step)
   std::vector<FlightChange> changes_;
 };
 
@@ -128,6 +132,137 @@ TEST_F(AircraftFlightTest, DefaultsFlyACircuitLandTaxiBackAndDepartAgain) {
   FlyUntil(static_cast<float>(frames) / 50.0f + 1.0f, [&] { return frames_ == frames; });
   const std::vector<float> second = BodyBits();
   EXPECT_EQ(std::memcmp(first.data(), second.data(), first.size() * sizeof(float)), 0);
+}
+
+
+TEST_F(AircraftFlightTest, PhasesHandOverWhereTheyShould) {
+  SetUpWorld();
+  // The takeoff run keeps the nose wheel down until 22 m/s.
+  FlyUntil(60.0f, [&] { return autopilot_->Phase() == Phase::Takeoff; });
+  FlyUntil(60.0f, [&] {
+    if (physics_->Airspeed() < 21.0f) {
+      EXPECT_EQ(physics_->GroundedWheels(), 3) << physics_->Airspeed();
+    }
+    return autopilot_->CompletedDepartures() > 0;
+  });
+  // Lift-off: above 1.5 m with no wheel down, at the progress of that step.
+  EXPECT_GT(physics_->Height(), 1.5f);
+  EXPECT_EQ(physics_->GroundedWheels(), 0);
+  EXPECT_EQ(autopilot_->TakeoffDistance(), autopilot_->RunwayProgress());
+  EXPECT_EQ(autopilot_->Phase(), Phase::Takeoff);
+
+  FlyUntil(120.0f, [&] { return autopilot_->Phase() == Phase::Circuit; });
+  EXPECT_GT(physics_->Height(), autopilot_->circuitAltitude - 8.0f);
+  EXPECT_LT(physics_->Height(), autopilot_->circuitAltitude - 7.0f);
+  EXPECT_EQ(autopilot_->CircuitWaypoint(), 0);
+
+  // Each waypoint is left within 145 m of it (100 m for the last).
+  const Vector3 circuit[] = {autopilot_->RunwayPoint(1400, 0, 100), autopilot_->RunwayPoint(1600, 650, 100),
+                             autopilot_->RunwayPoint(-1000, 650, 100), autopilot_->RunwayPoint(-1250, 0, 85),
+                             autopilot_->RunwayPoint(-700, 0, 65)};
+  for (int w = 0; w < 5; ++w) {
+    SCOPED_TRACE(w);
+    Vector3 before = physics_->Body()->position();
+    FlyUntil(200.0f, [&] {
+      const bool moved = autopilot_->CircuitWaypoint() != w || autopilot_->Phase() != Phase::Circuit;
+      if (!moved) before = physics_->Body()->position();
+      return moved;
+    });
+    const Vector3 d = before - circuit[w];
+    const float distance = std::sqrt(d.x * d.x + d.z * d.z);
+    const float radius = w == 4 ? 100.0f : 145.0f;
+    EXPECT_LT(distance, radius + 1.0f);
+    EXPECT_GT(distance, radius - 2.0f);
+  }
+  EXPECT_EQ(autopilot_->Phase(), Phase::Approach);
+
+  // Touchdown keeps the vertical speed the autopilot saw in the step before.
+  FlyUntil(120.0f, [&] { return autopilot_->Phase() == Phase::Rollout; });
+  ASSERT_GE(verticalSpeeds_.size(), 3u);
+  EXPECT_EQ(autopilot_->TouchdownVerticalSpeed(), verticalSpeeds_[verticalSpeeds_.size() - 3]);
+  FlyUntil(120.0f, [&] { return autopilot_->Phase() == Phase::Parked; });
+  EXPECT_EQ(autopilot_->StopDistance(), autopilot_->RunwayProgress());
+  EXPECT_LT(physics_->Airspeed(), 0.6f);
+
+  // The turnaround counts only standing still, centred and aligned.
+  FlyUntil(200.0f, [&] { return autopilot_->Phase() == Phase::LineUp; });
+  FlyUntil(60.0f, [&] { return autopilot_->CompletedTurnarounds() > 0; });
+  EXPECT_EQ(autopilot_->Phase(), Phase::Waiting);
+  EXPECT_LT(std::fabs(autopilot_->CrossTrack()), 0.7f);
+  EXPECT_LT(physics_->Body()->velocity().magnitude(), 0.3f);
+  const Vector3 f = physics_->Body()->rotation() * Vector3::forward();
+  EXPECT_LT(std::fabs(QVG_AircraftAutopilot::HeadingError(90, std::atan2(f.x, f.z) * 57.29578f)), 3.0f);
+}
+
+TEST_F(AircraftFlightTest, GoAroundsLeadThroughTheCircuitAgain) {
+  struct Case {
+    const char* name;
+    Phase upset;  // the phase in which the upset is made
+  };
+  for (const Case& c : {Case{"approach off the centreline", Phase::Approach}, Case{"flare too long", Phase::Flare}}) {
+    SCOPED_TRACE(c.name);
+    runtime_.reset();
+    runtime_ = std::make_unique<platform::Runtime>();
+    changes_.clear();
+    SetUpWorld();
+    if (c.upset == Phase::Approach) {
+      // 14 m right of the centreline, 90 m before the threshold.
+      FlyUntil(400.0f, [&] { return autopilot_->Phase() == Phase::Approach && autopilot_->RunwayProgress() > -90.0f; });
+      platform::Rigidbody* body = physics_->Body();
+      body->SetPosition(body->position() + autopilot_->RunwayPoint(0, 14, 0) - autopilot_->runwayStart);
+      EXPECT_GT(physics_->Height(), 5.0f) << autopilot_->RunwayProgress();
+    } else {
+      // A runway too short for the float: still airborne 70 m before its end.
+      FlyUntil(400.0f, [&] { return autopilot_->Phase() == Phase::Flare; });
+      autopilot_->runwayLength = 80.0f;
+    }
+    FlyUntil(30.0f, [&] { return autopilot_->Phase() != c.upset; });
+    EXPECT_EQ(autopilot_->Phase(), Phase::GoAround) << Story();
+    if (c.upset == Phase::Approach) {
+      EXPECT_GT(autopilot_->RunwayProgress(), -81.0f);
+      EXPECT_GT(autopilot_->CrossTrack(), 9.0f);
+    } else {
+      EXPECT_GT(autopilot_->RunwayProgress(), 10.0f);
+      EXPECT_FALSE(physics_->Grounded());
+    }
+    EXPECT_EQ(autopilot_->CompletedLandings(), 0);
+    FlyUntil(120.0f, [&] { return autopilot_->Phase() != Phase::GoAround; });
+    EXPECT_EQ(autopilot_->Phase(), Phase::Circuit);
+    EXPECT_EQ(autopilot_->CircuitWaypoint(), 0);
+  }
+}
+
+TEST_F(AircraftFlightTest, WithoutRepeatFlightsTheAircraftStaysParked) {
+  SetUpWorld();
+  autopilot_->repeatFlights = false;
+  FlyUntil(400.0f, [&] { return autopilot_->Phase() == Phase::Parked; });
+  EXPECT_EQ(autopilot_->CompletedLandings(), 1);
+  FlyUntil(60.0f, [&] { return autopilot_->Phase() != Phase::Parked; });
+  EXPECT_EQ(autopilot_->Phase(), Phase::Parked);
+  EXPECT_EQ(physics_->brakes, 1.0f);
+  EXPECT_EQ(autopilot_->CompletedTurnarounds(), 0);
+}
+
+TEST_F(AircraftFlightTest, StallGuardOpensTheThrottleAndHoldsThePitchNearTheFlightPath) {
+  SetUpWorld();
+  FlyUntil(400.0f, [&] { return autopilot_->Phase() == Phase::Circuit && autopilot_->CircuitWaypoint() == 1; });
+  platform::Rigidbody* body = physics_->Body();
+  const platform::Quaternion q = body->rotation();
+  // Sinking fast with the nose near level: 14° of angle of attack, a flight
+  // path 14° down, where the altitude hold alone would pitch up.
+  const Vector3 forward = q * Vector3::forward();
+  const Vector3 level = Vector3(forward.x, 0, forward.z).normalized();
+  body->SetVelocity(level * 30.0f + Vector3(0, -7.5f, 0));
+  body->SetAngularVelocity(Vector3::zero());
+  physics_->FixedUpdate();
+  ASSERT_GT(physics_->AngleOfAttack(), 13.0f);
+  ASSERT_FALSE(physics_->Grounded());
+  autopilot_->FixedUpdate();
+  EXPECT_EQ(physics_->throttle, 1.0f);
+  const float pitchAngle = std::asin(forward.y) * 57.29578f;
+  const float flightPath = std::atan2(-7.5f, 30.0f) * 57.29578f;
+  EXPECT_NEAR(physics_->pitch, std::clamp(0.12f * (flightPath + 9.0f - pitchAngle), -1.0f, 1.0f), 1e-3f);
+  EXPECT_LT(physics_->pitch, 0.0f);
 }
 
 }  // namespace
