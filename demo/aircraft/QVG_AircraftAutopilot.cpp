@@ -144,7 +144,7 @@ void QVG_AircraftAutopilot::Awake() {
 
   // The log's name: the second of waking, with " (2)", " (3)", ... when that
   // file exists or another autopilot holds it.
-  holdsReportName_ = false;
+  holdsReportName_.held = false;
   try {
     const std::filesystem::path folder = platform::Application::persistentDataPath();
     const std::string base = "AircraftFlight-" + platform::DateTime::UtcNow().ToString("yyyyMMdd-HHmmss");
@@ -154,7 +154,7 @@ void QVG_AircraftAutopilot::Awake() {
       if (AutopilotHeldReports().count(path) != 0 || platform::Files::FileExists(path)) continue;
       reportPath_ = path;
       AutopilotHeldReports().insert(path);
-      holdsReportName_ = true;
+      holdsReportName_.held = true;
       break;
     }
   } catch (const std::exception& e) {
@@ -164,9 +164,9 @@ void QVG_AircraftAutopilot::Awake() {
 }
 
 void QVG_AircraftAutopilot::ReleaseReportName() {
-  if (!holdsReportName_) return;
+  if (!holdsReportName_.held) return;
   AutopilotHeldReports().erase(reportPath_);
-  holdsReportName_ = false;
+  holdsReportName_.held = false;
 }
 
 void QVG_AircraftAutopilot::OnDisable() { WriteReport(); }

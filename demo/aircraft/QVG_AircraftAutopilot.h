@@ -116,7 +116,15 @@ class QVG_AircraftAutopilot : public platform::Behaviour {
   int taxiWaypoint_ = 0;
   std::vector<QVG_FlightSample> samples_;
   std::string reportPath_;
-  bool holdsReportName_ = false;
+  // Whether this autopilot holds reportPath_ among the names in use; a copy
+  // holds nothing until it wakes and chooses its own.
+  struct HeldName {
+    bool held = false;
+    HeldName() = default;
+    HeldName(const HeldName&) {}
+    HeldName& operator=(const HeldName&) { return *this; }
+  };
+  HeldName holdsReportName_;
   int reportWrites_ = 0;
 };
 

@@ -13,6 +13,7 @@
 #include "vexa/demo/aircraft/QVG_AircraftPhysics.h"
 #include "vexa/platform/app/application.h"
 #include "vexa/platform/physics/primitive_colliders.h"
+#include "vexa/platform/runtime/runtime.h"
 #include "vexa/platform/runtime/time.h"
 #include "vexa/platform/scene/game_object.h"
 #include "vexa/platform/storage/files.h"
@@ -165,10 +166,17 @@ TEST_F(AircraftFlightLogTest, TwoAutopilotsWakingInTheSameSecondWriteTwoFiles) {
   third->SetEnabled(false);
   for (const fs::path& p : {a, b, c}) EXPECT_TRUE(platform::Files::FileExists(p)) << p;
 
-  // Once its autopilot is gone, the first name is still taken by its file.
+  // Once its autopilot is gone, the first name is still taken by its file;
+  // a copy of an aircraft chooses a name of its own, and destroying the copy
+  // frees only that one.
   platform::DestroyImmediate(&first->gameObject());
   QVG_AircraftAutopilot* later = Aircraft();
   for (const fs::path& p : {a, b, c}) EXPECT_NE(fs::path(later->ReportPath()), p);
+  platform::GameObject* copy = platform::Instantiate(later->gameObject());
+  const std::string copied = copy->GetComponent<QVG_AircraftAutopilot>()->ReportPath();
+  EXPECT_NE(copied, later->ReportPath());
+  platform::DestroyImmediate(copy);
+  EXPECT_NE(Aircraft()->ReportPath(), later->ReportPath());
 }
 
 }  // namespace
