@@ -184,8 +184,31 @@ TEST_F(AircraftFlightTest, PhasesHandOverWhereTheyShould) {
   EXPECT_EQ(autopilot_->StopDistance(), autopilot_->RunwayProgress());
   EXPECT_LT(physics_->Airspeed(), 0.6f);
 
+  // The taxi route from where it stopped; the driver passes points closer
+  // than 3 m to its reference 0.35 m behind the body's position and hands
+  // over at the last point, past 30 m, centred within 1.2 m.
+  FlyUntil(30.0f, [&] { return autopilot_->Phase() == Phase::TaxiBack; });
+  const std::vector<Vector3>& route = autopilot_->TaxiRoute();
+  std::vector<Vector3> planned;
+  QVG_AircraftAutopilot::BuildTaxiRoute(autopilot_->RunwayProgress(), autopilot_->CrossTrack(), planned);
+  ASSERT_EQ(route.size(), planned.size());
+  for (std::size_t i = 0; i < route.size(); ++i)
+    EXPECT_LT((route[i] - autopilot_->RunwayPoint(planned[i].x, planned[i].z, 0)).magnitude(), 1e-3f) << i;
+  EXPECT_LT((route.back() - autopilot_->RunwayPoint(40, 0, 0)).magnitude(), 1e-4f);
+  FlyUntil(200.0f, [&] {
+    const Vector3 reference = physics_->Body()->position() - physics_->transform().forward() * 0.35f;
+    const auto index = static_cast<std::size_t>(autopilot_->TaxiWaypoint());
+    const Vector3 d = route[index] - reference;
+    if (autopilot_->Phase() == Phase::TaxiBack && index + 1 < route.size()) {
+      EXPECT_GT(std::sqrt(d.x * d.x + d.z * d.z), 2.9f) << index;
+    }
+    return autopilot_->Phase() == Phase::LineUp;
+  });
+  EXPECT_EQ(autopilot_->TaxiWaypoint(), static_cast<int>(route.size()) - 1);
+  EXPECT_GT(autopilot_->RunwayProgress(), 30.0f);
+  EXPECT_LT(std::fabs(autopilot_->CrossTrack()), 1.2f);
+
   // The turnaround counts only standing still, centred and aligned.
-  FlyUntil(200.0f, [&] { return autopilot_->Phase() == Phase::LineUp; });
   FlyUntil(60.0f, [&] { return autopilot_->CompletedTurnarounds() > 0; });
   EXPECT_EQ(autopilot_->Phase(), Phase::Waiting);
   EXPECT_LT(std::fabs(autopilot_->CrossTrack()), 0.7f);
