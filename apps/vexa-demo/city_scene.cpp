@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "apps/vexa-demo/airfield_scene.h"
 #include "apps/vexa-demo/drive_scene.h"
 #include "apps/vexa-demo/hud.h"
 #include "apps/vexa-demo/input_debugger.h"
@@ -465,6 +466,52 @@ void AddCityLamps(CityBuilder& b, const LindmoorCity& layout) {
   }
 }
 
+// The runway: its textured surface, the centre line, the threshold stripes
+// and the runway numbers at both ends (the heading in tens of degrees, read
+// when rolling in from that end). The layout's runway runs along x.
+void AddCityRunway(CityBuilder& b, const LindmoorCity& layout) {
+  for (float s = 0.0f; s < layout.runwaySize.y; s += kCityTileSize) {
+    const float length = std::min(kCityTileSize, layout.runwaySize.y - s);
+    b.Flat(CityContent::Asphalt, layout.runwayStart + Vector3(s + length * 0.5f, 0.02f, 0.0f), length,
+           layout.runwaySize.x, 0.0f, 6.0f, Color(0.8f, 0.8f, 0.82f));
+  }
+  for (float s = 30.0f; s + 12.0f < layout.runwaySize.y - 20.0f; s += 24.0f)
+    b.Flat(CityContent::Marking, layout.runwayStart + Vector3(s + 6.0f, 0.03f, 0.0f), 12.0f, 0.6f, 0.0f, 2.0f);
+  for (int k = -5; k <= 5; ++k) {
+    if (k == 0) continue;
+    for (float end : {6.0f, layout.runwaySize.y - 6.0f})
+      b.Flat(CityContent::Marking, layout.runwayStart + Vector3(end, 0.03f, static_cast<float>(k) * 2.5f), 10.0f, 1.2f,
+             0.0f, 2.0f);
+  }
+  // Seven-segment numbers: segments a..g of a digit 3 m wide and 6 m tall.
+  struct CitySegment {
+    float u0, v0, u1, v1;  // m, across (to the reader's right) and along (ahead)
+  };
+  constexpr float kW = 3.0f, kH = 6.0f, kS = 0.6f;
+  const CitySegment segments[7] = {{0, kH - kS, kW, kH},      {kW - kS, kH / 2, kW, kH}, {kW - kS, 0, kW, kH / 2},
+                                   {0, 0, kW, kS},            {0, 0, kS, kH / 2},        {0, kH / 2, kS, kH},
+                                   {0, kH / 2 - kS / 2, kW, kH / 2 + kS / 2}};
+  const std::uint8_t digitSegments[10] = {0x3F, 0x06, 0x5B, 0x4F, 0x66, 0x6D, 0x7D, 0x07, 0x7F, 0x6F};
+  const int heading = static_cast<int>(std::lround(layout.runwayHeading / 10.0f)) % 36;
+  for (int end = 0; end < 2; ++end) {
+    const int number = end == 0 ? (heading == 0 ? 36 : heading) : ((heading + 18) % 36 == 0 ? 36 : (heading + 18) % 36);
+    const float sign = end == 0 ? 1.0f : -1.0f;  // the reader faces +x from the start, -x from the far end
+    const Vector3 origin = layout.runwayStart + Vector3(end == 0 ? 14.0f : layout.runwaySize.y - 14.0f, 0.035f, 0.0f);
+    const int digits[2] = {number / 10, number % 10};
+    for (int d = 0; d < 2; ++d) {
+      const float left = d == 0 ? -kW - 0.8f : 0.8f;  // across, from the centre line
+      for (int k = 0; k < 7; ++k) {
+        if (((digitSegments[digits[d]] >> k) & 1) == 0) continue;
+        const CitySegment& g = segments[k];
+        const float across = left + (g.u0 + g.u1) * 0.5f, along = (g.v0 + g.v1) * 0.5f;
+        // Ahead is +x * sign; the reader's right is -z * sign.
+        const Vector3 c = origin + Vector3(along * sign, 0.0f, -across * sign);
+        b.Flat(CityContent::Marking, c, g.v1 - g.v0, g.u1 - g.u0, 0.0f, 2.0f);
+      }
+    }
+  }
+}
+
 void AddCityAreas(CityBuilder& b, const LindmoorCity& layout) {
   // The railway loop: ballast and two rails, drawn in short straight pieces;
   // the avenue crosses it on the level.
@@ -501,20 +548,7 @@ void AddCityAreas(CityBuilder& b, const LindmoorCity& layout) {
   const Vector3 roof(hc.x, bore.y + (hill.y - bore.y) * 0.5f, hc.z);
   b.Box(CityContent::Rock, CityContent::Grass, roof, {bore.x, hill.y - bore.y, hill.z}, 0.0f, 6.0f);
   b.Collider(roof, {bore.x, hill.y - bore.y, hill.z});
-  // The runway with its centre line and threshold stripes.
-  for (float s = 0.0f; s < layout.runwaySize.y; s += kCityTileSize) {
-    const float length = std::min(kCityTileSize, layout.runwaySize.y - s);
-    b.Flat(CityContent::Asphalt, layout.runwayStart + Vector3(s + length * 0.5f, 0.02f, 0.0f), length,
-           layout.runwaySize.x, 0.0f, 6.0f, Color(0.8f, 0.8f, 0.82f));
-  }
-  for (float s = 30.0f; s + 12.0f < layout.runwaySize.y - 20.0f; s += 24.0f)
-    b.Flat(CityContent::Marking, layout.runwayStart + Vector3(s + 6.0f, 0.03f, 0.0f), 12.0f, 0.6f, 0.0f, 2.0f);
-  for (int k = -5; k <= 5; ++k) {
-    if (k == 0) continue;
-    for (float end : {6.0f, layout.runwaySize.y - 6.0f})
-      b.Flat(CityContent::Marking, layout.runwayStart + Vector3(end, 0.03f, static_cast<float>(k) * 2.5f), 10.0f, 1.2f,
-             0.0f, 2.0f);
-  }
+  AddCityRunway(b, layout);
   // Each reserved area: a flat plot of paving with a painted border.
   for (const auto& area : layout.areas) {
     const Vector3 c = area.plotCenter;
@@ -576,6 +610,57 @@ CityContent& CityContentOf(DemoContent& content) {
   AddCityAreas(builder, layout);
   builder.Finish();
   return city;
+}
+
+// The Airfield scene's ground: grass far past the circuit's low legs, the
+// city's runway, a hangar beside it and an apron in front of the hangar.
+CityContent& AirfieldContentOf(DemoContent& content) {
+  if (content.airfield != nullptr) return *content.airfield;
+  content.airfield = std::make_shared<CityContent>();
+  CityContent& field = *content.airfield;
+  MakeCityMaterials(content, field);
+  const LindmoorCity& layout = LindmoorCity::Default();
+  CityBuilder b(field);
+  constexpr float kFieldHalf = 1600.0f, kGroundTile = 100.0f;
+  const Vector3 mid = layout.runwayStart + Vector3(layout.runwaySize.y * 0.5f, 0.0f, 0.0f);
+  for (float x = -kFieldHalf; x < kFieldHalf; x += kGroundTile)
+    for (float z = -kFieldHalf; z < kFieldHalf; z += kGroundTile)
+      b.Flat(CityContent::Grass, mid + Vector3(x + kGroundTile * 0.5f, 0.0f, z + kGroundTile * 0.5f), kGroundTile,
+             kGroundTile, 0.0f, 4.0f);
+  b.Collider(mid - Vector3(0.0f, 10.0f, 0.0f), {2.0f * kFieldHalf, 20.0f, 2.0f * kFieldHalf});
+  AddCityRunway(b, layout);
+  // The hangar on the runway's left, clear of the taxi route on its right.
+  const Vector3 hangar = layout.runwayStart + Vector3(90.0f, 4.5f, 48.0f);
+  b.Box(CityContent::Metal, CityContent::Roof, hangar, {26.0f, 9.0f, 20.0f}, 0.0f, 4.0f);
+  b.Collider(hangar, {26.0f, 9.0f, 20.0f});
+  b.Flat(CityContent::Paving, layout.runwayStart + Vector3(90.0f, 0.015f, 28.0f), 30.0f, 20.0f, 0.0f, 2.0f);
+  b.Finish();
+  return field;
+}
+
+// The merged tiles and static colliders of `content` under two roots.
+void AddCityTiles(const CityContent& content, const char* name) {
+  platform::GameObject* root = platform::GameObject::Create(name);
+  for (const CityContent::Tile& tile : content.tiles) {
+    auto* go = platform::GameObject::Create("Tile", &root->transform());
+    go->AddComponent<platform::MeshFilter>()->SetSharedMesh(tile.mesh.get());
+    auto* renderer = go->AddComponent<platform::MeshRenderer>();
+    renderer->SetSharedMaterial(content.materials[tile.surface]);
+    // Flat surfaces and the sidewalks (0.15 m high) cast no shadow worth a draw.
+    const bool flat = tile.surface == CityContent::Asphalt || tile.surface == CityContent::Marking ||
+                      tile.surface == CityContent::Grass || tile.surface == CityContent::Ground ||
+                      tile.surface == CityContent::Water || tile.surface == CityContent::PlotPaving ||
+                      tile.surface == CityContent::Ballast || tile.surface == CityContent::Paving;
+    if (flat || tile.surface == CityContent::WindowDark || tile.surface == CityContent::WindowLit ||
+        tile.surface == CityContent::Door)
+      renderer->shadowCastingMode = platform::ShadowCastingMode::Off;
+  }
+  platform::GameObject* colliders = platform::GameObject::Create(std::string(name) + " colliders");
+  for (const auto& [centre, size] : content.boxes) {
+    auto* go = platform::GameObject::Create("Collider", &colliders->transform());
+    go->transform().SetPosition(centre);
+    go->AddComponent<platform::BoxCollider>()->SetSize(size);
+  }
 }
 
 // When the night scene starts: the sun becomes a dim, cold moon without a
@@ -695,27 +780,7 @@ void BuildCityScene(DemoContent& content, bool night) {
     }
   }
 
-  platform::GameObject* root = platform::GameObject::Create("Lindmoor");
-  for (const CityContent::Tile& tile : city.tiles) {
-    auto* go = platform::GameObject::Create("Tile", &root->transform());
-    go->AddComponent<platform::MeshFilter>()->SetSharedMesh(tile.mesh.get());
-    auto* renderer = go->AddComponent<platform::MeshRenderer>();
-    renderer->SetSharedMaterial(city.materials[tile.surface]);
-    // Flat surfaces and the sidewalks (0.15 m high) cast no shadow worth a draw.
-    const bool flat = tile.surface == CityContent::Asphalt || tile.surface == CityContent::Marking ||
-                      tile.surface == CityContent::Grass || tile.surface == CityContent::Ground ||
-                      tile.surface == CityContent::Water || tile.surface == CityContent::PlotPaving ||
-                      tile.surface == CityContent::Ballast || tile.surface == CityContent::Paving;
-    if (flat || tile.surface == CityContent::WindowDark || tile.surface == CityContent::WindowLit ||
-        tile.surface == CityContent::Door)
-      renderer->shadowCastingMode = platform::ShadowCastingMode::Off;
-  }
-  platform::GameObject* colliders = platform::GameObject::Create("Lindmoor colliders");
-  for (const auto& [centre, size] : city.boxes) {
-    auto* go = platform::GameObject::Create("Collider", &colliders->transform());
-    go->transform().SetPosition(centre);
-    go->AddComponent<platform::BoxCollider>()->SetSize(size);
-  }
+  AddCityTiles(city, "Lindmoor");
   platform::GameObject* lamps = platform::GameObject::Create("Street lamps");
   for (const auto& lamp : layout.lamps) {
     auto* go = platform::GameObject::Create("Street lamp", &lamps->transform());
@@ -730,6 +795,7 @@ void BuildCityScene(DemoContent& content, bool night) {
     light->SetEnabled(night);
   }
 
+  AddCityAircraft();
   RegisterCityCars(content);
   const QuorvaneGames::LindmoorCityArea* area = layout.Area(g_cityStartArea);
   const Vector3 spawn = area->arrivals.front();
@@ -764,7 +830,23 @@ void BuildCityScene(DemoContent& content, bool night) {
                        "), followed by the player camera.");
 }
 
+void BuildAirfieldScene(DemoContent& content) {
+  const CityContent& field = AirfieldContentOf(content);
+  AddSkyAndSun(kCitySky);
+  platform::RenderSettings::SetFogDensity(0.0012f);
+  AddCityTiles(field, "Airfield");
+  QuorvaneGames::Aircraft::QVG_AircraftAutopilot* aircraft = AddCityAircraft();
+  AddAircraftPhaseLog(*aircraft);
+  AddAircraftCamera(*aircraft, kCitySky);
+  platform::Debug::Log("Scene 'Airfield': grass, the city's runway of " +
+                       std::to_string(static_cast<int>(LindmoorCity::Default().runwaySize.y)) +
+                       " m with a hangar beside it, and the aircraft at the runway's start, flown by its autopilot "
+                       "and followed by the camera.");
+}
+
 void RegisterCityScenes(DemoContent& content) {
+  platform::SceneManager::RegisterScene(kAirfieldScene, "Scenes/Airfield",
+                                        [&content](platform::Scene&) { BuildAirfieldScene(content); });
   platform::SceneManager::RegisterScene(kCityScene, "Scenes/City",
                                         [&content](platform::Scene&) { BuildCityScene(content, false); });
   platform::SceneManager::RegisterScene(kCityNightScene, "Scenes/CityNight",

@@ -4,7 +4,7 @@
 // of streets with sidewalks, curbs, crossings and street lamps, four blocks
 // of buildings, trees and grass, the roads out to the eight reserved areas
 // (each a flat, marked plot for now), the railway loop, the tunnel hill and
-// the runway. The player's demo car starts on an area's first arrival slot.
+// the runway, where the aircraft flies its circuits. The player's demo car starts on an area's first arrival slot.
 //
 // Static geometry is merged into one mesh per material and tile (kTileSize
 // square), so a frame draws a few hundred renderers and no tile of road or
@@ -32,7 +32,11 @@ void RegisterCityCars(DemoContent& content);
 // Builds the city by day (night false) or at night: dark ambient light, a
 // moon, every street lamp lit, the windows glowing, the car's low beams on.
 void BuildCityScene(DemoContent& content, bool night);
-// Registers "City" and "CityNight" with the current runtime.
+// The Airfield scene: grass, the city's runway (area 06) with a hangar beside
+// it, and the aircraft at the runway's start, followed by the camera; each of
+// its phase changes is logged.
+void BuildAirfieldScene(DemoContent& content);
+// Registers "City", "CityNight" and "Airfield" with the current runtime.
 void RegisterCityScenes(DemoContent& content);
 
 }  // namespace demo_app

@@ -24,6 +24,7 @@ struct DemoContent {
   std::vector<std::unique_ptr<platform::Material>> materials;
   std::unique_ptr<platform::Texture2D> groundTexture;
   std::shared_ptr<CityContent> city;  // made on the first load of a city scene
+  std::shared_ptr<CityContent> airfield;  // made on the first load of the Airfield scene
 
   // A new material of one colour, owned here.
   platform::Material* Paint(platform::Color color);

@@ -163,6 +163,7 @@ void LindmoorAddAreas(LindmoorCity& city) {
   area(6, "Airfield", "A runway of 400 m with a propeller aircraft.", "Take off with full throttle, then climb.",
        {-110.0f, 0.0f, -280.0f}, {{-95.0f, 0.5f, -325.0f}, {-115.0f, 0.5f, -325.0f}}, 90.0f,
        {-110.0f, 0.0f, -305.0f}, {60.0f, 60.0f});
+  city.areas.back().available = true;  // the aircraft flies its circuits from the runway
   area(7, "Clearance test", "A plot for checking that an arrival slot is clear.", "Travel here with the map.",
        {150.0f, 0.0f, 295.0f}, {{152.0f, 0.5f, 312.0f}, {140.0f, 0.5f, 312.0f}}, 0.0f, {150.0f, 0.0f, 320.0f},
        {50.0f, 50.0f});

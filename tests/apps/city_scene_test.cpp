@@ -39,7 +39,7 @@ namespace {
 
 using QuorvaneGames::LindmoorCity;
 
-TEST(LindmoorCityLayout, HoldsTheEightReservedAreasOnTheIslandNotYetAvailable) {
+TEST(LindmoorCityLayout, HoldsTheEightReservedAreasOnTheIslandOnlyTheAirfieldAvailable) {
   const LindmoorCity& city = LindmoorCity::Default();
   const char* titles[] = {"Service stations", "Damage yard", "Freight railway", "Tunnel",
                           "Street furniture", "Airfield", "Clearance test", "Cliff edge"};
@@ -48,7 +48,7 @@ TEST(LindmoorCityLayout, HoldsTheEightReservedAreasOnTheIslandNotYetAvailable) {
     const QuorvaneGames::LindmoorCityArea* area = city.Area(number);
     ASSERT_NE(area, nullptr) << number;
     EXPECT_EQ(area->title, titles[number - 1]);
-    EXPECT_FALSE(area->available) << area->title;
+    EXPECT_EQ(area->available, number == 6) << area->title;
     EXPECT_FALSE(area->description.empty() || area->tip.empty()) << area->title;
     ASSERT_FALSE(area->arrivals.empty()) << area->title;
     for (const platform::Vector3& slot : area->arrivals) EXPECT_TRUE(LindmoorCity::OnIsland(slot)) << area->title;
