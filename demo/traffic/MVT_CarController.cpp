@@ -571,8 +571,10 @@ void MVT_CarController::Clutch() {
     clutchInputRaw += (target - clutchInputRaw) * platform::Mathf::Clamp01(dt * 20.0f);
   }
   if (gearShiftingNow) clutchInputRaw = 1.0f;
-  clutchInput = platform::Mathf::SmoothDamp(clutchInput, clutchInputRaw, clutchVelocity_, 0.15f,
-                                            platform::Mathf::Infinity, dt);
+  // Kept in its range: a smoothing state left from a fast change may carry it
+  // a hair past the ends, which would turn the clutch's share of the torque around.
+  clutchInput = platform::Mathf::Clamp01(platform::Mathf::SmoothDamp(clutchInput, clutchInputRaw, clutchVelocity_,
+                                                                     0.15f, platform::Mathf::Infinity, dt));
 }
 
 void MVT_CarController::Gearbox() {

@@ -431,7 +431,7 @@ TEST_F(MvtCarJamTest, ACarAtARedStopBoxOrWithoutTakeoverNeverBacksOut) {
   for (const auto& [stopBox, allowed] : {std::pair{true, true}, std::pair{false, false}}) {
     SCOPED_TRACE(stopBox);
     Fresh();
-    BoxGround();
+    Ground();
     MVT_CarController* car = Jammed(stopBox, allowed);
     EXPECT_FALSE(BacksOut(car, 200));
     if (stopBox) {
@@ -444,7 +444,7 @@ TEST_F(MvtCarEventsTest, AHardContactCrashesTheCarAndItGoesAfterItsDelay) {
   for (const float delay : {2.0f, 0.0f}) {
     SCOPED_TRACE(delay);
     Fresh();
-    BoxGround();
+    Ground();
     StraightLane(0.0f);
     Registry();
     MVT_CarController* car = Car(Vector3(0, 0, 10), true);

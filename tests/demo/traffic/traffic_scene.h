@@ -10,7 +10,9 @@
 #include "vexa/demo/traffic/MVT_Lane.h"
 #include "vexa/demo/traffic/MVT_SceneManager.h"
 #include "vexa/demo/traffic/MVT_TrafficCar.h"
+#include "vexa/platform/physics/primitive_colliders.h"
 #include "vexa/platform/physics/rigidbody.h"
+#include "vexa/platform/scene/game_object.h"
 #include "vexa/platform/scene/layers.h"
 #include "vexa/platform/scene/transform.h"
 #include "tests/platform/physics_scene.h"
@@ -24,7 +26,13 @@ struct LogCaptureScope {
 
 class TrafficTest : public platform_test::PhysicsTest {
  protected:
-  TrafficTest() { BoxGround(); }
+  TrafficTest() { Ground(); }
+  // A flat ground 400 m square centred on the origin, its top at y = 0.
+  static void Ground() {
+    platform::GameObject* g = platform::GameObject::Create("Ground");
+    g->AddComponent<platform::BoxCollider>()->SetSize({400, 1, 400});
+    g->transform().SetPosition({0, -0.5f, 0});
+  }
   // The cars name their layers in the process-wide table.
   ~TrafficTest() override { platform::LayerMask::ResetLayerNames(); }
 
