@@ -187,6 +187,14 @@ MVT_CarController* MVT_TrafficCar::Build(const MVT_TrafficCarClass& carClass, co
     wheel.isBraking = true;
     car->wheels.push_back(wheel);
   }
+  // The car's origin sits at the body's middle height, so the probes, cast
+  // from the origin's height, meet other cars' bodies and not the road.
+  for (int i = 0; i < t.childCount(); ++i) {
+    platform::Transform* part = t.GetChild(i);
+    part->SetLocalPosition(part->localPosition() - Vector3(0.0f, bodyMid, 0.0f));
+  }
+  hull->SetCenter(hull->center() - Vector3(0.0f, bodyMid, 0.0f));
+  t.SetPosition(position + rotation * Vector3(0.0f, bodyMid, 0.0f));
   car->SetUpForAuthoring();  // COM, body defaults, torque curve
   // The bounds as CalculateBounds measures them on the standing car (the
   // renderers of an object not yet active count for nothing): the bumpers

@@ -33,8 +33,8 @@ struct MVT_TrafficCar {
   // The layer of that name, named in the first free user slot when no layer
   // has it yet; -1 when every slot is taken.
   static int NamedLayer(std::string_view name);
-  // A car of `carClass` standing on its wheels with its origin at
-  // `position`, enabled (so it wakes, attaches to the nearest waypoint and
+  // A car of `carClass` standing on its wheels on the ground at `position`
+  // (its origin at the body's middle height above it), enabled (so it wakes, attaches to the nearest waypoint and
   // drives) unless `enable` is false.
   static MVT_CarController* Build(const MVT_TrafficCarClass& carClass, const platform::Vector3& position,
                                   const platform::Quaternion& rotation, bool enable = true);

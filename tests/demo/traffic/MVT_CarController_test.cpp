@@ -40,9 +40,10 @@ TEST_F(MvtCarLifeCycleTest, EnablingAttachesSpawnsMovesAndResets) {
   // Without a waypoint: the nearest one.
   MVT_CarController* near = Car(Vector3(1, 0, 21), false);
   near->spawnPositionOffset = Vector3(0, 0.5f, 0);
+  const Vector3 built = near->transform().position();
   near->gameObject().SetActive(true);
   EXPECT_EQ(near->currentWaypoint.get(), lane->waypoints[1].get());
-  EXPECT_EQ(near->transform().position(), Vector3(1, 0.5f, 21));
+  EXPECT_EQ(near->transform().position(), built + Vector3(0, 0.5f, 0));
   // With one set: it is kept.
   MVT_CarController* placed = Car(Vector3(1, 0, 21), false);
   placed->currentWaypoint = other->waypoints[2];
