@@ -1,6 +1,7 @@
 #include "apps/vexa-demo/customization_bay.h"
 
 #include "vexa/platform/physics/collider.h"
+#include "vexa/platform/physics/primitive_colliders.h"
 #include "vexa/platform/render/light.h"
 #include "vexa/platform/scene/game_object.h"
 #include "vexa/platform/scene/transform.h"
