@@ -272,6 +272,7 @@ void MVT_CarController::Update() {
   Sounds();
   Takeover();
   Others();
+  LandShift();
   if (lastTimeShifted > 0.0f) lastTimeShifted -= platform::Time::deltaTime();
   lastTimeShifted = std::clamp(lastTimeShifted, 0.0f, 10.0f);
 }
@@ -588,21 +589,28 @@ void MVT_CarController::Gearbox() {
   const bool down = g >= 1 && currentEngineRPM <= gearShiftDownRPM && eligible != g;
   if (!dontGearShiftTimer) lastTimeShifted = 0.0f;
   if (gearShiftingNow || lastTimeShifted > 0.02f) return;
-  if (down) StartCoroutine(ShiftRoutine(eligible));
+  if (down) ShiftToGear(eligible);
   if (up) ShiftUp();
 }
 
-void MVT_CarController::ShiftToGear(int gear) { StartCoroutine(ShiftRoutine(gear)); }
+void MVT_CarController::ShiftToGear(int gear) {
+  // The shift runs for gearShiftingTime of game time and lands in Update; a
+  // countdown rather than a started routine, so a shift allocates nothing.
+  lastTimeShifted = 1.0f;
+  gearShiftingNow = true;
+  shiftTarget_ = gear;
+  shiftTimeLeft_ = gearShiftingTime;
+}
 
 void MVT_CarController::ShiftUp() {
   if (currentGear < static_cast<int>(gearRatios.size()) - 1) ShiftToGear(currentGear + 1);
 }
 
-platform::Coroutine MVT_CarController::ShiftRoutine(int gear) {
-  lastTimeShifted = 1.0f;
-  gearShiftingNow = true;
-  co_await platform::WaitForSeconds(gearShiftingTime);
-  currentGear = std::clamp(gear, 0, std::max(0, static_cast<int>(gearRatios.size()) - 1));
+void MVT_CarController::LandShift() {
+  if (!gearShiftingNow) return;
+  shiftTimeLeft_ -= platform::Time::deltaTime();
+  if (shiftTimeLeft_ > 0.0f) return;
+  currentGear = std::clamp(shiftTarget_, 0, std::max(0, static_cast<int>(gearRatios.size()) - 1));
   gearShiftingNow = false;
 }
 

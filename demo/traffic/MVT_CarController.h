@@ -301,13 +301,15 @@ class MVT_CarController : public MVT_Core {
   void ApplyWheels();
   float ProbeShare() const;  // clamp01(raycastHitDistance / raycastDistance)
   platform::Coroutine Reverse();
-  platform::Coroutine ShiftRoutine(int gear);
+  void LandShift();  // ends a running shift once its time is up
 
   platform::Ref<platform::Rigidbody> rigid_;
   platform::Ref<platform::Transform> navigator_;
   platform::Ref<platform::Transform> navigatorPoint_;
   platform::Ref<platform::BoxCollider> projection_;
   float raycastDistanceOrg_ = 3.0f;
+  int shiftTarget_ = 0;         // the gear a running shift lands in
+  float shiftTimeLeft_ = 0.0f;  // s of game time
   float clutchVelocity_ = 0.0f;
   float engineVelocity_ = 0.0f;
   bool woke_ = false;  // woke with its required parts
