@@ -37,6 +37,7 @@
 #include "apps/vexa-demo/option_names.h"
 #include "apps/vexa-demo/chassis_scene.h"
 #include "apps/vexa-demo/city_scene.h"
+#include "apps/vexa-demo/city_traffic_scene.h"
 #include "apps/vexa-demo/pileup_scene.h"
 #include "apps/vexa-demo/probe_runner.h"
 #include "apps/vexa-demo/probe_track_scene.h"
@@ -528,6 +529,7 @@ void RegisterScenes(demo_app::DemoContent& content, demo_app::DriveStart start) 
   demo_app::RegisterFeatureLabScene(content);
   demo_app::RegisterShowroomScene(content);
   demo_app::RegisterCityScenes(content);
+  demo_app::RegisterCityTrafficScene(content);
 }
 
 // Holds the named keyboard keys ("w", "space") from the first frame on.

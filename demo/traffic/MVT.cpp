@@ -282,7 +282,11 @@ platform::AudioSource* MVT::NewAudioSource(platform::GameObject& go, const Vecto
   source->ignoreListenerVolume = false;
   source->spatialBlend = minDistance == 0.0f && maxDistance == 0.0f ? 0.0f : 1.0f;
   source->playOnAwake = playNow;
-  if (playNow) source->Play();
+  // A new source starts on being enabled; one not asked to play is stopped.
+  if (playNow)
+    source->Play();
+  else
+    source->Stop();
   return source;
 }
 

@@ -1,10 +1,27 @@
 #include "vexa/demo/traffic/MVT_CarController.h"
 
-#include "vexa/demo/traffic/MVT_Lane.h"
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
 #include "vexa/demo/traffic/MVT.h"
+#include "vexa/demo/traffic/MVT_GetBounds.h"
+#include "vexa/demo/traffic/MVT_Lane.h"
 #include "vexa/demo/traffic/MVT_SceneManager.h"
+#include "vexa/platform/app/debug.h"
+#include "vexa/platform/audio/audio_source.h"
+#include "vexa/platform/math/mathf.h"
+#include "vexa/platform/math/quaternion.h"
 #include "vexa/platform/math/random.h"
+#include "vexa/platform/math/ray.h"
+#include "vexa/platform/physics/collision.h"
+#include "vexa/platform/physics/physics.h"
+#include "vexa/platform/physics/primitive_colliders.h"
+#include "vexa/platform/physics/rigidbody.h"
+#include "vexa/platform/physics/wheel_collider.h"
+#include "vexa/platform/runtime/time.h"
 #include "vexa/platform/scene/game_object.h"
+#include "vexa/platform/scene/layers.h"
 #include "vexa/platform/scene/transform.h"
 
 namespace QuorvaneGames {
@@ -75,8 +92,701 @@ void MVT_CarController::PassWaypoint() {
   }
 }
 
-void MVT_CarController::OnEnable() { OnTrafficSpawned.Invoke(this); }
+// ---- Base ------------------------------------------------------------------
 
-void MVT_CarController::OnDisable() { OnTrafficDeSpawned.Invoke(this); }
+void MVT_Core::ResetVehicle() {
+  MVT_CarController* car = carController();
+  if (car == nullptr) return;
+  MVT_CarController& c = *car;
+  c.throttleInput = c.brakeInput = c.steerInput = 0.0f;
+  c.clutchInput = c.fuelInput = c.idleInput = 0.0f;
+  c.throttleInputRaw = c.brakeInputRaw = c.steerInputRaw = c.clutchInputRaw = 0.0f;
+  c.tractionWheelRPM2EngineRPM = c.wheelRPM2Speed = c.targetWheelSpeedForCurrentGear = 0.0f;
+  c.currentGear = 0;
+  c.gearShiftingNow = false;
+  c.lastTimeShifted = 0.0f;
+  c.desiredSpeed = 0.0f;
+  c.direction = 1;
+  c.currentSpeed = 0.0f;
+  c.waitingAtWaypoint = 0.0f;
+  c.stopNow = c.interconnecting = c.willTurnLeft = c.willTurnRight = c.crashed = c.stoppedForReason = false;
+  c.stoppedTime = 0.0f;
+  c.passingObstacle = false;
+  c.overtakingTimer = 0.0f;
+  c.waitForHorn = 0.0f;
+  c.raycastHitDistance = 0.0f;
+  c.raycastedVehicle = platform::Ref<MVT_CarController>();
+  c.indicatorTimer = 0.0f;
+  c.m_disableAfterCrash = 0.0f;
+  c.m_checkUpsideDown = 0.0f;
+  if (platform::Rigidbody* body = c.Rigid()) {
+    body->SetVelocity(platform::Vector3());
+    body->SetAngularVelocity(platform::Vector3());
+  }
+  for (const MVT_CarController::Wheel& wheel : c.wheels) {
+    platform::WheelCollider* collider = wheel.wheelCollider.get();
+    if (collider == nullptr) continue;
+    collider->SetMotorTorque(0.0f);
+    collider->SetSteerAngle(0.0f);
+    collider->SetBrakeTorque(0.0f);
+  }
+  c.wantedEngineRPMRaw = c.currentEngineRPM = c.engineRunning ? c.minEngineRPM : 0.0f;
+  for (platform::AudioSource* source : {c.engineSoundOnSource.get(), c.engineSoundOffSource.get()}) {
+    if (source == nullptr) continue;
+    source->volume = 0.0f;
+    source->pitch = 0.0f;
+  }
+}
+
+void MVT_Core::FindTargetSpeed(std::vector<float>& out) {
+  out.clear();
+  const MVT_CarController* car = carController();
+  if (car == nullptr) return;
+  const std::size_t n = car->gearRatios.size();
+  for (std::size_t i = 0; i < n; ++i)
+    out.push_back(car->maximumSpeed / static_cast<float>(n) * static_cast<float>(i + 1) * car->gearShiftThreshold);
+}
+
+std::vector<float> MVT_Core::FindTargetSpeed() {
+  std::vector<float> out;
+  FindTargetSpeed(out);
+  return out;
+}
+
+int MVT_Core::FindEligibleGear() {
+  MVT_CarController* car = carController();
+  if (car == nullptr) return 0;
+  car->FindTargetSpeed(car->gearSpeeds_);
+  for (std::size_t i = 0; i < car->gearSpeeds_.size(); ++i)
+    if (car->gearSpeeds_[i] > car->currentSpeed) return static_cast<int>(i);
+  return 0;
+}
+
+float MVT_Core::AngleDir(const platform::Vector3& fwd, const platform::Vector3& targetDir,
+                         const platform::Vector3& up) {
+  return platform::Vector3::Dot(platform::Vector3::Cross(fwd, targetDir), up);
+}
+
+void MVT_Core::DestroyAllAudioSources() {
+  MVT_CarController* car = carController();
+  if (car == nullptr) return;
+  for (platform::Ref<platform::AudioSource>* source : {&car->engineSoundOnSource, &car->engineSoundOffSource}) {
+    if (platform::AudioSource* s = source->get()) platform::Destroy(&s->gameObject());
+    *source = platform::Ref<platform::AudioSource>();
+  }
+}
+
+// ---- Life cycle ------------------------------------------------------------
+
+namespace {
+
+// The layers the probes treat specially, looked up by name.
+int MvtCarIgnoreRaycastLayer() { return platform::LayerMask::NameToLayer("Ignore Raycast"); }
+int MvtCarTrafficLightLayer() { return platform::LayerMask::NameToLayer("MVT_TrafficLight"); }
+
+float MvtCarHeading(const platform::Vector3& forward) {
+  return std::atan2(forward.x, forward.z) * platform::Mathf::Rad2Deg;
+}
+
+bool MvtCarOwnHierarchy(const platform::RaycastHit& h, const platform::Transform& self) {
+  const platform::Collider* collider = h.collider();
+  return collider != nullptr && collider->transform().IsChildOf(self);
+}
+
+}  // namespace
+
+platform::Rigidbody* MVT_CarController::Rigid() {
+  if (!rigid_) rigid_ = platform::Ref<platform::Rigidbody>(GetComponent<platform::Rigidbody>());
+  return rigid_.get();
+}
+
+platform::Transform* MVT_CarController::navigatorTransform() const { return navigator_.get(); }
+platform::Transform* MVT_CarController::navigatorPointTransform() const { return navigatorPoint_.get(); }
+platform::BoxCollider* MVT_CarController::projection() const { return projection_.get(); }
+
+void MVT_CarController::Awake() {
+  carController();
+  platform::Rigidbody* body = Rigid();
+  platform::Transform* com = COM.get();
+  if (body == nullptr || com == nullptr) {
+    platform::Debug::LogError("Traffic car " + gameObject().name() + " has no " +
+                                  (body == nullptr ? "rigid body" : "COM") + "; it cannot drive and is disabled.",
+                              platform::Ref<const platform::Object>(this));
+    SetEnabled(false);
+    return;
+  }
+  body->SetCenterOfMass(transform().InverseTransformPoint(com->position()));
+  raycastDistanceOrg_ = raycastDistance;
+  auto child = [this](const char* name) {
+    platform::GameObject* made = platform::GameObject::Create(name, &transform());
+    made->transform().SetLocalPositionAndRotation(platform::Vector3(), platform::Quaternion::identity());
+    return made;
+  };
+  navigator_ = platform::Ref<platform::Transform>(&child("Navigator")->transform());
+  navigatorPoint_ = platform::Ref<platform::Transform>(&child("NavigatorPoint")->transform());
+  platform::GameObject* projector = child("Projector");
+  projector->transform().SetLocalPosition(platform::Vector3(0.0f, 0.0f, bounds.front));
+  projector->transform().SetLocalScale(platform::Vector3(2.0f * bounds.right, 2.0f * bounds.up, 1.0f));
+  platform::BoxCollider* box = projector->AddComponent<platform::BoxCollider>();
+  box->SetIsTrigger(true);
+  projection_ = platform::Ref<platform::BoxCollider>(box);
+  if (!wheels.empty())
+    if (platform::WheelCollider* first = wheels.front().wheelCollider.get()) first->ConfigureVehicleSubsteps(5.0f, 9, 6);
+  woke_ = true;
+}
+
+void MVT_CarController::OnEnable() {
+  if (!woke_) return;
+  OnTrafficSpawned.Invoke(this);
+  transform().SetPosition(transform().position() + spawnPositionOffset);
+  if (!currentWaypoint) FindClosest();
+  ResetVehicle();
+  if (!paints.empty()) PaintBody();
+  outputEvent_OnEnable.Invoke(outputOnEnable);
+}
+
+void MVT_CarController::OnDisable() {
+  if (!woke_) return;
+  OnTrafficDeSpawned.Invoke(this);
+  ResetVehicle();
+  outputEvent_OnDisable.Invoke(outputOnDisable);
+}
+
+void MVT_CarController::OnCollisionEnter(const platform::Collision& collision) {
+  outputEvent_OnCollision.Invoke(outputOnCollision);
+  if (canCrash && collision.relativeVelocity().magnitude() >= crashImpact) {
+    crashed = true;
+    m_disableAfterCrash = disableAfterCrash;
+  }
+}
+
+void MVT_CarController::Update() {
+  if (!woke_) return;
+  Inputs();
+  ClampInputs();
+  Navigation();
+  WheelAlign();
+  Lights();
+  Optimization();
+  CheckCloserVehicles();
+  Sounds();
+  Takeover();
+  Others();
+  LandShift();
+  if (lastTimeShifted > 0.0f) lastTimeShifted -= platform::Time::deltaTime();
+  lastTimeShifted = std::clamp(lastTimeShifted, 0.0f, 10.0f);
+}
+
+void MVT_CarController::FixedUpdate() {
+  if (!woke_) return;
+  if (platform::Rigidbody* body = Rigid()) currentSpeed = body->velocity().magnitude() * 3.6f;
+  Throttle();
+  Brake();
+  Engine();
+  Clutch();
+  Gearbox();
+  Steering();
+  Raycasts();
+  SideRaycasts();
+  ApplyWheels();
+}
+
+// ---- Per frame -------------------------------------------------------------
+
+void MVT_CarController::Inputs() {
+  if (ignoreInputs) return;
+  if (crashed) {
+    throttleInput = 0.0f;
+    brakeInput = 1.0f;
+    return;
+  }
+  if (!smoothInputs) {
+    throttleInput = throttleInputRaw;
+    brakeInput = brakeInputRaw;
+    steerInput = steerInputRaw;
+  } else {
+    const float dt = platform::Time::deltaTime();
+    throttleInput = platform::Mathf::MoveTowards(throttleInput, throttleInputRaw, dt * 5.0f);
+    brakeInput = platform::Mathf::MoveTowards(brakeInput, brakeInputRaw, dt * 10.0f);
+    steerInput = platform::Mathf::MoveTowards(steerInput, steerInputRaw, dt * 10.0f);
+  }
+  if (stopNow) {
+    throttleInput = 0.0f;
+    brakeInput = 1.0f;
+  }
+}
+
+void MVT_CarController::ClampInputs() {
+  throttleInput = platform::Mathf::Clamp01(throttleInput);
+  brakeInput = platform::Mathf::Clamp01(brakeInput);
+  throttleInputRaw = platform::Mathf::Clamp01(throttleInputRaw);
+  brakeInputRaw = platform::Mathf::Clamp01(brakeInputRaw);
+  steerInput = std::clamp(steerInput, -1.0f, 1.0f);
+  steerInputRaw = std::clamp(steerInputRaw, -1.0f, 1.0f);
+}
+
+void MVT_CarController::Navigation() {
+  platform::Transform* nav = navigator_.get();
+  platform::Transform* point = navigatorPoint_.get();
+  if (nav == nullptr || point == nullptr) return;
+  const float dt = platform::Time::deltaTime();
+  const platform::Vector3 here = transform().position();
+  if (!crashed && currentWaypoint) {
+    const bool avoiding = overtakingTimer > 0.0f;
+    if (avoiding) overtakingTimer -= dt;
+    passingObstacle = useSideRaycasts = avoiding;
+    if (overtakingTimer < 0.0f) overtakingTimer = 0.0f;
+    const bool waiting = waitingAtWaypoint > 0.0f;
+    if (waiting) waitingAtWaypoint -= dt;
+    stopNow = waiting;
+    if (waitingAtWaypoint < 0.0f) waitingAtWaypoint = 0.0f;
+
+    const platform::Vector3 c = currentWaypoint->transform().position();
+    if (const MVT_Waypoint* past = pastWaypoint.get()) {
+      const platform::Vector3 p = past->transform().position();
+      const platform::Vector3 d = c - p;
+      platform::Vector3 at = MVT::NearestPointOnLine(c, d, here);
+      if (d.magnitude() > 1e-5f) at = at + d.normalized() * ((currentSpeed + 10.0f) * lookAhead);
+      point->SetPosition(MVT::ClampVector(at, p, c));
+      nav->LookAt(point->position());
+    } else {
+      point->SetPosition(here);
+      nav->LookAt(c);
+    }
+    nav->SetLocalEulerAngles(platform::Vector3(0.0f, nav->localEulerAngles().y, 0.0f));
+
+    if (platform::Vector3::Distance(point->position(), c) <= currentWaypoint->radius) PassWaypoint();
+    if (const MVT_Waypoint* w = currentWaypoint.get()) {
+      const platform::Vector3 to = w->transform().position() - here;
+      if (to.magnitude() <= 10.0f && platform::Vector3::Dot(to.normalized(), transform().forward()) < 0.0f)
+        PassWaypoint();
+    }
+    const MVT_Waypoint* w = currentWaypoint.get();
+    if (w == nullptr) return;
+
+    desiredSpeed = interconnecting ? w->desiredSpeedForInterConnectionWaypoint : w->desiredSpeedForNextWaypoint;
+    const float d = platform::Vector3::Distance(point->position(), w->transform().position());
+    if (d > 60.0f)
+      desiredSpeed = maximumSpeed;
+    else if (desiredSpeed != 0.0f)
+      desiredSpeed *= 0.75f + 0.5f * platform::Mathf::Clamp01(d / 60.0f);
+
+    if (const MVT_Waypoint* next = nextWaypoint.get()) {
+      const float s = platform::Vector3::Cross(transform().forward(), next->transform().forward()).y;
+      willTurnRight = s >= 0.5f;
+      willTurnLeft = !willTurnRight && s <= -0.5f;
+    } else {
+      willTurnLeft = willTurnRight = false;
+    }
+    if (platform::Vector3::Distance(here, w->transform().position()) >= 40.0f) willTurnLeft = willTurnRight = false;
+  } else {
+    nav->SetLocalRotation(platform::Quaternion::identity());
+    point->SetPosition(here);
+    desiredSpeed = 0.0f;
+    nextWaypoint = platform::Ref<MVT_Waypoint>();
+    pastWaypoint = platform::Ref<MVT_Waypoint>();
+    passingObstacle = useSideRaycasts = willTurnLeft = willTurnRight = false;
+  }
+  Projector();
+}
+
+void MVT_CarController::Projector() {
+  platform::BoxCollider* box = projection_.get();
+  if (box == nullptr) return;
+  const platform::Vector3 size = box->size();
+  box->SetSize(platform::Vector3(size.x, size.y, currentSpeed * 0.25f));
+  box->SetCenter(platform::Vector3(0.0f, 0.0f, currentSpeed * 0.125f));
+  box->transform().SetLocalRotation(platform::Quaternion::Euler(0.0f, steerAngle * steerInput, 0.0f));
+}
+
+void MVT_CarController::CheckCloserVehicles() {
+  closerVehicles.clear();
+  const MVT_SceneManager* registry = MVTSceneManager();
+  if (registry == nullptr) return;
+  const platform::Vector3 here = transform().position();
+  const platform::Vector3 forward = transform().forward();
+  for (const platform::Ref<MVT_CarController>& ref : registry->allVehicles) {
+    MVT_CarController* other = ref.get();
+    if (other == nullptr || other == this || !other->gameObject().activeInHierarchy()) continue;
+    const platform::Vector3 to = other->transform().position() - here;
+    if (to.magnitude() < 15.0f && platform::Vector3::Dot(to.normalized(), forward) > 0.0f)
+      closerVehicles.push_back(other);
+  }
+}
+
+void MVT_CarController::Sounds() { Horn(); }
+
+void MVT_CarController::Horn() {
+  const MVT_CarController* followed = raycastedVehicle.get();
+  if (followed != nullptr && !followed->stoppedForReason && followed->currentSpeed < 10.0f)
+    waitForHorn += platform::Time::deltaTime();
+  else
+    waitForHorn = 0.0f;
+  platform::AudioSource* source = hornSource.get();
+  if (source != nullptr && waitForHorn > 10.0f && !source->isPlaying()) {
+    waitForHorn = 0.0f;
+    source->Play();
+  }
+}
+
+void MVT_CarController::Takeover() {
+  if (crashed) return;
+  if (!canTakeover || stopNow) {
+    stoppedTime = 0.0f;
+    return;
+  }
+  if (currentSpeed <= 2.0f) {
+    if (!stoppedForReason) stoppedTime += platform::Time::deltaTime();
+  } else {
+    stoppedTime = 0.0f;
+  }
+  if (stoppedTime >= timeNeededToTakeover && !passingObstacle) StartCoroutine(Reverse());
+}
+
+platform::Coroutine MVT_CarController::Reverse() {
+  direction = -1;
+  passingObstacle = true;
+  ignoreInputs = true;
+  throttleInput = 1.0f;
+  brakeInput = 0.0f;
+  steerInput = 1.0f;
+  co_await platform::WaitForSeconds(1.0f);
+  ignoreInputs = false;
+  overtakingTimer = 1.0f;
+  direction = 1;
+}
+
+void MVT_CarController::Others() {
+  const float dt = platform::Time::deltaTime();
+  if (m_disableAfterCrash > 0.0f) {
+    m_disableAfterCrash -= dt;
+    // At or below zero: a countdown landing exactly on 0 still ends.
+    if (m_disableAfterCrash <= 0.0f) {
+      m_disableAfterCrash = 0.0f;
+      gameObject().SetActive(false);
+      return;
+    }
+  }
+  if (checkUpsideDown && platform::Vector3::Dot(transform().up(), platform::Vector3::down()) > -0.1f) {
+    m_checkUpsideDown += dt;
+    if (m_checkUpsideDown >= 3.0f) {
+      m_checkUpsideDown = 0.0f;
+      const platform::Vector3 forward = transform().forward();
+      transform().SetRotation(platform::Quaternion::identity());
+      transform().SetForward(forward);
+    }
+  }
+}
+
+// ---- Per physics step: decisions -------------------------------------------
+
+float MVT_CarController::ProbeShare() const {
+  return raycastDistance != 0.0f ? platform::Mathf::Clamp01(raycastHitDistance / raycastDistance) : 0.0f;
+}
+
+void MVT_CarController::Throttle() {
+  const float lastBrake = brakeInputRaw;
+  throttleInputRaw = 0.0f;
+  if (!currentWaypoint) return;
+  const float r = desiredSpeed != 0.0f ? platform::Mathf::Clamp01(currentSpeed / desiredSpeed) : 0.0f;
+  float t = 1.0f - r - std::fabs(steerInput) / 5.0f;
+  if (t < 0.1f && currentSpeed < 15.0f) t = 0.1f;
+  throttleInputRaw = currentSpeed <= desiredSpeed ? t : 0.0f;
+  if (lastBrake > 0.05f || gearShiftingNow) throttleInputRaw = 0.0f;
+  if (raycastHitDistance != 0.0f) throttleInputRaw -= 1.0f - ProbeShare();
+}
+
+void MVT_CarController::Brake() {
+  if (!currentWaypoint) {
+    brakeInputRaw = 1.0f;
+    return;
+  }
+  float b = currentSpeed > desiredSpeed ? 1.0f : 0.0f;
+  b += std::fabs(steerInput) / 5.0f;
+  if (b != 0.0f && currentSpeed < 15.0f) b = 0.0f;
+  brakeInputRaw = b;
+  if (raycastHitDistance != 0.0f) brakeInputRaw = 1.0f - ProbeShare();
+}
+
+void MVT_CarController::Steering() {
+  const platform::Transform* nav = navigator_.get();
+  if (nav == nullptr || platform::Quaternion::Dot(nav->localRotation(), platform::Quaternion::identity()) > 0.999999f) {
+    steerInputRaw = 0.0f;
+    return;
+  }
+  float a = MvtCarHeading(nav->forward()) - MvtCarHeading(transform().forward());
+  while (a > 180.0f) a -= 360.0f;
+  while (a <= -180.0f) a += 360.0f;
+  steerInputRaw = std::fabs(a) > 1e-5f ? a / 35.0f : 0.0f;
+}
+
+// ---- Per physics step: drivetrain ------------------------------------------
+
+void MVT_CarController::Engine() {
+  const float dt = platform::Time::fixedDeltaTime();
+  const float idleTop = minEngineRPM + minEngineRPM / 5.0f;
+  idleInput = currentEngineRPM <= idleTop
+                  ? platform::Mathf::Clamp01(1.0f - platform::Mathf::Clamp01(currentEngineRPM / idleTop))
+                  : 0.0f;
+  fuelInput = currentEngineRPM >= maxEngineRPM ? 0.0f : platform::Mathf::Clamp01(throttleInput + idleInput);
+  if (!engineRunning) fuelInput = idleInput = 0.0f;
+
+  int driven = 0;
+  float rpmSum = 0.0f;
+  float radiusSum = 0.0f;
+  for (const Wheel& wheel : wheels) {
+    const platform::WheelCollider* collider = wheel.wheelCollider.get();
+    if (collider == nullptr || !collider->enabled() || !wheel.isTraction) continue;
+    ++driven;
+    rpmSum += std::fabs(collider->rpm());
+    radiusSum += collider->radius();
+  }
+  const float k = static_cast<float>(std::clamp(driven, 1, 40));
+  const float w = rpmSum > 0.1f ? rpmSum / k : rpmSum;
+  const float r = radiusSum >= 0.1f ? radiusSum / k : radiusSum;
+
+  const int g = std::clamp(currentGear, 0, std::max(0, static_cast<int>(gearRatios.size()) - 1));
+  const float ratio = gearRatios.empty() ? 1.0f : gearRatios[static_cast<std::size_t>(g)];
+  tractionWheelRPM2EngineRPM = w * differentialRatio * ratio * (1.0f - clutchInput);
+  float wanted = wantedEngineRPMRaw + dt * clutchInput * fuelInput * maxEngineRPM;
+  wanted += dt * (1.0f - clutchInput) * (tractionWheelRPM2EngineRPM - wanted) * 5.0f;
+  wanted += maxEngineRPM * -0.15f * dt;
+  wantedEngineRPMRaw = std::clamp(wanted, 0.0f, maxEngineRPM);
+  currentEngineRPM = platform::Mathf::SmoothDamp(currentEngineRPM, wantedEngineRPMRaw, engineVelocity_, 0.15f,
+                                                 platform::Mathf::Infinity, dt);
+  constexpr float kCircumferenceToKmh = std::numbers::pi_v<float> * 2.0f * 60.0f / 1000.0f;
+  wheelRPM2Speed = w * r * kCircumferenceToKmh;
+  targetWheelSpeedForCurrentGear = r * kCircumferenceToKmh * (currentEngineRPM / ratio / differentialRatio);
+}
+
+void MVT_CarController::Clutch() {
+  const float dt = platform::Time::fixedDeltaTime();
+  if (currentEngineRPM <= engageClutchRPM) {
+    clutchInputRaw = 1.0f;
+  } else if (std::fabs(currentSpeed) >= 20.0f) {
+    clutchInputRaw = 0.0f;
+  } else {
+    const float s = std::min(1.0f, std::fabs(currentSpeed) / 20.0f);
+    const float t = std::min(1.0f, std::fabs(throttleInput * static_cast<float>(direction)));
+    const float target = 1.0f + t * ((0.5f - 0.5f * s) - 1.0f);
+    clutchInputRaw += (target - clutchInputRaw) * platform::Mathf::Clamp01(dt * 20.0f);
+  }
+  if (gearShiftingNow) clutchInputRaw = 1.0f;
+  // Kept in its range: a smoothing state left from a fast change may carry it
+  // a hair past the ends, which would turn the clutch's share of the torque around.
+  clutchInput = platform::Mathf::Clamp01(platform::Mathf::SmoothDamp(clutchInput, clutchInputRaw, clutchVelocity_,
+                                                                     0.15f, platform::Mathf::Infinity, dt));
+}
+
+void MVT_CarController::Gearbox() {
+  FindTargetSpeed(gearSpeeds_);
+  const int n = static_cast<int>(gearSpeeds_.size());
+  if (n == 0) return;
+  const int g = std::clamp(currentGear, 0, n - 1);
+  const float top = gearSpeeds_[static_cast<std::size_t>(g)];
+  const bool up = g < n && currentEngineRPM >= gearShiftUpRPM && wheelRPM2Speed >= top && currentSpeed >= top;
+  const int eligible = FindEligibleGear();
+  const bool down = g >= 1 && currentEngineRPM <= gearShiftDownRPM && eligible != g;
+  if (!dontGearShiftTimer) lastTimeShifted = 0.0f;
+  if (gearShiftingNow || lastTimeShifted > 0.02f) return;
+  if (down) ShiftToGear(eligible);
+  if (up) ShiftUp();
+}
+
+void MVT_CarController::ShiftToGear(int gear) {
+  // The shift runs for gearShiftingTime of game time and lands in Update; a
+  // countdown rather than a started routine, so a shift allocates nothing.
+  lastTimeShifted = 1.0f;
+  gearShiftingNow = true;
+  shiftTarget_ = gear;
+  shiftTimeLeft_ = gearShiftingTime;
+}
+
+void MVT_CarController::ShiftUp() {
+  if (currentGear < static_cast<int>(gearRatios.size()) - 1) ShiftToGear(currentGear + 1);
+}
+
+void MVT_CarController::LandShift() {
+  if (!gearShiftingNow) return;
+  shiftTimeLeft_ -= platform::Time::deltaTime();
+  if (shiftTimeLeft_ > 0.0f) return;
+  currentGear = std::clamp(shiftTarget_, 0, std::max(0, static_cast<int>(gearRatios.size()) - 1));
+  gearShiftingNow = false;
+}
+
+void MVT_CarController::ApplyWheels() {
+  const float torque =
+      fuelInput * (1.0f - clutchInput) * throttleInput * differentialRatio * engineTorqueCurve.Evaluate(currentEngineRPM) *
+      (gearRatios.empty() ? 0.0f
+                          : gearRatios[static_cast<std::size_t>(
+                                std::clamp(currentGear, 0, static_cast<int>(gearRatios.size()) - 1))]) *
+      static_cast<float>(direction);
+  const bool pulling = targetWheelSpeedForCurrentGear > wheelRPM2Speed * 0.5f;
+  for (const Wheel& wheel : wheels) {
+    platform::WheelCollider* collider = wheel.wheelCollider.get();
+    if (collider == nullptr) continue;
+    collider->SetMotorTorque(wheel.isTraction && pulling ? torque : 0.0f);
+    collider->SetSteerAngle(wheel.isSteering ? steerInput * steerAngle : 0.0f);
+    collider->SetBrakeTorque(wheel.isBraking ? brakeInput * brakeTorque : 0.0f);
+  }
+}
+
+void MVT_CarController::CreateEngineTorqueCurve() {
+  engineTorqueCurve = platform::AnimationCurve();
+  engineTorqueCurve.AddKey(minEngineRPM, engineTorque * 0.5f);
+  engineTorqueCurve.AddKey(maxEngineTorqueAtRPM, engineTorque);
+  engineTorqueCurve.AddKey(maxEngineRPM, engineTorque / 1.5f);
+}
+
+// ---- Per physics step: probes ----------------------------------------------
+
+void MVT_CarController::Raycasts() {
+  if (!useRaycasts || useSideRaycasts || crashed) {
+    raycastHitDistance = 0.0f;
+    raycastedVehicle = platform::Ref<MVT_CarController>();
+    return;
+  }
+  raycastOrder = raycastOrder + 1 < 2 ? raycastOrder + 1 : -1;
+  const float dt = platform::Time::fixedDeltaTime();
+  const float aim = raycastDistanceRate * raycastDistanceOrg_ * currentSpeed / 100.0f;
+  raycastDistance += (aim - raycastDistance) * platform::Mathf::Clamp01(dt * 5.0f);
+  if (raycastDistance < raycastDistanceOrg_) raycastDistance = raycastDistanceOrg_;
+
+  const platform::Transform& self = transform();
+  const platform::Quaternion rotation = self.rotation();
+  const platform::Vector3 dir =
+      platform::Quaternion::AngleAxis(steerInput * steerAngle * 0.9f, platform::Vector3::up()) * self.forward();
+  const float side = static_cast<float>(raycastOrder);
+  const platform::Vector3 origin =
+      self.position() + rotation * platform::Vector3(side * bounds.right * 0.85f + raycastOrigin.x, raycastOrigin.y,
+                                                     bounds.front + raycastOrigin.z);
+  const int count = platform::Physics::RaycastNonAlloc(platform::Ray(origin, dir), rayHits_, raycastDistance,
+                                                       raycastLayermask, platform::QueryTriggerInteraction::Collide);
+  for (int i = 0; i < count && hitCount < kMaxPooledHits; ++i) {
+    const platform::RaycastHit& h = rayHits_[static_cast<std::size_t>(i)];
+    bool known = false;
+    for (int j = 0; j < hitCount && !known; ++j) {
+      const platform::RaycastHit& o = hit[static_cast<std::size_t>(j)];
+      known = o.colliderId == h.colliderId && o.distance == h.distance && o.point == h.point;
+    }
+    if (!known) hit[static_cast<std::size_t>(hitCount++)] = h;
+  }
+
+  const platform::RaycastHit* best = nullptr;
+  for (int j = 0; j < hitCount; ++j) {
+    const platform::RaycastHit& h = hit[static_cast<std::size_t>(j)];
+    if (h.collider() == nullptr || MvtCarOwnHierarchy(h, self) || h.distance >= raycastDistance) continue;
+    if (best == nullptr || h.distance < best->distance) best = &h;
+  }
+  if (best == nullptr) {
+    if (raycastOrder == 1) {
+      raycastedVehicle = platform::Ref<MVT_CarController>();
+      raycastHitDistance = 0.0f;
+      stoppedForReason = false;
+    }
+  } else {
+    const platform::GameObject& object = best->collider()->gameObject();
+    if (!raycastedVehicle)
+      raycastedVehicle = platform::Ref<MVT_CarController>(object.GetComponentInParent<MVT_CarController>());
+    raycastHitDistance = object.layer() == MvtCarIgnoreRaycastLayer() ? 0.0f : best->distance;
+    stoppedForReason = object.layer() == MvtCarTrafficLightLayer();
+  }
+  if (const MVT_CarController* followed = raycastedVehicle.get()) {
+    if (followed->stoppedForReason || followed->currentSpeed >= 2.0f || followed->waitingAtWaypoint > 0.0f)
+      stoppedForReason = true;
+  }
+  if (raycastOrder == 1) hitCount = 0;
+}
+
+void MVT_CarController::SideRaycasts() {
+  if (!useSideRaycasts || crashed) return;
+  const platform::Transform& self = transform();
+  const platform::Quaternion rotation = self.rotation();
+  const int ignoreLayer = MvtCarIgnoreRaycastLayer();
+  float nearest = 10.0f;
+  // The right probe skips the ignored layer; the left one does not.
+  auto probe = [&](float yaw, float x, bool skipIgnored) {
+    const platform::Vector3 dir = platform::Quaternion::AngleAxis(yaw, platform::Vector3::up()) * self.forward();
+    const platform::Vector3 origin = self.position() + rotation * platform::Vector3(x, 0.0f, bounds.rear);
+    const int count = platform::Physics::RaycastNonAlloc(platform::Ray(origin, dir), rayHits_, 10.0f,
+                                                         raycastLayermask, platform::QueryTriggerInteraction::Collide);
+    bool found = false;
+    for (int i = 0; i < count; ++i) {
+      const platform::RaycastHit& h = rayHits_[static_cast<std::size_t>(i)];
+      if (h.collider() == nullptr || MvtCarOwnHierarchy(h, self)) continue;
+      if (skipIgnored && h.collider()->gameObject().layer() == ignoreLayer) continue;
+      if (h.distance < nearest) {
+        nearest = h.distance;
+        found = true;
+      }
+    }
+    return found;
+  };
+  if (probe(5.0f, bounds.right, true)) {
+    overtakingTimer = 1.0f;
+    steerInputRaw = -(2.0f - platform::Mathf::Clamp01(nearest / 10.0f));
+  }
+  if (probe(-5.0f, bounds.left, false)) {
+    overtakingTimer = 1.0f;
+    steerInputRaw = 2.0f - platform::Mathf::Clamp01(nearest / 10.0f);
+  }
+}
+
+// ---- Authoring -------------------------------------------------------------
+
+void MVT_CarController::CalculateBounds() {
+  platform::Transform& self = transform();
+  const platform::Quaternion rotation = self.rotation();
+  self.SetRotation(platform::Quaternion::identity());
+  const platform::Vector3 half = MVT_GetBounds::GetBounds(gameObject()).extents();
+  bounds.front = half.z;
+  bounds.rear = -half.z;
+  bounds.right = half.x;
+  bounds.left = -half.x;
+  bounds.up = half.y;
+  bounds.down = -half.y;
+  self.SetRotation(rotation);
+}
+
+void MVT_CarController::SetUpForAuthoring() {
+  platform::Transform& self = transform();
+  for (int i = self.childCount() - 1; i >= 0; --i)
+    if (platform::Transform* c = self.GetChild(i); c->name() == "COM") platform::DestroyImmediate(&c->gameObject());
+  platform::GameObject* com = platform::GameObject::Create("COM", &self);
+  com->transform().SetLocalPositionAndRotation(platform::Vector3(), platform::Quaternion::identity());
+  COM = platform::Ref<platform::Transform>(&com->transform());
+  platform::Rigidbody* body = Rigid();
+  if (body == nullptr) {
+    body = gameObject().AddComponent<platform::Rigidbody>();
+    rigid_ = platform::Ref<platform::Rigidbody>(body);
+  }
+  body->SetMass(1350.0f);
+  body->SetDrag(0.01f);
+  body->SetAngularDrag(0.35f);
+  body->SetInterpolation(platform::RigidbodyInterpolation::Interpolate);
+  body->SetCollisionDetectionMode(platform::CollisionDetectionMode::Discrete);
+  CalculateBounds();
+  CreateEngineTorqueCurve();
+}
+
+void MVT_CarController::OnAuthoringEdit() {
+  if (autoGenerateEngineRPMCurve) CreateEngineTorqueCurve();
+  platform::Transform* com = COM.get();
+  if (com == nullptr || com->localPosition().sqrMagnitude() >= 1e-10f) return;
+  const Wheel* frontMost = nullptr;
+  const Wheel* rearMost = nullptr;
+  auto local = [this](const Wheel& wheel) {
+    return transform().InverseTransformPoint(wheel.wheelCollider->transform().position());
+  };
+  for (const Wheel& wheel : wheels) {
+    if (!wheel.wheelCollider) continue;
+    if (frontMost == nullptr || local(wheel).z > local(*frontMost).z) frontMost = &wheel;
+    if (rearMost == nullptr || local(wheel).z < local(*rearMost).z) rearMost = &wheel;
+  }
+  if (frontMost == nullptr) return;
+  platform::Vector3 middle = (local(*frontMost) + local(*rearMost)) * 0.5f;
+  middle.x = 0.0f;
+  com->SetPosition(transform().TransformPoint(middle));
+}
 
 }  // namespace QuorvaneGames

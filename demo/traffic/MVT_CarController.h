@@ -1,19 +1,37 @@
 #pragma once
 // MVT_Core, the common base of the traffic package's scene components that
-// need the scene registry, and MVT_CarController, one ambient traffic car:
-// here its wheels, its class, its place on the lane graph and how it is put
-// on the graph and advances along it. The car raises OnTrafficSpawned when it
-// is enabled and OnTrafficDeSpawned when it is disabled; the registry lists
-// the enabled cars through them.
+// need the scene registry, and MVT_CarController, one ambient traffic car.
+// The car follows the lane graph towards a look-ahead point, turns its target
+// speed into throttle, brake and steering requests, drives the host's wheel
+// colliders through a small drivetrain of its own (engine, automatic clutch
+// and gearbox, torque curve) and senses the road ahead with one ray per
+// physics step, fanned over three steps. It waits at waypoints, backs out of
+// a jam, crashes on hard contacts and rights itself when it lies on its side.
+// Requests are written per physics step and turned into applied inputs per
+// frame. The car raises OnTrafficSpawned when it is enabled and
+// OnTrafficDeSpawned when it is disabled; the registry lists the enabled
+// cars through them.
 
+#include <array>
+#include <string>
 #include <vector>
 
 #include "vexa/demo/traffic/MVT_Assets.h"
+#include "vexa/platform/math/animation_curve.h"
+#include "vexa/platform/math/vector3.h"
+#include "vexa/platform/physics/raycast_hit.h"
+#include "vexa/platform/runtime/coroutine.h"
 #include "vexa/platform/scene/component.h"
 #include "vexa/platform/scene/event.h"
 #include "vexa/platform/scene/ref.h"
 
 namespace platform {
+class AudioClip;
+class AudioSource;
+class BoxCollider;
+class Collision;
+class Renderer;
+class Rigidbody;
 class Transform;
 class WheelCollider;
 }  // namespace platform
@@ -37,6 +55,24 @@ class MVT_Core : public platform::Behaviour {
   // The scene registry (found or made on first use), kept.
   MVT_SceneManager* MVTSceneManager();
 
+  // Puts the car back to a standing start (see MVT_CarController).
+  void ResetVehicle();
+  void ResetVehicleOnEnable() { ResetVehicle(); }
+  void ResetVehicleOnDisable() { ResetVehicle(); }
+  // The top speed of each gear, km/h: maximumSpeed / n * (i + 1) *
+  // gearShiftThreshold for gear i of n. Written into `out`, which keeps its
+  // storage; empty without a car.
+  void FindTargetSpeed(std::vector<float>& out);
+  std::vector<float> FindTargetSpeed();
+  // The first gear whose top speed exceeds the car's speed; 0 when none does.
+  int FindEligibleGear();
+  // Which side of `fwd` `targetDir` lies on: dot(cross(fwd, targetDir), up).
+  static float AngleDir(const platform::Vector3& fwd, const platform::Vector3& targetDir,
+                        const platform::Vector3& up);
+  // Destroys the engine sound sources' objects and clears them; the horn stays.
+  void DestroyAllAudioSources();
+  void DisableAllAudioSources() { DestroyAllAudioSources(); }
+
  private:
   platform::Ref<MVT_CarController> carController_;
   platform::Ref<MVT_SceneManager> sceneManager_;
@@ -46,6 +82,22 @@ class MVT_CarController : public MVT_Core {
   PLATFORM_TYPE(MVT_CarController, MVT_Core, "QuorvaneGames.MVT_CarController", 0)
 
  public:
+  // Body extents along the car's local axes from its origin, m.
+  struct Bound {
+    float front = 2.5f;
+    float rear = -2.5f;
+    float left = -1.0f;
+    float right = 1.0f;
+    float up = 0.5f;
+    float down = -0.5f;
+  };
+  // One painted surface (painted by the next stage of the car's looks).
+  struct Paint {
+    platform::Ref<platform::Renderer> meshRenderer;
+    int materialIndex = 0;
+    std::string colorString = "_Color";
+  };
+
   struct Wheel {
     platform::Ref<platform::Transform> wheelModel;  // the visible wheel
     platform::Ref<platform::WheelCollider> wheelCollider;
@@ -57,13 +109,122 @@ class MVT_CarController : public MVT_Core {
   MVT_CarController() = default;
   MVT_CarController(const MVT_CarController&) = default;
 
+  platform::Ref<platform::Transform> COM;  // centre-of-mass marker, required
   std::vector<Wheel> wheels;
   MVT_VehicleTypes::VehicleType vehicleType = MVT_VehicleTypes::VehicleType::Light;
+  Bound bounds;
+
+  // Applied inputs (per frame) and the requests they follow (per physics step).
+  float throttleInput = 0.0f;
+  float brakeInput = 0.0f;
+  float steerInput = 0.0f;  // positive to the right
+  float throttleInputRaw = 0.0f;
+  float brakeInputRaw = 0.0f;
+  float steerInputRaw = 0.0f;
+  bool smoothInputs = true;
+  bool ignoreInputs = false;  // set while backing out
+  float maximumSpeed = 160.0f;  // km/h, far from waypoints; also sets the gear speeds
+  float desiredSpeed = 0.0f;    // km/h
+  float steerAngle = 40.0f;     // degrees at full lock
+  int direction = 1;            // 1 forward, -1 backing out
+  float currentSpeed = 0.0f;    // km/h, unsigned
+
   platform::Ref<MVT_Waypoint> currentWaypoint;  // the waypoint being driven to
   platform::Ref<MVT_Waypoint> nextWaypoint;     // the one after it
   platform::Ref<MVT_Waypoint> pastWaypoint;     // the one last passed
   bool interconnecting = false;  // leaving the lane through currentWaypoint's interconnection
   float waitingAtWaypoint = 0.0f;  // s of wait left
+  bool stopNow = false;            // waiting: full brake
+  float lookAhead = 0.125f;
+  bool willTurnLeft = false;
+  bool willTurnRight = false;
+  bool isNight = false;
+
+  bool checkUpsideDown = false;
+  float m_checkUpsideDown = 0.0f;  // s on the side or roof
+  bool canCrash = false;
+  float crashImpact = 3.0f;          // m/s of relative contact speed
+  float disableAfterCrash = 0.0f;    // s; 0 keeps a crashed car in place
+  float m_disableAfterCrash = 0.0f;  // that countdown
+  bool crashed = false;
+  bool canTakeover = false;
+  bool stoppedForReason = false;
+  float stoppedTime = 0.0f;
+  float timeNeededToTakeover = 3.0f;
+  bool passingObstacle = false;
+  bool useSideRaycasts = false;
+  float overtakingTimer = 0.0f;
+  platform::Vector3 spawnPositionOffset{0.0f, 0.5f, 0.0f};
+
+  MVT_Event_Output outputEvent_OnEnable;
+  MVT_Event_Output outputEvent_OnDisable;
+  MVT_Event_Output outputEvent_OnCollision;
+  MVT_Output outputOnEnable;
+  MVT_Output outputOnDisable;
+  MVT_Output outputOnCollision;
+
+  // Drivetrain.
+  bool engineRunning = true;
+  float fuelInput = 0.0f;
+  float idleInput = 0.0f;
+  float clutchInput = 1.0f;  // 1 fully disengaged, 0 fully engaged
+  float clutchInputRaw = 1.0f;
+  platform::AnimationCurve engineTorqueCurve;  // N·m over RPM
+  bool autoGenerateEngineRPMCurve = true;
+  float maxEngineTorqueAtRPM = 4000.0f;
+  float engineTorque = 200.0f;
+  float minEngineRPM = 800.0f;
+  float maxEngineRPM = 7000.0f;
+  float engageClutchRPM = 600.0f;
+  float wantedEngineRPMRaw = 0.0f;
+  float currentEngineRPM = 0.0f;
+  float tractionWheelRPM2EngineRPM = 0.0f;
+  float wheelRPM2Speed = 0.0f;                  // km/h
+  float targetWheelSpeedForCurrentGear = 0.0f;  // km/h
+  std::vector<float> gearRatios{4.35f, 2.5f, 1.66f, 1.23f, 1.0f, 0.85f};
+  int currentGear = 0;
+  float gearShiftThreshold = 0.8f;
+  float gearShiftUpRPM = 5000.0f;
+  float gearShiftDownRPM = 3250.0f;
+  float gearShiftingTime = 0.2f;  // s
+  bool gearShiftingNow = false;
+  bool dontGearShiftTimer = true;
+  float lastTimeShifted = 0.0f;  // s of cool-down left
+  float differentialRatio = 3.6f;
+  float brakeTorque = 1000.0f;  // N·m per braking wheel
+
+  // Probes.
+  bool useRaycasts = true;
+  int raycastOrder = -1;  // -1 left edge, 0 centre, 1 right edge
+  int raycastLayermask = -1;
+  float raycastDistance = 3.0f;  // m, grows with speed
+  float raycastDistanceRate = 20.0f;
+  float raycastHitDistance = 0.0f;  // m, 0 when nothing is braked for
+  platform::Vector3 raycastOrigin;
+  platform::Ref<MVT_CarController> raycastedVehicle;  // the car being followed
+  // Hits pooled over the running three-ray cycle; `hitCount` of them are live.
+  // Sized once, so a probe allocates nothing.
+  static constexpr int kMaxPooledHits = 48;
+  std::array<platform::RaycastHit, kMaxPooledHits> hit{};
+  int hitCount = 0;
+  std::vector<MVT_CarController*> closerVehicles;  // active cars close ahead, per frame
+  float waitForHorn = 0.0f;
+
+  // Looks (filled by the next stage of the car's looks).
+  std::vector<Paint> paints;
+  float indicatorTimer = 0.0f;
+  platform::Ref<platform::AudioClip> horn;
+  platform::Ref<platform::AudioSource> engineSoundOnSource;
+  platform::Ref<platform::AudioSource> engineSoundOffSource;
+  platform::Ref<platform::AudioSource> hornSource;
+
+  // The rigid body on this object, looked up once.
+  platform::Rigidbody* Rigid();
+  // The children made at wake: the steering target, the look-ahead point
+  // and the trigger box stretched ahead with speed.
+  platform::Transform* navigatorTransform() const;
+  platform::Transform* navigatorPointTransform() const;
+  platform::BoxCollider* projection() const;
 
   // The lane of the current (next) waypoint; nullptr when the waypoint or its lane is missing.
   MVT_Lane* CurrentLane() const;
@@ -79,12 +240,82 @@ class MVT_CarController : public MVT_Core {
   // the next waypoint after the new current one.
   void PassWaypoint();
 
+  // Starts a shift to `gear` (kept inside the gearbox when it lands).
+  void ShiftToGear(int gear);
+  // Shifts one gear up; nothing in the top gear.
+  void ShiftUp();
+  // Three keys: (minEngineRPM, engineTorque / 2), (maxEngineTorqueAtRPM,
+  // engineTorque), (maxEngineRPM, engineTorque / 1.5), smoothed, ends held.
+  void CreateEngineTorqueCurve();
+  // Symmetric body extents from the renderers' box, measured upright.
+  void CalculateBounds();
+  // Paints the body (a later stage); nothing yet.
+  void PaintBody() {}
+  // The authoring set-up: a fresh "COM" child at the origin, the rigid-body
+  // defaults, the bounds and the torque curve.
+  void SetUpForAuthoring();
+  // The authoring edit hook: a COM left at the origin moves between the
+  // front-most and rear-most wheel colliders, on the centre line.
+  void OnAuthoringEdit();
+  // The horn step (run by the sound step): honks after 10 s behind a slow car
+  // that has no reason to be slow.
+  void Horn();
+
   static inline platform::Event<MVT_CarController*> OnTrafficSpawned;
   static inline platform::Event<MVT_CarController*> OnTrafficDeSpawned;
 
+  // The per-frame work, in order, and the per-physics-step work, in order;
+  // public so a bench or test can run a car's own work apart from the loop.
+  void Update() override;
+  void FixedUpdate() override;
+
  protected:
+  void Awake() override;
   void OnEnable() override;
   void OnDisable() override;
+  void OnCollisionEnter(const platform::Collision& collision) override;
+
+ private:
+  friend class MVT_Core;
+  // Per frame.
+  void Inputs();
+  void ClampInputs();
+  void Navigation();
+  void Projector();
+  void WheelAlign() {}
+  void Lights() {}
+  void Optimization() {}
+  void CheckCloserVehicles();
+  void Sounds();
+  void Takeover();
+  void Others();
+  // Per physics step.
+  void Throttle();
+  void Brake();
+  void Engine();
+  void Clutch();
+  void Gearbox();
+  void Steering();
+  void Raycasts();
+  void SideRaycasts();
+  void ApplyWheels();
+  float ProbeShare() const;  // clamp01(raycastHitDistance / raycastDistance)
+  platform::Coroutine Reverse();
+  void LandShift();  // ends a running shift once its time is up
+
+  platform::Ref<platform::Rigidbody> rigid_;
+  platform::Ref<platform::Transform> navigator_;
+  platform::Ref<platform::Transform> navigatorPoint_;
+  platform::Ref<platform::BoxCollider> projection_;
+  float raycastDistanceOrg_ = 3.0f;
+  int shiftTarget_ = 0;         // the gear a running shift lands in
+  float shiftTimeLeft_ = 0.0f;  // s of game time
+  float clutchVelocity_ = 0.0f;
+  float engineVelocity_ = 0.0f;
+  bool woke_ = false;  // woke with its required parts
+  std::vector<float> gearSpeeds_;  // scratch of FindTargetSpeed, sized once
+  static constexpr int kProbeRayHits = 16;
+  std::array<platform::RaycastHit, kProbeRayHits> rayHits_{};  // one ray's answers
 };
 
 }  // namespace QuorvaneGames

@@ -10,6 +10,7 @@
 #include "vexa/demo/traffic/MVT_Lane.h"
 #include "vexa/demo/traffic/MVT_SceneManager.h"
 #include "vexa/demo/traffic/MVT_TrafficSpawner.h"
+#include "vexa/platform/physics/rigidbody.h"
 #include "vexa/platform/render/mesh.h"
 #include "vexa/platform/render/mesh_filter.h"
 #include "vexa/platform/render/renderer.h"
@@ -69,7 +70,12 @@ TEST_F(MvtRegistryTest, AtWakeItListsLanesWaypointsAndZonesAndFollowsTheEvents) 
   EXPECT_EQ(Items(before), std::vector<MVT_DontSpawnAround*>{zone});  // replaced, not edited
 
   // A car enabled twice in a row is listed once; disabling it removes it.
-  auto* car = GameObject::Create("Car")->AddComponent<MVT_CarController>();
+  GameObject* carObject = GameObject::Create("Car");
+  carObject->SetActive(false);
+  carObject->AddComponent<platform::Rigidbody>();
+  auto* car = carObject->AddComponent<MVT_CarController>();
+  car->COM = platform::Ref<platform::Transform>(&GameObject::Create("COM", &carObject->transform())->transform());
+  carObject->SetActive(true);  // enabling announces it
   MVT_CarController::OnTrafficSpawned.Invoke(car);
   EXPECT_EQ(Items(manager->allVehicles), std::vector<MVT_CarController*>{car});
   const auto listed = manager->allVehicles;

@@ -161,6 +161,8 @@ TEST_F(MvtAuthoringTest, GeometryAndSoundSources) {
   EXPECT_TRUE(engine->loop);
   EXPECT_FALSE(engine->playOnAwake);
   EXPECT_EQ(plain->gameObject().name(), "Horn");
+  EXPECT_FALSE(plain->isPlaying());  // not asked to play
+  EXPECT_FALSE(engine->isPlaying());
   platform::Transform* holder = car->transform().Find("All Audio Sources");
   ASSERT_NE(holder, nullptr);
   EXPECT_EQ(holder->childCount(), 2);  // one holder, reused
