@@ -17,7 +17,7 @@ bool AirfieldSkyPixel(const platform::DecodedImage& image, int x, int y) {
   return b > 200 && b > r + 50 && g > r + 20;
 }
 
-TEST(AirfieldScene, TheClimbIsSeenAgainstTheSky) {
+TEST(AirfieldSceneGpu, TheClimbIsSeenAgainstTheSky) {
   platform_test::TempFolder folder;
   const DemoShot shot = RunDemoScreenshot(folder, "climb", "--scene Airfield --seconds 26");
   ASSERT_EQ(shot.exitCode, 0) << shot.output;
