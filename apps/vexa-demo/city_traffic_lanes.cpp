@@ -22,11 +22,13 @@ using platform::Vector3;
 // The right-hand side of a direction on the ground (x right, z forward, y up).
 Vector3 TrafficRight(Vector3 d) { return Vector3(d.z, 0.0f, -d.x); }
 
-// A point of a lane before it is made, and where its interconnection goes.
+// A point of a lane before it is made, and where its interconnection goes:
+// the point of lane `branchLane` standing at `branchTo` (found once every
+// lane's points are in their order).
 struct TrafficPoint {
   Vector3 position;
-  int branchLane = -1;  // lane index, or -1
-  int branchPoint = -1;
+  int branchLane = -1;  // lane index, or -1 for none
+  Vector3 branchTo = Vector3();
 };
 
 struct TrafficLanePlan {
@@ -77,27 +79,14 @@ platform::Transform* BuildCityTrafficLanes(const QuorvaneGames::LindmoorCity& ci
     // The crossing lies on the right lane's line; the join a little past it on that lane.
     const Vector3 crossing = m.line + r.line;
     const Vector3 join = crossing + r.d * joinAhead;
-    plans[i].points.push_back({crossing, right, -1});
+    plans[i].points.push_back({crossing, right, join});
     plans[static_cast<std::size_t>(right)].points.push_back({join});
-    plans[i].points.back().branchPoint = -2;  // resolved once the right lane is sorted
   }
   // Sort each middle lane along its direction.
   for (std::size_t i = 0; i < middles.size(); ++i)
     std::sort(plans[i].points.begin(), plans[i].points.end(), [&](const TrafficPoint& a, const TrafficPoint& b) {
       return along(a.position, middles[i].d) < along(b.position, middles[i].d);
     });
-  const auto indexOf = [&](int lane, Vector3 position) {
-    const std::vector<TrafficPoint>& p = plans[static_cast<std::size_t>(lane)].points;
-    for (std::size_t k = 0; k < p.size(); ++k)
-      if (p[k].position == position) return static_cast<int>(k);
-    return -1;
-  };
-  for (std::size_t i = 0; i < middles.size(); ++i)
-    for (TrafficPoint& p : plans[i].points)
-      if (p.branchPoint == -2) {
-        const TrafficMiddle& r = middles[static_cast<std::size_t>(p.branchLane)];
-        p.branchPoint = indexOf(p.branchLane, p.position + r.d * joinAhead);
-      }
 
   // The ring lanes: round the outer streets one way (lane 4) and the other (lane 5).
   const Vector3 corners[4] = {{-edge, 0, -edge}, {edge, 0, -edge}, {edge, 0, edge}, {-edge, 0, edge}};
@@ -124,14 +113,13 @@ platform::Transform* BuildCityTrafficLanes(const QuorvaneGames::LindmoorCity& ci
                                                   std::abs(d.z) > 0.5f ? 0.0f : sideLine.z);
         const bool outgoing = Vector3::Dot(-m.d, from) > 0.0f;  // the lane starts at this side
         if (outgoing) {
-          sidePoints.push_back({crossing, static_cast<int>(i), 0});
+          sidePoints.push_back({crossing, static_cast<int>(i), onLine(m, -(edge - inset))});
         } else if (TrafficRight(m.d) == d) {
           // The near ring lane: the middle lane ends on its line and joins it with a right turn.
-          TrafficPoint join{crossing + d * joinAhead};
-          sidePoints.push_back(join);
-          std::vector<TrafficPoint>& mp = plans[i].points;
-          mp.back().branchLane = laneIndex;
-          mp.back().branchPoint = -3;  // resolved once the ring is complete
+          const Vector3 join = crossing + d * joinAhead;
+          sidePoints.push_back({join});
+          plans[i].points.back().branchLane = laneIndex;
+          plans[i].points.back().branchTo = join;
         }
       }
       std::sort(sidePoints.begin(), sidePoints.end(),
@@ -139,13 +127,6 @@ platform::Transform* BuildCityTrafficLanes(const QuorvaneGames::LindmoorCity& ci
       points.insert(points.end(), sidePoints.begin(), sidePoints.end());
     }
     plans[static_cast<std::size_t>(laneIndex)].closed = true;
-  }
-  for (std::size_t i = 0; i < middles.size(); ++i) {
-    TrafficPoint& end = plans[i].points.back();
-    if (end.branchPoint == -3) {
-      const Vector3 d = TrafficRight(middles[i].d);
-      end.branchPoint = indexOf(end.branchLane, end.position + d * joinAhead);
-    }
   }
 
   // Made through the authoring operations, linked, then subdivided.
@@ -162,9 +143,11 @@ platform::Transform* BuildCityTrafficLanes(const QuorvaneGames::LindmoorCity& ci
   for (std::size_t l = 0; l < plans.size(); ++l)
     for (std::size_t k = 0; k < plans[l].points.size(); ++k) {
       const TrafficPoint& p = plans[l].points[k];
-      if (p.branchLane >= 0 && p.branchPoint >= 0)
-        made[l][k]->interConnectionWaypoint =
-            made[static_cast<std::size_t>(p.branchLane)][static_cast<std::size_t>(p.branchPoint)];
+      if (p.branchLane < 0) continue;
+      const std::size_t lane = static_cast<std::size_t>(p.branchLane);
+      const std::vector<TrafficPoint>& targets = plans[lane].points;
+      for (std::size_t n = 0; n < targets.size(); ++n)
+        if (targets[n].position == p.branchTo) made[l][k]->interConnectionWaypoint = made[lane][n];
     }
   const float minimum = kCityTrafficSpacing * 0.5f;
   for (std::size_t l = 0; l < made.size(); ++l) {
