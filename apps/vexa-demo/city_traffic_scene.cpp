@@ -6,6 +6,7 @@
 
 #include "apps/vexa-demo/city_scene.h"
 #include "apps/vexa-demo/city_traffic_lanes.h"
+#include "apps/vexa-demo/city_traffic_panel.h"
 #include "vexa/demo/VEXA_DemoRegistryCars.h"
 #include "vexa/demo/city/LindmoorCity.h"
 #include "vexa/demo/traffic/MVT_CarController.h"
@@ -173,6 +174,7 @@ class CityTraffic : public platform::Behaviour {
     spawner->isNight = night;
     spawnerObject->SetActive(true);
     spawner_ = platform::Ref<QuorvaneGames::MVT_TrafficSpawner>(spawner);
+    AddCityTrafficPanel();
     platform::Debug::Log("City traffic: a spawner of " + std::to_string(spawner->spawnedTrafficVehicles.size()) +
                          " pooled traffic cars (at most " + std::to_string(spawner->maximumActiveVehicles) +
                          " at once) on " + std::to_string(registry->allLanes.size()) + " lanes of " +

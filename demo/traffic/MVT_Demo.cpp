@@ -72,6 +72,9 @@ void MVT_DemoCamera::LateUpdate() {
 
 // ---- Panel -----------------------------------------------------------------
 
+MVT_CarController* MVT_Demo::followed() const { return carController_.get(); }
+MVT_DemoCamera* MVT_Demo::demoCamera() const { return demoCamera_.get(); }
+
 void MVT_Demo::Awake() {
   if (!demoCamera_)
     demoCamera_ = platform::Ref<MVT_DemoCamera>(platform::FindObjectOfType<MVT_DemoCamera>());

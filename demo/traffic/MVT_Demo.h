@@ -80,8 +80,8 @@ class MVT_Demo : public platform::Behaviour {
   // The followed car's pedals on the sliders (0 without one) and the counter.
   void DisplayUI();
 
-  MVT_CarController* followed() const { return carController_.get(); }
-  MVT_DemoCamera* demoCamera() const { return demoCamera_.get(); }
+  MVT_CarController* followed() const;
+  MVT_DemoCamera* demoCamera() const;
 
   void LateUpdate() override { DisplayUI(); }
 
