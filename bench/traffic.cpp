@@ -16,8 +16,20 @@
 // rebuilds the shape of each projector box a car resized, once per frame,
 // before the cars' bracket opens). "moving" is how many cars drive faster than
 // 10 km/h at the end, "passed" the waypoints they passed while measured.
+//
+// BM_TrafficLooks runs the same scenes with the camera over the grid's middle
+// and every car's detail level off (so each car does all of it): per frame it
+// times the cars' looks (wheel models, lamps with a flare on each headlight,
+// detail level, engine layers and horn) apart from the rest of the frame;
+// "looks_us/car" is that per car-frame and "looks_allocs/frame" must be 0.
+//
+// BM_TrafficSpawnerCheck is the spawner's check over a pool of 500 cars (100
+// of each class, every one enabled once) on the demo city's lane network,
+// with 12 of them active: "check_us" per check and "check_allocs/check",
+// which must be 0.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -30,6 +42,12 @@
 #include "vexa/demo/traffic/MVT_Lane.h"
 #include "vexa/demo/traffic/MVT_SceneManager.h"
 #include "vexa/demo/traffic/MVT_TrafficCar.h"
+#include "vexa/demo/traffic/MVT_TrafficSpawner.h"
+#include "apps/vexa-demo/city_traffic_lanes.h"
+#include "vexa/demo/city/LindmoorCity.h"
+#include "vexa/platform/render/camera.h"
+#include "vexa/platform/render/lens_flare.h"
+#include "vexa/platform/render/light.h"
 #include "vexa/platform/app/allocation.h"
 #include "vexa/platform/physics/physics.h"
 #include "vexa/platform/physics/physics_world.h"
@@ -188,6 +206,113 @@ void BM_TrafficStep(benchmark::State& state) {
     bench::RequireZero(state, "car_frame_allocs/step", static_cast<double>(g_framePass.allocated) / steps);
 }
 
+void BM_TrafficLooks(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  delete g_trafficScene;
+  g_trafficScene = new TrafficScene(n);
+  float extent = 0.0f;
+  for (const MVT_CarController* car : g_trafficScene->cars)
+    extent = std::max(extent, std::max(car->transform().position().x, car->transform().position().z));
+  GameObject* eye = GameObject::Create("Camera");
+  eye->SetTag("MainCamera");
+  eye->AddComponent<Camera>();
+  eye->transform().SetPosition({extent * 0.5f, 30.0f, extent * 0.5f});
+  for (MVT_CarController* car : g_trafficScene->cars) {
+    car->optimization = false;
+    for (const MVT_CarController::Lights& lamp : car->lights)
+      if (lamp.lightType == MVT_CarController::LightType::Headlight)
+        lamp.light->gameObject().AddComponent<LensFlareComponent>();
+    car->isNight = true;
+  }
+  g_trafficScene->runtime->RunFrames(2);  // the flares found, the glasses' copies made
+  double us = 0.0;
+  std::uint64_t allocated = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    g_trafficScene->runtime->RunFrames(1);
+    state.ResumeTiming();
+    const std::uint64_t before = AllocationCounter::ThreadCount();
+    const auto start = std::chrono::steady_clock::now();
+    for (MVT_CarController* car : g_trafficScene->cars) {
+      car->WheelAlign();
+      car->Lamps();
+      car->Optimization();
+      car->Sounds();
+    }
+    const double took = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+    allocated += AllocationCounter::ThreadCount() - before;
+    us += took;
+    state.SetIterationTime(took * 1e-6);
+  }
+  const double frames = static_cast<double>(state.iterations());
+  state.counters["looks_us/car"] = us / (frames * n);
+  state.counters["cars"] = n;
+  bench::RequireZero(state, "looks_allocs/frame", static_cast<double>(allocated) / frames);
+}
+
+// The spawner's pool on the city's lanes, left to the process's end like the scenes above.
+struct SpawnerScene {
+  SpawnerScene() : runtime(std::make_unique<Runtime>()) {
+    Time::SetFixedDeltaTime(kStep);
+    Time::SetCaptureDeltaTime(kStep);
+    auto* ground = GameObject::Create("Ground")->AddComponent<BoxCollider>();
+    ground->SetSize({2000.0f, 1.0f, 2000.0f});
+    ground->SetCenter({0.0f, -0.5f, 0.0f});
+    demo_app::BuildCityTrafficLanes(QuorvaneGames::LindmoorCity::Default());
+    QuorvaneGames::MVT_SceneManager::Instance();
+    GameObject* holder = GameObject::Create("Spawner");
+    holder->SetActive(false);
+    spawner = holder->AddComponent<QuorvaneGames::MVT_TrafficSpawner>();
+    spawner->followType = QuorvaneGames::MVT_TrafficSpawner::FollowType::Off;
+    spawner->ignoreCloseRadiusOnEnable = false;
+    spawner->maximumActiveVehicles = 12;
+    spawner->radius = 250.0f;
+    for (const auto& carClass : QuorvaneGames::MVT_TrafficCar::Classes()) {
+      MVT_CarController* model = QuorvaneGames::MVT_TrafficCar::Build(carClass, {0, 0, -900}, Quaternion::identity(), false);
+      spawner->trafficVehicles.push_back({Ref<MVT_CarController>(model), 100});
+    }
+    holder->SetActive(true);
+    for (const auto& car : spawner->spawnedTrafficVehicles) {
+      car->gameObject().SetActive(true);
+      car->gameObject().SetActive(false);
+    }
+    runtime->RunFrames(1);
+    spawner->SetEnabled(false);  // its own repeating check stays out of the figures
+    for (int i = 0; i < 12; ++i) spawner->spawnedTrafficVehicles[static_cast<std::size_t>(i)]->gameObject().SetActive(true);
+    spawner->SetEnabled(true);
+  }
+  std::unique_ptr<Runtime> runtime;
+  QuorvaneGames::MVT_TrafficSpawner* spawner = nullptr;
+};
+
+SpawnerScene* g_spawnerScene = nullptr;
+
+void BM_TrafficSpawnerCheck(benchmark::State& state) {
+  delete g_trafficScene;
+  g_trafficScene = nullptr;
+  if (g_spawnerScene == nullptr) g_spawnerScene = new SpawnerScene();
+  QuorvaneGames::MVT_TrafficSpawner& spawner = *g_spawnerScene->spawner;
+  spawner.Check();  // the candidate list takes its size
+  std::uint64_t allocated = 0;
+  double us = 0.0;
+  for (auto _ : state) {
+    const std::uint64_t before = AllocationCounter::ThreadCount();
+    const auto start = std::chrono::steady_clock::now();
+    spawner.Check();
+    const double took = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+    allocated += AllocationCounter::ThreadCount() - before;
+    us += took;
+    state.SetIterationTime(took * 1e-6);
+  }
+  const double checks = static_cast<double>(state.iterations());
+  state.counters["check_us"] = us / checks;
+  state.counters["pool"] = static_cast<double>(spawner.spawnedTrafficVehicles.size());
+  state.counters["candidates"] = static_cast<double>(spawner.waypointsInRadius.size());
+  bench::RequireZero(state, "check_allocs/check", static_cast<double>(allocated) / checks);
+}
+
 }  // namespace
 
+BENCHMARK(BM_TrafficLooks)->Arg(100)->Arg(500)->UseManualTime()->Iterations(200)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TrafficSpawnerCheck)->UseManualTime()->Iterations(500)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TrafficStep)->Arg(100)->Arg(500)->UseManualTime()->Iterations(300)->Unit(benchmark::kMillisecond);

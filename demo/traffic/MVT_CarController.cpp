@@ -9,6 +9,7 @@
 #include "vexa/demo/traffic/MVT_Lane.h"
 #include "vexa/demo/traffic/MVT_SceneManager.h"
 #include "vexa/platform/app/debug.h"
+#include "vexa/platform/audio/audio_clip.h"
 #include "vexa/platform/audio/audio_source.h"
 #include "vexa/platform/math/mathf.h"
 #include "vexa/platform/math/quaternion.h"
@@ -19,6 +20,11 @@
 #include "vexa/platform/physics/primitive_colliders.h"
 #include "vexa/platform/physics/rigidbody.h"
 #include "vexa/platform/physics/wheel_collider.h"
+#include "vexa/platform/render/camera.h"
+#include "vexa/platform/render/lens_flare.h"
+#include "vexa/platform/render/light.h"
+#include "vexa/platform/render/material.h"
+#include "vexa/platform/render/renderer.h"
 #include "vexa/platform/runtime/time.h"
 #include "vexa/platform/scene/game_object.h"
 #include "vexa/platform/scene/layers.h"
@@ -232,6 +238,16 @@ void MVT_CarController::Awake() {
   projection_ = platform::Ref<platform::BoxCollider>(box);
   if (!wheels.empty())
     if (platform::WheelCollider* first = wheels.front().wheelCollider.get()) first->ConfigureVehicleSubsteps(5.0f, 9, 6);
+  // The sound sources, at the car's origin.
+  if (platform::AudioClip* clip = engineSoundOn.get())
+    engineSoundOnSource = platform::Ref<platform::AudioSource>(MVT::NewAudioSource(
+        gameObject(), platform::Vector3(), clip->name(), minAudioRadius, maxAudioRadius, 0.0f, clip, true, true));
+  if (platform::AudioClip* clip = engineSoundOff.get())
+    engineSoundOffSource = platform::Ref<platform::AudioSource>(MVT::NewAudioSource(
+        gameObject(), platform::Vector3(), clip->name(), minAudioRadius, maxAudioRadius, 0.0f, clip, true, true));
+  if (platform::AudioClip* clip = horn.get())
+    hornSource = platform::Ref<platform::AudioSource>(MVT::NewAudioSource(
+        gameObject(), platform::Vector3(), clip->name(), minAudioRadius, maxAudioRadius, 0.5f, clip, false, false));
   woke_ = true;
 }
 
@@ -266,7 +282,7 @@ void MVT_CarController::Update() {
   ClampInputs();
   Navigation();
   WheelAlign();
-  Lights();
+  Lamps();
   Optimization();
   CheckCloserVehicles();
   Sounds();
@@ -406,7 +422,144 @@ void MVT_CarController::CheckCloserVehicles() {
   registry->GatherCarsAhead(this, transform().position(), transform().forward(), 15.0f, closerVehicles);
 }
 
-void MVT_CarController::Sounds() { Horn(); }
+// ---- Looks: wheel models, lamps, flares, detail level, sound, paint --------
+
+void MVT_CarController::WheelAlign() {
+  if (!wheelAligning) return;
+  for (const Wheel& wheel : wheels) {
+    const platform::WheelCollider* collider = wheel.wheelCollider.get();
+    platform::Transform* model = wheel.wheelModel.get();
+    if (collider == nullptr || model == nullptr) continue;
+    platform::Vector3 position;
+    platform::Quaternion rotation;
+    collider->GetWorldPose(position, rotation);
+    model->SetPositionAndRotation(position, rotation);
+  }
+}
+
+void MVT_CarController::Lamps() {
+  if (!lighting) {
+    for (const Lights& lamp : lights)
+      if (platform::Light* light = lamp.light.get()) light->SetIntensity(0.0f);
+    return;
+  }
+  for (const Lights& lamp : lights)
+    if (platform::Light* light = lamp.light.get())
+      if (platform::LensFlare* legacy = light->GetComponent<platform::LensFlare>()) platform::Destroy(legacy);
+  const bool blinkLit = indicatorTimer < 0.5f;
+  for (Lights& lamp : lights) {
+    platform::Light* light = lamp.light.get();
+    if (light == nullptr) continue;
+    if (!lamp.flare)
+      lamp.flare = platform::Ref<platform::LensFlareComponent>(light->GetComponent<platform::LensFlareComponent>());
+    float target = 0.0f;
+    switch (lamp.lightType) {
+      case LightType::Brake: target = brakeInput > 0.25f ? lamp.intensity : (isNight ? 0.2f : 0.0f); break;
+      case LightType::Indicator_L: target = (crashed || willTurnLeft) && blinkLit ? lamp.intensity : 0.0f; break;
+      case LightType::Indicator_R: target = (crashed || willTurnRight) && blinkLit ? lamp.intensity : 0.0f; break;
+      case LightType::Headlight: target = isNight ? lamp.intensity : 0.0f; break;
+    }
+    Lighting(lamp, target, lamp.smoothness);
+    if (platform::LensFlareComponent* flare = lamp.flare.get()) LensFlare(*light, *flare, lamp.flareIntensity);
+  }
+  indicatorTimer += platform::Time::deltaTime();
+  if (indicatorTimer > 1.0f) indicatorTimer = 0.0f;
+}
+
+void MVT_CarController::Lighting(Lights& lightSource, float targetIntensity, float smoothness) {
+  platform::Light* light = lightSource.light.get();
+  if (light == nullptr) return;
+  float intensity = platform::Mathf::Lerp(light->intensity(), targetIntensity,
+                                          platform::Mathf::Clamp01(platform::Time::deltaTime() * smoothness));
+  if (intensity < 0.05f) intensity = 0.0f;
+  light->SetIntensity(intensity);
+  platform::Renderer* glass = lightSource.meshRenderer.get();
+  if (glass == nullptr || glass->sharedMaterials.empty() || lightSource.shaderKeyword.empty()) return;
+  const std::vector<platform::Material*>& own = glass->materials();
+  const auto slot = static_cast<std::size_t>(lightSource.materialIndex);
+  if (lightSource.materialIndex < 0 || slot >= own.size() || own[slot] == nullptr) return;
+  own[slot]->EnableKeyword("_EMISSION");
+  own[slot]->SetColor(lightSource.shaderKeyword, light->color() * light->intensity());
+}
+
+void MVT_CarController::LensFlare(const platform::Light& lightSource, platform::LensFlareComponent& flare,
+                                  float flareIntensity) {
+  const platform::Camera* camera = platform::Camera::main();
+  if (camera == nullptr) return;
+  const platform::Vector3 toCamera = camera->transform().position() - lightSource.transform().position();
+  const platform::Vector3 axis = lightSource.transform().forward();
+  // A camera within a hair of the light would make the strength unbounded.
+  const float d = std::max(toCamera.magnitude(), 0.01f);
+  const float a = toCamera.sqrMagnitude() < 1e-10f || axis.sqrMagnitude() < 1e-10f
+                      ? 0.0f
+                      : platform::Vector3::Angle(axis, toCamera);
+  float value = flareIntensity;
+  if (!platform::Mathf::Approximately(a, 0.0f)) value = (10.0f / d) * flareIntensity * ((500.0f - 3.0f * a) / 500.0f) * 0.5f;
+  flare.attenuationByLightShape = false;
+  // Far off the axis the falloff turns negative; a flare is never darker than none.
+  flare.intensity = std::max(0.0f, value * lightSource.intensity());
+}
+
+void MVT_CarController::Optimization() {
+  if (!optimization) {
+    wheelAligning = lighting = sounding = true;
+    return;
+  }
+  const platform::Camera* camera = platform::Camera::main();
+  if (camera == nullptr) return;
+  const bool near =
+      platform::Vector3::Distance(transform().position(), camera->transform().position()) <= distanceForLOD;
+  wheelAligning = lighting = sounding = near;
+}
+
+void MVT_CarController::Sounds() {
+  if (!sounding) {
+    for (platform::AudioSource* source : {engineSoundOnSource.get(), engineSoundOffSource.get(), hornSource.get()})
+      if (source != nullptr && source->isPlaying()) source->Stop();
+    return;
+  }
+  const float throttle = platform::Mathf::Clamp01(throttleInput);
+  const float rpm = maxEngineRPM != 0.0f ? platform::Mathf::Clamp01(currentEngineRPM / maxEngineRPM) : 0.0f;
+  const float pitch = minAudioPitch + (maxAudioPitch - minAudioPitch) * rpm;
+  const float onVolume = minAudioVolume + (maxAudioVolume - minAudioVolume) * throttle;
+  const float offVolume = maxAudioVolume + (minAudioVolume - maxAudioVolume) * throttle;
+  const std::pair<platform::AudioSource*, float> layers[2] = {{engineSoundOnSource.get(), onVolume},
+                                                              {engineSoundOffSource.get(), offVolume}};
+  for (const auto& [source, volume] : layers) {
+    if (source == nullptr) continue;
+    source->volume = engineRunning ? volume : 0.0f;
+    source->pitch = engineRunning ? pitch : 0.0f;
+    if (source->isActiveAndEnabled() && !source->isPlaying()) source->Play();
+  }
+  Horn();
+}
+
+void MVT_CarController::PaintBody() {
+  const float hue = platform::Random::value();
+  const float saturation = platform::Random::value();
+  const float value = platform::Random::value();
+  platform::Color colour = platform::Color::HSVToRGB(hue, saturation, value);
+  colour.a = 1.0f;
+  for (const Paint& paint : paints) {
+    platform::Renderer* renderer = paint.meshRenderer.get();
+    if (renderer == nullptr || renderer->sharedMaterials.empty()) continue;
+    const std::vector<platform::Material*>& own = renderer->materials();
+    const auto slot = static_cast<std::size_t>(paint.materialIndex);
+    if (paint.materialIndex < 0 || slot >= own.size() || own[slot] == nullptr) continue;
+    own[slot]->SetColor(paint.colorString, colour);
+  }
+}
+
+void MVT_CarController::OnLooksAuthoringEdit() {
+  for (Paint& paint : paints)
+    if (paint.colorString.empty() || paint.colorString == "_Color") paint.colorString = "_BaseColor";
+  for (Lights& lamp : lights) {
+    if (lamp.intensity == 0.0f) lamp.intensity = 1.0f;
+    if (lamp.flareIntensity == 0.0f) lamp.flareIntensity = 0.85f;
+    if (lamp.smoothness == 0.0f) lamp.smoothness = 20.0f;
+    if (lamp.shaderKeyword.empty()) lamp.shaderKeyword = "_EmissionColor";
+  }
+}
 
 void MVT_CarController::Horn() {
   const MVT_CarController* followed = raycastedVehicle.get();

@@ -30,6 +30,8 @@ class AudioClip;
 class AudioSource;
 class BoxCollider;
 class Collision;
+class LensFlareComponent;
+class Light;
 class Renderer;
 class Rigidbody;
 class Transform;
@@ -91,7 +93,21 @@ class MVT_CarController : public MVT_Core {
     float up = 0.5f;
     float down = -0.5f;
   };
-  // One painted surface (painted by the next stage of the car's looks).
+  enum class LightType : int { Brake = 0, Indicator_L = 1, Indicator_R = 2, Headlight = 3 };
+  // One lamp: its light, fading towards its target, and optionally its glass,
+  // lit through an emission colour on the glass's own material copy.
+  struct Lights {
+    platform::Ref<platform::Light> light;
+    LightType lightType = LightType::Brake;
+    float intensity = 1.0f;   // when lit
+    float smoothness = 20.0f;  // fade rate, fraction per second
+    platform::Ref<platform::LensFlareComponent> flare;  // found on the light's object at run time
+    float flareIntensity = 0.85f;
+    platform::Ref<platform::Renderer> meshRenderer;  // the glass
+    std::string shaderKeyword = "_EmissionColor";    // the colour property set on it
+    int materialIndex = 0;
+  };
+  // One painted surface: each enabling gives it the car's new random colour.
   struct Paint {
     platform::Ref<platform::Renderer> meshRenderer;
     int materialIndex = 0;
@@ -210,10 +226,24 @@ class MVT_CarController : public MVT_Core {
   std::vector<MVT_CarController*> closerVehicles;  // active cars close ahead, per frame
   float waitForHorn = 0.0f;
 
-  // Looks (filled by the next stage of the car's looks).
+  // Looks: lamps, detail level, sound and paint.
+  std::vector<Lights> lights;
   std::vector<Paint> paints;
-  float indicatorTimer = 0.0f;
+  float indicatorTimer = 0.0f;  // s into the 1 s blink
+  bool optimization = true;     // use the detail level by distance
+  float distanceForLOD = 100.0f;  // m from the main camera
+  bool wheelAligning = true;
+  bool lighting = true;
+  bool sounding = true;
+  platform::Ref<platform::AudioClip> engineSoundOn;   // engine pulling
+  platform::Ref<platform::AudioClip> engineSoundOff;  // engine coasting
   platform::Ref<platform::AudioClip> horn;
+  float minAudioRadius = 5.0f;  // m
+  float maxAudioRadius = 50.0f;  // m
+  float minAudioVolume = 0.1f;
+  float maxAudioVolume = 0.5f;
+  float minAudioPitch = 0.6f;
+  float maxAudioPitch = 1.2f;
   platform::Ref<platform::AudioSource> engineSoundOnSource;
   platform::Ref<platform::AudioSource> engineSoundOffSource;
   platform::Ref<platform::AudioSource> hornSource;
@@ -249,8 +279,22 @@ class MVT_CarController : public MVT_Core {
   void CreateEngineTorqueCurve();
   // Symmetric body extents from the renderers' box, measured upright.
   void CalculateBounds();
-  // Paints the body (a later stage); nothing yet.
-  void PaintBody() {}
+  // Moves the lamp's light towards `targetIntensity` by clamp01(frame time x
+  // smoothness) of the way (below 0.05 it goes out) and, with a glass and a
+  // colour property, sets that property of the glass's own material copy to
+  // the light's colour x intensity with "_EMISSION" enabled.
+  void Lighting(Lights& lightSource, float targetIntensity, float smoothness);
+  // The flare's strength for the main camera: flareIntensity seen along the
+  // light's axis, else falling with the distance (at least 0.01 m) and the
+  // angle off the axis; never below 0. Its attenuation by the light's shape is off.
+  void LensFlare(const platform::Light& lightSource, platform::LensFlareComponent& flare, float flareIntensity);
+  // One random colour, uniform in hue, saturation and value (alpha 1), drawn
+  // from the shared seeded source, on every painted surface's own material copy.
+  void PaintBody();
+  // The authoring edit of the looks: an empty or "_Color" paint property
+  // becomes "_BaseColor"; a lamp's zero intensity, flare intensity and
+  // smoothness and empty keyword become 1, 0.85, 20 and "_EmissionColor".
+  void OnLooksAuthoringEdit();
   // The authoring set-up: a fresh "COM" child at the origin, the rigid-body
   // defaults, the bounds and the torque curve.
   void SetUpForAuthoring();
@@ -268,6 +312,13 @@ class MVT_CarController : public MVT_Core {
   // public so a bench or test can run a car's own work apart from the loop.
   void Update() override;
   void FixedUpdate() override;
+  // The looks' steps of the per-frame work: the wheel models follow the
+  // wheel colliders' poses; the lamps and their flares; the detail level by
+  // the main camera's distance; the engine layers and the horn.
+  void WheelAlign();
+  void Lamps();
+  void Optimization();
+  void Sounds();
 
  protected:
   void Awake() override;
@@ -282,11 +333,7 @@ class MVT_CarController : public MVT_Core {
   void ClampInputs();
   void Navigation();
   void Projector();
-  void WheelAlign() {}
-  void Lights() {}
-  void Optimization() {}
   void CheckCloserVehicles();
-  void Sounds();
   void Takeover();
   void Others();
   // Per physics step.

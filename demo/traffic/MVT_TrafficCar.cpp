@@ -1,14 +1,17 @@
 #include "vexa/demo/traffic/MVT_TrafficCar.h"
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "vexa/demo/traffic/MVT.h"
 #include "vexa/demo/traffic/MVT_CarController.h"
+#include "vexa/platform/audio/audio_clip.h"
 #include "vexa/platform/physics/primitive_colliders.h"
 #include "vexa/platform/physics/rigidbody.h"
 #include "vexa/platform/physics/wheel_collider.h"
+#include "vexa/platform/render/light.h"
 #include "vexa/platform/render/material.h"
 #include "vexa/platform/render/renderer.h"
 #include "vexa/platform/render/texture.h"
@@ -57,6 +60,45 @@ GameObject* TrafficCarPart(const char* name, platform::Transform& parent, const 
   part->transform().SetLocalScale(size);
   part->GetComponent<platform::Renderer>()->SetSharedMaterial(material);
   return part;
+}
+
+// A lamp of `type` on `car`: a light of its own just outside the glass,
+// turned `yaw` degrees from the car's heading and out until the lamps light it.
+void TrafficCarLamp(MVT_CarController& car, platform::Transform& root, GameObject& glass, const Vector3& at, float yaw,
+                    MVT_CarController::LightType type, platform::LightType shape, Color colour, float intensity,
+                    float range) {
+  GameObject* holder = GameObject::Create(glass.name() + "_Light", &root);
+  holder->transform().SetLocalPositionAndRotation(at, platform::Quaternion::Euler(0.0f, yaw, 0.0f));
+  auto* light = holder->AddComponent<platform::Light>();
+  light->SetType(shape);
+  light->SetColor(colour);
+  light->SetRange(range);
+  if (shape == platform::LightType::Spot) light->SetSpotAngle(70.0f);
+  light->SetShadows(platform::LightShadows::None);
+  light->SetIntensity(0.0f);
+  MVT_CarController::Lights lamp;
+  lamp.light = platform::Ref<platform::Light>(light);
+  lamp.lightType = type;
+  lamp.intensity = intensity;
+  lamp.meshRenderer = platform::Ref<platform::Renderer>(glass.GetComponent<platform::Renderer>());
+  car.lights.push_back(lamp);
+}
+
+// A looping tone of `hz` with a `rough` share of its second harmonic, a
+// quarter second long (a whole number of periods, so it loops cleanly).
+platform::AudioClip* TrafficCarSound(const char* name, float hz, float rough) {
+  auto owned = std::make_unique<platform::AudioClip>();
+  owned->SetName(name);
+  owned->frequency = 22050;
+  owned->channels = 1;
+  const int periods = static_cast<int>(hz * 0.25f);
+  const auto frames = static_cast<std::size_t>(static_cast<float>(owned->frequency) * static_cast<float>(periods) / hz);
+  owned->samples.resize(frames);
+  for (std::size_t i = 0; i < frames; ++i) {
+    const float phase = 2.0f * 3.14159265f * hz * static_cast<float>(i) / static_cast<float>(owned->frequency);
+    owned->samples[i] = 0.5f * ((1.0f - rough) * std::sin(phase) + rough * std::sin(2.0f * phase));
+  }
+  return static_cast<platform::AudioClip*>(platform::Runtime::Current().OwnRunTimeObject(std::move(owned)));
 }
 
 void TrafficCarLayer(GameObject& object, int layer) {
@@ -151,18 +193,29 @@ MVT_CarController* MVT_TrafficCar::Build(const MVT_TrafficCarClass& carClass, co
   TrafficCarPart("Bumper_Rear", t, {0.0f, bodyBottom + 0.12f, -s.z * 0.5f - 0.06f}, {s.x * 1.02f, 0.24f, 0.14f}, bumper);
   const float lampY = bodyMid + s.y * 0.2f;
   const float lampX = s.x * 0.5f - 0.25f;
+  auto* car = root->AddComponent<MVT_CarController>();
+  using LampType = MVT_CarController::LightType;
   for (int side = -1; side <= 1; side += 2) {
     const float x = static_cast<float>(side) * lampX;
     const bool left = side < 0;
-    TrafficCarPart(left ? "Lamp_Head_L" : "Lamp_Head_R", t, {x, lampY, s.z * 0.5f + 0.02f}, {0.34f, 0.14f, 0.05f}, headGlass);
-    TrafficCarPart(left ? "Lamp_Brake_L" : "Lamp_Brake_R", t, {x, lampY, -s.z * 0.5f - 0.02f}, {0.34f, 0.14f, 0.05f},
-                   tailGlass);
-    TrafficCarPart(left ? "Lamp_Indicator_L" : "Lamp_Indicator_R", t,
-                   {static_cast<float>(side) * (s.x * 0.5f + 0.01f), lampY, s.z * 0.5f - 0.2f}, {0.04f, 0.1f, 0.2f},
-                   amberGlass);
+    const Vector3 head(x, lampY, s.z * 0.5f + 0.02f);
+    const Vector3 tail(x, lampY, -s.z * 0.5f - 0.02f);
+    const Vector3 flank(static_cast<float>(side) * (s.x * 0.5f + 0.01f), lampY, s.z * 0.5f - 0.2f);
+    GameObject* headPart = TrafficCarPart(left ? "Lamp_Head_L" : "Lamp_Head_R", t, head, {0.34f, 0.14f, 0.05f}, headGlass);
+    GameObject* tailPart = TrafficCarPart(left ? "Lamp_Brake_L" : "Lamp_Brake_R", t, tail, {0.34f, 0.14f, 0.05f}, tailGlass);
+    GameObject* flankPart = TrafficCarPart(left ? "Lamp_Indicator_L" : "Lamp_Indicator_R", t, flank,
+                                           {0.04f, 0.1f, 0.2f}, amberGlass);
+    TrafficCarLamp(*car, t, *headPart, head + Vector3(0.0f, 0.0f, 0.05f), 0.0f, LampType::Headlight,
+                   platform::LightType::Spot, Color(1.0f, 0.95f, 0.8f, 1.0f), 2.0f, 30.0f);
+    TrafficCarLamp(*car, t, *tailPart, tail - Vector3(0.0f, 0.0f, 0.05f), 180.0f, LampType::Brake,
+                   platform::LightType::Point, Color(1.0f, 0.05f, 0.02f, 1.0f), 1.0f, 3.0f);
+    TrafficCarLamp(*car, t, *flankPart, flank + Vector3(static_cast<float>(side) * 0.05f, 0.0f, 0.0f),
+                   static_cast<float>(side) * 90.0f, left ? LampType::Indicator_L : LampType::Indicator_R,
+                   platform::LightType::Point, Color(1.0f, 0.55f, 0.05f, 1.0f), 1.0f, 2.5f);
   }
-
-  auto* car = root->AddComponent<MVT_CarController>();
+  car->engineSoundOn = platform::Ref<platform::AudioClip>(TrafficCarSound("MVT_EngineOn", 55.0f, 0.6f));
+  car->engineSoundOff = platform::Ref<platform::AudioClip>(TrafficCarSound("MVT_EngineOff", 55.0f, 0.25f));
+  car->horn = platform::Ref<platform::AudioClip>(TrafficCarSound("MVT_Horn", 420.0f, 0.0f));
   car->vehicleType = carClass.type;
   car->maximumSpeed = carClass.maximumSpeed;
   car->spawnPositionOffset = Vector3();
