@@ -127,11 +127,17 @@ platform::Coroutine VEXA_ReplayProbe::RunCameraClipModeGate() {
   d = director.get();
   if (d == nullptr) co_return;
   const platform::Ref<VEXA_CarController> focusNext = d->FocusVehicle();
-  // A missing camera or target is not on the second car.
+  // A missing camera or target is not on the next car. The next car is the
+  // second car, or a recorded car of the scene's own slotted between the two.
   const VEXA_Camera* cam = HandoverPlayerCamera();
   const VEXA_CarController* target = cam != nullptr ? cam->TargetVehicle() : nullptr;
-  const VEXA_CarController* second = cameraSecondCar.get();
-  const bool focusOk = secondSlot < 0 || (second != nullptr && focusNext.get() == second && target == second);
+  const VEXA_CarController* next = focusNext.get();
+  capture = d->Capture();
+  const bool nextIsSecond =
+      next != nullptr && (next == cameraSecondCar.get() ||
+                          (next != focusBefore.get() && capture != nullptr && capture->SlotOf(next) >= 0 &&
+                           capture->SlotOf(next) < secondSlot));
+  const bool focusOk = secondSlot < 0 || (nextIsSecond && target == next);
   d->FocusPrevious();
   co_await platform::NextFrame{};
 

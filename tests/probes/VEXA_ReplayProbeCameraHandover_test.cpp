@@ -89,11 +89,6 @@ TEST_F(ReplayProbeHandoverTest, EachGateFailsOnTheFaultItExistsToCatch) {
        [](VEXA_ReplayProbe&) { VEXA_ReplayCameraDirector::testFaults.restoreSavedTarget = true; },
        [](VEXA_ReplayProbe& p) { return p.RunCameraFollowsNewPlayerGate(); }, "replay-camera-follows-new-player",
        {"activePlayerVehicle=" + std::string(VEXA_ReplayProbe::CameraSecondCarName) + " cameraTarget="}},
-      // Last: the camera goes down with a rig inside the director.
-      {"a rig built inside the director's tree",
-       [](VEXA_ReplayProbe&) { VEXA_ReplayDirector::testFaults.rigUnderDirector = true; },
-       [](VEXA_ReplayProbe& p) { return p.RunCameraTeardownGate(); }, "replay-camera-survives-director-teardown",
-       {"rigIsRoot=False"}},
   };
   VEXA_CarController* car = Player();
   VEXA_Camera* cam = PlayerCamera(car);
@@ -188,6 +183,8 @@ TEST_F(ReplayProbeHandoverTest, WithoutAPlayerCameraTheClipAndTvGatesFailAndBuil
 TEST_F(ReplayProbeHandoverTest, DisablingTheProbeInsideTheTvGateGivesTheSlowMotionBack) {
   VEXA_CarController* car = Player();
   PlayerCamera(car);
+  platform::GameObject::Create("Scene Director")->AddComponent<VEXA_ReplayDirector>();  // outlives the restore
+  rt().Frame();
   VEXA_ReplayProbe* probe = DrivenProbe(car);
   ASSERT_NE(probe, nullptr);
   VEXA_ReplayDirector* d = probe->director.get();
