@@ -54,6 +54,7 @@ const std::vector<VEXA_ReplayProbe::RunPlan>& VEXA_ReplayProbe::RunPlans() {
         {"RunFixRoundGates", [](VEXA_ReplayProbe& p) { return p.RunFixRoundGates(); }},
         {"RunClipGates", [](VEXA_ReplayProbe& p) { return p.RunClipGates(); }},
         {"RunCameraGates", [](VEXA_ReplayProbe& p) { return p.RunCameraGates(); }},
+        {"RunCameraPausedScrubGate", [](VEXA_ReplayProbe& p) { return p.RunCameraPausedScrubGate(); }},
         {"RunTask12Gates", [](VEXA_ReplayProbe& p) { return p.RunTask12Gates(); }},
         {"RunRestoreFidelityGate", [](VEXA_ReplayProbe& p) { return p.RunRestoreFidelityGate(); }},
         {"RunRestoreDetachedWheelGate", [](VEXA_ReplayProbe& p) { return p.RunRestoreDetachedWheelGate(); }},
@@ -67,7 +68,11 @@ const std::vector<VEXA_ReplayProbe::RunPlan>& VEXA_ReplayProbe::RunPlans() {
        1.5f,
        {{"RunCameraGates", [](VEXA_ReplayProbe& p) { return p.RunCameraGates(); }}},
        {.prepare = [](VEXA_ReplayProbe& p) { p.LogCameraSection(); }}},
-      {"RunCameraScrubOnly", 0.0f, {}},
+      {"RunCameraScrubOnly",
+       0.0f,
+       {{"RunCameraPausedScrubGate", [](VEXA_ReplayProbe& p) { return p.RunCameraPausedScrubGate(); }}},
+       {.setupNamesCar = false,
+        .setupWhatFails = "Load VEXA_Scene_Blank_Prototype or spawn a vehicle before running the scrub gate."}},
       {"RunUI", 1.5f, {}},
       {"RunTask12", 1.5f, {{"RunTask12Gates", [](VEXA_ReplayProbe& p) { return p.RunTask12Gates(); }}}},
       {"RunPlayerRestartWindowOnly", 2.0f, {}},
@@ -143,12 +148,16 @@ bool VEXA_ReplayProbe::TakeCar(const RunShape& shape) {
   const bool damaged = !shape.needsDamage || (usable && vehicle->Damage());
   if (usable && damaged) return true;
   if (shape.setupCheck.empty()) return false;
-  Check(shape.setupCheck, false,
-        std::string(shape.needsDamage ? "no player vehicle with a VEXA_Input, a rigid body and a VEXA_Damage"
-                                      : "no player vehicle with a VEXA_Input and a rigid body") +
-            " in the scene; car=" + platform::FormatBool(vehicle != nullptr),
-        "The scene has no active player vehicle \u2014 load VEXA_Scene_Blank_Prototype or spawn one before running "
-        "the probe.");
+  std::string detail = std::string(shape.needsDamage
+                                        ? "no player vehicle with a VEXA_Input, a rigid body and a VEXA_Damage"
+                                        : "no player vehicle with a VEXA_Input and a rigid body") +
+                       " in the scene";
+  if (shape.setupNamesCar) detail += "; car=" + platform::FormatBool(vehicle != nullptr);
+  Check(shape.setupCheck, false, detail,
+        !shape.setupWhatFails.empty()
+            ? shape.setupWhatFails
+            : std::string("The scene has no active player vehicle \u2014 load VEXA_Scene_Blank_Prototype or spawn "
+                          "one before running the probe."));
   return false;
 }
 

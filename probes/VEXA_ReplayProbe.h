@@ -109,11 +109,15 @@ class VEXA_WheelCollider;
 class VEXA_ReplayProbe;
 
 // How a replay-probe run begins and ends: the set-up check it records
-// without a usable car (empty: it only ends), whether the car needs a damage
-// component, whether the results of earlier runs are kept, whether a report
-// is written, and what it changes after the set-up (given back by RestoreAll).
+// without a usable car (empty: it only ends), whether its detail names
+// whether a car was found at all, its what-fails text (empty: the run's
+// common one), whether the car needs a damage component, whether the results
+// of earlier runs are kept, whether a report is written, and what it changes
+// after the set-up (given back by RestoreAll).
 struct VEXA_ReplayProbeRunShape {
   std::string setupCheck = "setup";
+  bool setupNamesCar = true;
+  std::string setupWhatFails = {};
   bool needsDamage = false;
   bool keepResults = false;
   bool writeReport = true;
@@ -710,9 +714,12 @@ class VEXA_ReplayProbe : public platform::Behaviour {
   static constexpr const char* CameraWallName = "VEXA_ReplayProbe_CameraWall";
   static constexpr const char* CameraClipName = "VEXA_ReplayProbe camera";
   static constexpr const char* PhotoModeHostName = "VEXA_ReplayProbe_PhotoModeCamera";
+  // The vehicle's object name, "null" when missing.
+  static std::string CarNameOrNull(const VEXA_CarController* vehicle);
   // "camera section on '<car>' in scene '<scene>'", once the camera entry's run is set up.
   void LogCameraSection();
-  // The camera section in its fixed order: the drive, then the session gates.
+  // The camera section in its fixed order: the drive, the session gates,
+  // then the hand-over gates.
   platform::Coroutine RunCameraGates();
   // Parks a second car beside the car, runs the car into a wall at full
   // throttle (8 s of game time at most), captures cameraClip and records
@@ -737,6 +744,42 @@ class VEXA_ReplayProbe : public platform::Behaviour {
   };
   static CameraCycleResult TestChangeCameraGuard(VEXA_Camera& cam,
                                                  const std::function<void(VEXA_Camera&)>& changeCamera);
+
+  // ---- Camera hand-over gates (VEXA_ReplayProbeCameraHandover.cpp, VEXA_ReplayProbeCameraClaims.cpp,
+  // VEXA_ReplayProbeCameraScrub.cpp): who holds the player camera when something else claims it ----
+  static constexpr const char* CameraTvShellName = "VEXA_ReplayProbe_TvShell";
+  static constexpr const char* CameraCrashCameraName = "VEXA_ReplayProbe_CrashCamera";
+  static constexpr const char* CameraTeardownDirectorName = "VEXA_ReplayProbe_TeardownDirector";
+  // "replay-camera-clip-mode-buffer-plan-focus" and "replay-camera-clip-mode":
+  // cameraClip played, its plan, focus and slow motion on the clip's own data.
+  platform::Coroutine RunCameraClipModeGate();
+  // "replay-camera-tv-handover": a shell empties the trackside plan around
+  // the car 1.5 s into the clip; TV hands over to Chase there and back.
+  // Without the shell (tests) the provocation fails.
+  platform::Coroutine RunCameraTvHandoverGate() { return RunCameraTvHandoverGate(true); }
+  platform::Coroutine RunCameraTvHandoverGate(bool buildShell);
+  // "replay-camera-no-crash-hijack-control" and "replay-camera-no-crash-hijack".
+  platform::Coroutine RunCameraNoCrashHijackGate();
+  // "replay-camera-follows-new-player".
+  platform::Coroutine RunCameraFollowsNewPlayerGate();
+  // "replay-camera-survives-director-teardown": a director deactivated, then
+  // one destroyed, in the middle of its replay.
+  platform::Coroutine RunCameraTeardownGate();
+  // "replay-camera-paused-scrub-chase": the Chase camera turns with the car
+  // when a paused replay of a banked drive is scrubbed.
+  platform::Coroutine RunCameraPausedScrubGate();
+  // The rotation's heading about world up, degrees in [0, 360).
+  static float HeadingOf(platform::Quaternion rotation);
+  // The change from heading a to heading b, wrapped into (-180, 180].
+  static float SignedHeadingChange(float a, float b);
+  // The paused scrub's two seeks (s) in a window of `length` s.
+  struct PausedScrubSeeks {
+    float first = 0.0f, second = 0.0f;
+  };
+  static PausedScrubSeeks PausedScrubPositions(float length);
+  // The scrub verdict from the two heading changes (degrees, unsigned): none
+  // when the car turned less than 20 (not provoked), else the pass.
+  static std::optional<bool> JudgePausedScrub(float carChange, float cameraChange, bool inChase);
 
   // ---- Panel and lifecycle operations (VEXA_ReplayProbePanelOps.cpp) ----
   // The world around a replay, read at once by ReadWorld.

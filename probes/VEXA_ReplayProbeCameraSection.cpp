@@ -78,10 +78,6 @@ constexpr const char* kCameraAllocWhatFails =
 
 double CamSectionRealNow() { return platform::Time::realtimeSinceStartupAsDouble(); }
 
-std::string CamSectionName(const VEXA_CarController* vehicle) {
-  return vehicle != nullptr ? vehicle->gameObject().name() : "null";
-}
-
 std::string CamSectionObjectName(const platform::Transform* t) {
   return t != nullptr ? t->gameObject().name() : "null";
 }
@@ -139,9 +135,13 @@ class CameraCycleRestore {
 
 }  // namespace
 
+std::string VEXA_ReplayProbe::CarNameOrNull(const VEXA_CarController* vehicle) {
+  return vehicle != nullptr ? vehicle->gameObject().name() : "null";
+}
+
 void VEXA_ReplayProbe::LogCameraSection() {
   const platform::Scene* scene = platform::SceneManager::GetActiveScene();
-  platform::Debug::Log(ProbeLine(ClassName, "camera section on '" + CamSectionName(car.get()) + "' in scene '" +
+  platform::Debug::Log(ProbeLine(ClassName, "camera section on '" + CarNameOrNull(car.get()) + "' in scene '" +
                                                 (scene != nullptr ? scene->name() : std::string()) + "'"),
                        this);
 }
@@ -154,6 +154,11 @@ void VEXA_ReplayProbe::StepFocusTo(VEXA_ReplayDirector& d, int slot) {
 platform::Coroutine VEXA_ReplayProbe::RunCameraGates() {
   co_await RecordCameraDrive();
   co_await RunCameraSessionGates();
+  co_await RunCameraClipModeGate();
+  co_await RunCameraTvHandoverGate();
+  co_await RunCameraNoCrashHijackGate();
+  co_await RunCameraFollowsNewPlayerGate();
+  co_await RunCameraTeardownGate();
 }
 
 platform::Coroutine VEXA_ReplayProbe::RecordCameraDrive() {
@@ -282,7 +287,7 @@ platform::Coroutine VEXA_ReplayProbe::RunCameraSessionGates() {
   const Mode preMode = cam->cameraMode;
   const platform::Ref<VEXA_CarController> preTarget = cam->cameraTarget.playerVehicle;
   const platform::Ref<platform::Transform> preParent = cam->transform().parent();
-  const std::string preTargetName = CamSectionName(preTarget.get());
+  const std::string preTargetName = CarNameOrNull(preTarget.get());
   const platform::Vector3 directorPosition = d->transform().position();
   const platform::Quaternion directorRotation = d->transform().rotation();
 
@@ -413,7 +418,7 @@ platform::Coroutine VEXA_ReplayProbe::RunCameraSessionGates() {
   const bool back = d->FocusVehicle() == focusBefore.get() && CamSectionTarget(*cam) == focusBefore.get();
   const bool focusOk = back && nextRetargeted && nextIsSecond;
   const std::string focusDetail =
-      "focus " + CamSectionName(focusBefore.get()) + " -> " + CamSectionName(focusNext.get()) +
+      "focus " + CarNameOrNull(focusBefore.get()) + " -> " + CarNameOrNull(focusNext.get()) +
       " (secondCarSlot=" + std::to_string(secondSlot) + ", its TV segments=" + std::to_string(secondPlanned) +
       ", cameraTarget follows=" + platform::FormatBool(nextRetargeted) + ") -> back=" + platform::FormatBool(back);
   d->SelectShot(Shot::Auto);
@@ -433,7 +438,7 @@ platform::Coroutine VEXA_ReplayProbe::RunCameraSessionGates() {
   cam = camRef.get();
   if (d == nullptr || cam == nullptr) co_return;
   const std::string beforeStop = std::string("before StopReplay mode=") + VEXA_Camera::ModeName(cam->cameraMode) +
-                                 " target=" + CamSectionName(CamSectionTarget(*cam)) + " underRig=" +
+                                 " target=" + CarNameOrNull(CamSectionTarget(*cam)) + " underRig=" +
                                  platform::FormatBool(cam->transform().parent() == d->ExistingCameraRig() &&
                                                       d->ExistingCameraRig() != nullptr);
   d->StopReplay();
@@ -459,11 +464,11 @@ platform::Coroutine VEXA_ReplayProbe::RunCameraSessionGates() {
             " | sawReplayUnderRig=" + platform::FormatBool(sawReplayUnderRig) +
             " shotsRight=" + platform::FormatBool(shotsRight) +
             " requiredAvailable=" + platform::FormatBool(requiredAvailable) + " | " + focusDetail + " | " +
-            beforeStop + " | after StopReplay mode=" + postModeName + " target=" + CamSectionName(postTarget) +
+            beforeStop + " | after StopReplay mode=" + postModeName + " target=" + CarNameOrNull(postTarget) +
             " parent=" + CamSectionObjectName(postParent) + " parentRestored=" + platform::FormatBool(parentRestored) +
             " | modeRestored=" + platform::FormatBool(modeRestored) + " (pre=" + preModeName + " post=" +
             postModeName + ") targetRestored=" + platform::FormatBool(targetRestored) + " (pre=" + preTargetName +
-            " post=" + CamSectionName(postTarget) + ")",
+            " post=" + CarNameOrNull(postTarget) + ")",
         kCameraRestoredWhatFails);
 }
 

@@ -130,6 +130,8 @@ void VEXA_ReplayCameraDirector::ResetShotState() {
 void VEXA_ReplayCameraDirector::Begin() {
   running_ = savedValid_ = false;
   buffer_ = director_ != nullptr ? director_->Buffer() : nullptr;
+  if (testFaults.planOnRecordingBuffer && director_ != nullptr && director_->IsPlayingClip())
+    buffer_ = director_->RecordingBuffer();
   playback_ = director_ != nullptr ? director_->Playback() : nullptr;
   capture_ = director_ != nullptr ? director_->Capture() : nullptr;
   VEXA_SceneManager* manager = director_ != nullptr ? director_->CachedSceneManager() : nullptr;
@@ -169,7 +171,8 @@ void VEXA_ReplayCameraDirector::End() {
     if (manager == nullptr) manager = VEXA_SceneManager::Instance();
     VEXA_CarController* player = manager != nullptr ? manager->activePlayerVehicle.get() : nullptr;
     VEXA_CarController* saved = savedTarget_.get();
-    VEXA_CarController* vehicle = player != nullptr && player != saved ? player : saved;
+    VEXA_CarController* vehicle =
+        player != nullptr && player != saved && !testFaults.restoreSavedTarget ? player : saved;
     camera->cameraMode = savedMode_;
     if (vehicle != nullptr) {
       if (savedMode_ == CameraMode::FPS && !HasHood(vehicle)) camera->cameraMode = CameraMode::TPS;

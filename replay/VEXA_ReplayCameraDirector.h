@@ -49,6 +49,9 @@ struct VEXA_ReplayCameraDirectorTestFaults {
   bool slowOnPickedShots = false;       // a hand-picked shot slows the replay ahead of an impact too
   bool tvPlanDropsLast = false;         // a slot's last planned segment gets no camera position
   bool tvWithoutPlan = false;           // TV stays on where the plan has no position (at the rig's last spot)
+  bool autoTvWithoutPlan = false;       // Auto keeps TV on a stretch whose plan has no position
+  bool planOnRecordingBuffer = false;   // a played clip is planned and posed on the recording buffer
+  bool restoreSavedTarget = false;      // End follows the car saved at Begin, not the player of now
 };
 
 class VEXA_ReplayCameraDirector {

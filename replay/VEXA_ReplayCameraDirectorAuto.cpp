@@ -128,7 +128,7 @@ void VEXA_ReplayCameraDirector::TickAuto(float dt) {
   if (activeShot_ == ReplayShot::TV) {
     const int segment = CurrentSegment(focusSlot_, playback_->Frame());
     if (segment < 0) {
-      tvLostSeconds = AUTO_RETRY_SECONDS;
+      if (!testFaults.autoTvWithoutPlan) tvLostSeconds = AUTO_RETRY_SECONDS;
     } else {
       const bool held = ReplayHeld();
       VEXA_CarController* car = FocusCar();

@@ -403,6 +403,7 @@ platform::Transform* VEXA_ReplayDirector::CameraRig() {
     platform::Scene* own = gameObject().scene();
     if (own != nullptr && own->isLoaded() && own != rig->scene())
       platform::SceneManager::MoveGameObjectToScene(rig, own);
+    if (testFaults.rigUnderDirector) rig->transform().SetParent(&transform(), false);
     cameraRig_ = platform::Ref<platform::GameObject>(rig);
   }
   return &rig->transform();

@@ -47,6 +47,7 @@ struct ReplayControlTestAccess;
 struct VEXA_ReplayDirectorTestFaults {
   bool slowBelowSpeedOne = false;     // crash slow motion also multiplies a speed below 1
   bool scaleUnderPhotoMode = false;   // the time scale is written while photo mode holds the clock
+  bool rigUnderDirector = false;      // the camera rig is made a child of the director's object
 };
 
 class VEXA_ReplayDirector : public VEXA_GenericComponent {
@@ -118,6 +119,8 @@ class VEXA_ReplayDirector : public VEXA_GenericComponent {
   // ---- Read-outs ----
   VEXA_ReplayBuffer* Buffer() const { return buffer_; }
   VEXA_ReplayCapture* Capture() const { return capture_; }
+  // The director's own recording buffer, also while a clip's is in use.
+  VEXA_ReplayBuffer* RecordingBuffer() const { return ownBuffer_.get(); }
   ReplayState State() const { return state_; }
   // Seconds of recorded history.
   float RecordedSeconds() const;

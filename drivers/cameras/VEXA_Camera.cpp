@@ -103,7 +103,9 @@ Quaternion VEXA_Camera::GetPlayerRotation() const {
 VEXA_FixedCamera* VEXA_Camera::FixedCamera() { return SceneCamera(fixedCamera); }
 VEXA_CinematicCamera* VEXA_Camera::CinematicCamera() { return SceneCamera(cinematicCamera); }
 
-float VEXA_Camera::CameraSmoothDelta() const { return forcedFrozenThisFrame ? 1.0f : Time::deltaTime(); }
+float VEXA_Camera::CameraSmoothDelta() const {
+  return forcedFrozenThisFrame && !testFaults.smoothOnScaledTime ? 1.0f : Time::deltaTime();
+}
 
 bool VEXA_Camera::CameraActive() const {
   platform::Camera* camera = actualCamera.get();

@@ -47,10 +47,18 @@ class VEXA_HoodCamera;
 class VEXA_Inputs;
 class VEXA_WheelCamera;
 
+// Faults a camera can be made to show, for tests of code that must catch
+// them; all off by default.
+struct VEXA_CameraTestFaults {
+  bool smoothOnScaledTime = false;  // the smoothing delta is the scaled frame time, also while frozen
+};
+
 class VEXA_Camera : public VEXA_GenericComponent {
   PLATFORM_TYPE(VEXA_Camera, VEXA_GenericComponent, "QuorvaneGames.VEXA_Camera", 5)
 
  public:
+  // Faults for tests of code that must catch them; shared by every camera.
+  static inline VEXA_CameraTestFaults testFaults{};
   enum class CameraMode { TPS = 0, FPS = 1, WHEEL = 2, FIXED = 3, CINEMATIC = 4, TOP = 5, TRUCKTRAILER = 6, CRASH = 7, REPLAY = 8 };
   enum class TPSMode { TPS1 = 0, TPS2 = 1 };
   // The mode's member name ("TPS", "TOP", ...); the number for a value

@@ -96,7 +96,8 @@ bool VEXA_CrashCamera::EvaluateImpact(VEXA_CarController* vehicle, float impulse
   if (vehicle == nullptr) return false;
   VEXA_SceneManager* manager = VEXA_SceneManager::Existing();
   if (manager == nullptr || manager->activePlayerVehicle.get() != vehicle) return false;
-  if (inSequence_ || VEXA_PhotoMode::IsActive || VEXA_ReplayDirector::IsActive()) return false;
+  const bool replaying = VEXA_ReplayDirector::IsActive() && !testFaults.startsDuringReplay;
+  if (inSequence_ || VEXA_PhotoMode::IsActive || replaying) return false;
   const platform::Rigidbody* body = vehicle->Rigid().get();
   if (body == nullptr || !(body->mass() > 0.0f)) return false;
   lastDeltaV = impulseMagnitude / body->mass();
@@ -108,7 +109,8 @@ bool VEXA_CrashCamera::EvaluateImpact(VEXA_CarController* vehicle, float impulse
 }
 
 bool VEXA_CrashCamera::BeginSequence(VEXA_CarController* crashSubject, Vector3 worldPoint, Vector3 worldNormal) {
-  if (inSequence_ || VEXA_ReplayDirector::IsActive() || crashSubject == nullptr) return false;
+  const bool replaying = VEXA_ReplayDirector::IsActive() && !testFaults.startsDuringReplay;
+  if (inSequence_ || replaying || crashSubject == nullptr) return false;
   VEXA_Camera* camera = PlayerCamera(VEXA_SceneManager::Existing());
   if (camera == nullptr || !camera->useCrashCameraMode) return false;
 

@@ -27,10 +27,18 @@ namespace QuorvaneGames {
 
 class VEXA_CarController;
 
+// Faults a crash camera can be made to show, for tests of code that must
+// catch them; all off by default.
+struct VEXA_CrashCameraTestFaults {
+  bool startsDuringReplay = false;  // impact evaluation and shot start ignore a running replay
+};
+
 class VEXA_CrashCamera : public VEXA_Singleton<VEXA_CrashCamera> {
   PLATFORM_TYPE(VEXA_CrashCamera, VEXA_Singleton<VEXA_CrashCamera>, "QuorvaneGames.VEXA_CrashCamera", 0)
 
  public:
+  // Faults for tests of code that must catch them; shared by every crash camera.
+  static inline VEXA_CrashCameraTestFaults testFaults{};
   static constexpr float INPUT_CANCEL_THRESHOLD = 0.1f;     // an input above this counts as pressed
   static constexpr const char* MIXER_PITCH_PARAM = "VEXA_Pitch";
 

@@ -1,5 +1,6 @@
 // The replay probe's camera section on the shared test vehicle with a player
-// camera: the camera entry's report against the replay system, a car that
+// camera: the camera entry's report against the replay system (the hand-over
+// gates' faults are in VEXA_ReplayProbeCameraHandover_test.cpp), a car that
 // never reaches the wall, a second run reusing the staged objects, the shot
 // tour and the allocation gate against injected camera-director faults, and
 // the change-camera guard test with a throwing action.
@@ -49,28 +50,12 @@ class ReplayProbeCameraTest : public ReplayProbeTest {
     AllocationCounter::SetFrameReading(AllocationCounter::FrameReading::Measured);
     platform::Time::SetTimeScale(1.0f);
   }
-  // A probe with the car and a provided director after one camera drive;
-  // null (with a failure) when the drive did not end.
-  VEXA_ReplayProbe* DrivenProbe(VEXA_CarController* car) {
-    VEXA_ReplayProbe* probe = AddProbe();
-    probe->car = car;
-    probe->EnsureDirector();
-    rt().RunFrames(10);
-    const bool ended = FramesUntilDone(*probe, probe->RecordCameraDrive()) >= 0;
-    EXPECT_TRUE(ended);
-    return ended ? probe : nullptr;
-  }
   // Runs the camera entry to its report.
   void RunCamera(VEXA_ReplayProbe& probe) {
     probe.RunCamera();
     for (int frame = 0; frame < 40000 && probe.RunActive(); ++frame) rt().Frame();
     ASSERT_FALSE(probe.RunActive());
     rt().Frame();
-  }
-  static const VEXA_ReplayProbe::CheckResult* Find(const VEXA_ReplayProbe& probe, const std::string& name) {
-    for (const auto& r : probe.results)
-      if (r.name == name) return &r;
-    return nullptr;
   }
   static std::string Metric(const VEXA_ReplayProbe& probe, const std::string& name) {
     for (const auto& m : probe.metrics)
@@ -84,6 +69,7 @@ TEST_F(ReplayProbeCameraTest, TheCameraEntryJudgesTheReplayAndLeavesTheSceneAsIt
   VEXA_Camera* cam = PlayerCamera(car);
   VEXA_ReplayDirector* sceneDirector =
       platform::GameObject::Create("Scene Director")->AddComponent<VEXA_ReplayDirector>();
+  cam->useCrashCameraMode = false;
   rt().Frame();
   VEXA_ReplayProbe* probe = AddProbe();
   RunCamera(*probe);
@@ -96,9 +82,18 @@ TEST_F(ReplayProbeCameraTest, TheCameraEntryJudgesTheReplayAndLeavesTheSceneAsIt
     EXPECT_NE(drive.find(part), std::string::npos) << drive;
   EXPECT_NE(drive.find(" vehicles, "), std::string::npos) << drive;
 
-  const std::vector<std::string> order = {"replay-camera-tv-planned", "replay-camera-crash-slowmo",
-                                          "replay-camera-slowmo-composition", "replay-camera-alloc-free",
-                                          "replay-camera-restored"};
+  const std::vector<std::string> order = {"replay-camera-tv-planned",
+                                          "replay-camera-crash-slowmo",
+                                          "replay-camera-slowmo-composition",
+                                          "replay-camera-alloc-free",
+                                          "replay-camera-restored",
+                                          "replay-camera-clip-mode-buffer-plan-focus",
+                                          "replay-camera-clip-mode",
+                                          "replay-camera-tv-handover",
+                                          "replay-camera-no-crash-hijack-control",
+                                          "replay-camera-no-crash-hijack",
+                                          "replay-camera-follows-new-player",
+                                          "replay-camera-survives-director-teardown"};
   ASSERT_EQ(probe->results.size(), order.size());
   for (std::size_t i = 0; i < order.size(); ++i) {
     const auto& r = probe->results[i];
@@ -109,15 +104,26 @@ TEST_F(ReplayProbeCameraTest, TheCameraEntryJudgesTheReplayAndLeavesTheSceneAsIt
   EXPECT_NE(probe->results[0].detail.find(plan), std::string::npos);
   for (const char* part : {"parentRestored=True", "modeRestored=True", "targetRestored=True", "cycle suppressed=True"})
     EXPECT_NE(probe->results[4].detail.find(part), std::string::npos) << probe->results[4].detail;
+  const std::string& crash = probe->results[9].detail;
+  EXPECT_NE(crash.find("crashCameraProvisionedByProbe=True"), std::string::npos) << crash;
+  const std::string& teardown = probe->results[11].detail;
+  for (const char* part : {"non-Current director StartReplay=Failed refused=True", "rigDestroyed=True",
+                           "cameraAlive=True", "inAnyReplayRig=False", "rigIsRoot=True"})
+    EXPECT_NE(teardown.find(part), std::string::npos) << teardown;
 
   const auto reports = Reports();
   ASSERT_EQ(reports.size(), 1u);
   EXPECT_TRUE(ReadJson(reports[0])["allPass"].get<bool>());
   EXPECT_FALSE(VEXA_ReplayDirector::IsActive());
   EXPECT_TRUE(sceneDirector->slowMoOnCrashes);
+  EXPECT_FALSE(cam->useCrashCameraMode);
+  EXPECT_TRUE(sceneDirector->enabled());
+  EXPECT_EQ(VEXA_ReplayDirector::Current(), sceneDirector);
+  EXPECT_EQ(QuorvaneGames::VEXA_SceneManager::Existing()->activePlayerVehicle.get(), car);
   EXPECT_EQ(cam->TargetVehicle(), car);
   for (const char* name : {VEXA_ReplayProbe::CameraSecondCarName, VEXA_ReplayProbe::CameraWallName,
-                           VEXA_ReplayProbe::PhotoModeHostName})
+                           VEXA_ReplayProbe::PhotoModeHostName, VEXA_ReplayProbe::CameraTvShellName,
+                           VEXA_ReplayProbe::CameraCrashCameraName, VEXA_ReplayProbe::CameraTeardownDirectorName})
     EXPECT_EQ(platform::GameObject::Find(name), nullptr) << name;
   EXPECT_FALSE(car->Inputs()->IsControlled());
 }

@@ -86,6 +86,23 @@ class ReplayProbeTest : public platform_test::RuntimeTest {
     rt().RunFor(2.0);
     return probe;
   }
+  // A probe with `vehicle` and a provided director after one camera drive;
+  // null (with a failure) when the drive did not end.
+  VEXA_ReplayProbe* DrivenProbe(VEXA_CarController* vehicle) {
+    VEXA_ReplayProbe* probe = AddProbe();
+    probe->car = vehicle;
+    probe->EnsureDirector();
+    rt().RunFrames(10);
+    const bool ended = FramesUntilDone(*probe, probe->RecordCameraDrive()) >= 0;
+    EXPECT_TRUE(ended);
+    return ended ? probe : nullptr;
+  }
+  // The first check of that name, or null.
+  static const VEXA_ReplayProbe::CheckResult* Find(const VEXA_ReplayProbe& probe, const std::string& name) {
+    for (const auto& r : probe.results)
+      if (r.name == name) return &r;
+    return nullptr;
+  }
   // Starts `routine` on the probe and counts the frames until it ends (at most `limit`).
   int FramesUntilDone(VEXA_ReplayProbe& probe, platform::Coroutine routine, int limit = 100000) {
     bool done = false;
