@@ -8,9 +8,7 @@
 // for a selection of a theme in the list; at most one warning names each
 // key, and the stored values are left as they were.
 //
-// Input: the first byte chooses the kind (0 an int, 1 a float, 2 a text);
-// the int and the float take the bits of the next four bytes, the text the
-// rest of the input.
+// Input: one stored value (fuzz/stored_value_input.h), written under both keys.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -21,7 +19,8 @@
 #include <string>
 #include <string_view>
 
-#include "fuzz/fuzz_temp_folder.h"
+#include "fuzz/fuzz_runtime.h"
+#include "fuzz/stored_value_input.h"
 #include "vexa/platform/app/debug.h"
 #include "vexa/platform/runtime/runtime.h"
 #include "vexa/platform/scene/game_object.h"
@@ -41,15 +40,7 @@ using Applier = QuorvaneGames::VEXA_UI_ThemeApplier;
 using platform::GameObject;
 using platform::Prefs;
 
-struct UiPrefsHarness {
-  UiPrefsHarness() {
-    platform::RuntimeOptions options;
-    options.dataFolder = folder.path();
-    options.freshDataFolder = false;
-    runtime = std::make_unique<platform::Runtime>(options);
-  }
-  fuzzing::TempFolder folder;
-  std::unique_ptr<platform::Runtime> runtime;
+struct UiPrefsHarness : fuzzing::FuzzRuntime {
   // The default picture and one theme's picture of it, from two textures.
   platform::Texture2D defaultLook{8, 8}, themedLook{8, 8};
 };
@@ -60,37 +51,15 @@ GameObject* UiPrefsRoot(GameObject& parent, const char* name) {
   return object;
 }
 
-void UiPrefsCheck(bool condition) {
-  if (!condition) std::abort();
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static UiPrefsHarness harness;
   const std::string_view key = Dash::gaugeStylePrefKey;
-  const int kind = size > 0 ? data[0] % 3 : 0;
-  std::uint32_t bits = 0;
-  if (size > 1) std::memcpy(&bits, data + 1, std::min<std::size_t>(4, size - 1));
-  int asInt = 0;
-  float asFloat = 0.0f;
-  std::memcpy(&asInt, &bits, 4);
-  std::memcpy(&asFloat, &bits, 4);
-  const std::string text = size > 1 ? std::string(reinterpret_cast<const char*>(data + 1), size - 1) : std::string();
+  const fuzzing::StoredValueInput input = fuzzing::StoredValueInput::Read(data, size);
   const std::string_view themeKey = Applier::themePrefKey;
-  for (const std::string_view stored : {key, themeKey}) {
-    switch (kind) {
-      case 0: UiPrefsCheck(Prefs::SetInt(stored, asInt).ok()); break;
-      case 1:
-        // The store refuses a float that is no number; there is nothing stored to read then.
-        if (!Prefs::SetFloat(stored, asFloat).ok()) {
-          UiPrefsCheck(!std::isfinite(asFloat));
-          return 0;
-        }
-        break;
-      default: UiPrefsCheck(Prefs::SetString(stored, text).ok()); break;
-    }
-  }
+  for (const std::string_view stored : {key, themeKey}) fuzzing::Check(input.Store(stored));
+  if (!input.Stored()) return 0;  // nothing stored to read
 
   GameObject* canvas = GameObject::Create("VEXA UI Canvas");
   canvas->SetActive(false);
@@ -120,33 +89,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   platform::Debug::Unsubscribe(&harness);
 
   const int style = static_cast<int>(dash->gaugeStyle);
-  UiPrefsCheck(style >= 0 && style <= 4);
-  UiPrefsCheck(warnings <= 1);
+  fuzzing::Check(style >= 0 && style <= 4);
+  fuzzing::Check(warnings <= 1);
   int shown = 0;
   for (std::size_t i = 0; i < dash->gaugeStyleRoots.size(); ++i)
     if (dash->gaugeStyleRoots[i]->activeSelf()) {
       ++shown;
-      UiPrefsCheck(static_cast<int>(i) == style);
+      fuzzing::Check(static_cast<int>(i) == style);
     }
-  UiPrefsCheck(dash->telemetryRoot->activeSelf() == (style == 4));
-  UiPrefsCheck(shown == (style == 4 ? 0 : 1));
+  fuzzing::Check(dash->telemetryRoot->activeSelf() == (style == 4));
+  fuzzing::Check(shown == (style == 4 ? 0 : 1));
   const int theme = applier->activeTheme;
-  UiPrefsCheck(theme >= 0);
-  UiPrefsCheck(themeWarnings <= 1);
-  UiPrefsCheck(dropdown->value() >= 0 && dropdown->value() < static_cast<int>(dropdown->options.size()));
-  UiPrefsCheck(Applier::SamePicture(image->sprite, themed) == (theme == 1));
+  fuzzing::Check(theme >= 0);
+  fuzzing::Check(themeWarnings <= 1);
+  fuzzing::Check(dropdown->value() >= 0 && dropdown->value() < static_cast<int>(dropdown->options.size()));
+  fuzzing::Check(Applier::SamePicture(image->sprite, themed) == (theme == 1));
   // Enabling never rewrites what was stored.
-  for (const std::string_view stored : {key, themeKey}) {
-    switch (kind) {
-      case 0: UiPrefsCheck(Prefs::GetInt(stored, asInt == 0 ? 1 : 0) == asInt); break;
-      case 1: {
-        const float read = Prefs::GetFloat(stored, 0.0f);
-        UiPrefsCheck(std::memcmp(&read, &asFloat, 4) == 0);
-        break;
-      }
-      default: UiPrefsCheck(Prefs::GetString(stored) == text); break;
-    }
-  }
+  for (const std::string_view stored : {key, themeKey}) fuzzing::Check(input.Unchanged(stored));
   harness.runtime->DestroyImmediate(canvas);
   return 0;
 }

@@ -30,6 +30,7 @@
 #include "apps/vexa-demo/camera_start.h"
 #include "apps/vexa-demo/component_disabler.h"
 #include "apps/vexa-demo/demo_content.h"
+#include "apps/vexa-demo/demo_hub_scenes.h"
 #include "apps/vexa-demo/drive_scene.h"
 #include "apps/vexa-demo/feature_lab_scene.h"
 #include "apps/vexa-demo/input_debugger.h"
@@ -530,6 +531,7 @@ void RegisterScenes(demo_app::DemoContent& content, demo_app::DriveStart start) 
   demo_app::RegisterShowroomScene(content);
   demo_app::RegisterCityScenes(content);
   demo_app::RegisterCityTrafficScene(content);
+  demo_app::RegisterDemoHubScenes(content, start);
 }
 
 // Holds the named keyboard keys ("w", "space") from the first frame on.

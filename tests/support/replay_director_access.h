@@ -17,5 +17,7 @@ struct ReplayDirectorTestAccess {
   }
   static void SetPaused(VEXA_ReplayDirector& d, bool paused) { d.paused_ = paused; }
   static void SetRewinding(VEXA_ReplayDirector& d, bool rewinding) { d.rewinding = rewinding; }
+  // Stands in for `used` resumes since the budget was last reset.
+  static void SetResumesUsed(VEXA_ReplayDirector& d, int used) { d.resumesUsed_ = used; }
 };
 }  // namespace QuorvaneGames
