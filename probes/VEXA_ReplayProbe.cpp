@@ -51,6 +51,7 @@ const std::vector<VEXA_ReplayProbe::RunPlan>& VEXA_ReplayProbe::RunPlans() {
       {"RunAll",
        0.0f,
        {{"RunRecordingGates", [](VEXA_ReplayProbe& p) { return p.RunRecordingGates(); }},
+        {"RunPlaybackGates", [](VEXA_ReplayProbe& p) { return p.RunPlaybackGates(); }},
         {"RunTask12Gates", [](VEXA_ReplayProbe& p) { return p.RunTask12Gates(); }},
         {"RunWheelDebrisPrunedGate", [](VEXA_ReplayProbe& p) { return p.RunWheelDebrisPrunedGate(); }}}},
       {"RunClips", 1.5f, {}},

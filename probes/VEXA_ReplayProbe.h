@@ -442,6 +442,47 @@ class VEXA_ReplayProbe : public platform::Behaviour {
   // Stops a replay, puts the car at the home pose (when valid), holds it 1 s of game time.
   platform::Coroutine GoHome();
 
+  // ---- Playback section (VEXA_ReplayProbePlayback.cpp) ----
+  static constexpr float REWIND_SECONDS = 3.0f, REWIND_SETTLE_SECONDS = 0.5f;  // s of game time
+  static constexpr float REWIND_MIN_RPM = 20.0f, REWIND_MIN_FLIP = 0.9f;
+  // The scripted drive live, its replay compared step for step, the rewind
+  // gate inside that replay and the exact restore on leaving it.
+  platform::Coroutine RunPlaybackGates();
+  // Steps of the scripted drive at `stepSeconds` a frame (halves to the even neighbour).
+  static int DriveSteps(float stepSeconds);
+  // Samples the replayed car into `replay` until the drive's last step plays.
+  platform::Coroutine ReplayDriveSampler(Track& replay, std::vector<int>& replayContacts, std::int64_t probeStart,
+                                         int steps);
+  // "replay-rewind-spin": 3 s of rewinding turn the wheels against the live drive's spin.
+  platform::Coroutine RunRewindGate(const Track& live, std::int64_t probeStart, int steps);
+  struct RewindCount {
+    int counted = 0, flipped = 0;
+    std::int64_t startFrame = -1, reachedFrame = -1;
+  };
+  platform::Coroutine RewindSampler(const Track& live, std::int64_t probeStart, int steps, int judged,
+                                    RewindCount& count);
+  // What the exit from a replay is held against: the car before the replay
+  // and at the first physics step after it.
+  struct RestoreExactRun {
+    bool sampled = false, stillActive = false;
+    platform::Vector3 prePosition, restoredPosition, roundTripPosition;
+    platform::Quaternion preRotation = platform::Quaternion::identity();
+    platform::Quaternion restoredRotation = platform::Quaternion::identity();
+    platform::Quaternion roundTripRotation = platform::Quaternion::identity();
+    platform::Vector3 preVelocity, restoredVelocity, preAngularVelocity, restoredAngularVelocity;
+    int preGear = 0, postGear = 0;
+    std::vector<float> preZones, postZones;
+    bool preKinematic = false, postKinematic = false;
+    std::int32_t preDamageFilter = 0, postDamageFilter = 0;
+    float preTimeScale = 1.0f, postTimeScale = 1.0f;
+    bool preOverride = false, postOverride = false;
+  };
+  struct PlaybackVerdict {
+    bool pass = false;
+    std::string detail;
+  };
+  static PlaybackVerdict JudgeRestoreExact(const RestoreExactRun& run);
+
   // ---- Recording section (VEXA_ReplayProbeRecording.cpp) ----
   // Waits 2 s of game time (15 s unscaled at most), records
   // "replay-recording-advances", runs the allocation and player gates and
