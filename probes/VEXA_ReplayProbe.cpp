@@ -52,6 +52,8 @@ const std::vector<VEXA_ReplayProbe::RunPlan>& VEXA_ReplayProbe::RunPlans() {
        0.0f,
        {{"RunRecordingGates", [](VEXA_ReplayProbe& p) { return p.RunRecordingGates(); }},
         {"RunPlaybackGates", [](VEXA_ReplayProbe& p) { return p.RunPlaybackGates(); }},
+        {"RunOverlapGate", [](VEXA_ReplayProbe& p) { return p.RunOverlapGate(); }},
+        {"RunDamageBaseGate", [](VEXA_ReplayProbe& p) { return p.RunDamageBaseGate(); }},
         {"RunTask12Gates", [](VEXA_ReplayProbe& p) { return p.RunTask12Gates(); }},
         {"RunWheelDebrisPrunedGate", [](VEXA_ReplayProbe& p) { return p.RunWheelDebrisPrunedGate(); }}}},
       {"RunClips", 1.5f, {}},

@@ -483,6 +483,41 @@ class VEXA_ReplayProbe : public platform::Behaviour {
   };
   static PlaybackVerdict JudgeRestoreExact(const RestoreExactRun& run);
 
+  // ---- Overlap gate (VEXA_ReplayProbeOverlap.cpp) ----
+  static constexpr float OVERLAP_PUSH_MAX_CM = 5.0f;
+  static constexpr float OVERLAP_RECORD_SECONDS = 2.0f, OVERLAP_CONTROL_SECONDS = 0.3f;  // s of game time
+  // "replay-overlap-isolated": two cars recorded overlapping are not pushed
+  // apart while replayed isolated, and are once collisions are back on.
+  platform::Coroutine RunOverlapGate();
+  // Holds the car each physics step while it moves faster than 1 km/h, at most `realSeconds`.
+  platform::Coroutine HoldUntilStill(double realSeconds);
+  // What the overlap gate measured.
+  struct OverlapRun {
+    VEXA_ReplayStartResult result = VEXA_ReplayStartResult::Failed;
+    bool started = false;
+    int slotA = -1, slotB = -1, pairsA = 0, pairsB = 0;
+    std::string templateName = "null";
+    float offset = 0.0f;  // m
+    std::int64_t movedIn = -1, movedOut = -1;
+    float isolatedMax = -1.0f, isolatedMaxRecorded = -1.0f;  // cm
+    int isolatedSteps = 0, isolatedOver1 = 0;
+    std::int64_t isolatedMaxFrame = -1;
+    std::string isolatedMaxWho;
+    int excludedSteps = 0;
+    float excludedMax = -1.0f;  // cm
+    float controlMax = -1.0f, controlSettledMax = -1.0f;  // cm
+    int controlSteps = 0;
+  };
+  static PlaybackVerdict JudgeOverlap(const OverlapRun& run);
+  platform::Coroutine OverlapIsolatedSampler(OverlapRun& run);
+  platform::Coroutine OverlapControlSampler(OverlapRun& run);
+  bool overlapFirstAfterSeek = false;
+
+  // ---- Damage-base gate (VEXA_ReplayProbeDamageBase.cpp) ----
+  // "replay-damage-base-start" and "replay-damage-base": after a wall impact
+  // a replay opens on the pre-impact damage and its exit brings the damage back.
+  platform::Coroutine RunDamageBaseGate();
+
   // ---- Recording section (VEXA_ReplayProbeRecording.cpp) ----
   // Waits 2 s of game time (15 s unscaled at most), records
   // "replay-recording-advances", runs the allocation and player gates and

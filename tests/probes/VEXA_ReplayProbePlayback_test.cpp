@@ -9,8 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "vexa/core/VEXA.h"
 #include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/damage/VEXA_Damage.h"
+#include "vexa/drivers/input/VEXA_Input.h"
 #include "vexa/platform/app/debug.h"
+#include "vexa/platform/physics/physics.h"
 #include "vexa/platform/runtime/runtime.h"
 #include "vexa/platform/runtime/time.h"
 #include "vexa/platform/scene/game_object.h"
@@ -173,6 +177,122 @@ TEST_F(ReplayProbePlaybackTest, TheExitJudgementNamesWhatTheReplayLeftBehind) {
     const auto verdict = VEXA_ReplayProbe::JudgeRestoreExact(run);
     EXPECT_EQ(verdict.pass, c.pass) << verdict.detail;
     EXPECT_NE(verdict.detail.find(c.detailHas), std::string::npos) << verdict.detail;
+  }
+}
+
+TEST_F(ReplayProbePlaybackTest, TheOverlapGateSeesNoIsolatedPushButAControlPushAndGivesThePairsBack) {
+  VEXA_CarController* car = Player();
+  VEXA_ReplayProbe* probe = StagedProbe(car);
+  // Read in the frame the gate ends, while the second car's colliders still exist.
+  bool everyPairCollides = false;
+  platform::Debug::Subscribe(this, [probe, &everyPairCollides](const platform::LogLine& line) {
+    if (line.text.find("replay-overlap-isolated \u2014") == std::string::npos) return;
+    everyPairCollides = !probe->overlapPairA.empty() && !probe->overlapPairB.empty();
+    for (const auto& a : probe->overlapPairA)
+      for (const auto& b : probe->overlapPairB)
+        if (a && b && platform::Physics::GetIgnoreCollision(*a, *b)) everyPairCollides = false;
+  });
+  ASSERT_GE(FramesUntilDone(*probe, probe->RunOverlapGate(), 20000), 0);
+  platform::Debug::Unsubscribe(this);
+  const VEXA_ReplayProbe::CheckResult* overlap = Find(*probe, "replay-overlap-isolated");
+  ASSERT_NE(overlap, nullptr);
+  // The shared test car's pinned bodies separate by about 3 cm a step with
+  // collisions on, under the control limit: the isolated pass is what is
+  // judged here, the control pass only has to see more than it.
+  float isolated = -1.0f, control = -1.0f;
+  int isolatedSteps = 0;
+  ASSERT_EQ(std::sscanf(overlap->detail.c_str(), "isolatedMaxPush=%fcm over %d", &isolated, &isolatedSteps), 2)
+      << overlap->detail;
+  const std::size_t at = overlap->detail.find("controlMaxPush(collisions re-enabled)=");
+  ASSERT_NE(at, std::string::npos);
+  ASSERT_EQ(std::sscanf(overlap->detail.c_str() + at, "controlMaxPush(collisions re-enabled)=%f", &control), 1);
+  EXPECT_GE(isolated, 0.0f);
+  EXPECT_LT(isolated, VEXA_ReplayProbe::OVERLAP_PUSH_MAX_CM);
+  EXPECT_GT(isolatedSteps, 0);
+  EXPECT_GT(control, isolated + 1.0f) << overlap->detail;
+  EXPECT_NE(overlap->detail.find(" overlap=0.3m "), std::string::npos) << overlap->detail;
+  EXPECT_TRUE(everyPairCollides);
+  EXPECT_EQ(probe->overlapCar.get(), nullptr);
+  EXPECT_FALSE(probe->overlapIgnoredByProbe);
+  EXPECT_FALSE(VEXA_ReplayDirector::IsActive());
+  EXPECT_FALSE(car->Inputs()->IsControlled());
+}
+
+TEST(ReplayProbeOverlapJudgement, APushWhileIsolatedOrABlindControlFailsWithItsExplanation) {
+  VEXA_ReplayProbe::OverlapRun good;
+  good.result = QuorvaneGames::VEXA_ReplayStartResult::Started;
+  good.started = true;
+  good.slotA = 0;
+  good.slotB = 1;
+  good.isolatedMax = 0.2f;
+  good.isolatedSteps = 90;
+  good.controlMax = 6.0f;
+  good.controlSteps = 15;
+  struct Case {
+    const char* label;
+    float isolated, control;
+    bool pass;
+    const char* sentence;  // expected in the detail, or null for neither sentence
+  };
+  const Case cases[] = {
+      {"still while isolated, pushed 6 cm in the control", 0.0f, 6.0f, true, nullptr},
+      {"a pushed wheel", 7.5f, 6.0f, false, "KNOWN LIMITATION"},
+      {"an unexplained push", 140.0f, 60.0f, false, "is far beyond a plausible wheel-grounding push"},
+      {"a control pass that cannot push", 0.0f, 0.0f, false, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    VEXA_ReplayProbe::OverlapRun run = good;
+    run.isolatedMax = c.isolated;
+    run.controlMax = c.control;
+    const auto verdict = VEXA_ReplayProbe::JudgeOverlap(run);
+    EXPECT_EQ(verdict.pass, c.pass) << verdict.detail;
+    EXPECT_EQ(verdict.detail.find("KNOWN LIMITATION") != std::string::npos,
+              c.sentence != nullptr && std::string(c.sentence) == "KNOWN LIMITATION")
+        << verdict.detail;
+    EXPECT_EQ(verdict.detail.find("NOT that known limitation") != std::string::npos,
+              c.sentence != nullptr && std::string(c.sentence) != "KNOWN LIMITATION")
+        << verdict.detail;
+  }
+  VEXA_ReplayProbe::OverlapRun unmeasured = good;
+  unmeasured.isolatedSteps = 0;
+  EXPECT_FALSE(VEXA_ReplayProbe::JudgeOverlap(unmeasured).pass);
+}
+
+TEST_F(ReplayProbePlaybackTest, TheDamageBaseGateOpensOnThePreImpactDamageOrIsNotProvoked) {
+  VEXA_CarController* car = Player();
+  struct Case {
+    const char* label;
+    std::int32_t damageFilter;
+    bool provoked;
+    const char* detailStart;
+  };
+  const Case cases[] = {
+      {"a damaging wall impact", -1, true, "provoked by a static wall at 30 m, hit at "},
+      {"an impact that damages nothing", 0, false, "NOT PROVOKED (no damaging impact recorded) by a static wall"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    car->Damage()->damageFilter = c.damageFilter;
+    VEXA_ReplayProbe* probe = StagedProbe(car);
+    ASSERT_GE(FramesUntilDone(*probe, probe->RunDamageBaseGate(), 40000), 0);
+    EXPECT_EQ(Names(*probe), (std::vector<std::string>{"replay-damage-base-start", "replay-damage-base"}));
+    const VEXA_ReplayProbe::CheckResult* start = Find(*probe, "replay-damage-base-start");
+    const VEXA_ReplayProbe::CheckResult* base = Find(*probe, "replay-damage-base");
+    ASSERT_TRUE(start != nullptr && base != nullptr);
+    EXPECT_TRUE(start->pass) << start->detail;
+    EXPECT_TRUE(base->pass) << base->detail;
+    EXPECT_EQ(base->provoked, c.provoked) << base->detail;
+    EXPECT_TRUE(base->detail.starts_with(c.detailStart)) << base->detail;
+    if (c.provoked) {
+      EXPECT_NE(base->detail.find("exitRestoresLive=True"), std::string::npos) << base->detail;
+    }
+    EXPECT_TRUE(probe->BuildReport().allPass);
+    EXPECT_EQ(platform::GameObject::Find(VEXA_ReplayProbe::ImpactWallName), nullptr);
+    probe->RestoreAll();
+    platform::Destroy(&probe->gameObject());
+    QuorvaneGames::VEXA::Repair(car);
+    rt().RunFrames(60);
   }
 }
 
