@@ -113,6 +113,7 @@ struct VEXA_ReplayProbeRunShape {
   bool keepResults = false;
   bool writeReport = true;
   std::function<void(VEXA_ReplayProbe&)> prepare = nullptr;
+  std::string setupWhatFails = "";  // the set-up check's what-fails text; the common one when empty
 };
 
 class VEXA_ReplayProbe : public platform::Behaviour {
@@ -517,6 +518,19 @@ class VEXA_ReplayProbe : public platform::Behaviour {
   // "replay-damage-base-start" and "replay-damage-base": after a wall impact
   // a replay opens on the pre-impact damage and its exit brings the damage back.
   platform::Coroutine RunDamageBaseGate();
+
+  // ---- Restart-window gate (VEXA_ReplayProbeRestartWindow.cpp) ----
+  // "replay-window-floors-on-player-restart": after the player car jumps, a
+  // replay's window starts no earlier than the car's slot restart.
+  platform::Coroutine RunPlayerRestartWindowGate();
+  // The car's home pose while the gate has it 400 m up (RestoreAll brings it back).
+  bool restartCarAway = false;
+  platform::Vector3 restartHomePosition;
+  platform::Quaternion restartHomeRotation = platform::Quaternion::identity();
+  void BringCarBackFromRestart();
+  // Whether the car was repaired when the run took it (RestoreAll repairs it again).
+  bool repairedAtStartNoted = false, repairedAtStart = false;
+  void RepairIfRepairedAtStart();
 
   // ---- Recording section (VEXA_ReplayProbeRecording.cpp) ----
   // Waits 2 s of game time (15 s unscaled at most), records

@@ -494,7 +494,8 @@ float VEXA_ReplayPlayback::PrepareWindow(std::int64_t windowStart, std::int64_t 
       }
   for (int slot = 0; slot < slotCount_; ++slot) CacheSlot(slot);
   const int playerSlot = PlayerSlot();
-  const std::int64_t p = playerSlot >= 0 ? slotFirst_[At(playerSlot)] : -1;
+  const std::int64_t p =
+      playerSlot >= 0 && !testFaults.windowFloorsOnCutsOnly ? slotFirst_[At(playerSlot)] : -1;
   if (candidate >= p)
     windowStart_ = candidate;
   else

@@ -38,6 +38,7 @@ class VEXA_WheelCollider;
 // them; all off by default.
 struct VEXA_ReplayPlaybackTestFaults {
   bool rewindKeepsVelocities = false;  // rewinding steps frames back but pins the recorded velocities unnegated
+  bool windowFloorsOnCutsOnly = false;  // the window ignores the player's slot restart
 };
 
 class VEXA_ReplayPlayback {

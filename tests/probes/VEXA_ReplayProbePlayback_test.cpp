@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 #include <string>
 #include <vector>
 
@@ -300,6 +302,85 @@ TEST(ReplayProbePlaybackSteps, TheDriveLengthRoundsHalvesToTheEvenStep) {
   EXPECT_EQ(VEXA_ReplayProbe::DriveSteps(0.02f), 600);
   EXPECT_EQ(VEXA_ReplayProbe::DriveSteps(1.0f / 60.0f), 720);
   EXPECT_EQ(VEXA_ReplayProbe::DriveSteps(0.0f), 0);
+}
+
+}  // namespace
+
+namespace {
+
+class ReplayProbeRestartWindowTest : public ReplayProbeTest {
+ protected:
+  ~ReplayProbeRestartWindowTest() override { VEXA_ReplayPlayback::testFaults = {}; }
+};
+
+TEST_F(ReplayProbeRestartWindowTest, TheStandAloneRunJudgesTheWindowAgainstEachFault) {
+  VEXA_CarController* car = Player();
+  struct Case {
+    const char* label;
+    bool floorsOnCutsOnly;
+    float bufferSeconds;
+    bool pass;
+    std::vector<std::string> detailHas;
+  };
+  const Case cases[] = {
+      {"the replay as it is", false, 60.0f, true, {"armed=True", "present on the window's first frame=True"}},
+      {"a window floored on buffer-wide cuts only", true, 60.0f, false,
+       {"armed=True", "player slot present on the window's first frame=False", "at the window start=-9"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::error_code ec;
+    std::filesystem::remove_all(Folder(), ec);
+    VEXA_ReplayPlayback::testFaults.windowFloorsOnCutsOnly = c.floorsOnCutsOnly;
+    platform::GameObject* holder = platform::GameObject::Create("Case Director");
+    holder->SetActive(false);
+    holder->AddComponent<VEXA_ReplayDirector>()->bufferSeconds = c.bufferSeconds;
+    holder->SetActive(true);
+    VEXA_ReplayProbe* probe = AddProbe();
+    const platform::Vector3 home = car->Rigid()->position();
+    probe->RunPlayerRestartWindowOnly();
+    for (int frame = 0; frame < 5000 && !probe->Finished(); ++frame) rt().Frame();
+    ASSERT_TRUE(probe->Finished());
+    const auto reports = Reports();
+    ASSERT_EQ(reports.size(), 1u);
+    const nlohmann::ordered_json report = ReadJson(reports[0]);
+    ASSERT_EQ(report["checks"].size(), 1u) << report.dump();
+    const auto& check = report["checks"][0];
+    EXPECT_EQ(check["name"], "replay-window-floors-on-player-restart");
+    EXPECT_EQ(check["pass"].get<bool>(), c.pass) << check["detail"];
+    const std::string detail = check["detail"].get<std::string>();
+    for (const std::string& part : c.detailHas) EXPECT_NE(detail.find(part), std::string::npos) << detail;
+    EXPECT_LT((car->Rigid()->position() - home).magnitude(), 1.0f);
+    platform::Destroy(&probe->gameObject());
+    platform::Destroy(holder);
+    rt().RunFrames(30);
+  }
+}
+
+TEST_F(ReplayProbeRestartWindowTest, ADisabledProbeBringsTheCarDownAndAFullRunLeavesItRepaired) {
+  VEXA_CarController* car = Player();
+  VEXA_ReplayProbe* probe = AddProbe();
+  const platform::Vector3 home = car->Rigid()->position();
+  probe->RunPlayerRestartWindowOnly();
+  for (int frame = 0; frame < 5000 && !probe->restartCarAway; ++frame) rt().Frame();
+  ASSERT_TRUE(probe->restartCarAway);
+  rt().RunFrames(20);
+  ASSERT_GT(car->Rigid()->position().y, home.y + 300.0f);
+  const platform::Vector3 gateHome = probe->restartHomePosition;
+  probe->SetEnabled(false);
+  EXPECT_FALSE(probe->restartCarAway);
+  EXPECT_LT((car->Rigid()->position() - gateHome).magnitude(), 1e-3f);
+  EXPECT_LT((gateHome - home).magnitude(), 0.5f);
+  EXPECT_EQ(car->Rigid()->velocity().magnitude(), 0.0f);
+
+  // A run whose wall impact dents the car gives it back repaired.
+  ASSERT_TRUE(QuorvaneGames::VEXA::IsRepaired(car));
+  probe->SetEnabled(true);
+  probe->StartRun("RunAll", {{"RunDamageBaseGate", [](VEXA_ReplayProbe& p) { return p.RunDamageBaseGate(); }}},
+                  0.0f);
+  for (int frame = 0; frame < 20000 && !probe->Finished(); ++frame) rt().Frame();
+  ASSERT_TRUE(probe->Finished());
+  EXPECT_TRUE(QuorvaneGames::VEXA::IsRepaired(car));
 }
 
 }  // namespace
