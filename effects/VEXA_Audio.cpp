@@ -30,6 +30,9 @@ namespace {
 
 std::string ClipName(const platform::AudioClip* clip) { return clip != nullptr ? clip->name() : std::string(); }
 
+// The leading part of every engine layer's object name.
+constexpr const char* kAudioEngineLayerPrefix = "Engine_";
+
 }  // namespace
 
 VEXA_Audio::VEXA_Audio() : engineSounds(4) {}
@@ -287,7 +290,10 @@ void VEXA_Audio::ResolveBlendMode() {
 platform::Ref<platform::AudioSource> VEXA_Audio::MakeLayerSource(const EngineSound& es, int layer, bool off) {
   const std::vector<std::string>& names = off ? *engineSoundOffNames : *engineSoundOnNames;
   const std::size_t i = static_cast<std::size_t>(layer);
-  const std::string name = i < names.size() ? names[i] : ClipName(off ? es.audioClipOff : es.audioClipOn);
+  // Engine layers are named by their role first, then by their clip, so
+  // whatever reads the car's sound finds every layer by one prefix.
+  const std::string name =
+      std::string(kAudioEngineLayerPrefix) + (i < names.size() ? names[i] : ClipName(off ? es.audioClipOff : es.audioClipOn));
   platform::Ref<platform::AudioSource> source = VEXA_AudioSource::NewAudioSource(
       GroupFor(VEXA_AudioCategory::Engine), gameObject(), name, es.minDistance, es.maxDistance, 0.0f,
       off ? es.audioClipOff : es.audioClipOn, true, false, false, EffectivePriority(defaultPriority));

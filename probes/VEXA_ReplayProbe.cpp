@@ -3,6 +3,7 @@
 #include <exception>
 #include <utility>
 
+#include "vexa/core/VEXA.h"
 #include "vexa/core/drivetrain/VEXA_Differential.h"
 #include "vexa/core/scene/VEXA_SceneManager.h"
 #include "vexa/core/vehicle/VEXA_CarController.h"
@@ -51,6 +52,9 @@ const std::vector<VEXA_ReplayProbe::RunPlan>& VEXA_ReplayProbe::RunPlans() {
       {"RunAll",
        0.0f,
        {{"RunRecordingGates", [](VEXA_ReplayProbe& p) { return p.RunRecordingGates(); }},
+        {"RunPlaybackGates", [](VEXA_ReplayProbe& p) { return p.RunPlaybackGates(); }},
+        {"RunOverlapGate", [](VEXA_ReplayProbe& p) { return p.RunOverlapGate(); }},
+        {"RunDamageBaseGate", [](VEXA_ReplayProbe& p) { return p.RunDamageBaseGate(); }},
         {"RunFixRoundGates", [](VEXA_ReplayProbe& p) { return p.RunFixRoundGates(); }},
         {"RunClipGates", [](VEXA_ReplayProbe& p) { return p.RunClipGates(); }},
         {"RunCameraGates", [](VEXA_ReplayProbe& p) { return p.RunCameraGates(); }},
@@ -62,7 +66,8 @@ const std::vector<VEXA_ReplayProbe::RunPlan>& VEXA_ReplayProbe::RunPlans() {
         {"RunSnapshotBaseBoundGate", [](VEXA_ReplayProbe& p) { return p.RunSnapshotBaseBoundGate(); }},
         {"RunDragSurfacePinchRecoveryGate", [](VEXA_ReplayProbe& p) { return p.RunDragSurfacePinchRecoveryGate(); }},
         {"RunWheelDebrisPrunedGate", [](VEXA_ReplayProbe& p) { return p.RunWheelDebrisPrunedGate(); }},
-        {"RunRestoreEmptyLatchesGate", [](VEXA_ReplayProbe& p) { return p.RunRestoreEmptyLatchesGate(); }}}},
+        {"RunRestoreEmptyLatchesGate", [](VEXA_ReplayProbe& p) { return p.RunRestoreEmptyLatchesGate(); }},
+        {"RunPlayerRestartWindowGate", [](VEXA_ReplayProbe& p) { return p.RunPlayerRestartWindowGate(); }}}},
       {"RunClips", 1.5f, {{"RunClipGates", [](VEXA_ReplayProbe& p) { return p.RunClipGates(); }}}},
       {"RunCamera",
        1.5f,
@@ -75,7 +80,10 @@ const std::vector<VEXA_ReplayProbe::RunPlan>& VEXA_ReplayProbe::RunPlans() {
         .setupWhatFails = "Load VEXA_Scene_Blank_Prototype or spawn a vehicle before running the scrub gate."}},
       {"RunUI", 1.5f, {}},
       {"RunTask12", 1.5f, {{"RunTask12Gates", [](VEXA_ReplayProbe& p) { return p.RunTask12Gates(); }}}},
-      {"RunPlayerRestartWindowOnly", 2.0f, {}},
+      {"RunPlayerRestartWindowOnly",
+       2.0f,
+       {{"RunPlayerRestartWindowGate", [](VEXA_ReplayProbe& p) { return p.RunPlayerRestartWindowGate(); }}},
+       {.setupWhatFails = "Load VEXA_Scene_Blank_Prototype or spawn a vehicle first."}},
       {"RunCodexRound3Only",
        0.0f,
        {{"RunDragSurfacePinchRecoveryGate", [](VEXA_ReplayProbe& p) { return p.RunDragSurfacePinchRecoveryGate(); }},
@@ -179,6 +187,8 @@ platform::Coroutine VEXA_ReplayProbe::RunRoutine(std::vector<Section> sections, 
                                        "' drivetrain=" + DescribeDrivetrain(vehicle) +
                                        " fixedDeltaTime=" + platform::FormatFloat(platform::Time::fixedDeltaTime())),
                        this);
+  repairedAtStart = VEXA::IsRepaired(car);
+  repairedAtStartNoted = true;
   if (platform::Rigidbody* body = vehicle->Rigid().get()) {
     t12HomePosition = body->position();
     t12HomeRotation = body->rotation();

@@ -451,6 +451,95 @@ class VEXA_ReplayProbe : public platform::Behaviour {
   // Stops a replay, puts the car at the home pose (when valid), holds it 1 s of game time.
   platform::Coroutine GoHome();
 
+  // ---- Playback section (VEXA_ReplayProbePlayback.cpp) ----
+  static constexpr float REWIND_SECONDS = 3.0f, REWIND_SETTLE_SECONDS = 0.5f;  // s of game time
+  static constexpr float REWIND_MIN_RPM = 20.0f, REWIND_MIN_FLIP = 0.9f;
+  // The scripted drive live, its replay compared step for step, the rewind
+  // gate inside that replay and the exact restore on leaving it.
+  platform::Coroutine RunPlaybackGates();
+  // Steps of the scripted drive at `stepSeconds` a frame (halves to the even neighbour).
+  static int DriveSteps(float stepSeconds);
+  // Samples the replayed car into `replay` until the drive's last step plays.
+  platform::Coroutine ReplayDriveSampler(Track& replay, std::vector<int>& replayContacts, std::int64_t probeStart,
+                                         int steps);
+  // "replay-rewind-spin": 3 s of rewinding turn the wheels against the live drive's spin.
+  platform::Coroutine RunRewindGate(const Track& live, std::int64_t probeStart, int steps);
+  struct RewindCount {
+    int counted = 0, flipped = 0;
+    std::int64_t startFrame = -1, reachedFrame = -1;
+  };
+  platform::Coroutine RewindSampler(const Track& live, std::int64_t probeStart, int steps, int judged,
+                                    RewindCount& count);
+  // What the exit from a replay is held against: the car before the replay
+  // and at the first physics step after it.
+  struct RestoreExactRun {
+    bool sampled = false, stillActive = false;
+    platform::Vector3 prePosition, restoredPosition, roundTripPosition;
+    platform::Quaternion preRotation = platform::Quaternion::identity();
+    platform::Quaternion restoredRotation = platform::Quaternion::identity();
+    platform::Quaternion roundTripRotation = platform::Quaternion::identity();
+    platform::Vector3 preVelocity, restoredVelocity, preAngularVelocity, restoredAngularVelocity;
+    int preGear = 0, postGear = 0;
+    std::vector<float> preZones, postZones;
+    bool preKinematic = false, postKinematic = false;
+    std::int32_t preDamageFilter = 0, postDamageFilter = 0;
+    float preTimeScale = 1.0f, postTimeScale = 1.0f;
+    bool preOverride = false, postOverride = false;
+  };
+  struct PlaybackVerdict {
+    bool pass = false;
+    std::string detail;
+  };
+  static PlaybackVerdict JudgeRestoreExact(const RestoreExactRun& run);
+
+  // ---- Overlap gate (VEXA_ReplayProbeOverlap.cpp) ----
+  static constexpr float OVERLAP_PUSH_MAX_CM = 5.0f;
+  static constexpr float OVERLAP_RECORD_SECONDS = 2.0f, OVERLAP_CONTROL_SECONDS = 0.3f;  // s of game time
+  // "replay-overlap-isolated": two cars recorded overlapping are not pushed
+  // apart while replayed isolated, and are once collisions are back on.
+  platform::Coroutine RunOverlapGate();
+  // Holds the car each physics step while it moves faster than 1 km/h, at most `realSeconds`.
+  platform::Coroutine HoldUntilStill(double realSeconds);
+  // What the overlap gate measured.
+  struct OverlapRun {
+    VEXA_ReplayStartResult result = VEXA_ReplayStartResult::Failed;
+    bool started = false;
+    int slotA = -1, slotB = -1, pairsA = 0, pairsB = 0;
+    std::string templateName = "null";
+    float offset = 0.0f;  // m
+    std::int64_t movedIn = -1, movedOut = -1;
+    float isolatedMax = -1.0f, isolatedMaxRecorded = -1.0f;  // cm
+    int isolatedSteps = 0, isolatedOver1 = 0;
+    std::int64_t isolatedMaxFrame = -1;
+    std::string isolatedMaxWho;
+    int excludedSteps = 0;
+    float excludedMax = -1.0f;  // cm
+    float controlMax = -1.0f, controlSettledMax = -1.0f;  // cm
+    int controlSteps = 0;
+  };
+  static PlaybackVerdict JudgeOverlap(const OverlapRun& run);
+  platform::Coroutine OverlapIsolatedSampler(OverlapRun& run);
+  platform::Coroutine OverlapControlSampler(OverlapRun& run);
+  bool overlapFirstAfterSeek = false;
+
+  // ---- Damage-base gate (VEXA_ReplayProbeDamageBase.cpp) ----
+  // "replay-damage-base-start" and "replay-damage-base": after a wall impact
+  // a replay opens on the pre-impact damage and its exit brings the damage back.
+  platform::Coroutine RunDamageBaseGate();
+
+  // ---- Restart-window gate (VEXA_ReplayProbeRestartWindow.cpp) ----
+  // "replay-window-floors-on-player-restart": after the player car jumps, a
+  // replay's window starts no earlier than the car's slot restart.
+  platform::Coroutine RunPlayerRestartWindowGate();
+  // The car's home pose while the gate has it 400 m up (RestoreAll brings it back).
+  bool restartCarAway = false;
+  platform::Vector3 restartHomePosition;
+  platform::Quaternion restartHomeRotation = platform::Quaternion::identity();
+  void BringCarBackFromRestart();
+  // Whether the car was repaired when the run took it (RestoreAll repairs it again).
+  bool repairedAtStartNoted = false, repairedAtStart = false;
+  void RepairIfRepairedAtStart();
+
   // ---- Recording section (VEXA_ReplayProbeRecording.cpp) ----
   // Waits 2 s of game time (15 s unscaled at most), records
   // "replay-recording-advances", runs the allocation and player gates and

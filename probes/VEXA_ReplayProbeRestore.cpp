@@ -120,6 +120,15 @@ void VEXA_ReplayProbe::RestoreAll() {
   }
   // The experiments' saved switches and the fleet's cars and host.
   RestoreExperiments();
+  // The car back from the restart window's jump, and repaired when it was at the start.
+  BringCarBackFromRestart();
+  RepairIfRepairedAtStart();
+}
+
+void VEXA_ReplayProbe::RepairIfRepairedAtStart() {
+  if (!repairedAtStartNoted) return;
+  repairedAtStartNoted = false;
+  if (repairedAtStart && car && !VEXA::IsRepaired(car)) VEXA::Repair(car);
 }
 
 void VEXA_ReplayProbe::UndoPlayerSection() {

@@ -331,8 +331,15 @@ float VEXA_ReplayProbe::StageOverlapCar(VEXA_CarController* other) {
   SetOverlapPairsIgnored(true, false);
   overlapIgnoredByProbe = true;
   const float offset = HalfWidth(vehicle, overlapPairA) + HalfWidth(other, overlapPairB) - OVERLAP_SIDE_METERS;
+  // Beside the car's body at the second car's own height: each body keeps
+  // the ride height its own wheels give it, so the two overlap sideways only.
   const platform::Transform& frame = vehicle->transform();
-  PlaceBody(other, frame.position() + frame.right() * offset, frame.rotation());
+  const platform::Rigidbody* body = vehicle->Rigid().get();
+  const platform::Rigidbody* otherBody = other->Rigid().get();
+  const platform::Quaternion rotation = body != nullptr ? body->rotation() : frame.rotation();
+  Vector3 position = (body != nullptr ? body->position() : frame.position()) + (rotation * Vector3::right()) * offset;
+  position.y = otherBody != nullptr ? otherBody->position().y : other->transform().position().y;
+  PlaceBody(other, position, rotation);
   return offset;
 }
 

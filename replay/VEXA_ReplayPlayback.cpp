@@ -153,7 +153,7 @@ void VEXA_ReplayPlayback::EarlyStep() {
     }
     frame = next;
   }
-  ApplyFrame(frame, Rewinding ? -1.0f : 1.0f, 0.0f);
+  ApplyFrame(frame, VelocitySign(), 0.0f);
 }
 
 void VEXA_ReplayPlayback::FractionalStep() {
@@ -178,7 +178,11 @@ void VEXA_ReplayPlayback::FractionalStep() {
     }
     frame = static_cast<std::int64_t>(std::floor(framePos_));
   }
-  ApplyFrame(frame, Rewinding ? -1.0f : 1.0f, static_cast<float>(framePos_ - static_cast<double>(frame)));
+  ApplyFrame(frame, VelocitySign(), static_cast<float>(framePos_ - static_cast<double>(frame)));
+}
+
+float VEXA_ReplayPlayback::VelocitySign() const {
+  return Rewinding && !testFaults.rewindKeepsVelocities ? -1.0f : 1.0f;
 }
 
 void VEXA_ReplayPlayback::HoldStep() {
@@ -417,7 +421,7 @@ void VEXA_ReplayPlayback::Teleport(std::int64_t t) {
   framePos_ = static_cast<double>(t);
   holdFirst_ = true;
   eventCursor_ = 0;
-  const float sign = Rewinding ? -1.0f : 1.0f;
+  const float sign = VelocitySign();
   for (int slot = 0; slot < slotCount_; ++slot) {
     if (!PlaceSlot(slot, t)) continue;
     const std::size_t s = At(slot);
@@ -490,7 +494,8 @@ float VEXA_ReplayPlayback::PrepareWindow(std::int64_t windowStart, std::int64_t 
       }
   for (int slot = 0; slot < slotCount_; ++slot) CacheSlot(slot);
   const int playerSlot = PlayerSlot();
-  const std::int64_t p = playerSlot >= 0 ? slotFirst_[At(playerSlot)] : -1;
+  const std::int64_t p =
+      playerSlot >= 0 && !testFaults.windowFloorsOnCutsOnly ? slotFirst_[At(playerSlot)] : -1;
   if (candidate >= p)
     windowStart_ = candidate;
   else

@@ -35,8 +35,17 @@ class VEXA_ReplayCapture;
 class VEXA_ReplayDirector;
 class VEXA_WheelCollider;
 
+// Faults a playback can be made to show, for tests of code that must catch
+// them; all off by default.
+struct VEXA_ReplayPlaybackTestFaults {
+  bool rewindKeepsVelocities = false;  // rewinding steps frames back but pins the recorded velocities unnegated
+  bool windowFloorsOnCutsOnly = false;  // the window ignores the player's slot restart
+};
+
 class VEXA_ReplayPlayback {
  public:
+  // Faults for tests of code that must catch them; shared by every playback.
+  static inline VEXA_ReplayPlaybackTestFaults testFaults{};
   static constexpr float PARK_DEPTH = 10000.0f;       // m below the last pose
   static constexpr float TIMELINE_IMPULSE = 500.0f;   // N·s
   static constexpr int MAX_TRIM_PASSES = 4096;
@@ -115,6 +124,8 @@ class VEXA_ReplayPlayback {
   };
 
   void FractionalStep();
+  // -1 while rewinding (the pinned velocities run backwards), else 1.
+  float VelocitySign() const;
   void ApplyFrame(std::int64_t f, float velocitySign, float blend);
   void ReachedEnd();
   void ReachedStart();

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "vexa/core/assets/VEXA_DemoVehicles.h"
 #include "vexa/core/scene/VEXA_SceneManager.h"
 #include "vexa/core/vehicle/VEXA_CarController.h"
 #include "vexa/demo/VEXA_DemoCar.h"
@@ -28,6 +29,7 @@ using platform::Vector3;
 constexpr int kProbeTrackTiles = 4;  // ground colliders along each side
 // Far from the spawn point and from anything the probes drive into or build.
 const Vector3 kProbeTrackParkedCar(-120.0f, 0.5f, -120.0f);
+constexpr const char* kProbeTrackSedanName = "Sedan";
 
 // A trigger volume on the ground at `position` carrying the component T.
 template <class T>
@@ -38,6 +40,27 @@ void AddProbeTrackVolume(const char* name, Vector3 position) {
   box->SetSize({6.0f, 3.0f, 6.0f});
   box->SetIsTrigger(true);
   volume->AddComponent<T>();
+}
+
+// The probes' second car: the demo car with a longer, lower, heavier body
+// and its own paint, listed in the loaded demo-vehicle registry for this
+// scene only (the shipped registry, and so the other scenes' menus, never
+// name it).
+void RegisterProbeTrackSedan(DemoContent& content) {
+  QuorvaneGames::VEXA_DemoCarOptions options;
+  options.mass = 1450.0f;
+  options.bodySize = {1.85f, 0.62f, 4.7f};
+  options.wheelbase = 2.8f;
+  platform::Material* paint = content.Paint({0.15f, 0.30f, 0.75f});
+  QuorvaneGames::VEXA_DemoCar::Register(kProbeTrackSedanName, options, [options, paint](GameObject& root) {
+    QuorvaneGames::VEXA_DemoCarBody::AddBody(root, options, paint);
+    QuorvaneGames::VEXA_DemoCarBody::AddDamage(root);
+  });
+  QuorvaneGames::VEXA_DemoVehicles* registry = QuorvaneGames::VEXA_DemoVehicles::Instance();
+  if (registry == nullptr) return;
+  for (const platform::TemplateRef& entry : registry->vehicles)
+    if (entry.name() == kProbeTrackSedanName) return;
+  registry->vehicles.emplace_back(std::string(kProbeTrackSedanName));
 }
 
 }  // namespace
@@ -96,6 +119,7 @@ void BuildProbeTrackScene(DemoContent& content) {
                                               *QuorvaneGames::VEXA_DemoCarBody::AddDamage(root), false);
                                           QuorvaneGames::VEXA_DemoCarBody::AddCameraMounts(root, carOptions);
                                         });
+  RegisterProbeTrackSedan(content);
   QuorvaneGames::VEXA_CarController* car =
       QuorvaneGames::VEXA_DemoCar::Spawn(QuorvaneGames::VEXA_DemoCar::TemplateName, spawn);
   // A second demo car parked off to the side, never the player: the
@@ -119,7 +143,7 @@ void BuildProbeTrackScene(DemoContent& content) {
                        (car != nullptr ? car->gameObject().name() : std::string("none")) +
                        "' with its sound, body, damage, deformation solver, hood and camera mounts as the player vehicle, a second demo car parked at " +
                        platform::FormatVector(kProbeTrackParkedCar) +
-                       ", the scene manager, the player camera, the crash camera, a repair station and a teleporter.");
+                       ", the probes' second car template 'Sedan', the scene manager, the player camera, the crash camera, a repair station and a teleporter.");
 }
 
 void RegisterProbeTrackScene(DemoContent& content) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 
 #include "apps/vexa-demo/demo_content.h"
 #include "apps/vexa-demo/probe_track_scene.h"
@@ -19,6 +20,7 @@
 #include "vexa/platform/runtime/time.h"
 #include "vexa/platform/scene/game_object.h"
 #include "vexa/platform/scene/scene.h"
+#include "vexa/platform/storage/files.h"
 #include "vexa/probes/VEXA_ReplayProbe.h"
 #include "vexa/replay/VEXA_ReplayDirector.h"
 
@@ -130,6 +132,27 @@ TEST(ReplayProbeStagingRun, TheDropBoxHangsFourMetresAboveTheRoofJustAheadOfTheC
   track.probe->RestoreAll();
   track.runtime.Frame();
   EXPECT_EQ(platform::GameObject::Find(VEXA_ReplayProbe::DropBoxName), nullptr);
+}
+
+}  // namespace
+}  // namespace apps_test
+
+namespace apps_test {
+namespace {
+
+// The ProbeTrack scene lists its own second car, a demo car with another body
+// named "Sedan", in the loaded demo-vehicle registry; the shipped registry
+// file does not name it, so no other scene's menu offers a probe car.
+TEST(ReplayProbeStagingRun, TheSecondCarIsTheSceneSedanAndTheShippedRegistryLeavesItOut) {
+  ReplayStagingTrack track;
+  ASSERT_NE(track.car, nullptr);
+  const QuorvaneGames::VEXA_CarController* second = track.probe->SecondCarTemplate();
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->gameObject().name(), "Sedan");
+  const auto shipped = platform::Files::ReadAllText(std::filesystem::path(VEXA_SOURCE_RESOURCES_DIR) /
+                                                    "VEXA_DemoVehicles.json");
+  ASSERT_TRUE(shipped.ok());
+  EXPECT_EQ(shipped.value.find("\"Sedan\""), std::string::npos);
 }
 
 }  // namespace

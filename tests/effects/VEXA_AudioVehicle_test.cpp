@@ -147,12 +147,16 @@ TEST_F(VehicleAudioTest, EverySourceSitsBelowOneHolderNamedAfterItsClip) {
   ASSERT_NE(holder, nullptr);
   EXPECT_EQ(holder->gameObject().name(), VEXA_AudioSource::HolderName);
   EXPECT_EQ(holder->parent(), &audio->transform());
+  int engineLayers = 0;
   for (AudioSource* source : sources) {
     SCOPED_TRACE(source->gameObject().name());
     EXPECT_EQ(source->transform().parent(), holder);
     EXPECT_EQ(source->gameObject().layer(), 8);
     if (source->clip != nullptr) {
-      EXPECT_EQ(source->gameObject().name(), source->clip->name());
+      // Engine layers carry their role before the clip's name.
+      const bool layer = source->gameObject().name().starts_with("Engine_");
+      if (layer) ++engineLayers;
+      EXPECT_EQ(source->gameObject().name(), (layer ? "Engine_" : "") + source->clip->name());
       const bool loop = IsEffectLoop(source->clip->name());
       EXPECT_EQ(source->outputAudioMixerGroup, Group(CategoryOf(source->clip->name())));
       EXPECT_EQ(source->priority, audio->EffectivePriority(loop ? 160 : 128));
@@ -166,6 +170,7 @@ TEST_F(VehicleAudioTest, EverySourceSitsBelowOneHolderNamedAfterItsClip) {
       EXPECT_EQ(source->priority, audio->EffectivePriority(160));
     }
   }
+  EXPECT_EQ(engineLayers, 8);
 }
 
 TEST_F(VehicleAudioTest, ThePlayersVehicleKeepsItsVoicesFirst) {

@@ -316,7 +316,7 @@ TEST_F(ReplayProbeFleetTest, EachNamedVehicleRunsOnAFreshProbeAndTheStartingCarC
     const nlohmann::ordered_json report = ReadJson(path);
     replay_probe_test::ExpectRecordingSectionFirst(report);
     ASSERT_FALSE(report["checks"].empty());
-    EXPECT_EQ(report["checks"].back()["name"], "replay-restore-empty-latches") << report.dump(1);
+    EXPECT_EQ(report["checks"].back()["name"], "replay-window-floors-on-player-restart") << report.dump(1);
     EXPECT_EQ(report["checks"].back()["pass"], true) << report.dump(1);
   }
   EXPECT_FALSE(probe->Finished());

@@ -20,6 +20,7 @@
 #include "vexa/damage/VEXA_Damage.h"
 #include "vexa/drivers/cameras/VEXA_PhotoMode.h"
 #include "vexa/platform/audio/audio_source.h"
+#include "vexa/platform/physics/primitive_colliders.h"
 #include "vexa/platform/runtime/runtime.h"
 #include "vexa/platform/runtime/time.h"
 #include "vexa/platform/scene/game_object.h"
@@ -199,6 +200,11 @@ TEST_F(ReplayProbeFixRoundTest, TheFullRunRecordsTheFixRoundAndRestoreGatesInThe
       damage->wheelDamageMode = QuorvaneGames::VEXA_Damage::WheelDamageMode::Mechanical;
   });
   MainCamera();
+  // The sections before the fix round drive the car far from its start; it
+  // stays on flat ground wherever they leave it.
+  platform::GameObject* wide = platform::GameObject::Create("Wide Ground");
+  wide->transform().SetPosition({0.0f, -0.5f, 0.0f});
+  wide->AddComponent<platform::BoxCollider>()->SetSize({2000.0f, 1.0f, 2000.0f});
   VEXA_ReplayProbe* probe = AddProbe();
   probe->RunAll();
   for (int frame = 0; frame < 40000 && !probe->Finished(); ++frame) rt().Frame();
@@ -219,7 +225,11 @@ TEST_F(ReplayProbeFixRoundTest, TheFullRunRecordsTheFixRoundAndRestoreGatesInThe
       seen.push_back(r.name);
     }
   EXPECT_EQ(seen, expected);
-  EXPECT_EQ(probe->results[3].name, expected[0]) << "after the recording section";
+  const auto damageBase = std::find_if(probe->results.begin(), probe->results.end(),
+                                       [](const auto& r) { return r.name == "replay-damage-base"; });
+  ASSERT_NE(damageBase, probe->results.end());
+  ASSERT_NE(damageBase + 1, probe->results.end());
+  EXPECT_EQ((damageBase + 1)->name, expected[0]) << "after the damage-base section";
   // Nothing the probe made is left (the car's own sound objects come and go as they play).
   for (const std::string& name : replay_probe_test::LiveSceneObjectNames())
     EXPECT_FALSE(name.starts_with("VEXA_ReplayProbe") || name.starts_with("VEXA_ReplayDirector") ||
