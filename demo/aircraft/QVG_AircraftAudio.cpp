@@ -5,6 +5,7 @@
 #include "vexa/demo/aircraft/QVG_AircraftPhysics.h"
 #include "vexa/platform/audio/audio_source.h"
 #include "vexa/platform/math/mathf.h"
+#include "vexa/platform/physics/rigidbody.h"
 #include "vexa/platform/runtime/time.h"
 
 namespace QuorvaneGames::Aircraft {
