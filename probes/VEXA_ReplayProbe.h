@@ -870,6 +870,15 @@ class VEXA_ReplayProbe : public platform::Behaviour {
   // when the car turned less than 20 (not provoked), else the pass.
   static std::optional<bool> JudgePausedScrub(float carChange, float cameraChange, bool inChase);
 
+  // ---- Panel section (VEXA_ReplayProbeUIGates.cpp and .h) ----
+  // The replay panel operated through one replay of the camera drive, each
+  // control judged in turn; only "replay-ui-section-skipped" without an
+  // active panel. Its changes are given back by RestoreUISection.
+  platform::Coroutine RunUIGates();
+  // "replay-ui-no-indicator-overlap": the dashboard's replaying indicator
+  // defers to a shown panel in both layouts and shows without one.
+  platform::Coroutine RunIndicatorOverlapGate(platform::Ref<platform::GameObject> indicator);
+
   // ---- Panel and lifecycle operations (VEXA_ReplayProbePanelOps.cpp) ----
   // The world around a replay, read at once by ReadWorld.
   struct T12WorldState {

@@ -3,10 +3,13 @@
 #include <string>
 
 #include "vexa/core/assets/VEXA_DemoVehicles.h"
+#include "apps/vexa-demo/replay_panel.h"
+
 #include "vexa/core/scene/VEXA_SceneManager.h"
 #include "vexa/core/vehicle/VEXA_CarController.h"
 #include "vexa/demo/VEXA_DemoCar.h"
 #include "vexa/demo/VEXA_DemoCarBody.h"
+#include "vexa/demo/VEXA_DemoHud.h"
 #include "vexa/demo/VEXA_RepairStation.h"
 #include "vexa/demo/VEXA_Teleporter.h"
 #include "vexa/drivers/cameras/VEXA_Camera.h"
@@ -19,6 +22,9 @@
 #include "vexa/platform/render/camera_pipeline_data.h"
 #include "vexa/platform/runtime/runtime.h"
 #include "vexa/platform/scene/scene.h"
+#include "vexa/platform/ui/ui.h"
+#include "vexa/replay/panel/VEXA_UI_ReplayPanel.h"
+#include "vexa/ui/VEXA_UI_ModernDashboard.h"
 
 namespace demo_app {
 namespace {
@@ -61,6 +67,26 @@ void RegisterProbeTrackSedan(DemoContent& content) {
   for (const platform::TemplateRef& entry : registry->vehicles)
     if (entry.name() == kProbeTrackSedanName) return;
   registry->vehicles.emplace_back(std::string(kProbeTrackSedanName));
+}
+
+// The heads-up canvas: the event system, the modern dashboard (its settings
+// page, gear buttons and recorder indicators) and the replay panel in both
+// layouts, which also hides the gear-up button while a replay plays.
+void AddProbeTrackHud() {
+  GameObject* eventSystem = GameObject::Create("EventSystem");
+  eventSystem->AddComponent<platform::EventSystem>();
+  eventSystem->AddComponent<platform::PointerInputModule>();
+  GameObject* uiCanvas = GameObject::Create("VEXA UI Canvas");
+  uiCanvas->AddComponent<platform::Canvas>();
+  QuorvaneGames::VEXA_UI_ModernDashboard* ui = QuorvaneGames::VEXA_DemoHud::Build(*uiCanvas, nullptr);
+  const GameObject* dashboard = ui != nullptr ? ui->dashboard.get() : nullptr;
+  const platform::Transform* hudCanvas = dashboard != nullptr ? dashboard->transform().parent() : nullptr;
+  if (hudCanvas == nullptr) return;
+  QuorvaneGames::VEXA_UI_ReplayPanel* panel = AddReplayPanel(hudCanvas->gameObject(), *ui);
+  if (GameObject* gearUp = ui->gearUpButton.get(); gearUp != nullptr && panel != nullptr) {
+    gearUp->SetName("GearUpButton");
+    panel->hideWhileReplaying.emplace_back(gearUp);
+  }
 }
 
 }  // namespace
@@ -138,12 +164,13 @@ void BuildProbeTrackScene(DemoContent& content) {
   AddProbeTrackVolume<QuorvaneGames::VEXA_RepairStation>("VEXA_RepairStation", {-60.0f, 1.5f, 60.0f});
   AddProbeTrackVolume<QuorvaneGames::VEXA_Teleporter>("VEXA_Teleporter", {60.0f, 1.5f, 60.0f});
   QuorvaneGames::VEXA_CrashCamera::Instance();
+  AddProbeTrackHud();
   platform::Debug::Log("Scene 'ProbeTrack': " + platform::FormatFloat(kProbeTrackSize) + " x " +
                        platform::FormatFloat(kProbeTrackSize) + " m of flat open ground, the spawn point, the demo car '" +
                        (car != nullptr ? car->gameObject().name() : std::string("none")) +
                        "' with its sound, body, damage, deformation solver, hood and camera mounts as the player vehicle, a second demo car parked at " +
                        platform::FormatVector(kProbeTrackParkedCar) +
-                       ", the probes' second car template 'Sedan', the scene manager, the player camera, the crash camera, a repair station and a teleporter.");
+                       ", the probes' second car template 'Sedan', the scene manager, the player camera, the crash camera, a repair station, a teleporter and the heads-up canvas with the dashboard and the replay panel.");
 }
 
 void RegisterProbeTrackScene(DemoContent& content) {

@@ -11,6 +11,7 @@
 #include "vexa/replay/VEXA_ReplayDirector.h"
 #include "vexa/replay/panel/VEXA_UI_ReplayPanel.h"
 #include "vexa/ui/VEXA_UIManager.h"
+#include "vexa/ui/VEXA_UI_ModernDashboard.h"
 #include "vexa/ui/VEXA_UI_PageFader.h"
 
 namespace demo_app {
@@ -310,6 +311,13 @@ VEXA_UI_ReplayPanel* AddReplayPanel(GameObject& hudCanvas, QuorvaneGames::VEXA_U
     replay->onClick.Subscribe(entries, &ReplaySettingsEntries::CloseSettings);
     panel->settingsReplayButton = replay;
     panel->settingsSlowMoDropdown = SettingsDropdown(*row, "Crash Slow-Mo", 290, 0, 530, 60);
+  }
+  // The dashboard sits on the touch controls' canvas, outside the HUD canvas
+  // that holds the panel, so its own search among its children would miss the
+  // panel and show its replaying indicator over the panel's top bar.
+  if (auto* dashboard = dynamic_cast<QuorvaneGames::VEXA_UI_ModernDashboard*>(&ui)) {
+    dashboard->replayPanel = panel;
+    dashboard->replayPanelSearched = true;
   }
   holder->AddComponent<ReplayPanelLog>()->panel = panel;
   holder->SetActive(true);

@@ -28,6 +28,7 @@
 #include "vexa/platform/storage/files.h"
 #include "vexa/platform/storage/key_value_store.h"
 #include "vexa/probes/VEXA_DamageProbe.h"
+#include "tests/apps/probe_track_world.h"
 #include "tests/probes/damage_probe_test_support.h"
 #include "tests/support/runtime_fixture.h"
 
@@ -43,12 +44,8 @@ TEST(DamageProbeRun, TheDamageProbeRunsOnTheProbeTrackAndGivesEverythingBack) {
   };
   const Case cases[] = {{"stored damage before the run", true}, {"no stored damage before the run", false}};
   for (const Case& c : cases) {
-    platform::Runtime runtime;
-    demo_app::DemoContent content;
-    platform::AudioEngine::Current();
-    demo_app::RegisterProbeTrackScene(content);
-    platform::SceneManager::LoadScene(demo_app::kProbeTrackScene);
-    runtime.Frame();
+    ProbeTrackWorld world;
+    platform::Runtime& runtime = world.runtime;
     auto* manager = QuorvaneGames::VEXA_SceneManager::Existing();
     ASSERT_NE(manager, nullptr);
     QuorvaneGames::VEXA_CarController* car = manager->activePlayerVehicle.get();

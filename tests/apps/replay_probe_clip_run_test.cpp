@@ -29,6 +29,7 @@
 #include "vexa/platform/storage/files.h"
 #include "vexa/probes/VEXA_ReplayProbe.h"
 #include "vexa/replay/VEXA_ReplayClipIO.h"
+#include "tests/apps/probe_track_world.h"
 #include "tests/probes/replay_probe_report_checks.h"
 
 namespace apps_test {
@@ -43,16 +44,7 @@ platform::Coroutine ReplayClipRunMarkDone(platform::Coroutine inner, bool* done)
   *done = true;
 }
 
-struct ReplayClipRunTrack {
-  platform::Runtime runtime;
-  demo_app::DemoContent content;
-  ReplayClipRunTrack() {
-    platform::AudioEngine::Current();
-    demo_app::RegisterProbeTrackScene(content);
-    platform::SceneManager::LoadScene(demo_app::kProbeTrackScene);
-    runtime.Frame();
-  }
-};
+using ReplayClipRunTrack = ProbeTrackWorld;
 
 // A clean clip folder, or none at all.
 void ReplayClipRunFreshFolder(bool exists) {
