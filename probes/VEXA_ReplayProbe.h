@@ -91,6 +91,7 @@ class VEXA_Camera;
 class VEXA_CarController;
 class VEXA_CrashCamera;
 class VEXA_DeformationSolver;
+class VEXA_DetachablePart;
 class VEXA_Inputs;
 class VEXA_Engine;
 class VEXA_FuelTank;
@@ -408,6 +409,10 @@ class VEXA_ReplayProbe : public platform::Behaviour {
   // event (frame >= fromFrame) with a damage snapshot, or 10 s of game time /
   // 40 s unscaled pass; the wall is destroyed afterwards unless `keepWall`.
   platform::Coroutine WallImpactDrive(std::int64_t fromFrame, bool keepWall);
+  // A box of `size` m named `name`, `ahead` m along the vehicle's level
+  // forward axis and `height` m up, facing along that axis.
+  static platform::GameObject* BuildWallAhead(const VEXA_CarController* vehicle, const char* name,
+                                              platform::Vector3 size, float ahead, float height);
   // A 3000 kg box of 0.8 x 0.5 x 0.8 m 1.2 m ahead of the car, 4 m above its roof.
   platform::GameObject* SpawnDropBox();
   // The world height of the vehicle's roof: its height + 1.5 m at least.
@@ -936,7 +941,8 @@ class VEXA_ReplayProbe : public platform::Behaviour {
   platform::Ref<VEXA_FuelTank> latchDrainedTank;
   bool latchHandlerSubscribed = false;
   int latchFuelEmptyEvents = 0;  // fuel-empty events of the car since the drain began
-  // The photo-mode time-scale and mid-shift gates, one after the other.
+  // The photo-mode time-scale and mid-shift gates, then the broken-part,
+  // live-contact-effects and trim gates, one after the other.
   platform::Coroutine RunFixRoundGates();
   platform::Coroutine RunPhotoModeTimeScaleGate();
   platform::Coroutine RunMidShiftGate();
@@ -970,6 +976,51 @@ class VEXA_ReplayProbe : public platform::Behaviour {
   void OnLatchFuelEmpty(VEXA_CarController* vehicle);
   // Undoes what the markers above still hold and clears them.
   void GiveBackGateChanges();
+
+  // ---- Content gates (VEXA_ReplayProbeContentGates.cpp, VEXA_ReplayProbeTask12Props.cpp,
+  // VEXA_ReplayProbeTask12Skid.cpp): the gates that need content of their own in
+  // the scene (a car with detachable parts, crash sounds, a level-of-detail
+  // component, skid marks, a free prop) ----
+  static constexpr const char* PartCarTemplateName = "M3_E46";  // the demo car with detachable panels
+  static constexpr const char* ProbeWallName = "VEXA_ReplayProbe_Wall";
+  static constexpr float TRIM_PROBE_BUDGET_MB = 1e-6f;
+  // The first enabled, detachable part with a rigid body on `vehicle` or below it (inactive ones too); none without.
+  static VEXA_DetachablePart* FirstLoosePart(VEXA_CarController* vehicle);
+  // Broken part, live contact effects and trim: the last three fix-round gates.
+  platform::Coroutine RunBrokenPartGate();
+  platform::Coroutine RunNoLiveContactEffectsGate();
+  platform::Coroutine RunTrimTerminatesGate();
+  // What the gates measured, judged into their checks.
+  struct BrokenPartRun {
+    VEXA_ReplayStartResult result = VEXA_ReplayStartResult::Failed;
+    std::string part;
+    bool broken = false, liveKinematic = false, isolated = false, kinematicAfter = false;
+    int samples = 0, kinematicSteps = 0, driftCount = 0;
+    double driftSum = 0.0;
+    float driftMax = 0.0f;  // cm
+    int slot = -1;
+  };
+  static T12Verdict JudgeBrokenPart(const BrokenPartRun& run);
+  struct ContactEffectsRun {
+    int live = 0, replay = 0, recordedEvents = 0, applied = 0, swallowed = 0;
+    VEXA_ReplayStartResult result = VEXA_ReplayStartResult::Failed;
+  };
+  struct ContactEffectsVerdict {
+    bool startPass = false;
+    bool provoked = false;  // the live drive produced a crash sound
+    bool pass = false;      // judged only when provoked
+    std::string detail;     // the judged check's text; the not-provoked one prefixes it
+  };
+  static ContactEffectsVerdict JudgeContactEffects(const ContactEffectsRun& run);
+  struct TrimRun {
+    bool called = false;
+    float wallKmh = 0.0f;
+    std::int64_t eventFrame = -1;
+    VEXA_ReplayStartResult result = VEXA_ReplayStartResult::Started;
+    float callMs = 0.0f, windowSeconds = -1.0f;
+    std::string message;
+  };
+  static T12Verdict JudgeTrim(const TrimRun& run);
 
   // ---- Experiments and the fleet (VEXA_ReplayProbeExperiments.cpp) ----
   void RunRewindExperiment();
