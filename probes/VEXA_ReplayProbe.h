@@ -983,6 +983,7 @@ class VEXA_ReplayProbe : public platform::Behaviour {
   // component, skid marks, a free prop) ----
   static constexpr const char* PartCarTemplateName = "M3_E46";  // the demo car with detachable panels
   static constexpr const char* ProbeWallName = "VEXA_ReplayProbe_Wall";
+  static constexpr const char* T12PillarName = "VEXA_ReplayProbe_T12Pillar";
   static constexpr float TRIM_PROBE_BUDGET_MB = 1e-6f;
   // The first enabled, detachable part with a rigid body on `vehicle` or below it (inactive ones too); none without.
   static VEXA_DetachablePart* FirstLoosePart(VEXA_CarController* vehicle);
@@ -990,6 +991,10 @@ class VEXA_ReplayProbe : public platform::Behaviour {
   platform::Coroutine RunBrokenPartGate();
   platform::Coroutine RunNoLiveContactEffectsGate();
   platform::Coroutine RunTrimTerminatesGate();
+  // Parking and teleport, prop posing and prop purge (Task-12 section).
+  platform::Coroutine RunParkingTeleportGate();
+  platform::Coroutine RunPropPosingGate();
+  platform::Coroutine RunPropPurgeGate();
   // What the gates measured, judged into their checks.
   struct BrokenPartRun {
     VEXA_ReplayStartResult result = VEXA_ReplayStartResult::Failed;
@@ -1021,6 +1026,34 @@ class VEXA_ReplayProbe : public platform::Behaviour {
     std::string message;
   };
   static T12Verdict JudgeTrim(const TrimRun& run);
+  struct ParkingRun {
+    int slot = -1;
+    std::int64_t windowFloor = -1, windowStart = -1, playerFirstBefore = -1, playerFirstAfter = -1;
+    std::int64_t spawnFirst = -1, teleportFrame = -1, otherFirstAfter = -1, rewoundFrame = -1;
+    VEXA_ReplayStartResult result = VEXA_ReplayStartResult::Failed;
+    bool parkedAtStart = false, parkedBeforeTeleport = false, presentAfter = false, parkedByStepping = false;
+    float parkedDepth = 0.0f;  // m
+    float pinError = -1.0f;    // cm, -1 when not measured
+    bool liveKinematic = false, kinematicAfter = false;
+  };
+  static T12Verdict JudgeParking(const ParkingRun& run);
+  struct PropPosingRun {
+    int propIndex = -1;
+    float tiltBefore = 0.0f, tiltLive = 0.0f, tiltAtPush = -1.0f, tiltAtEnd = -1.0f;  // degrees
+    float maxError = -1.0f;  // cm
+    int compared = 0, steps = 0, kinematicSteps = 0;
+    bool dynamic = false;
+    float back = 0.0f;  // m
+    VEXA_ReplayStartResult result = VEXA_ReplayStartResult::Failed;
+  };
+  static T12Verdict JudgePropPosing(const PropPosingRun& run);
+  struct PropPurgeRun {
+    std::string part;
+    bool broken = false, listed = false, activeAtRepair = false, reattached = false, dropped = false;
+    bool stillActive = false;
+    float brokenFor = 0.0f, deactiveAfter = 0.0f, after = 0.0f;  // s
+  };
+  static T12Verdict JudgePropPurge(const PropPurgeRun& run);
 
   // ---- Experiments and the fleet (VEXA_ReplayProbeExperiments.cpp) ----
   void RunRewindExperiment();

@@ -1,6 +1,7 @@
-// The replay probe's content gates (broken part, live contact effects,
-// trim): their judgements against measurements that show each fault, with
-// the texts a reader of the report goes by.
+// The replay probe's content gates (broken part, live contact effects, trim,
+// parking and teleport, prop posing, prop purge): their judgements against
+// measurements that show each fault, with the texts a reader of the report
+// goes by.
 
 #include <gtest/gtest.h>
 
@@ -126,6 +127,129 @@ TEST(ReplayProbeContentJudge, TrimNeedsASecondOfWindowOrACleanRefusal) {
     EXPECT_EQ(v.pass, c.pass);
     EXPECT_TRUE(v.detail.starts_with(c.starts)) << v.detail;
     EXPECT_TRUE(v.detail.ends_with("budget=1E-06 MB (probe-written, live director only)")) << v.detail;
+  }
+}
+
+VEXA_ReplayProbe::ParkingRun CleanParking() {
+  VEXA_ReplayProbe::ParkingRun run;
+  run.slot = 1;
+  run.windowFloor = 100;
+  run.windowStart = 20;
+  run.playerFirstBefore = run.playerFirstAfter = 10;
+  run.spawnFirst = 102;
+  run.teleportFrame = 200;
+  run.otherFirstAfter = 201;
+  run.rewoundFrame = 195;
+  run.result = Result::Started;
+  run.parkedAtStart = run.parkedBeforeTeleport = run.presentAfter = run.parkedByStepping = true;
+  run.parkedDepth = 10000.0f;
+  run.pinError = 0.2f;
+  return run;
+}
+
+TEST(ReplayProbeContentJudge, ParkingFailsOnAWholeBufferCutAndReportsARefusedStartAsUnmeasured) {
+  struct Case {
+    const char* label;
+    void (*fault)(VEXA_ReplayProbe::ParkingRun&);
+    bool pass;
+    const char* shows;
+  };
+  const Case cases[] = {
+      {"clean", [](VEXA_ReplayProbe::ParkingRun&) {}, true, "(per-slot restart=True)"},
+      {"the teleport cut the whole buffer", [](VEXA_ReplayProbe::ParkingRun& r) { r.playerFirstAfter = 200; },
+       false, "player recording from 10->200"},
+      {"the slot restarted late", [](VEXA_ReplayProbe::ParkingRun& r) { r.otherFirstAfter = 204; }, false,
+       "(per-slot restart=False)"},
+      {"refused start",
+       [](VEXA_ReplayProbe::ParkingRun& r) {
+         r.result = Result::BufferTooShort;
+         r.windowStart = -1;
+         r.parkedAtStart = r.parkedBeforeTeleport = r.presentAfter = r.parkedByStepping = false;
+         r.parkedDepth = 0.0f;
+         r.pinError = -1.0f;
+         r.rewoundFrame = -1;
+       },
+       false, "(error -1.000 cm, limit < 2)"},
+      {"left kinematic after the exit", [](VEXA_ReplayProbe::ParkingRun& r) { r.kinematicAfter = true; }, false,
+       "isKinematic live False -> after exit True result=Started"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    VEXA_ReplayProbe::ParkingRun run = CleanParking();
+    c.fault(run);
+    const auto v = VEXA_ReplayProbe::JudgeParking(run);
+    EXPECT_EQ(v.pass, c.pass);
+    EXPECT_TRUE(ContentHas(v.detail, c.shows)) << v.detail;
+  }
+}
+
+TEST(ReplayProbeContentJudge, PropPosingNeedsTheListedPropFrozenOnEveryStepAndPosed) {
+  struct Case {
+    const char* label;
+    void (*fault)(VEXA_ReplayProbe::PropPosingRun&);
+    bool pass;
+    const char* starts;
+  };
+  const Case cases[] = {
+      {"clean", [](VEXA_ReplayProbe::PropPosingRun&) {}, true, "listed as prop 2 "},
+      {"never listed",
+       [](VEXA_ReplayProbe::PropPosingRun& r) {
+         r.propIndex = -1;
+         r.tiltAtPush = r.tiltAtEnd = r.maxError = -1.0f;
+         r.compared = r.steps = r.kinematicSteps = 0;
+       },
+       false, "listed as prop -1 "},
+      {"dynamic on one step", [](VEXA_ReplayProbe::PropPosingRun& r) { --r.kinematicSteps; }, false,
+       "listed as prop 2 "},
+      {"posed off its samples", [](VEXA_ReplayProbe::PropPosingRun& r) { r.maxError = 1.5f; }, false,
+       "listed as prop 2 "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    VEXA_ReplayProbe::PropPosingRun run;
+    run.propIndex = 2;
+    run.tiltBefore = 0.1f;
+    run.tiltLive = 88.0f;
+    run.tiltAtPush = 0.2f;
+    run.tiltAtEnd = 87.0f;
+    run.maxError = 0.01f;
+    run.compared = 60;
+    run.steps = run.kinematicSteps = 120;
+    run.dynamic = true;
+    run.back = 0.001f;
+    run.result = Result::Started;
+    c.fault(run);
+    const auto v = VEXA_ReplayProbe::JudgePropPosing(run);
+    EXPECT_EQ(v.pass, c.pass);
+    EXPECT_TRUE(v.detail.starts_with(c.starts)) << v.detail;
+  }
+}
+
+TEST(ReplayProbeContentJudge, PropPurgeNeedsTheRepairedPartDroppedWhileStillActive) {
+  struct Case {
+    const char* label;
+    bool dropped, stillActive, activeAtRepair;
+    bool pass;
+    const char* shows;
+  };
+  const Case cases[] = {
+      {"clean", true, true, true, true, "dropped from the props=True"},
+      {"kept listed after the repair", false, true, true, false, "dropped from the props=False"},
+      {"dropped for being disabled", true, false, false, false, "active at repair=False"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    VEXA_ReplayProbe::PropPurgeRun run;
+    run.part = "Hood";
+    run.broken = run.listed = run.reattached = true;
+    run.dropped = c.dropped;
+    run.stillActive = c.stillActive;
+    run.activeAtRepair = c.activeAtRepair;
+    run.deactiveAfter = 5.0f;
+    const auto v = VEXA_ReplayProbe::JudgePropPurge(run);
+    EXPECT_EQ(v.pass, c.pass);
+    EXPECT_TRUE(v.detail.starts_with("part Hood broken=True -> listed as a prop=True")) << v.detail;
+    EXPECT_TRUE(ContentHas(v.detail, c.shows)) << v.detail;
   }
 }
 
