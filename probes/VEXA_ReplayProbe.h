@@ -995,6 +995,19 @@ class VEXA_ReplayProbe : public platform::Behaviour {
   platform::Coroutine RunParkingTeleportGate();
   platform::Coroutine RunPropPosingGate();
   platform::Coroutine RunPropPurgeGate();
+  // Skid marks during a replay (the Task-12 section's first gate).
+  platform::Coroutine RunSkidmarkGate();
+  // Plays the running replay from frame `from` until frame `to` and reports
+  // the skid-mark sections added meanwhile.
+  platform::Coroutine ReplaySpanCountingMarks(std::int64_t from, std::int64_t to,
+                                              std::function<void(std::int64_t)> report);
+  // The car's live drawSkid switches, copied before the skid-mark gate's
+  // first replay; written back after it (and by RestoreTask12Section when
+  // the gate is cut short), since the level-of-detail component may leave
+  // them off once its force is cleared.
+  std::vector<platform::Ref<VEXA_WheelCollider>> skidLiveWheels;
+  std::vector<bool> skidLiveDrawSkid;
+  void GiveBackSkidSwitches();
   // What the gates measured, judged into their checks.
   struct BrokenPartRun {
     VEXA_ReplayStartResult result = VEXA_ReplayStartResult::Failed;
@@ -1054,6 +1067,17 @@ class VEXA_ReplayProbe : public platform::Behaviour {
     float brokenFor = 0.0f, deactiveAfter = 0.0f, after = 0.0f;  // s
   };
   static T12Verdict JudgePropPurge(const PropPurgeRun& run);
+  struct SkidmarkRun {
+    std::int64_t liveMarksA = 0, liveMarksB = 0, marksA = -1, marksB = -1;
+    int lodLevelA = -1, lodLevelB = -1;
+    bool hasLod = false;
+    VEXA_ReplayStartResult resultA = VEXA_ReplayStartResult::Failed, resultB = VEXA_ReplayStartResult::Failed;
+    std::vector<bool> preA;
+    std::optional<std::vector<bool>> preB;  // none when replay B did not run
+    bool restoredA = false, restoredB = false, drawSkidBackOn = false;
+    std::int64_t startA = -1, endA = -1, startB = -1, endB = -1;
+  };
+  static T12Verdict JudgeSkidmarks(const SkidmarkRun& run);
 
   // ---- Experiments and the fleet (VEXA_ReplayProbeExperiments.cpp) ----
   void RunRewindExperiment();

@@ -85,6 +85,8 @@ platform::Coroutine VEXA_ReplayProbe::RunTask12Gates() {
   co_await GoHome();
 
   // The gates in order, home again after each but the last.
+  co_await RunSkidmarkGate();
+  co_await GoHome();
   co_await RunRefusalGates();
   co_await GoHome();
   co_await RunLifecycleGates();

@@ -1,14 +1,17 @@
 // The replay probe's content gates (broken part, live contact effects, trim,
-// parking and teleport, prop posing, prop purge): their judgements against
-// measurements that show each fault, with the texts a reader of the report
-// goes by.
+// parking and teleport, prop posing, prop purge, skid marks): their
+// judgements against measurements that show each fault, with the texts a
+// reader of the report goes by, and the skid-mark gate's live drawSkid
+// switches written back by the final restore when the gate is cut short.
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "vexa/core/vehicle/VEXA_CarController.h"
 #include "vexa/probes/VEXA_ReplayProbe.h"
+#include "vexa/wheels/VEXA_WheelCollider.h"
 #include "tests/probes/replay_probe_test_support.h"
 
 namespace {
@@ -251,6 +254,69 @@ TEST(ReplayProbeContentJudge, PropPurgeNeedsTheRepairedPartDroppedWhileStillActi
     EXPECT_TRUE(v.detail.starts_with("part Hood broken=True -> listed as a prop=True")) << v.detail;
     EXPECT_TRUE(ContentHas(v.detail, c.shows)) << v.detail;
   }
+}
+
+TEST(ReplayProbeContentJudge, SkidmarksFailOnAMarkInEitherReplayOrAnUnprovokedCase) {
+  struct Case {
+    const char* label;
+    void (*fault)(VEXA_ReplayProbe::SkidmarkRun&);
+    bool pass;
+    const char* shows;
+  };
+  const Case cases[] = {
+      {"clean", [](VEXA_ReplayProbe::SkidmarkRun&) {}, true, "drawSkid pre=1111 restored=True | replay B"},
+      {"the forced level 0 switched drawSkid back on", [](VEXA_ReplayProbe::SkidmarkRun& r) { r.marksB = 12; },
+       false, "marks added during the replay=12 (must be 0)"},
+      {"the drive laid no mark", [](VEXA_ReplayProbe::SkidmarkRun& r) { r.liveMarksA = 0; }, false,
+       "live drive added 0 skidmark sections"},
+      {"the component cannot leave level 0", [](VEXA_ReplayProbe::SkidmarkRun& r) { r.lodLevelB = 0; }, false,
+       "LOD level 0 at start (must be >= 1)"},
+      {"no level-of-detail component",
+       [](VEXA_ReplayProbe::SkidmarkRun& r) {
+         r.hasLod = false;
+         r.lodLevelA = r.lodLevelB = -1;
+         r.resultB = Result::Failed;
+         r.marksB = -1;
+         r.preB.reset();
+         r.restoredB = false;
+       },
+       false, "result=Failed, marks added during the replay=-1 (must be 0), drawSkid pre=n/a"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    VEXA_ReplayProbe::SkidmarkRun run;
+    run.liveMarksA = 40;
+    run.liveMarksB = 38;
+    run.marksA = run.marksB = 0;
+    run.hasLod = true;
+    run.lodLevelA = 0;
+    run.lodLevelB = 3;
+    run.resultA = run.resultB = Result::Started;
+    run.preA = {true, true, true, true};
+    run.preB = std::vector<bool>{false, false, false, false};
+    run.restoredA = run.restoredB = true;
+    c.fault(run);
+    const auto v = VEXA_ReplayProbe::JudgeSkidmarks(run);
+    EXPECT_EQ(v.pass, c.pass);
+    EXPECT_TRUE(ContentHas(v.detail, c.shows)) << v.detail;
+  }
+}
+
+TEST_F(ReplayProbeTest, TheFinalRestoreWritesBackTheLiveSkidSwitchesOfACutShortSkidGate) {
+  QuorvaneGames::VEXA_CarController* vehicle = Player();
+  const auto& wheels = vehicle->AllWheelColliders();
+  ASSERT_GE(wheels.size(), 2u);
+  VEXA_ReplayProbe* probe = AddProbe();
+  probe->skidLiveWheels = wheels;
+  std::vector<bool> live(wheels.size(), true);
+  live[1] = false;
+  probe->skidLiveDrawSkid = live;
+  for (const auto& wheel : wheels) wheel->drawSkid = false;  // as a cached level above 0 leaves them
+
+  probe->RestoreAll();
+  for (std::size_t i = 0; i < wheels.size(); ++i) EXPECT_EQ(wheels[i]->drawSkid, live[i]) << i;
+  EXPECT_TRUE(probe->skidLiveWheels.empty());
+  EXPECT_TRUE(probe->skidLiveDrawSkid.empty());
 }
 
 }  // namespace

@@ -378,7 +378,7 @@ TEST_F(ReplayProbeTest, TheStandAloneSectionReportsItsChecksInOrderAndLeavesNoth
 
   std::vector<std::string> names;
   for (const auto& r : probe->results) names.push_back(r.name);
-  EXPECT_EQ(names, (std::vector<std::string>{"replay-refusals",
+  EXPECT_EQ(names, (std::vector<std::string>{"replay-no-skidmarks-during-replay", "replay-refusals",
                                              "replay-lifecycle-restores", "replay-parking-and-teleport",
                                              "replay-prop-posing", "replay-playing-alloc-free",
                                              "replay-playing-cut-alloc-free", "replay-mid-replay-join",
