@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <functional>
-#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -106,10 +105,13 @@ platform::Coroutine VEXA_ReplayProbe::RunSkidmarkGate() {
   }
   const platform::Vector3 homePosition = vehicle->Rigid()->position();
   const platform::Quaternion homeRotation = vehicle->Rigid()->rotation();
-  // The replays report into a record of their own, which outlives a cut-short gate's callbacks.
-  auto marks = std::make_shared<std::pair<std::int64_t, std::int64_t>>(-1, -1);
   SkidmarkRun run;
   run.hasLod = static_cast<bool>(lod);
+  // Named callbacks over the gate's own record: the replays are awaited
+  // nested in this routine, so they never report after it has ended.
+  SkidmarkRun* record = &run;
+  const std::function<void(std::int64_t)> reportA = [record](std::int64_t n) { record->marksA = n; };
+  const std::function<void(std::int64_t)> reportB = [record](std::int64_t n) { record->marksB = n; };
 
   co_await SkidDrive();
   run.liveMarksA = skidDriveMarks;
@@ -122,7 +124,7 @@ platform::Coroutine VEXA_ReplayProbe::RunSkidmarkGate() {
   VEXA_ReplayDirector* d = director.get();
   run.resultA = d != nullptr ? d->StartReplay() : VEXA_ReplayStartResult::NoDirector;
   if (run.resultA == VEXA_ReplayStartResult::Started) {
-    co_await ReplaySpanCountingMarks(run.startA, run.endA, [marks](std::int64_t n) { marks->first = n; });
+    co_await ReplaySpanCountingMarks(run.startA, run.endA, reportA);
     if (VEXA_ReplayDirector* now = director.get()) now->StopReplay();
     const std::vector<bool> after = CopyDrawSkid(wheels);
     run.restoredA = SameFlags(&run.preA, &after);
@@ -143,7 +145,7 @@ platform::Coroutine VEXA_ReplayProbe::RunSkidmarkGate() {
     d = director.get();
     run.resultB = d != nullptr ? d->StartReplay() : VEXA_ReplayStartResult::NoDirector;
     if (run.resultB == VEXA_ReplayStartResult::Started) {
-      co_await ReplaySpanCountingMarks(run.startB, run.endB, [marks](std::int64_t n) { marks->second = n; });
+      co_await ReplaySpanCountingMarks(run.startB, run.endB, reportB);
       if (VEXA_ReplayDirector* now = director.get()) now->StopReplay();
       const std::vector<bool> after = CopyDrawSkid(wheels);
       run.restoredB = SameFlags(&*run.preB, &after);
@@ -153,9 +155,6 @@ platform::Coroutine VEXA_ReplayProbe::RunSkidmarkGate() {
     co_await platform::NextFrame{};
     co_await platform::NextFrame{};
   }
-  run.marksA = marks->first;
-  run.marksB = marks->second;
-
   run.drawSkidBackOn = std::all_of(wheels.begin(), wheels.end(), [](const platform::Ref<VEXA_WheelCollider>& w) {
     return w && w->drawSkid;
   });
