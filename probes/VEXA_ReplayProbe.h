@@ -91,6 +91,7 @@ class VEXA_Camera;
 class VEXA_CarController;
 class VEXA_CrashCamera;
 class VEXA_DeformationSolver;
+class VEXA_DetachablePart;
 class VEXA_Inputs;
 class VEXA_Engine;
 class VEXA_FuelTank;
@@ -412,6 +413,10 @@ class VEXA_ReplayProbe : public platform::Behaviour {
   // event (frame >= fromFrame) with a damage snapshot, or 10 s of game time /
   // 40 s unscaled pass; the wall is destroyed afterwards unless `keepWall`.
   platform::Coroutine WallImpactDrive(std::int64_t fromFrame, bool keepWall);
+  // A box of `size` m named `name`, `ahead` m along the vehicle's level
+  // forward axis and `height` m up, facing along that axis.
+  static platform::GameObject* BuildWallAhead(const VEXA_CarController* vehicle, const char* name,
+                                              platform::Vector3 size, float ahead, float height);
   // A 3000 kg box of 0.8 x 0.5 x 0.8 m 1.2 m ahead of the car, 4 m above its roof.
   platform::GameObject* SpawnDropBox();
   // The world height of the vehicle's roof: its height + 1.5 m at least.
@@ -1077,7 +1082,8 @@ class VEXA_ReplayProbe : public platform::Behaviour {
   platform::Ref<VEXA_FuelTank> latchDrainedTank;
   bool latchHandlerSubscribed = false;
   int latchFuelEmptyEvents = 0;  // fuel-empty events of the car since the drain began
-  // The photo-mode time-scale and mid-shift gates, one after the other.
+  // The photo-mode time-scale and mid-shift gates, then the broken-part,
+  // live-contact-effects and trim gates, one after the other.
   platform::Coroutine RunFixRoundGates();
   platform::Coroutine RunPhotoModeTimeScaleGate();
   platform::Coroutine RunMidShiftGate();
@@ -1111,6 +1117,108 @@ class VEXA_ReplayProbe : public platform::Behaviour {
   void OnLatchFuelEmpty(VEXA_CarController* vehicle);
   // Undoes what the markers above still hold and clears them.
   void GiveBackGateChanges();
+
+  // ---- Content gates (VEXA_ReplayProbeContentGates.cpp, VEXA_ReplayProbeTask12Props.cpp,
+  // VEXA_ReplayProbeTask12Skid.cpp): the gates that need content of their own in
+  // the scene (a car with detachable parts, crash sounds, a level-of-detail
+  // component, skid marks, a free prop) ----
+  static constexpr const char* PartCarTemplateName = "M3_E46";  // the demo car with detachable panels
+  static constexpr const char* ProbeWallName = "VEXA_ReplayProbe_Wall";
+  static constexpr const char* T12PillarName = "VEXA_ReplayProbe_T12Pillar";
+  static constexpr float TRIM_PROBE_BUDGET_MB = 1e-6f;
+  // The first enabled, detachable part with a rigid body on `vehicle` or below it (inactive ones too); none without.
+  static VEXA_DetachablePart* FirstLoosePart(VEXA_CarController* vehicle);
+  // Broken part, live contact effects and trim: the last three fix-round gates.
+  platform::Coroutine RunBrokenPartGate();
+  platform::Coroutine RunNoLiveContactEffectsGate();
+  platform::Coroutine RunTrimTerminatesGate();
+  // Parking and teleport, prop posing and prop purge (Task-12 section).
+  platform::Coroutine RunParkingTeleportGate();
+  platform::Coroutine RunPropPosingGate();
+  platform::Coroutine RunPropPurgeGate();
+  // Skid marks during a replay (the Task-12 section's first gate).
+  platform::Coroutine RunSkidmarkGate();
+  // Plays the running replay from frame `from` until frame `to` and reports
+  // the skid-mark sections added meanwhile.
+  platform::Coroutine ReplaySpanCountingMarks(std::int64_t from, std::int64_t to,
+                                              std::function<void(std::int64_t)> report);
+  // The car's live drawSkid switches, copied before the skid-mark gate's
+  // first replay; written back after it (and by RestoreTask12Section when
+  // the gate is cut short), since the level-of-detail component may leave
+  // them off once its force is cleared.
+  std::vector<platform::Ref<VEXA_WheelCollider>> skidLiveWheels;
+  std::vector<bool> skidLiveDrawSkid;
+  void GiveBackSkidSwitches();
+  // What the gates measured, judged into their checks.
+  struct BrokenPartRun {
+    VEXA_ReplayStartResult result = VEXA_ReplayStartResult::Failed;
+    std::string part;
+    bool broken = false, liveKinematic = false, isolated = false, kinematicAfter = false;
+    int samples = 0, kinematicSteps = 0, driftCount = 0;
+    double driftSum = 0.0;
+    float driftMax = 0.0f;  // cm
+    int slot = -1;
+  };
+  static T12Verdict JudgeBrokenPart(const BrokenPartRun& run);
+  struct ContactEffectsRun {
+    int live = 0, replay = 0, recordedEvents = 0, applied = 0, swallowed = 0;
+    VEXA_ReplayStartResult result = VEXA_ReplayStartResult::Failed;
+  };
+  struct ContactEffectsVerdict {
+    bool startPass = false;
+    bool provoked = false;  // the live drive produced a crash sound
+    bool pass = false;      // judged only when provoked
+    std::string detail;     // the judged check's text; the not-provoked one prefixes it
+  };
+  static ContactEffectsVerdict JudgeContactEffects(const ContactEffectsRun& run);
+  struct TrimRun {
+    bool called = false;
+    float wallKmh = 0.0f;
+    std::int64_t eventFrame = -1;
+    VEXA_ReplayStartResult result = VEXA_ReplayStartResult::Started;
+    float callMs = 0.0f, windowSeconds = -1.0f;
+    std::string message;
+  };
+  static T12Verdict JudgeTrim(const TrimRun& run);
+  struct ParkingRun {
+    int slot = -1;
+    std::int64_t windowFloor = -1, windowStart = -1, playerFirstBefore = -1, playerFirstAfter = -1;
+    std::int64_t spawnFirst = -1, teleportFrame = -1, otherFirstAfter = -1, rewoundFrame = -1;
+    VEXA_ReplayStartResult result = VEXA_ReplayStartResult::Failed;
+    bool parkedAtStart = false, parkedBeforeTeleport = false, presentAfter = false, parkedByStepping = false;
+    float parkedDepth = 0.0f;  // m
+    float pinError = -1.0f;    // cm, -1 when not measured
+    bool liveKinematic = false, kinematicAfter = false;
+  };
+  static T12Verdict JudgeParking(const ParkingRun& run);
+  struct PropPosingRun {
+    int propIndex = -1;
+    float tiltBefore = 0.0f, tiltLive = 0.0f, tiltAtPush = -1.0f, tiltAtEnd = -1.0f;  // degrees
+    float maxError = -1.0f;  // cm
+    int compared = 0, steps = 0, kinematicSteps = 0;
+    bool dynamic = false;
+    float back = 0.0f;  // m
+    VEXA_ReplayStartResult result = VEXA_ReplayStartResult::Failed;
+  };
+  static T12Verdict JudgePropPosing(const PropPosingRun& run);
+  struct PropPurgeRun {
+    std::string part;
+    bool broken = false, listed = false, activeAtRepair = false, reattached = false, dropped = false;
+    bool stillActive = false;
+    float brokenFor = 0.0f, deactiveAfter = 0.0f, after = 0.0f;  // s
+  };
+  static T12Verdict JudgePropPurge(const PropPurgeRun& run);
+  struct SkidmarkRun {
+    std::int64_t liveMarksA = 0, liveMarksB = 0, marksA = -1, marksB = -1;
+    int lodLevelA = -1, lodLevelB = -1;
+    bool hasLod = false;
+    VEXA_ReplayStartResult resultA = VEXA_ReplayStartResult::Failed, resultB = VEXA_ReplayStartResult::Failed;
+    std::vector<bool> preA;
+    std::optional<std::vector<bool>> preB;  // none when replay B did not run
+    bool restoredA = false, restoredB = false, drawSkidBackOn = false;
+    std::int64_t startA = -1, endA = -1, startB = -1, endB = -1;
+  };
+  static T12Verdict JudgeSkidmarks(const SkidmarkRun& run);
 
   // ---- Experiments and the fleet (VEXA_ReplayProbeExperiments.cpp) ----
   void RunRewindExperiment();

@@ -3,7 +3,9 @@
 // started in the middle of a timed gear shift must not leave the gearbox
 // stuck in that shift (judged against a run of the same car without a
 // replay). Each gate undoes what it set up; the gear the runs end in is
-// shifted back to the one the car had before the gate.
+// shifted back to the one the car had before the gate. The section's last
+// three gates, which need content of their own, are in
+// VEXA_ReplayProbeContentGates.cpp.
 
 #include <algorithm>
 #include <cmath>
@@ -50,6 +52,9 @@ constexpr const char* kFixRoundShiftStep = "the mid-shift physics step";
 platform::Coroutine VEXA_ReplayProbe::RunFixRoundGates() {
   co_await RunPhotoModeTimeScaleGate();
   co_await RunMidShiftGate();
+  co_await RunBrokenPartGate();
+  co_await RunNoLiveContactEffectsGate();
+  co_await RunTrimTerminatesGate();
 }
 
 // ---------------------------------------------------------------------------

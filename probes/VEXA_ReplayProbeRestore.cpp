@@ -168,6 +168,7 @@ void VEXA_ReplayProbe::RestoreTask12Section() {
   UnhookT12Log();
   if (VEXA_Lod* lod = skidLodForced.get()) lod->forceToLatestLevel = false;
   skidLodForced = nullptr;
+  GiveBackSkidSwitches();
   if (t12ThrowingHandler != nullptr) {
     VEXA_Events::OnVEXARepaired.Unsubscribe(t12ThrowingHandler);
     if (VEXA_ReplayDirector* d = director.get()) d->SetStartFaultForTesting({});

@@ -182,18 +182,8 @@ platform::Coroutine VEXA_ReplayProbe::WallImpactDrive(std::int64_t fromFrame, bo
     ReleaseControl();
     co_return;
   }
-  Vector3 direction = vehicle->transform().forward();
-  direction.y = 0.0f;
-  direction = direction.magnitude() < 0.00001f ? Vector3::zero() : direction.normalized();
   if (platform::GameObject* earlier = impactWall.get()) platform::Destroy(earlier);
-  const platform::Quaternion facing = direction == Vector3::zero()
-                                          ? platform::Quaternion::identity()
-                                          : platform::Quaternion::LookRotation(direction, Vector3::up());
-  impactWall = StagingMakeBox(ImpactWallName, kStagingWallSize,
-                              vehicle->transform().position() + direction * WALL_DISTANCE +
-                                  Vector3::up() * kStagingWallHeight,
-                              facing);
-  platform::Physics::SyncTransforms();
+  impactWall = BuildWallAhead(vehicle, ImpactWallName, kStagingWallSize, WALL_DISTANCE, kStagingWallHeight);
   co_await waitFixed;
   co_await waitFixed;
 
@@ -234,6 +224,20 @@ platform::Coroutine VEXA_ReplayProbe::WallImpactDrive(std::int64_t fromFrame, bo
     if (platform::GameObject* wall = impactWall.get()) platform::Destroy(wall);
     impactWall = nullptr;
   }
+}
+
+platform::GameObject* VEXA_ReplayProbe::BuildWallAhead(const VEXA_CarController* vehicle, const char* name,
+                                                       Vector3 size, float ahead, float height) {
+  Vector3 direction = vehicle->transform().forward();
+  direction.y = 0.0f;
+  direction = direction.magnitude() < 0.00001f ? Vector3::zero() : direction.normalized();
+  const platform::Quaternion facing = direction == Vector3::zero()
+                                          ? platform::Quaternion::identity()
+                                          : platform::Quaternion::LookRotation(direction, Vector3::up());
+  platform::GameObject* wall = StagingMakeBox(
+      name, size, vehicle->transform().position() + direction * ahead + Vector3::up() * height, facing);
+  platform::Physics::SyncTransforms();
+  return wall;
 }
 
 platform::GameObject* VEXA_ReplayProbe::SpawnDropBox() {

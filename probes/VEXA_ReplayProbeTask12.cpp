@@ -85,15 +85,23 @@ platform::Coroutine VEXA_ReplayProbe::RunTask12Gates() {
   co_await GoHome();
 
   // The gates in order, home again after each but the last.
+  co_await RunSkidmarkGate();
+  co_await GoHome();
   co_await RunRefusalGates();
   co_await GoHome();
   co_await RunLifecycleGates();
+  co_await GoHome();
+  co_await RunParkingTeleportGate();
+  co_await GoHome();
+  co_await RunPropPosingGate();
   co_await GoHome();
   co_await RunPlayingAllocGate();
   co_await GoHome();
   co_await RunMidReplayJoinGate();
   co_await GoHome();
   co_await RunSnapshotPerCarAndRollbackGates();
+  co_await GoHome();
+  co_await RunPropPurgeGate();
   co_await GoHome();
   co_await RunNoDirectorGate();
 

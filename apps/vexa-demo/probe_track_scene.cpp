@@ -89,6 +89,27 @@ void AddProbeTrackHud() {
   }
 }
 
+// The probe car with detachable panels: the demo car with its hinged,
+// detachable hood, its sound (crash clips included) and its damage module,
+// registered under the key the replay probe's broken-part and prop-purge
+// gates look up, and listed in the loaded demo-vehicle registry for this
+// scene only (the shipped registry, and so the menus, never name it).
+void RegisterProbeTrackPartCar(DemoContent& content) {
+  constexpr const char* kPartCarKey = "M3_E46";
+  QuorvaneGames::VEXA_DemoCarOptions options;
+  options.hood = true;
+  platform::Material* paint = content.Paint({0.20f, 0.55f, 0.25f});
+  QuorvaneGames::VEXA_DemoCar::Register(kPartCarKey, options, [options, paint](GameObject& root) {
+    QuorvaneGames::VEXA_DemoCarBody::AddBody(root, options, paint);
+    QuorvaneGames::VEXA_DemoCarBody::AddDamage(root);
+  });
+  QuorvaneGames::VEXA_DemoVehicles* registry = QuorvaneGames::VEXA_DemoVehicles::Instance();
+  if (registry == nullptr) return;
+  for (const platform::TemplateRef& entry : registry->vehicles)
+    if (entry.name() == kPartCarKey) return;
+  registry->vehicles.emplace_back(std::string(kPartCarKey));
+}
+
 }  // namespace
 
 void AddProbeGround(DemoContent& content, float size) {
@@ -137,6 +158,7 @@ void BuildProbeTrackScene(DemoContent& content) {
   // deflation, leak, fire).
   QuorvaneGames::VEXA_DemoCarOptions carOptions;
   carOptions.hood = true;
+  carOptions.presentation = true;  // its level-of-detail component, for the replay probe's skid-mark gate
   platform::Material* paint = content.Paint({0.85f, 0.12f, 0.10f});
   QuorvaneGames::VEXA_DemoCar::Register(QuorvaneGames::VEXA_DemoCar::TemplateName, carOptions,
                                         [carOptions, paint](GameObject& root) {
@@ -146,6 +168,7 @@ void BuildProbeTrackScene(DemoContent& content) {
                                           QuorvaneGames::VEXA_DemoCarBody::AddCameraMounts(root, carOptions);
                                         });
   RegisterProbeTrackSedan(content);
+  RegisterProbeTrackPartCar(content);
   QuorvaneGames::VEXA_CarController* car =
       QuorvaneGames::VEXA_DemoCar::Spawn(QuorvaneGames::VEXA_DemoCar::TemplateName, spawn);
   // A second demo car parked off to the side, never the player: the
@@ -168,9 +191,9 @@ void BuildProbeTrackScene(DemoContent& content) {
   platform::Debug::Log("Scene 'ProbeTrack': " + platform::FormatFloat(kProbeTrackSize) + " x " +
                        platform::FormatFloat(kProbeTrackSize) + " m of flat open ground, the spawn point, the demo car '" +
                        (car != nullptr ? car->gameObject().name() : std::string("none")) +
-                       "' with its sound, body, damage, deformation solver, hood and camera mounts as the player vehicle, a second demo car parked at " +
+                       "' with its sound, body, damage, deformation solver, hood, level of detail and camera mounts as the player vehicle, a second demo car parked at " +
                        platform::FormatVector(kProbeTrackParkedCar) +
-                       ", the probes' second car template 'Sedan', the scene manager, the player camera, the crash camera, a repair station, a teleporter and the heads-up canvas with the dashboard and the replay panel.");
+                       ", the probes' second car template 'Sedan', the probe car with detachable panels, the scene manager, the player camera, the crash camera, a repair station, a teleporter and the heads-up canvas with the dashboard and the replay panel.");
 }
 
 void RegisterProbeTrackScene(DemoContent& content) {

@@ -2,8 +2,9 @@
 // "ProbeTrack": the scene the test harnesses run on. Flat open ground of
 // 800 x 800 m (box colliders, nothing to hit), the spawn point
 // "VEXA_SpawnPoint", the demo car with its sound, dentable body, damage
-// module, detachable hood and hood and wheel cameras as the player vehicle, a second demo car parked
-// far off (never made the player), the scene manager, the player camera on its
+// module, detachable hood, level-of-detail component and hood and wheel cameras as the player vehicle,
+// a second demo car parked far off (never made the player), the probe car with detachable panels
+// (a template listed in the loaded demo-vehicle registry, never spawned by the scene), the scene manager, the player camera on its
 // pivot, the main camera and the crash camera, and a repair station and a
 // teleporter 60 m ahead, 60 m to either side. It holds no harness itself: the
 // probe runner adds the one it is asked for.

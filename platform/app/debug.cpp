@@ -114,6 +114,10 @@ void Echo(LogKind kind, std::string_view text) {
   if (kind == LogKind::Log) {
     std::fprintf(stdout, "%.*s\n", length, text.data());
   } else {
+    // Plain lines wait in the output buffer; flushing them first keeps a
+    // warning from landing inside a half-written line when both streams
+    // go to one pipe or file.
+    std::fflush(stdout);
     const std::string_view name = LogKindName(kind);
     std::fprintf(stderr, "%.*s: %.*s\n", static_cast<int>(name.size()), name.data(), length, text.data());
   }

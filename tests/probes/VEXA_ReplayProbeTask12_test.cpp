@@ -378,18 +378,21 @@ TEST_F(ReplayProbeTest, TheStandAloneSectionReportsItsChecksInOrderAndLeavesNoth
 
   std::vector<std::string> names;
   for (const auto& r : probe->results) names.push_back(r.name);
-  EXPECT_EQ(names, (std::vector<std::string>{"replay-refusals", "replay-lifecycle-restores",
-                                             "replay-playing-alloc-free", "replay-playing-cut-alloc-free",
-                                             "replay-mid-replay-join", "replay-snapshot-per-car",
-                                             "replay-start-rollback", "replay-no-director",
+  EXPECT_EQ(names, (std::vector<std::string>{"replay-no-skidmarks-during-replay", "replay-refusals",
+                                             "replay-lifecycle-restores", "replay-parking-and-teleport",
+                                             "replay-prop-posing", "replay-playing-alloc-free",
+                                             "replay-playing-cut-alloc-free", "replay-mid-replay-join",
+                                             "replay-snapshot-per-car", "replay-start-rollback",
+                                             "replay-prop-purge-after-repair", "replay-no-director",
                                              "replay-t12-no-console-errors"}));
   ASSERT_EQ(probe->metrics.size(), 1u);
   EXPECT_EQ(probe->metrics[0].name, "playingAlloc.shotEntry");
   EXPECT_TRUE(probe->metrics[0].value.starts_with("director shots (Orbit/TV, REPLAY mode): ")) << probe->metrics[0].value;
 
   EXPECT_TRUE(probe->t12Spawned.empty());
-  for (const char* name : {"VEXA_ReplayProbe_T12Cube", "VEXA_ReplayProbe_T12ScratchDirector",
-                           "VEXA_ReplayProbe_LegacyRecorder", "VEXA_ReplayProbe_T12PhotoMode"})
+  for (const char* name : {"VEXA_ReplayProbe_T12Cube", "VEXA_ReplayProbe_T12Pillar",
+                           "VEXA_ReplayProbe_T12ScratchDirector", "VEXA_ReplayProbe_LegacyRecorder",
+                           "VEXA_ReplayProbe_T12PhotoMode"})
     EXPECT_EQ(platform::GameObject::Find(name), nullptr) << name;
   EXPECT_EQ(platform::FindObjectsOfType<QuorvaneGames::VEXA_CarController>(true).size(), cars);
   EXPECT_EQ(VEXA_ReplayDirector::Current(), sceneDirector);
