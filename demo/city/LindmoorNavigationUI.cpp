@@ -139,11 +139,13 @@ void LindmoorNavigationUI::Build() {
   s.canvasObject = platform::Ref<platform::GameObject>(root);
   s.canvasRoot = platform::Ref<RectTransform>(rootRect);
 
-  // Messages show above the map.
+  // Messages show above the map: the popup's own panel (the canvas group's
+  // object) is raised, not the whole canvas the informer may sit on.
   if (VEXA_UI_Informer* informer = VEXA_UI_Informer::Instance(); informer != nullptr && informer->cGroup) {
-    platform::Canvas* popup = informer->gameObject().GetComponent<platform::Canvas>();
+    platform::GameObject& panel = informer->cGroup->gameObject();
+    platform::Canvas* popup = panel.GetComponent<platform::Canvas>();
     if (popup == nullptr) {
-      popup = informer->gameObject().AddComponent<platform::Canvas>();
+      popup = panel.AddComponent<platform::Canvas>();
       s.addedInformerCanvas = true;
     }
     s.informerCanvas = platform::Ref<platform::Canvas>(popup);

@@ -122,6 +122,27 @@ TEST_F(NavigationUITest, TheOverlayCanvasSitsAboveTheHudAndRaisesThePopupOverIts
   EXPECT_EQ(popupCanvas->sortingOrder, 7);
 }
 
+// The informer on a heads-up canvas, its panel on a child: only the panel
+// is raised over the map, and the canvas it was given goes with the overlay.
+TEST_F(NavigationUITest, ThePopupsOwnPanelIsRaisedNotTheCanvasTheInformerSitsOn) {
+  GameObject* hud = GameObject::Create("Hud");
+  auto* hudCanvas = hud->AddComponent<platform::Canvas>();
+  hudCanvas->sortingOrder = 1;
+  auto* informer = hud->AddComponent<QuorvaneGames::VEXA_UI_Informer>();
+  GameObject* panel = GameObject::Create("Informer", &hud->transform());
+  informer->cGroup = platform::Ref<platform::CanvasGroup>(panel->AddComponent<platform::CanvasGroup>());
+  Overlay();
+  EXPECT_FALSE(hudCanvas->overrideSorting);
+  EXPECT_EQ(hudCanvas->sortingOrder, 1);
+  auto* raised = panel->GetComponent<platform::Canvas>();
+  ASSERT_NE(raised, nullptr);
+  EXPECT_TRUE(raised->overrideSorting);
+  EXPECT_EQ(raised->sortingOrder, 251);
+  rt().DestroyImmediate(ui_);
+  rt().Frame();  // the added canvas goes at the end of the frame
+  EXPECT_EQ(panel->GetComponent<platform::Canvas>(), nullptr);
+}
+
 TEST_F(NavigationUITest, TheFrameTakesTheWideMiddleOrStackedFormByItsWidth) {
   struct Row {
     int screenW, screenH;
