@@ -2,7 +2,7 @@
 // later demo-world components place by number; every merged tile of road
 // and sidewalk is within reach of no more lamps than a lit draw takes, and
 // the road tile below each lamp is within its reach, so each lamp lights
-// its patch; each area's first arrival slot is level
+// its patch; each area's first level arrival slot is
 // ground a car comes to rest on; a car driven off the cliff road falls
 // towards the sea; and the registry's three cars differ in mass and top
 // speed and each gets to 50 km/h on the avenue from area 01.
@@ -39,7 +39,7 @@ namespace {
 
 using QuorvaneGames::LindmoorCity;
 
-TEST(LindmoorCityLayout, HoldsTheEightReservedAreasOnTheIslandOnlyTheAirfieldAvailable) {
+TEST(LindmoorCityLayout, HoldsTheEightReservedAreasOnTheIslandOnlyTheAirfieldAndTheClearanceYardAvailable) {
   const LindmoorCity& city = LindmoorCity::Default();
   const char* titles[] = {"Service stations", "Damage yard", "Freight railway", "Tunnel",
                           "Street furniture", "Airfield", "Clearance test", "Cliff edge"};
@@ -48,7 +48,8 @@ TEST(LindmoorCityLayout, HoldsTheEightReservedAreasOnTheIslandOnlyTheAirfieldAva
     const QuorvaneGames::LindmoorCityArea* area = city.Area(number);
     ASSERT_NE(area, nullptr) << number;
     EXPECT_EQ(area->title, titles[number - 1]);
-    EXPECT_EQ(area->available, number == 6) << area->title;
+    EXPECT_EQ(area->available, number == 6 || number == 7) << area->title;
+    EXPECT_LT(area->levelArrival, area->arrivals.size()) << area->title;
     EXPECT_FALSE(area->description.empty() || area->tip.empty()) << area->title;
     ASSERT_FALSE(area->arrivals.empty()) << area->title;
     for (const platform::Vector3& slot : area->arrivals) EXPECT_TRUE(LindmoorCity::OnIsland(slot)) << area->title;
@@ -135,7 +136,7 @@ TEST_F(CitySceneTest, ACarDroppedOnEachAreasFirstArrivalSlotStandsStillWithinTwo
   Load(false);
   ASSERT_NE(Player(), nullptr);
   for (const QuorvaneGames::LindmoorCityArea& area : LindmoorCity::Default().areas) {
-    const platform::Vector3 slot = area.arrivals.front();
+    const platform::Vector3 slot = area.arrivals[area.levelArrival];
     Place(slot, area.heading);
     rt().RunFrames(100);  // 2 s
     auto* body = Player()->GetComponent<platform::Rigidbody>();
