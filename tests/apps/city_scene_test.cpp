@@ -2,9 +2,10 @@
 // later demo-world components place by number; every merged tile of road
 // and sidewalk is within reach of no more lamps than a lit draw takes, and
 // the road tile below each lamp is within its reach, so each lamp lights
-// its patch; each area's first arrival slot is level
+// its patch; each area's first level arrival slot is
 // ground a car comes to rest on; a car driven off the cliff road falls
-// towards the sea; and the registry's three cars differ in mass and top
+// towards the sea; the map lists every area and travels to the clearance
+// yard's flat bay; and the registry's three cars differ in mass and top
 // speed and each gets to 50 km/h on the avenue from area 01.
 
 #include <gtest/gtest.h>
@@ -20,6 +21,7 @@
 #include "vexa/core/drivetrain/VEXA_Engine.h"
 #include "vexa/demo/VEXA_Demo.h"
 #include "vexa/demo/city/LindmoorCity.h"
+#include "vexa/demo/city/LindmoorNavigation.h"
 #include "vexa/platform/input/devices.h"
 #include "vexa/platform/input/input_system.h"
 #include "vexa/platform/physics/rigidbody.h"
@@ -39,7 +41,7 @@ namespace {
 
 using QuorvaneGames::LindmoorCity;
 
-TEST(LindmoorCityLayout, HoldsTheEightReservedAreasOnTheIslandOnlyTheAirfieldAvailable) {
+TEST(LindmoorCityLayout, HoldsTheEightReservedAreasOnTheIslandOnlyTheAirfieldAndTheClearanceYardAvailable) {
   const LindmoorCity& city = LindmoorCity::Default();
   const char* titles[] = {"Service stations", "Damage yard", "Freight railway", "Tunnel",
                           "Street furniture", "Airfield", "Clearance test", "Cliff edge"};
@@ -48,7 +50,8 @@ TEST(LindmoorCityLayout, HoldsTheEightReservedAreasOnTheIslandOnlyTheAirfieldAva
     const QuorvaneGames::LindmoorCityArea* area = city.Area(number);
     ASSERT_NE(area, nullptr) << number;
     EXPECT_EQ(area->title, titles[number - 1]);
-    EXPECT_EQ(area->available, number == 6) << area->title;
+    EXPECT_EQ(area->available, number == 6 || number == 7) << area->title;
+    EXPECT_LT(area->levelArrival, area->arrivals.size()) << area->title;
     EXPECT_FALSE(area->description.empty() || area->tip.empty()) << area->title;
     ASSERT_FALSE(area->arrivals.empty()) << area->title;
     for (const platform::Vector3& slot : area->arrivals) EXPECT_TRUE(LindmoorCity::OnIsland(slot)) << area->title;
@@ -135,7 +138,7 @@ TEST_F(CitySceneTest, ACarDroppedOnEachAreasFirstArrivalSlotStandsStillWithinTwo
   Load(false);
   ASSERT_NE(Player(), nullptr);
   for (const QuorvaneGames::LindmoorCityArea& area : LindmoorCity::Default().areas) {
-    const platform::Vector3 slot = area.arrivals.front();
+    const platform::Vector3 slot = area.arrivals[area.levelArrival];
     Place(slot, area.heading);
     rt().RunFrames(100);  // 2 s
     auto* body = Player()->GetComponent<platform::Rigidbody>();
@@ -146,6 +149,34 @@ TEST_F(CitySceneTest, ACarDroppedOnEachAreasFirstArrivalSlotStandsStillWithinTwo
     EXPECT_NEAR(p.z, slot.z, 0.3f) << area.title;
     EXPECT_NEAR(p.y, slot.y, 0.6f) << area.title << ": level ground under the slot";
   }
+}
+
+// The night city's map object: every area a destination with its sign lit,
+// and a travel to the clearance yard passing over the ramp and the crate to
+// the flat bay.
+TEST_F(CitySceneTest, TheMapListsEveryAreaAndATravelToTheClearanceYardLandsOnItsFlatBay) {
+  Load(true);
+  auto* nav = platform::FindObjectOfType<QuorvaneGames::Lindmoor::LindmoorNavigation>();
+  ASSERT_NE(nav, nullptr);
+  const LindmoorCity& city = LindmoorCity::Default();
+  ASSERT_EQ(nav->destinations.size(), city.areas.size());
+  ASSERT_NE(nav->mapTexture.get(), nullptr);
+  int litSigns = 0;
+  for (const platform::Light* light : platform::FindObjectsOfType<platform::Light>())
+    if (light->gameObject().name().rfind("Entrance Lamp ", 0) == 0 && light->enabled()) ++litSigns;
+  EXPECT_EQ(litSigns, static_cast<int>(city.areas.size()));
+  ASSERT_NE(platform::GameObject::Find("Entrance Sign 07"), nullptr);
+
+  const QuorvaneGames::LindmoorCityArea& yard = *city.Area(7);
+  std::string reason;
+  ASSERT_TRUE(nav->TryTravel(6, reason)) << reason;
+  rt().RunFrames(50);  // 1 s
+  const platform::Vector3 p = Player()->transform().position();
+  const platform::Vector3 flat = yard.arrivals[yard.levelArrival];
+  EXPECT_NEAR(p.x, flat.x, 0.3f);
+  EXPECT_NEAR(p.z, flat.z, 0.3f);
+  EXPECT_NEAR(p.y, flat.y, 0.6f);
+  EXPECT_EQ(nav->TravelCount(), 1);
 }
 
 TEST_F(CitySceneTest, ACarDrivenOffTheCliffRoadFallsTowardsTheSea) {
