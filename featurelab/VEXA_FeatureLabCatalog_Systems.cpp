@@ -11,6 +11,7 @@
 
 #include "vexa/core/VEXA.h"
 #include "vexa/core/assets/VEXA_Settings.h"
+#include "vexa/core/drivetrain/VEXA_Engine.h"
 #include "vexa/core/modules/VEXA_TrailerController.h"
 #include "vexa/core/scene/VEXA_Events.h"
 #include "vexa/core/vehicle/VEXA_OtherAddons.h"

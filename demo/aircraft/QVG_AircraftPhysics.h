@@ -13,11 +13,11 @@
 
 #include "vexa/platform/math/quaternion.h"
 #include "vexa/platform/math/vector3.h"
+#include "vexa/platform/physics/rigidbody.h"
 #include "vexa/platform/scene/component.h"
 #include "vexa/platform/scene/ref.h"
 
 namespace platform {
-class Rigidbody;
 class Transform;
 class WheelCollider;
 }  // namespace platform
