@@ -20,6 +20,7 @@
 #include "vexa/demo/VEXA_DemoCarBody.h"
 #include "vexa/platform/app/debug.h"
 #include "vexa/platform/physics/primitive_colliders.h"
+#include "vexa/platform/render/mesh.h"
 #include "vexa/platform/render/mesh_filter.h"
 #include "vexa/platform/runtime/runtime.h"
 #include "vexa/platform/runtime/time.h"
