@@ -246,6 +246,19 @@ function(vexa_long_tests folder)
   endforeach()
 endfunction()
 
+# Heavy tests: whole drives, probe runs and bench runs of the demo that take
+# minutes under ThreadSanitizer. They carry the label `heavy` besides their
+# own: the dev pass runs them under AddressSanitizer, and the ThreadSanitizer
+# pass leaves them out, its threads being those the shorter tests already run
+# on every worker (the solver's, the jobs', the deformation islands', the
+# audio's and the demo's short runs). `labels` are the test's other labels.
+function(vexa_heavy_tests labels)
+  foreach(test IN LISTS ARGN)
+    set_property(GLOBAL APPEND_STRING PROPERTY VEXA_LONG_TEST_LINES
+                 "set_tests_properties(\"${test}\" PROPERTIES LABELS \"${labels};heavy\")\n")
+  endforeach()
+endfunction()
+
 function(vexa_write_long_tests)
   get_property(lines GLOBAL PROPERTY VEXA_LONG_TEST_LINES)
   set(file "${CMAKE_CURRENT_BINARY_DIR}/vexa_long_tests.cmake")

@@ -3,6 +3,7 @@
 // log line at each of its phase changes, and a camera that keeps it in view.
 
 #include "vexa/demo/aircraft/QVG_AircraftAutopilot.h"
+#include "vexa/platform/math/color.h"
 
 namespace demo_app {
 

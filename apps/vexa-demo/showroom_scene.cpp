@@ -7,6 +7,7 @@
 #include "vexa/drivers/cameras/VEXA_ShowroomCamera.h"
 #include "vexa/platform/app/debug.h"
 #include "vexa/platform/physics/collider.h"
+#include "vexa/platform/physics/primitive_colliders.h"
 #include "vexa/platform/render/camera.h"
 #include "vexa/platform/render/camera_pipeline_data.h"
 #include "vexa/platform/render/light.h"

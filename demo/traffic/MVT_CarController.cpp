@@ -401,17 +401,9 @@ void MVT_CarController::Projector() {
 
 void MVT_CarController::CheckCloserVehicles() {
   closerVehicles.clear();
-  const MVT_SceneManager* registry = MVTSceneManager();
+  MVT_SceneManager* registry = MVTSceneManager();
   if (registry == nullptr) return;
-  const platform::Vector3 here = transform().position();
-  const platform::Vector3 forward = transform().forward();
-  for (const platform::Ref<MVT_CarController>& ref : registry->allVehicles) {
-    MVT_CarController* other = ref.get();
-    if (other == nullptr || other == this || !other->gameObject().activeInHierarchy()) continue;
-    const platform::Vector3 to = other->transform().position() - here;
-    if (to.magnitude() < 15.0f && platform::Vector3::Dot(to.normalized(), forward) > 0.0f)
-      closerVehicles.push_back(other);
-  }
+  registry->GatherCarsAhead(this, transform().position(), transform().forward(), 15.0f, closerVehicles);
 }
 
 void MVT_CarController::Sounds() { Horn(); }

@@ -95,10 +95,12 @@ void MVT_SceneManager::MVT_TrafficSpawner_OnSpawnerSpawned(MVT_TrafficSpawner* n
 
 void MVT_SceneManager::MVT_CarController_OnTrafficSpawned(MVT_CarController* newVehicle) {
   allVehicles = MvtWith(allVehicles, newVehicle, false);
+  ++vehicleListChanges_;
 }
 
 void MVT_SceneManager::MVT_CarController_OnTrafficDeSpawned(MVT_CarController* newVehicle) {
   if (MvtListed(allVehicles, newVehicle)) allVehicles = MvtWithout(allVehicles, newVehicle, false);
+  ++vehicleListChanges_;
 }
 
 void MVT_SceneManager::MVT_DontSpawnAround_OnDontSpawnAroundSpawned(MVT_DontSpawnAround* dontSpawnAround) {

@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "vexa/demo/traffic/MVT_NearbyCars.h"
 #include "vexa/demo/traffic/MVT_Singleton.h"
 #include "vexa/platform/scene/ref.h"
 
@@ -41,8 +42,21 @@ class MVT_SceneManager : public MVT_Singleton<MVT_SceneManager> {
   void MVT_DontSpawnAround_OnDontSpawnAroundSpawned(MVT_DontSpawnAround* dontSpawnAround);
   void MVT_DontSpawnAround_OnDontSpawnAroundDisabled(MVT_DontSpawnAround* dontSpawnAround);
 
+  // Appends to `out`, in the order of `allVehicles`, every present car other
+  // than `self` whose object is active, less than `radius` (at most 15 m)
+  // from `here` and ahead along `forward`.
+  void GatherCarsAhead(const MVT_CarController* self, const platform::Vector3& here, const platform::Vector3& forward,
+                       float radius, std::vector<MVT_CarController*>& out) {
+    nearbyCars_.Gather(allVehicles, vehicleListChanges_, self, here, forward, radius, out);
+  }
+
  protected:
   void Awake() override { UpdateEverything(); }
+
+ private:
+  MVT_NearbyCars nearbyCars_;
+  std::uint64_t vehicleListChanges_ = 0;  // cars enabled and disabled so far
+
   void OnEnable() override;
   void OnDisable() override;
 };

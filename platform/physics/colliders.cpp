@@ -265,7 +265,35 @@ void LogOnce(ColliderRec& rec, const std::string& text) {
   rec.excluded = true;
 }
 
+// The box's geometry, offset and Bullet box (half extents less a margin of at
+// most 4 cm) for the collider at this scale.
+void SetBoxShape(ColliderRec& rec, const BoxCollider& box, const Vector3& lossyScale, btBoxShape& bt) {
+  ShapeGeometry& g = rec.geom;
+  g.kind = ShapeKind::Box;
+  g.halfExtents = Vector3::Scale(box.size(), Abs(lossyScale)) * 0.5f;
+  rec.shapeOffset = ToBt(Vector3::Scale(box.center(), lossyScale));
+  const Vector3 e = g.halfExtents;
+  const float margin = std::min(0.04f, 0.25f * std::min({e.x, e.y, e.z}));
+  bt.setMargin(margin);
+  bt.setImplicitShapeDimensions(ToBt(e) - btVector3(margin, margin, margin));
+  g.volume = 8.0f * e.x * e.y * e.z;
+  g.inertia.xx = g.volume * (e.y * e.y + e.z * e.z) / 3.0f;
+  g.inertia.yy = g.volume * (e.x * e.x + e.z * e.z) / 3.0f;
+  g.inertia.zz = g.volume * (e.x * e.x + e.y * e.y) / 3.0f;
+}
+
 }  // namespace
+
+bool ResizeBoxInPlace(ColliderRec& rec, const Vector3& lossyScale) {
+  const auto* box = dynamic_cast<const BoxCollider*>(rec.collider);
+  if (box == nullptr || rec.excluded || rec.geom.kind != ShapeKind::Box || !rec.shape ||
+      rec.shape->getShapeType() != BOX_SHAPE_PROXYTYPE)
+    return false;
+  rec.geom = ShapeGeometry{};
+  rec.geom.cookSerial = ++g_colliderCookSerial;
+  SetBoxShape(rec, *box, lossyScale, static_cast<btBoxShape&>(*rec.shape));
+  return true;
+}
 
 void CookShape(ColliderRec& rec, const Vector3& lossyScale) {
   ShapeGeometry& g = rec.geom;
@@ -280,17 +308,9 @@ void CookShape(ColliderRec& rec, const Vector3& lossyScale) {
   std::unique_ptr<btCollisionShape> shape;
 
   if (auto* box = dynamic_cast<BoxCollider*>(c)) {
-    g.kind = ShapeKind::Box;
-    g.halfExtents = Vector3::Scale(box->size(), scale) * 0.5f;
-    rec.shapeOffset = ToBt(Vector3::Scale(box->center(), lossyScale));
-    const Vector3 e = g.halfExtents;
-    auto bt = std::make_unique<btBoxShape>(ToBt(e));
-    bt->setMargin(std::min(0.04f, 0.25f * std::min({e.x, e.y, e.z})));
+    auto bt = std::make_unique<btBoxShape>(btVector3(1, 1, 1));
+    SetBoxShape(rec, *box, lossyScale, *bt);
     shape = std::move(bt);
-    g.volume = 8.0f * e.x * e.y * e.z;
-    g.inertia.xx = g.volume * (e.y * e.y + e.z * e.z) / 3.0f;
-    g.inertia.yy = g.volume * (e.x * e.x + e.z * e.z) / 3.0f;
-    g.inertia.zz = g.volume * (e.x * e.x + e.y * e.y) / 3.0f;
   } else if (auto* sphere = dynamic_cast<SphereCollider*>(c)) {
     g.kind = ShapeKind::Sphere;
     g.radius = sphere->radius() * std::max({scale.x, scale.y, scale.z});

@@ -137,6 +137,10 @@ class WheelCollider final : public Collider {
   // `stepsBelowThreshold` while the body is slower than speedThreshold (m/s),
   // else `stepsAboveThreshold` (each at least 1).
   void ConfigureVehicleSubsteps(float speedThreshold, int stepsBelowThreshold, int stepsAboveThreshold);
+  // The substep set-up in force for this wheel.
+  float substepSpeedThreshold() const { return substepThreshold_; }
+  int substepsBelowThreshold() const { return substepsBelow_; }
+  int substepsAboveThreshold() const { return substepsAbove_; }
 
  protected:
   void OnEnable() override;

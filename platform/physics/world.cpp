@@ -359,7 +359,7 @@ void WorldImpl::ForgetCollider(std::uint64_t serial) {
 
 void WorldImpl::MarkShape(ColliderRec& rec) {
   rec.shapeDirty = true;
-  structureDirty_ = true;
+  shapesDirty_ = true;
 }
 
 void WorldImpl::MarkFilter(BodyRec& rec) {
@@ -512,7 +512,7 @@ void WorldImpl::IgnoreLayers(int a, int b, bool ignore) {
 // Sync
 
 bool WorldImpl::NeedsSync() const {
-  return structureDirty_ || filterDirtyAll_ || Transform::poseWriteSerial() != poseSerial_ ||
+  return structureDirty_ || shapesDirty_ || filterDirtyAll_ || Transform::poseWriteSerial() != poseSerial_ ||
          Transform::hierarchySerial() != hierarchySerial_;
 }
 
@@ -534,6 +534,7 @@ void WorldImpl::Sync() {
   if (structure || hierarchy) ResolveAttachments();
   if (bodiesUnsorted_) SortBodiesByDepth();
   SyncPoses(structure || hierarchy);
+  shapesDirty_ = false;
   CookDirtyShapes();
   for (BodyRec* body : bodyOrder_)
     if (body->compoundDirty) RebuildCompound(*body);
@@ -687,6 +688,16 @@ void WorldImpl::CookDirtyShapes() {
     if (c->collider == nullptr || !c->shapeDirty) continue;
     CheckChange("a collider's shape changed");
     const bool wasTrigger = c->trigger;
+    // A trigger box that stays a trigger on its layer (a sensor resized each
+    // step) keeps its shape and its place in the broadphase: triggers are no
+    // part of their body's compound, so the body is not rebuilt either.
+    if (wasTrigger && c->collider->isTrigger() && c->layer == c->collider->gameObject().layer() &&
+        ResizeBoxInPlace(*c, c->syncedScale)) {
+      c->material = c->collider->material_;
+      c->shapeDirty = false;
+      c->placed = false;
+      continue;
+    }
     if (c->inWorld) RemoveFromBullet(*c);
     if (c->body != nullptr) DetachCompound(*c->body);
     c->trigger = c->collider->isTrigger();

@@ -213,6 +213,38 @@ TEST_F(PhysicsContacts, TriggerReportsEnterStayEveryStepAndExit) {
   EXPECT_NEAR(ball->velocity().y, -5.0f, 1e-4f);
 }
 
+TEST_F(PhysicsContacts, ASensorBoxResizedEveryStepFollowsItsSizeAndAllocatesNothing) {
+  BoxGround();
+  GameObject* post = GameObject::Create("Post");
+  post->transform().SetPosition({0, 0.5f, 5});
+  post->AddComponent<BoxCollider>();
+  post->AddComponent<ContactProbe>("Post");
+  Rigidbody* car = Body(Kind::Box, {0, 0.5f, 0}, "Car");
+  GameObject* sensor = GameObject::Create("Sensor");
+  sensor->transform().SetParent(&car->transform(), false);
+  auto* box = sensor->AddComponent<BoxCollider>();
+  box->SetIsTrigger(true);
+  box->SetSize({0.5f, 0.5f, 0.1f});
+  Steps(20);  // the car settles on the ground
+  PhysicsWorld& world = Physics::world();
+  float depth = 0.1f;
+  auto grow = [&] {
+    depth += 0.1f;
+    box->SetSize({0.5f, 0.5f, depth});
+    box->SetCenter({0, 0, depth * 0.5f});
+    world.SimulateStep(0.02f);
+    world.AfterSimulateStep();
+  };
+  grow();
+  AllocationScope scope;
+  while (depth < 4.0f) grow();
+  EXPECT_EQ(scope.count(), 0u);  // before it reaches the post
+  for (int i = 0; i < 20 && Count("Post", "TriggerEnter") == 0; ++i) grow();
+  // The post's near face is 4.5 m ahead of the car's centre.
+  EXPECT_NEAR(depth, 4.5f, 0.15f);
+  EXPECT_NEAR(car->transform().position().y, 0.5f, 0.02f);  // still resting on the ground
+}
+
 // ---------------------------------------------------------------------------
 // Layers and ignored pairs
 

@@ -340,6 +340,9 @@ float CastReach(const WorldImpl& world, const Vector3& origin, float distance, f
 
 // Cooks a collider's shape from its component (main thread).
 void CookShape(ColliderRec& rec, const Vector3& lossyScale);
+// Gives a cooked box collider its current size, centre and scale in the
+// shape it has (no new shape); false for any other collider.
+bool ResizeBoxInPlace(ColliderRec& rec, const Vector3& lossyScale);
 
 // ---------------------------------------------------------------------------
 // The world
@@ -448,6 +451,7 @@ class WorldImpl {
   void SortBodiesByDepth();
 
   bool structureDirty_ = true;
+  bool shapesDirty_ = false;  // a collider's shape is to be cooked again
   bool filterDirtyAll_ = false;
   bool bodiesUnsorted_ = false;
   std::uint64_t poseSerial_ = ~std::uint64_t{0};

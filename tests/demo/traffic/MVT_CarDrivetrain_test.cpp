@@ -1,6 +1,6 @@
 // The traffic car's drivetrain: idle and rev cut, the automatic clutch, the
 // gear speeds and the gearbox with its cool-down, the wheel requests and the
-// torque curve.
+// torque curve, and the wheels' substeps.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -208,6 +208,18 @@ TEST_F(MvtCarDrivetrainTest, TheTorqueCurvePassesThroughItsKeysAndHoldsItsEnds) 
   }
   EXPECT_GT(car_->engineTorqueCurve.Evaluate(2400), 100.0f);
   EXPECT_LT(car_->engineTorqueCurve.Evaluate(2400), 200.0f);
+}
+
+TEST_F(MvtCarDrivetrainTest, EveryWheelSubstepsNineTimesBelowFiveMetresASecondAndSixAbove) {
+  std::vector<platform::WheelCollider*> wheels;
+  car_->gameObject().GetComponentsInChildren<platform::WheelCollider>(wheels, true);
+  ASSERT_EQ(wheels.size(), car_->wheels.size());
+  ASSERT_FALSE(wheels.empty());
+  for (const platform::WheelCollider* wheel : wheels) {
+    EXPECT_FLOAT_EQ(wheel->substepSpeedThreshold(), 5.0f) << wheel->name();
+    EXPECT_EQ(wheel->substepsBelowThreshold(), 9) << wheel->name();
+    EXPECT_EQ(wheel->substepsAboveThreshold(), 6) << wheel->name();
+  }
 }
 
 }  // namespace

@@ -3,12 +3,14 @@
 // close ahead and the horn.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <tuple>
 #include <vector>
 
 #include "vexa/demo/traffic/MVT.h"
 #include "vexa/demo/traffic/MVT_CarController.h"
+#include "vexa/demo/traffic/MVT_SceneManager.h"
 #include "vexa/platform/audio/audio_clip.h"
 #include "vexa/platform/audio/audio_source.h"
 #include "vexa/platform/physics/primitive_colliders.h"
@@ -185,6 +187,45 @@ TEST_F(MvtCarProbesTest, TheNearbyListHoldsActiveCarsCloseAhead) {
   parked->gameObject().SetActive(false);
   car_->Update();
   EXPECT_EQ(car_->closerVehicles, (std::vector<MVT_CarController*>{close}));
+}
+
+// Cars strewn over cell borders (negative coordinates among them), some of
+// them inactive: the list is every car the plain rule admits, in the order of
+// the registry, and follows a car disabled or enabled within the same frame.
+TEST_F(MvtCarProbesTest, TheNearbyListIsTheRuleAppliedToEveryCarInRegistryOrder) {
+  car_->transform().SetPosition(Vector3(0.5f, 0, 0.5f));
+  car_->transform().SetRotation(platform::Quaternion::Euler(0, 30, 0));
+  std::vector<MVT_CarController*> others;
+  unsigned seed = 7;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<float>((seed >> 8) & 0xffff) / 65535.0f;
+  };
+  for (int i = 0; i < 30; ++i) {
+    others.push_back(Car(Vector3(next() * 40 - 20, next() * 2, next() * 40 - 20), true));
+    if (i % 7 == 3) others.back()->gameObject().SetActive(false);
+  }
+  auto expected = [&] {
+    std::vector<MVT_CarController*> list;
+    const Vector3 here = car_->transform().position();
+    for (const Ref<MVT_CarController>& ref : MVT_SceneManager::Instance()->allVehicles) {
+      MVT_CarController* other = ref.get();
+      if (other == nullptr || other == car_ || !other->gameObject().activeInHierarchy()) continue;
+      const Vector3 to = other->transform().position() - here;
+      if (to.magnitude() < 15.0f && Vector3::Dot(to.normalized(), car_->transform().forward()) > 0.0f)
+        list.push_back(other);
+    }
+    return list;
+  };
+  car_->Update();
+  ASSERT_GE(car_->closerVehicles.size(), 3u);
+  EXPECT_EQ(car_->closerVehicles, expected());
+  MVT_CarController* gone = car_->closerVehicles[1];
+  gone->gameObject().SetActive(false);
+  others[3]->gameObject().SetActive(true);
+  car_->Update();
+  EXPECT_EQ(std::count(car_->closerVehicles.begin(), car_->closerVehicles.end(), gone), 0);
+  EXPECT_EQ(car_->closerVehicles, expected());
 }
 
 TEST_F(MvtCarProbesTest, TheHornSoundsOnceAfterTenSecondsBehindASlowCarWithoutAReason) {
