@@ -19,6 +19,7 @@
 #include "vexa/platform/app/debug.h"
 #include "vexa/platform/app/text_format.h"
 #include "vexa/platform/physics/collider.h"
+#include "vexa/platform/physics/rigidbody.h"
 #include "vexa/platform/render/camera.h"
 #include "vexa/platform/render/camera_pipeline_data.h"
 #include "vexa/platform/runtime/runtime.h"
@@ -344,6 +345,15 @@ void VEXA_SceneManager::Transport(VEXA_CarController* vehicle, platform::Vector3
   VEXA_Camera* camera = activePlayerCamera.get();
   if (camera != nullptr && camera->TargetVehicle() == vehicle) camera->ResetHoodMotion();
 
+  // Bodies jointed below the root (attached parts) keep their pose relative to
+  // it; left where they were, their joints would drag the car back.
+  const platform::Quaternion toRoot = platform::Quaternion::Inverse(body->rotation());
+  const platform::Vector3 rootFrom = body->position();
+  for (platform::Rigidbody* part : vehicle->gameObject().GetComponentsInChildren<platform::Rigidbody>(true)) {
+    if (part == body || (trailerBody != nullptr && part == trailerBody)) continue;
+    TeleportBody(part, position + rotation * (toRoot * (part->position() - rootFrom)),
+                 rotation * (toRoot * part->rotation()), resetVelocity);
+  }
   TeleportBody(body, position, rotation, resetVelocity);
   ResetWheels(*vehicle);
   if (resetVelocity)
