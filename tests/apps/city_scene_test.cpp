@@ -3,8 +3,8 @@
 // and sidewalk is within reach of no more lamps than a lit draw takes, and
 // the road tile below each lamp is within its reach, so each lamp lights
 // its patch; each area's first arrival slot is level
-// ground a car comes to rest on; a car driven off the cliff road falls
-// towards the sea; and the registry's three cars differ in mass and top
+// ground a car comes to rest on; a car driven off the cliff road is put
+// back on the road by the fall recovery; and the registry's three cars differ in mass and top
 // speed and each gets to 50 km/h on the avenue from area 01.
 
 #include <gtest/gtest.h>
@@ -20,6 +20,7 @@
 #include "vexa/core/drivetrain/VEXA_Engine.h"
 #include "vexa/demo/VEXA_Demo.h"
 #include "vexa/demo/city/LindmoorCity.h"
+#include "vexa/demo/world/LindmoorVehicleRecovery.h"
 #include "vexa/platform/input/devices.h"
 #include "vexa/platform/input/input_system.h"
 #include "vexa/platform/physics/rigidbody.h"
@@ -30,6 +31,7 @@
 #include "vexa/platform/render/screen.h"
 #include "vexa/platform/render/texture.h"
 #include "vexa/platform/runtime/runtime.h"
+#include "vexa/platform/runtime/time.h"
 #include "vexa/platform/scene/game_object.h"
 #include "vexa/platform/scene/scene.h"
 #include "tests/support/runtime_fixture.h"
@@ -39,7 +41,7 @@ namespace {
 
 using QuorvaneGames::LindmoorCity;
 
-TEST(LindmoorCityLayout, HoldsTheEightReservedAreasOnTheIslandOnlyTheAirfieldAvailable) {
+TEST(LindmoorCityLayout, HoldsTheEightReservedAreasOnTheIslandTheBuiltOnesAvailable) {
   const LindmoorCity& city = LindmoorCity::Default();
   const char* titles[] = {"Service stations", "Damage yard", "Freight railway", "Tunnel",
                           "Street furniture", "Airfield", "Clearance test", "Cliff edge"};
@@ -48,7 +50,7 @@ TEST(LindmoorCityLayout, HoldsTheEightReservedAreasOnTheIslandOnlyTheAirfieldAva
     const QuorvaneGames::LindmoorCityArea* area = city.Area(number);
     ASSERT_NE(area, nullptr) << number;
     EXPECT_EQ(area->title, titles[number - 1]);
-    EXPECT_EQ(area->available, number == 6) << area->title;
+    EXPECT_EQ(area->available, number == 1 || number == 2 || number == 3 || number == 6 || number == 8) << area->title;
     EXPECT_FALSE(area->description.empty() || area->tip.empty()) << area->title;
     ASSERT_FALSE(area->arrivals.empty()) << area->title;
     for (const platform::Vector3& slot : area->arrivals) EXPECT_TRUE(LindmoorCity::OnIsland(slot)) << area->title;
@@ -148,21 +150,32 @@ TEST_F(CitySceneTest, ACarDroppedOnEachAreasFirstArrivalSlotStandsStillWithinTwo
   }
 }
 
-TEST_F(CitySceneTest, ACarDrivenOffTheCliffRoadFallsTowardsTheSea) {
+TEST_F(CitySceneTest, ACarDrivenOffTheCliffRoadIsPutBackOnTheRoadAtRestInTheStepAfterItFallsBelowSixty) {
   Load(false);
+  platform::Time::SetCaptureDeltaTime(platform::Time::fixedDeltaTime());  // one physics step per frame
+  auto* recovery = platform::FindObjectOfType<QuorvaneGames::Lindmoor::LindmoorVehicleRecovery>();
+  ASSERT_NE(recovery, nullptr);
+  EXPECT_EQ(recovery->fallHeight, -60.0f);
   const QuorvaneGames::LindmoorCityArea* cliff = LindmoorCity::Default().Area(8);
   Place(cliff->arrivals.front(), cliff->heading);
   platform::InputSystem& input = platform::InputSystem::Current();
   platform::Keyboard* keys = platform::Keyboard::current();
   if (keys == nullptr) keys = &input.AddDevice<platform::Keyboard>();
   input.Press((*keys)[platform::Key::W]);
-  float lowest = 0.0f;
-  for (int frame = 0; frame < 1000 && lowest > -60.0f; ++frame) {
+  platform::Vector3 before;
+  for (int frame = 0; frame < 1500 && recovery->RecoveryCount() == 0; ++frame) {
+    before = Player()->transform().position();
     rt().Frame();
-    lowest = std::min(lowest, Player()->transform().position().y);
   }
-  EXPECT_LT(lowest, -60.0f);
-  EXPECT_LT(Player()->transform().position().x, LindmoorCity::kMinX) << "off the island's west edge";
+  ASSERT_EQ(recovery->RecoveryCount(), 1);
+  EXPECT_LT(before.y, -60.0f) << "below the fall height after the step before";
+  EXPECT_LT(before.x, LindmoorCity::kMinX) << "off the island's west edge";
+  const platform::Vector3 p = Player()->transform().position();
+  EXPECT_GT(p.y, 0.0f);
+  EXPECT_GT(p.x, LindmoorCity::kMinX);
+  EXPECT_NEAR(p.z, cliff->arrivals.front().z, 3.0f) << "on the road";
+  EXPECT_LT(Player()->Rigid()->velocity().magnitude(), 0.5f) << "at rest after the step that recovered it";
+  input.Release((*keys)[platform::Key::W]);
 }
 
 TEST_F(CitySceneTest, TheThreeRegistryCarsDifferAndEachReachesFiftyFromAreaOne) {
