@@ -285,20 +285,27 @@ void AddDamageYard(const AreaKit& kit, const AreaSounds& sounds) {
     AreaLight(*root, foot + Vector3(0.0f, 9.5f, 0.0f), Color(1.0f, 0.97f, 0.9f), 30.0f, kit.night ? 3.0f : 1.0f);
   }
 
-  // Hammer: a heavy head on an arm, hung from a gantry over its bay, swinging along the bay.
+  // Hammer: a heavy head on an arm, hung from a gantry, swinging across its bay (a car parks in it along z).
   const Vector3 hammerBay = QuorvaneGames::LindmoorCity::Default().Area(2)->plotCenter + Vector3(-20.0f, 0.0f, 8.0f);
   for (int side = -1; side <= 1; side += 2)
-    AreaBox(kit, "Gantry leg", kit.looks.metal, hammerBay + Vector3(0.0f, 3.5f, side * 3.2f), {0.5f, 7.0f, 0.5f}, true);
-  AreaBox(kit, "Gantry beam", kit.looks.metal, hammerBay + Vector3(0.0f, 7.2f, 0.0f), {0.6f, 0.4f, 7.0f}, false);
-  GameObject* hammer = YardMachineBody(kit, "Hammer", hammerBay + Vector3(0.0f, 1.5f, 0.0f), {1.2f, 1.2f, 1.2f}, 800.0f);
+    AreaBox(kit, "Gantry leg", kit.looks.metal, hammerBay + Vector3(side * 6.8f, 3.6f, 0.0f), {0.5f, 7.2f, 0.5f}, true);
+  AreaBox(kit, "Gantry beam", kit.looks.metal, hammerBay + Vector3(0.0f, 7.4f, 0.0f), {14.1f, 0.4f, 0.6f}, false);
+  GameObject* hammer = YardMachineBody(kit, "Hammer", hammerBay + Vector3(0.0f, 1.2f, 0.0f), {1.2f, 1.2f, 1.2f}, 800.0f);
+  AddShape("Hammer arm", kit.content->box.get(), kit.looks.metal, {}, {}, {0.15f, 5.2f, 0.15f})
+      ->transform().SetParent(&hammer->transform(), false);
+  hammer->transform().Find("Hammer arm")->SetLocalPosition({0.0f, 3.2f, 0.0f});
   GameObject* hingeAt = GameObject::Create("Hinge Point", &root->transform());
   hingeAt->transform().SetPosition(hammerBay + Vector3(0.0f, 7.0f, 0.0f));
-  YardHinge(*hammer, {0.0f, 5.5f, 0.0f}, {0.0f, 0.0f, 1.0f}, true);
+  platform::ConfigurableJoint* hammerHinge = YardHinge(*hammer, {0.0f, 5.8f, 0.0f}, {0.0f, 0.0f, 1.0f}, true);
+  hammerHinge->SetAngularXMotion(platform::ConfigurableJointMotion::Limited);
+  hammerHinge->SetLowAngularXLimit(platform::SoftJointLimit{-75.0f, 0.2f, 0.0f});
+  hammerHinge->SetHighAngularXLimit(platform::SoftJointLimit{75.0f, 0.2f, 0.0f});
   auto* swing = hammer->AddComponent<QuorvaneGames::VEXA_CrashHammer>();
   swing->hingePoint = platform::Ref<platform::Transform>(&hingeAt->transform());
-  swing->torque = {25.0f, 0.0f, 0.0f};
+  // Driven a little below the pendulum's own rate (about 1.3 rad/s) it swings hard; the joint stops it at 75 degrees.
+  swing->torque = {8.0f, 0.0f, 0.0f};
   swing->length = 1.0f;
-  swing->speed = 1.4f;
+  swing->speed = 1.0f;
   YardAudio(*hammer, sounds, true, 2.0f);
 
   // Press: a plate pumping up and down over its bay.

@@ -4,12 +4,14 @@
 // the road tile below each lamp is within its reach, so each lamp lights
 // its patch; each area's first arrival slot is level
 // ground a car comes to rest on; a car driven off the cliff road is put
-// back on the road by the fall recovery; and the registry's three cars differ in mass and top
+// back on the road by the fall recovery; a car driven into the damage
+// yard's hammer bay is damaged by the hammer; and the registry's three cars differ in mass and top
 // speed and each gets to 50 km/h on the avenue from area 01.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,7 @@
 #include "vexa/core/scene/VEXA_SceneManager.h"
 #include "vexa/core/vehicle/VEXA_CarController.h"
 #include "vexa/core/drivetrain/VEXA_Engine.h"
+#include "vexa/damage/VEXA_Damage.h"
 #include "vexa/demo/VEXA_Demo.h"
 #include "vexa/demo/city/LindmoorCity.h"
 #include "vexa/demo/world/LindmoorVehicleRecovery.h"
@@ -176,6 +179,30 @@ TEST_F(CitySceneTest, ACarDrivenOffTheCliffRoadIsPutBackOnTheRoadAtRestInTheStep
   EXPECT_NEAR(p.z, cliff->arrivals.front().z, 3.0f) << "on the road";
   EXPECT_LT(Player()->Rigid()->velocity().magnitude(), 0.5f) << "at rest after the step that recovered it";
   input.Release((*keys)[platform::Key::W]);
+}
+
+TEST_F(CitySceneTest, ACarDrivenIntoTheHammersBayIsDamagedByTheSwingingHammer) {
+  Load(false);
+  platform::Time::SetCaptureDeltaTime(platform::Time::fixedDeltaTime());  // one physics step per frame
+  ASSERT_NE(platform::GameObject::Find("Hammer"), nullptr);
+  // The hammer hangs over its bay at the yard's west side, swinging along x across a car parked along z.
+  const platform::Vector3 bay = LindmoorCity::Default().Area(2)->plotCenter + platform::Vector3(-20.0f, 0.0f, 8.0f);
+  Place({bay.x, 0.5f, bay.z + 9.0f}, 180.0f);
+  rt().RunFrames(60);  // settled, past the spawn protection
+  auto* damage = Player()->gameObject().GetComponentInChildren<QuorvaneGames::VEXA_Damage>(true);
+  ASSERT_NE(damage, nullptr);
+  const float before = damage->GetOverallDamageRatio();
+  platform::InputSystem& input = platform::InputSystem::Current();
+  platform::Keyboard* keys = platform::Keyboard::current();
+  if (keys == nullptr) keys = &input.AddDevice<platform::Keyboard>();
+  input.Press((*keys)[platform::Key::W]);
+  for (int frame = 0; frame < 300 && Player()->transform().position().z > bay.z + 5.0f; ++frame) rt().Frame();
+  input.Release((*keys)[platform::Key::W]);
+  input.Press((*keys)[platform::Key::Space]);  // the handbrake stops it in the bay
+  for (int frame = 0; frame < 500 && damage->GetOverallDamageRatio() <= before; ++frame) rt().Frame();
+  input.Release((*keys)[platform::Key::Space]);
+  EXPECT_GT(damage->GetOverallDamageRatio(), before);
+  EXPECT_LT(std::abs(Player()->transform().position().z - bay.z), 5.0f) << "hit in the bay";
 }
 
 TEST_F(CitySceneTest, TheThreeRegistryCarsDifferAndEachReachesFiftyFromAreaOne) {
