@@ -13,6 +13,7 @@
 
 #include "apps/vexa-demo/airfield_scene.h"
 #include "apps/vexa-demo/city_map.h"
+#include "apps/vexa-demo/city_areas.h"
 #include "apps/vexa-demo/drive_scene.h"
 #include "apps/vexa-demo/hud.h"
 #include "apps/vexa-demo/input_debugger.h"
@@ -533,6 +534,10 @@ void AddCityAreas(CityBuilder& b, const LindmoorCity& layout) {
   for (const auto& [c, yaw] : pieces) {
     const float length = yaw == 0.0f ? 4.0f : step;
     b.Box(CityContent::Ballast, CityContent::Ballast, c + Vector3(0.0f, 0.015f, 0.0f), {3.2f, 0.03f, length}, yaw, 2.0f);
+    // Sleepers under the rails, about every 0.7 m.
+    for (float s = -length * 0.5f + 0.35f; s < length * 0.5f; s += 0.7f)
+      b.Box(CityContent::Bark, CityContent::Bark, c + platform::Quaternion::Euler(0.0f, yaw, 0.0f) * Vector3(0.0f, 0.035f, s),
+            {2.4f, 0.04f, 0.22f}, yaw, 1.0f);
     for (int side = -1; side <= 1; side += 2) {
       const platform::Quaternion q = platform::Quaternion::Euler(0.0f, yaw, 0.0f);
       b.Box(CityContent::Rail, CityContent::Rail, c + q * Vector3(side * 0.72f, 0.05f, 0.0f), {0.08f, 0.06f, length},
@@ -805,6 +810,10 @@ void BuildCityScene(DemoContent& content, bool night) {
   }
 
   AddCityAircraft();
+  AddCityTestAreas(content, night,
+                   {city.materials[CityContent::Metal], city.materials[CityContent::Paving],
+                    city.materials[CityContent::Asphalt], city.materials[CityContent::Marking],
+                    city.materials[CityContent::LampHead]});
   RegisterCityCars(content);
   const QuorvaneGames::LindmoorCityArea* area = layout.Area(g_cityStartArea);
   const Vector3 spawn = area->arrivals[area->levelArrival];
