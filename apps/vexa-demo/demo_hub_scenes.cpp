@@ -9,6 +9,7 @@
 #include "vexa/demo/VEXA_CameraCarSelection.h"
 #include "vexa/demo/VEXA_CarSelectionExample.h"
 #include "vexa/demo/VEXA_DemoAIO.h"
+#include "vexa/demo/VEXA_DemoHud.h"
 #include "vexa/demo/VEXA_DemoRegistryCars.h"
 #include "vexa/demo/VEXA_UI_ReplayDemoHint.h"
 #include "vexa/demo/VEXA_UI_SceneSelector.h"
@@ -169,10 +170,24 @@ platform::Transform* HubMark(const char* name, Vector3 at) {
   return &mark->transform();
 }
 
+// The city's own screen-space canvases (the touch controls and the heads-up
+// display) stay hidden behind the menu.
+void HideCityCanvasesForMenu() {
+  for (platform::Canvas* canvas : platform::FindObjectsOfType<platform::Canvas>(true)) {
+    GameObject& object = canvas->gameObject();
+    if (object.name() == QuorvaneGames::VEXA_DemoHud::CanvasName || object.name() == "VEXA UI Canvas")
+      object.SetActive(false);
+  }
+}
+
 void BuildMenuScene(DemoContent& content) {
   BuildCityScene(content, false);
-  // The player camera circles the city's centre slowly behind the menu.
-  if (auto* camera = platform::FindObjectOfType<QuorvaneGames::VEXA_Camera>()) {
+  HideCityCanvasesForMenu();
+  // The player camera circles the city's centre slowly behind the menu. The
+  // scene is dormant while it is built, so the lookup includes inactive
+  // objects; the camera's own follow mode is off, so the orbit alone places it.
+  if (auto* camera = platform::FindObjectOfType<QuorvaneGames::VEXA_Camera>(true)) {
+    camera->SetEnabled(false);
     auto* orbit = camera->gameObject().AddComponent<QuorvaneGames::VEXA_CameraCarSelection>();
     orbit->target = platform::Ref<platform::Transform>(HubMark("Menu View", {0.0f, 0.0f, 0.0f}));
     orbit->distance = 180.0f;
@@ -260,7 +275,7 @@ void BuildCarSelectionScene(DemoContent& content) {
   GameObject::Create("VEXA_SceneManager")->AddComponent<QuorvaneGames::VEXA_SceneManager>();
   AddPlayerCamera();
   platform::Transform* spot = HubMark("Display Spot", {0.0f, 0.6f, 0.0f});
-  auto* camera = platform::FindObjectOfType<QuorvaneGames::VEXA_Camera>();
+  auto* camera = platform::FindObjectOfType<QuorvaneGames::VEXA_Camera>(true);  // the scene is still dormant
   if (camera != nullptr) {
     auto* orbit = camera->gameObject().AddComponent<QuorvaneGames::VEXA_CameraCarSelection>();
     orbit->target = platform::Ref<platform::Transform>(spot);
