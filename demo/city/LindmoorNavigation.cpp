@@ -252,13 +252,16 @@ bool LindmoorNavigation::TryTravel(int index, std::string& reason) {
   const Vector3 from = player->transform().position();
   const Quaternion delta = rotation * Quaternion::Inverse(player->transform().rotation());
   const Vector3 to = *arrival;
+  // Each body's interpolation as it was before the move: the transport
+  // switches it off for a step on the bodies it moves itself.
+  for (const BodyPose& pose : run.captured)
+    if (Rigidbody* body = pose.body.get(); body != nullptr && run.movedBodies.find(body) == run.movedBodies.end())
+      run.movedBodies.emplace(body, std::make_pair(pose.body, static_cast<int>(body->interpolation())));
   VEXA::Transport(platform::Ref<VEXA_CarController>(player), to, rotation, true);
 
   for (const BodyPose& pose : run.captured) {
     Rigidbody* body = pose.body.get();
     if (body == nullptr) continue;
-    if (run.movedBodies.find(body) == run.movedBodies.end())
-      run.movedBodies.emplace(body, std::make_pair(pose.body, static_cast<int>(body->interpolation())));
     body->SetInterpolation(platform::RigidbodyInterpolation::None);
     const Vector3 position = to + delta * (pose.position - from);
     const Quaternion turned = delta * pose.rotation;
