@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -64,7 +65,9 @@ struct CityMapCanvas {
 // A sign's world-space canvas over an area's entrance, on a post with a
 // lamp that is lit at night.
 void AddCityEntranceSign(DemoContent& content, platform::Transform& parent, const LindmoorCityArea& area, bool night) {
-  const std::string number = (area.number < 10 ? "0" : "") + std::to_string(area.number);
+  char digits[16];
+  std::snprintf(digits, sizeof digits, "%02d", area.number);
+  const std::string number(digits);
   platform::GameObject* post = platform::GameObject::CreatePrimitive(platform::PrimitiveType::Cylinder);
   post->SetName("Entrance Post " + number);
   // The post only shows where the sign stands: it must not block the road it stands by.
