@@ -93,7 +93,7 @@ void RunGroups(void* context, int begin, int end) {
       s.origin = command.origin;
       s.direction = command.direction.normalized();
       s.radius = command.radius;
-      s.filter = MakeFilter(world, command.layerMask, command.triggers);
+      s.filter = MakeFilter(world, command.layerMask, command.triggers, command.forLayer);
       s.live = s.direction.sqrMagnitude() > 0.0f && command.distance >= 0.0f && command.radius >= 0.0f;
       s.reach = s.live ? CastReach(world, s.origin, command.distance, s.radius) : 0.0f;
     }
@@ -186,7 +186,7 @@ JobHandle RaycastCommand::ScheduleBatch(std::span<const RaycastCommand> commands
                             c.origin = cmd.from;
                             c.direction = cmd.direction.normalized();
                             c.radius = 0.0f;
-                            f = detail::MakeFilter(world, cmd.layerMask, cmd.triggers);
+                            f = detail::MakeFilter(world, cmd.layerMask, cmd.triggers, cmd.forLayer);
                             castDistance = cmd.distance;
                           });
 }
@@ -200,7 +200,7 @@ JobHandle SpherecastCommand::ScheduleBatch(std::span<const SpherecastCommand> co
                             c.origin = cmd.origin;
                             c.direction = cmd.direction.normalized();
                             c.radius = cmd.radius;
-                            f = detail::MakeFilter(world, cmd.layerMask, cmd.triggers);
+                            f = detail::MakeFilter(world, cmd.layerMask, cmd.triggers, cmd.forLayer);
                             castDistance = cmd.distance;
                           });
 }

@@ -30,6 +30,10 @@ struct RaycastCommand {
   float distance = Physics::kInfinity;          // m
   int layerMask = Physics::kDefaultRaycastLayers;
   QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal;
+  // The layer of the object the cast is made for, or -1 for none: a collider
+  // whose excluded layers contain it is not hit, as it would not touch that
+  // object.
+  int forLayer = -1;
 
   // results must hold commands.size() * maxHits entries; command i writes
   // results[i * maxHits ...], nearest first, empty hits after its last one.
@@ -66,6 +70,7 @@ struct SpherecastCommand {
   float distance = Physics::kInfinity;          // m
   int layerMask = Physics::kDefaultRaycastLayers;
   QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal;
+  int forLayer = -1;                            // as RaycastCommand::forLayer
 
   static JobHandle ScheduleBatch(std::span<const SpherecastCommand> commands, std::span<RaycastHit> results,
                                  int minCommandsPerJob, int maxHits = 1);

@@ -74,7 +74,9 @@ class Collider : public Component {
   void SetProvidesContacts(bool on) { providesContacts_ = on; }
   // Layers this collider never touches, whatever the layer matrix says, and
   // layers it touches although the layer matrix ignores the pair. Exclusion
-  // wins over inclusion.
+  // wins over inclusion. A query made for an object's layer (the cast
+  // commands' forLayer, a host wheel's ground ray) does not see a collider
+  // that excludes that layer.
   LayerMask excludeLayers() const { return excludeLayers_; }
   void SetExcludeLayers(LayerMask mask);
   LayerMask includeLayers() const { return includeLayers_; }

@@ -364,7 +364,9 @@ bool Accepts(const ColliderRec& rec, const QueryFilter& filter) {
   if (!rec.Queryable()) return false;
   if (rec.trigger && !filter.hitTriggers) return false;
   const int layer = rec.collider->gameObject().layer();
-  return (filter.layerMask & (1 << layer)) != 0;
+  if ((filter.layerMask & (1 << layer)) == 0) return false;
+  // The collider's own mask, read as it is now, like its object's layer.
+  return filter.forLayer < 0 || !rec.collider->excludeLayers().Contains(filter.forLayer);
 }
 
 void QueryEngine::GatherCast(const Vector3& origin, const Vector3& direction, float distance, float radius,
@@ -688,9 +690,10 @@ void CastSweepGroup(const WorldImpl& world, const GroupSweep* sweeps, int count,
   }
 }
 
-QueryFilter MakeFilter(const WorldImpl& world, int layerMask, QueryTriggerInteraction triggers) {
+QueryFilter MakeFilter(const WorldImpl& world, int layerMask, QueryTriggerInteraction triggers, int forLayer) {
   QueryFilter f;
   f.layerMask = layerMask;
+  f.forLayer = forLayer >= 0 && forLayer < LayerMask::kLayerCount ? forLayer : -1;
   f.hitTriggers = triggers == QueryTriggerInteraction::Collide ||
                   (triggers == QueryTriggerInteraction::UseGlobal && world.queriesHitTriggers);
   return f;

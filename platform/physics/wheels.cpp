@@ -175,6 +175,7 @@ void WheelSet::Prepare(const Work& work, Contact& w, float dt, int substeps) {
     const int layer = wheel.gameObject().layer();
     for (int j = 0; j < 32; ++j)
       if (!world_.LayersIgnored(layer, j)) filter.layerMask |= 1 << j;
+    filter.forLayer = layer;  // what excludes the wheel's layer is not its ground
     candidates_.clear();
     const Vector3 down = -up;
     world_.queries.GatherCast(work.top, down, travel + radius, 0.0f, filter, candidates_);

@@ -257,10 +257,14 @@ class ContactDispatcher {
 struct QueryFilter {
   int layerMask = -1;
   bool hitTriggers = true;
+  // The layer of the object the query is made for (0..31), or -1: colliders
+  // whose excluded layers contain it are not seen.
+  int forLayer = -1;
 };
 
-// The filter a query's layer mask and trigger choice make in this world.
-QueryFilter MakeFilter(const WorldImpl& world, int layerMask, QueryTriggerInteraction triggers);
+// The filter a query's layer mask, trigger choice and the layer it is made
+// for (-1 or any value outside 0..31: none) make in this world.
+QueryFilter MakeFilter(const WorldImpl& world, int layerMask, QueryTriggerInteraction triggers, int forLayer = -1);
 
 // Finds and tests candidates. One per world for the main thread; batches
 // gather with it and test on the workers.
