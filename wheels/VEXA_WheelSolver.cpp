@@ -107,8 +107,10 @@ void VEXA_WheelSolver::CollectAndRegister() {
   stationsX.assign(n, 0.0f);
   stationsZ.assign(n, 0.0f);
 
-  // The probes hit every layer the first wheel's layer collides with.
+  // The probes hit every layer the first wheel's layer collides with, and
+  // pass through colliders that exclude that layer.
   const int wheelLayer = wheels[0]->gameObject().layer();
+  probeLayer = wheelLayer;
   layerMask = 0;
   for (int layer = 0; layer < 32; ++layer)
     if (!platform::Physics::GetIgnoreLayerCollision(wheelLayer, layer))
@@ -312,6 +314,7 @@ bool VEXA_WheelSolver::Gather(VEXA_WheelSolverSlot& slot, VEXA_WheelSolverWorld:
   slot.rotation = rotation;
   slot.deltaTime = deltaTime;
   slot.layerMask = layerMask;
+  slot.probeLayer = probeLayer;
   VEXA_BodyState& state = slot.body;
   state.velocity = velocity;
   state.angularVelocity = rb->angularVelocity();

@@ -56,6 +56,7 @@ class VEXA_WheelSolver : public VEXA_Component {
   float derivedForGravity = -1.0f;                           // m/s² likewise
   bool warnedFallback = false;                               // the version-0 warning was logged
   int layerMask = 0;                                         // layers the probes hit
+  int probeLayer = -1;                                       // layer the probes are cast for (the first wheel's)
   bool hasPreviousSample = false;                            // the teleport test has a sample
   platform::Vector3 lastPosition;                            // m
   platform::Vector3 lastVelocity;                            // m/s

@@ -439,13 +439,14 @@ void VEXA_WheelSolverWorld::FilterOwnHits() {
         previousBody = collider->attachedRigidbody();
       }
       if (own != nullptr && previousBody == own)
-        result = FirstExternalHit(b.samples[static_cast<std::size_t>(s)], slot.layerMask, own, false);
+        result = FirstExternalHit(b.samples[static_cast<std::size_t>(s)], slot, own, false);
     }
   }
 }
 
-RaycastHit VEXA_WheelSolverWorld::FirstExternalHit(const VEXA_ContactSample& sample, int layerMask,
-                                                   const platform::Rigidbody* body, bool ray) {
+RaycastHit VEXA_WheelSolverWorld::FirstExternalHit(const VEXA_ContactSample& sample,
+                                                   const VEXA_WheelSolverSlot& slot, const platform::Rigidbody* body,
+                                                   bool ray) {
   Buffers& b = g_buffers;
   RaycastHit best;
   float reach = sample.distance;
@@ -453,13 +454,14 @@ RaycastHit VEXA_WheelSolverWorld::FirstExternalHit(const VEXA_ContactSample& sam
   while (reach > 0.0f) {
     if (ray) {
       platform::RaycastCommand& command = b.fallbackCommand[0];
-      command = platform::RaycastCommand{sample.origin, sample.direction, reach, layerMask,
-                                         platform::QueryTriggerInteraction::Ignore};
+      command = platform::RaycastCommand{sample.origin, sample.direction, reach, slot.layerMask,
+                                         platform::QueryTriggerInteraction::Ignore, slot.probeLayer};
       platform::RaycastCommand::ScheduleBatch(Span(b.fallbackCommand), found, 1, OwnHitCapacity).Complete();
     } else {
       platform::SpherecastCommand& command = b.ownHitCommand[0];
-      command = platform::SpherecastCommand{sample.origin, sample.radius, sample.direction, reach, layerMask,
-                                            platform::QueryTriggerInteraction::Ignore};
+      command = platform::SpherecastCommand{sample.origin, sample.radius,
+                                            sample.direction, reach, slot.layerMask,
+                                            platform::QueryTriggerInteraction::Ignore, slot.probeLayer};
       platform::SpherecastCommand::ScheduleBatch(Span(b.ownHitCommand), found, 1, OwnHitCapacity).Complete();
     }
     float d = std::numeric_limits<float>::infinity();
@@ -496,7 +498,7 @@ void VEXA_WheelSolverWorld::FindRayFallbacks() {
       ray.radius = 0.0f;
       ray.direction = -frame.axis;
       ray.distance = b.contactSettings[wb].radius + margin;
-      const RaycastHit hit = FirstExternalHit(ray, slot.layerMask, own, true);
+      const RaycastHit hit = FirstExternalHit(ray, slot, own, true);
       b.fallbackResults[wb] = hit;
       b.fallbackHits[wb] = VEXA_FallbackHit{static_cast<std::uint8_t>(hit.collider() != nullptr ? 1 : 0),
                                             hit.distance, hit.point, hit.normal};
@@ -524,7 +526,8 @@ void VEXA_WheelSolverWorld::PrepareJob::Run(int begin, int end) {
       for (int i = 0; i < kSamples; ++i) {
         const VEXA_ContactSample& s = samples[static_cast<std::size_t>(first + i)];
         commands[static_cast<std::size_t>(first + i)] = platform::SpherecastCommand{
-            s.origin, s.radius, s.direction, s.distance, slot.layerMask, platform::QueryTriggerInteraction::Ignore};
+            s.origin, s.radius, s.direction, s.distance, slot.layerMask, platform::QueryTriggerInteraction::Ignore,
+            slot.probeLayer};
       }
     }
   }

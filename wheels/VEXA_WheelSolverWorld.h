@@ -50,6 +50,7 @@ struct VEXA_WheelSolverSlot {
   int samplesPerWheel = 0;            // 7
   int substeps = 0;                   // integrator substeps of this step, 2..16
   int layerMask = 0;                  // layers the probes hit
+  int probeLayer = -1;                // layer the probes are cast for: what excludes it is not hit
   float deltaTime = 0.0f;             // s, physics step length
   platform::Vector3 position;         // m, body position
   platform::Quaternion rotation;      // body rotation
@@ -182,9 +183,10 @@ class VEXA_WheelSolverWorld {
   static void Step(float deltaTime);
   static void FilterOwnHits();
   static void FindRayFallbacks();
-  // The nearest hit along the sample's sweep (a ray when `ray`) whose collider
-  // is not attached to `body`; an empty hit when there is none.
-  static platform::RaycastHit FirstExternalHit(const VEXA_ContactSample& sample, int layerMask,
+  // The nearest hit along the sample's sweep (a ray when `ray`), cast with the
+  // slot's layers, whose collider is not attached to `body`; an empty hit when
+  // there is none.
+  static platform::RaycastHit FirstExternalHit(const VEXA_ContactSample& sample, const VEXA_WheelSolverSlot& slot,
                                                const platform::Rigidbody* body, bool ray);
   // Every job here runs compiled: a mark keeps the 1 its job wrote.
   static void MarkManaged(int& mark) { static_cast<void>(mark); }

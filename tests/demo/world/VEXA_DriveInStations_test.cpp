@@ -2,9 +2,11 @@
 // station refuels once per step per car, the repair station and its jingle
 // act on cars with a damage module only, the teleporter and the transport
 // trigger move a car by its body collider, and the spike strip deflates the
-// wheels whose centres lie inside it.
+// wheels whose centres lie inside it; props let the wheels roll through them
+// while the body pushes them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -31,6 +33,8 @@
 #include "vexa/platform/scene/layers.h"
 #include "vexa/demo/world/VEXA_SpikeStrip.h"
 #include "vexa/demo/world/VEXA_TransportOnTrigger.h"
+#include "vexa/drivers/input/VEXA_Input.h"
+#include "vexa/drivers/input/VEXA_Inputs.h"
 #include "vexa/platform/audio/audio_clip.h"
 #include "vexa/platform/audio/audio_source.h"
 #include "vexa/platform/physics/primitive_colliders.h"
@@ -327,6 +331,52 @@ TEST_F(StationTest, APropWakesOnItsLayerAsleepWithEveryColliderExcludingTheWheel
     Steps(10);
     EXPECT_EQ(held.get() == nullptr, c.removed);
   }
+}
+
+// A low mat in the left wheels' path, under the body's floor (0.6 m up), and
+// a bin ahead of the nose, both loose props: the wheels roll through the mat,
+// never standing on either prop nor lifting the car, while the body pushes
+// the bin along.
+TEST_F(StationTest, ACarDrivenAtPropsRollsItsWheelsThroughThemWhileItsBodyPushesThem) {
+  VEXA_DemoLayers::Apply();
+  VEXA_CarController* car = Car();
+  const auto& wheels = car->AllWheelColliders();
+  ASSERT_EQ(wheels.size(), 4u);
+  const Vector3 leftFront = wheels[0]->transform().position();
+  auto prop = [](const char* name, Vector3 at, Vector3 size) {
+    GameObject* object = GameObject::Create(name);
+    object->transform().SetPosition(at);
+    auto* box = object->AddComponent<platform::BoxCollider>();
+    box->SetSize(size);
+    object->AddComponent<platform::Rigidbody>()->SetMass(20.0f);
+    object->AddComponent<VEXA_Prop>()->destroyAfterCollision = 0.0f;
+    return box;
+  };
+  const float matFarEnd = leftFront.z + 3.5f;
+  platform::BoxCollider* mat = prop("Mat", {leftFront.x, 0.1f, matFarEnd - 0.5f}, {0.6f, 0.2f, 1.0f});
+  platform::BoxCollider* bin = prop("Bin", {0.0f, 0.5f, leftFront.z + 5.0f}, {0.6f, 1.0f, 0.6f});
+  const Vector3 matStart = mat->transform().position();
+  const float binStartZ = bin->transform().position().z;
+  const float restY = car->transform().position().y;
+
+  auto record = std::make_shared<VEXA_Inputs>();
+  record->throttleInput = 1.0f;
+  car->Inputs()->OverrideInputs(record);
+  float highest = restY;
+  int stepsOnAProp = 0;
+  for (int step = 0; step < 300 && wheels[2]->transform().position().z < matFarEnd + 0.5f; ++step) {
+    Steps(1);
+    highest = std::max(highest, car->transform().position().y);
+    for (const auto& wheel : wheels) {
+      platform::WheelHit hit;
+      if (wheel->GetGroundHit(hit) && (hit.collider() == mat || hit.collider() == bin)) ++stepsOnAProp;
+    }
+  }
+  EXPECT_GT(wheels[2]->transform().position().z, matFarEnd + 0.5f);  // the rear wheels are past the mat
+  EXPECT_EQ(stepsOnAProp, 0);
+  EXPECT_LT(highest - restY, 0.03f);
+  EXPECT_LT((mat->transform().position() - matStart).magnitude(), 0.01f);  // nothing touched it
+  EXPECT_GT(bin->transform().position().z - binStartZ, 1.0f);             // the body pushed it
 }
 
 }  // namespace
