@@ -25,6 +25,7 @@
 #include "vexa/demo/VEXA_DemoCar.h"
 #include "vexa/demo/VEXA_DemoRegistryCars.h"
 #include "vexa/demo/city/LindmoorCity.h"
+#include "vexa/drivers/cameras/VEXA_Camera.h"
 #include "vexa/effects/VEXA_Lights.h"
 #include "vexa/platform/app/debug.h"
 #include "vexa/platform/physics/primitive_colliders.h"
@@ -69,8 +70,6 @@ namespace {
 
 int g_cityStartArea = 1;
 
-const Color kCitySky(0.55f, 0.72f, 0.92f);
-const Color kCityNightSky(0.012f, 0.016f, 0.03f);
 const Color kCityWindowGlow(1.0f, 0.72f, 0.38f);
 const Color kCityLampGlow(1.0f, 0.86f, 0.6f);
 
@@ -822,13 +821,16 @@ void BuildCityScene(DemoContent& content, bool night) {
   platform::GameObject* manager = platform::GameObject::Create("VEXA_SceneManager");
   manager->AddComponent<QuorvaneGames::VEXA_SceneManager>();
   AddPlayerCamera();
-  if (platform::GameObject* rig = platform::GameObject::Find("VEXA_Camera"))
+  // The scene is dormant while it is built, so the lookup includes inactive
+  // objects: the rig starts behind the car, and its camera clears to the
+  // city's sky and draws as far as the island reaches.
+  if (auto* rig = platform::FindObjectOfType<QuorvaneGames::VEXA_Camera>(true)) {
     rig->transform().SetPositionAndRotation(spawn + heading * Vector3(0.0f, 2.5f, -8.0f), heading);
-  if (platform::GameObject* render = platform::GameObject::Find("Main Camera"))
-    if (auto* camera = render->GetComponent<platform::Camera>()) {
+    if (auto* camera = rig->GetComponentInChildren<platform::Camera>(true)) {
       camera->SetBackgroundColor(night ? kCityNightSky : kCitySky);
-      camera->SetFarClipPlane(1500.0f);
+      camera->SetFarClipPlane(kCityDrawDistance);
     }
+  }
   platform::GameObject& uiCanvas = AddTouchControls();
   AddHud(uiCanvas);
   AddInformerLog();

@@ -11,12 +11,17 @@
 // sidewalk lies within reach of more lamps than a lit draw takes.
 
 #include "apps/vexa-demo/demo_content.h"
+#include "vexa/platform/math/color.h"
 
 namespace demo_app {
 
 inline constexpr const char* kCityScene = "City";
 inline constexpr const char* kCityNightScene = "CityNight";
 inline constexpr float kCityTileSize = 40.0f;  // m, side of a merged tile of road, sidewalk and grass
+// What the player camera of the city scenes clears to, and how far it draws.
+inline constexpr platform::Color kCitySky{0.55f, 0.72f, 0.92f};
+inline constexpr platform::Color kCityNightSky{0.012f, 0.016f, 0.03f};
+inline constexpr float kCityDrawDistance = 1500.0f;  // m
 
 // The area whose first arrival slot the city scenes start the player's car
 // on (1..8; 1 unless set). Returns false, changing nothing, for a number the

@@ -1,4 +1,5 @@
-// vexa-demo: runs a registered scene in the host loop and reports what it did.
+// vexa-demo: runs a registered scene (the demo hub, Menu, unless --scene names
+// another) in the host loop and reports what it did.
 // With a display it shows the scene in a window (real frame time) until the
 // window closes or --seconds have passed; headless it advances a fixed frame
 // time and draws only when a screenshot is asked for.
@@ -85,7 +86,7 @@ struct Options {
   bool listScenes = false;
   double seconds = -1.0;  // < 0: not given
   std::string screenshot;
-  std::string scene = "Drive";
+  std::string scene = demo_app::kMenuScene;  // the demo opens on its hub
   std::vector<std::string> holdKeys;  // keyboard keys held for the whole run
   std::vector<std::string> disableTypes;  // component types kept disabled
   platform::AudioOutputOptions audio{platform::AudioOutputKind::Device, {}, {}};
@@ -122,7 +123,8 @@ void PrintUsage() {
       "  --seconds N          how long to run the scene, in seconds of frame time (default: 5 headless,\n"
       "                       until the window closes otherwise)\n"
       "  --screenshot PATH    save a PNG of the last frame (drawn offscreen when headless)\n"
-      "  --scene NAME         the scene to run (default Drive; --list-scenes shows them)\n"
+      "  --scene NAME         the scene to run (default Menu, the demo hub with a button per scene;\n"
+      "                       Drive is the driving area; --list-scenes shows them)\n"
       "  --hold KEY           hold a keyboard key (w, space, up, ...) for the whole run; may be repeated\n"
       "  --start PLACE        where the Drive scene's car starts: road (default), wall (aimed at the wall)\n"
       "                       or trailer (just ahead of the parked trailer; hold s to back onto it)\n"

@@ -1,5 +1,6 @@
 // The demo city in the test process: its layout record keeps the areas the
-// later demo-world components place by number; every merged tile of road
+// later demo-world components place by number; the player camera clears
+// to the city's sky and draws 1,500 m; every merged tile of road
 // and sidewalk is within reach of no more lamps than a lit draw takes, and
 // the road tile below each lamp is within its reach, so each lamp lights
 // its patch; each area's first level arrival slot is
@@ -29,6 +30,7 @@
 #include "vexa/platform/input/devices.h"
 #include "vexa/platform/input/input_system.h"
 #include "vexa/platform/physics/rigidbody.h"
+#include "vexa/platform/render/camera.h"
 #include "vexa/platform/render/light.h"
 #include "vexa/platform/render/material.h"
 #include "vexa/platform/render/quality_settings.h"
@@ -99,6 +101,23 @@ class CitySceneTest : public platform_test::RuntimeTest {
   }
   demo_app::DemoContent content_;
 };
+
+// Both city scenes as loaded: the player camera clears to the scene's sky
+// and draws as far as the island reaches, not the Drive area's 600 m.
+TEST_F(CitySceneTest, ThePlayerCameraClearsToTheCitySkyAndDrawsFifteenHundredMetres) {
+  const struct {
+    bool night;
+    platform::Color sky;
+  } scenes[] = {{false, demo_app::kCitySky}, {true, demo_app::kCityNightSky}};
+  for (const auto& scene : scenes) {
+    SCOPED_TRACE(scene.night ? "CityNight" : "City");
+    Load(scene.night);
+    platform::Camera* camera = platform::Camera::main();
+    ASSERT_NE(camera, nullptr);
+    EXPECT_EQ(camera->farClipPlane(), demo_app::kCityDrawDistance);
+    EXPECT_EQ(camera->backgroundColor(), scene.sky);
+  }
+}
 
 TEST_F(CitySceneTest, EveryLampReachesTheRoadTileBelowItWithinTheLightsOfOneDraw) {
   Load(true);

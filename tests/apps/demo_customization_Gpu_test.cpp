@@ -22,12 +22,12 @@
 
 namespace {
 
-// Runs the demo headless into `shot`; the exit code and the output.
+// Runs the demo's Drive scene headless into `shot`; the exit code and the output.
 int RunCustomizedDemo(const std::filesystem::path& data, const std::filesystem::path& shot, std::string& output) {
   const std::filesystem::path log = data.parent_path() / (data.filename().string() + ".txt");
   // Pixels are checked here, not leaks (see demo_effects_test.cpp).
   const std::string command = std::string("ASAN_OPTIONS=detect_leaks=0 \"") + VEXA_DEMO_PATH +
-                              "\" --headless --audio null --data-dir \"" + data.string() +
+                              "\" --headless --scene Drive --audio null --data-dir \"" + data.string() +
                               "\" --camera roadside --seconds 2 --screenshot \"" + shot.string() + "\" > \"" +
                               log.string() + "\" 2>&1";
   const int status = std::system(command.c_str());

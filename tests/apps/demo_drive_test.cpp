@@ -38,12 +38,12 @@ struct Shot {
   }
 };
 
-// Runs the demo with `arguments` and reads its screenshot.
+// Runs the demo's Drive scene with `arguments` and reads its screenshot.
 Shot RunDemo(const std::string& arguments) {
   platform_test::TempFolder folder;
   const std::string shot = (folder.path() / "drive.png").string();
   const std::string log = (folder.path() / "run.txt").string();
-  const std::string command = std::string("\"") + VEXA_DEMO_PATH + "\" --headless " + arguments + " --screenshot \"" +
+  const std::string command = std::string("\"") + VEXA_DEMO_PATH + "\" --headless --scene Drive " + arguments + " --screenshot \"" +
                               shot + "\" --data-dir \"" + folder.path().string() + "\" > \"" + log + "\" 2>&1";
   const int status = std::system(command.c_str());
   std::stringstream output;

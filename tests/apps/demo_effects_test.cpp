@@ -21,7 +21,7 @@
 
 namespace {
 
-// Runs the demo headless and returns its exit code.
+// Runs the demo's Drive scene headless and returns its exit code.
 int RunDemo(const platform_test::TempFolder& folder, const std::string& arguments, std::string& output) {
   const std::string log = (folder.path() / "run.txt").string();
   // These runs check pixels, not leaks: in sanitizer builds the leak checker's
@@ -29,7 +29,7 @@ int RunDemo(const platform_test::TempFolder& folder, const std::string& argument
   // some process layouts (seen for the slide without particles), which would
   // fail a run whose picture is fine. The demo's own CTest runs check leaks.
   const std::string command = std::string("ASAN_OPTIONS=detect_leaks=0 \"") + VEXA_DEMO_PATH +
-                              "\" --headless --audio null --data-dir \"" +
+                              "\" --headless --scene Drive --audio null --data-dir \"" +
                               folder.path().string() + "\" " + arguments + " > \"" + log + "\" 2>&1";
   const int status = std::system(command.c_str());
   std::stringstream text;

@@ -107,7 +107,7 @@ void ExpectLoggedReadouts(const HudRun& run) {
 }
 
 TEST(DemoHudGpu, TheSpeedAndGearReadoutsShowOverTheDrivingCar) {
-  const HudRun run = RunHud("--seconds 4 --hold w");
+  const HudRun run = RunHud("--scene Drive --seconds 4 --hold w");
   if (run.skipped) GTEST_SKIP() << "no OpenGL context here";
   ASSERT_EQ(run.width, 1280);
   EXPECT_GT(MarkedPixels(run, QuorvaneGames::VEXA_DemoHud::kSpeedRect), 80);
@@ -130,7 +130,7 @@ TEST(DemoHudGpu, EachStoredGaugeStyleDrawsItsOwnCluster) {
                           {4, "Telemetry Gauge", QuorvaneGames::VEXA_DemoHud::kCompactRect}};
   for (const Style& style : styles) {
     SCOPED_TRACE(style.root);
-    const HudRun run = RunHud("--seconds 4 --hold w", [&](const std::filesystem::path& folder) {
+    const HudRun run = RunHud("--scene Drive --seconds 4 --hold w", [&](const std::filesystem::path& folder) {
       platform::KeyValueStore store;
       ASSERT_TRUE(store.Open(folder / "prefs.sqlite").ok());
       ASSERT_TRUE(store.SetInt(QuorvaneGames::VEXA_UI_ModernDashboard::gaugeStylePrefKey, style.index).ok());
@@ -145,7 +145,7 @@ TEST(DemoHudGpu, EachStoredGaugeStyleDrawsItsOwnCluster) {
 }
 
 TEST(DemoHudGpu, ScriptedClicksReachTheOptionsAndCameraButtons) {
-  const HudRun run = RunHud("--seconds 1.5 --click Options@0.5 --click Camera@1 --click Nowhere@1.2");
+  const HudRun run = RunHud("--scene Drive --seconds 1.5 --click Options@0.5 --click Camera@1 --click Nowhere@1.2");
   if (run.skipped) GTEST_SKIP() << "no OpenGL context here";
   EXPECT_NE(run.log.find("Click: 'Options' at (505, 693) after 0.50 s, on 'Options'"), std::string::npos) << run.log;
   EXPECT_NE(run.log.find("on 'Camera'"), std::string::npos) << run.log;
@@ -218,7 +218,7 @@ TEST(DemoHudGpu, TheSheetFitsALandscapeWindowAndAPortraitPhone) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments);
-    const HudRun run = RunHud(std::string("--seconds 2 --click Options@1 ") + c.arguments);
+    const HudRun run = RunHud(std::string("--scene Drive --seconds 2 --click Options@1 ") + c.arguments);
     if (run.skipped) GTEST_SKIP() << "no OpenGL context here";
     ASSERT_EQ(run.width, c.width);
     ASSERT_EQ(run.height, c.height);
@@ -229,9 +229,9 @@ TEST(DemoHudGpu, TheSheetFitsALandscapeWindowAndAPortraitPhone) {
 
 TEST(DemoHudGpu, TheTelemetryOverlayShowsItsLabelsAndItsGraphScrolls) {
   using QuorvaneGames::VEXA_DemoTelemetry;
-  const HudRun at4 = RunHud("--seconds 4 --hold w --telemetry");
+  const HudRun at4 = RunHud("--scene Drive --seconds 4 --hold w --telemetry");
   if (at4.skipped) GTEST_SKIP() << "no OpenGL context here";
-  const HudRun at3 = RunHud("--seconds 3 --hold w --telemetry");
+  const HudRun at3 = RunHud("--scene Drive --seconds 3 --hold w --telemetry");
   ASSERT_EQ(at4.width, 1280);
   ASSERT_EQ(at3.width, at4.width);
   // The vehicle readouts at the top of the panel and the wheel rows below them.

@@ -35,7 +35,7 @@ struct DemoRun {
   std::string output;
 };
 
-// Runs the demo headless for each entry at once (they are independent
+// Runs the demo's Drive scene headless for each entry at once (they are independent
 // processes) and waits for all.
 void RunAll(const platform_test::TempFolder& folder, std::vector<DemoRun>& runs) {
   std::vector<std::future<void>> pending;
@@ -47,7 +47,7 @@ void RunAll(const platform_test::TempFolder& folder, std::vector<DemoRun>& runs)
       const std::filesystem::path data = folder.path() / ("data" + std::to_string(i));
       // Pixels are checked here, not leaks (see demo_effects_test.cpp).
       const std::string command = std::string("ASAN_OPTIONS=detect_leaks=0 \"") + VEXA_DEMO_PATH +
-                                  "\" --headless --audio null --data-dir \"" + data.string() + "\" " + run.arguments +
+                                  "\" --headless --scene Drive --audio null --data-dir \"" + data.string() + "\" " + run.arguments +
                                   " --screenshot \"" + run.shot.string() + "\" > \"" + log + "\" 2>&1";
       const int status = std::system(command.c_str());
       std::stringstream text;

@@ -101,7 +101,7 @@ TEST(DemoArguments, UnknownNamesAreRefusedBeforeAnyStartupLine) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.arguments);
-    const DemoRun run = RunDemo(folder, std::string("--seconds 1 ") + row.arguments);
+    const DemoRun run = RunDemo(folder, std::string("--scene Drive --seconds 1 ") + row.arguments);
     EXPECT_EQ(run.exitCode, 2) << run.output;
     EXPECT_NE(run.output.find(row.reason), std::string::npos) << run.output;
     for (const char* startup : {"audio to", "vexa-demo: scene '", "ALSA", "Scene 'Drive'"})
@@ -113,7 +113,7 @@ TEST(DemoArguments, UnknownNamesAreRefusedBeforeAnyStartupLine) {
 // up arrow, the throttle, so the car drives off.
 TEST(DemoArguments, HoldUpHoldsTheUpArrowAndTheCarDrivesOff) {
   platform_test::TempFolder folder;
-  const DemoRun run = RunDemo(folder, "--seconds 2 --audio null --hold up");
+  const DemoRun run = RunDemo(folder, "--scene Drive --seconds 2 --audio null --hold up");
   ASSERT_EQ(run.exitCode, 0) << run.output;
   float x = 0.0f, y = 0.0f, z = 0.0f;
   const std::size_t at = run.output.find("player vehicle at (");
@@ -127,7 +127,7 @@ TEST(DemoArguments, HoldUpHoldsTheUpArrowAndTheCarDrivesOff) {
 TEST(DemoScreenshotGpu, AMissingFolderIsCreatedAndTheLogLineSaysSo) {
   platform_test::TempFolder folder;
   const auto shot = folder.path() / "new" / "deeper" / "shot.png";
-  const DemoRun run = RunDemo(folder, "--seconds 0.1 --audio null --screenshot \"" + shot.string() + "\"");
+  const DemoRun run = RunDemo(folder, "--scene Drive --seconds 0.1 --audio null --screenshot \"" + shot.string() + "\"");
   if (run.output.find("no OpenGL 3.3 context could be made") != std::string::npos) GTEST_SKIP() << run.output;
   ASSERT_EQ(run.exitCode, 0) << run.output;
   EXPECT_TRUE(std::filesystem::is_regular_file(shot));
@@ -159,7 +159,7 @@ TEST(DemoSettings, UnusableClockSettingsEndTheRunOnTimeWithAWarning) {
     std::filesystem::copy(VEXA_SOURCE_RESOURCES_DIR, resources, std::filesystem::copy_options::recursive);
     std::ofstream(resources / "VEXA_Settings.json", std::ios::trunc)
         << R"({"type": "QuorvaneGames.VEXA_Settings", "fields": {)" << row.fields << "}}";
-    const DemoRun run = RunDemo(folder, "--seconds 1 --resources-dir \"" + resources.string() + "\"");
+    const DemoRun run = RunDemo(folder, "--scene Drive --seconds 1 --resources-dir \"" + resources.string() + "\"");
     EXPECT_EQ(run.exitCode, 0) << run.output;
     const std::size_t first = run.output.find(row.warning);
     EXPECT_NE(first, std::string::npos) << run.output;
@@ -206,7 +206,7 @@ TEST(DemoResources, ADamagedSoundFileIsRefusedByNameAndTheRunGoesOn) {
   std::filesystem::copy_file(std::filesystem::path(VEXA_FUZZ_CORPUS_DIR) / "audio_clip" / "cut_comment_header.ogg",
                              resources / "VEXA_LimiterStutter.ogg");
   const DemoRun run =
-      RunDemo(folder, "--seconds 1 --audio null --workers 3 --resources-dir \"" + resources.string() + "\"");
+      RunDemo(folder, "--scene Drive --seconds 1 --audio null --workers 3 --resources-dir \"" + resources.string() + "\"");
   EXPECT_EQ(run.exitCode, 0) << run.output;
   std::size_t lines = 0;
   for (std::size_t at = run.output.find("VEXA_LimiterStutter.ogg"); at != std::string::npos;
@@ -229,7 +229,7 @@ TEST(DemoDrive, FullThrottleForTenMinutesStaysInsideTheDriveArea) {
   // change nothing the car's path depends on and are most of a sanitizer
   // build's frame, so they are off for the long run.
   const DemoRun run = RunDemo(
-      folder, "--seconds 600 --hold w --disable VEXA_TireDeformation --disable Canvas --disable VEXA_Skidmarks");
+      folder, "--scene Drive --seconds 600 --hold w --disable VEXA_TireDeformation --disable Canvas --disable VEXA_Skidmarks");
   ASSERT_EQ(run.exitCode, 0) << run.output;
   const std::size_t at = run.output.find("player vehicle at (");
   ASSERT_NE(at, std::string::npos) << run.output;
@@ -332,7 +332,7 @@ TEST(DemoNightGpu, SlideSmokeIsSoftAndDarkAtNight) {
 TEST(DemoAudio, HeldThrottleWritesTheEngineSoundToAWavFile) {
   platform_test::TempFolder folder;
   const std::string wav = (folder.path() / "engine.wav").string();
-  const DemoRun run = RunDemo(folder, "--seconds 3 --hold w --audio \"wav:" + wav + "\"");
+  const DemoRun run = RunDemo(folder, "--scene Drive --seconds 3 --hold w --audio \"wav:" + wav + "\"");
   ASSERT_EQ(run.exitCode, 0) << run.output;
   const platform_test::WavSamples sound = platform_test::LoadWav(wav);
   ASSERT_EQ(sound.sampleRate, 48000);
@@ -363,7 +363,7 @@ TEST(DemoAudio, AHandbrakeSlideSoundsWellAboveTheStandingCar) {
     platform_test::TempFolder folder;
     const std::string wav = (folder.path() / "skid.wav").string();
     const DemoRun run =
-        RunDemo(folder, std::string("--seconds 3 --hold space --start ") + r.start + " --audio \"wav:" + wav + "\"");
+        RunDemo(folder, std::string("--scene Drive --seconds 3 --hold space --start ") + r.start + " --audio \"wav:" + wav + "\"");
     ASSERT_EQ(run.exitCode, 0) << run.output;
     const platform_test::WavSamples sound = platform_test::LoadWav(wav);
     ASSERT_EQ(sound.sampleRate, 48000);
@@ -420,10 +420,10 @@ TEST(DemoDriveGpu, TheBlobShadowDarkensTheGroundUnderTheCar) {
   platform_test::TempFolder folder;
   const auto shaded = folder.path() / "shadow.png";
   const auto bare = folder.path() / "bare.png";
-  const DemoRun on = RunDemo(folder, "--seconds 3 --audio null --screenshot \"" + shaded.string() + "\"");
+  const DemoRun on = RunDemo(folder, "--scene Drive --seconds 3 --audio null --screenshot \"" + shaded.string() + "\"");
   ASSERT_EQ(on.exitCode, 0) << on.output;
   const DemoRun off =
-      RunDemo(folder, "--seconds 3 --audio null --disable VEXA_FakeShadow --screenshot \"" + bare.string() + "\"");
+      RunDemo(folder, "--scene Drive --seconds 3 --audio null --disable VEXA_FakeShadow --screenshot \"" + bare.string() + "\"");
   ASSERT_EQ(off.exitCode, 0) << off.output;
   const double with = RegionBrightness(shaded, 0.34, 0.66, 0.92, 0.99);
   const double without = RegionBrightness(bare, 0.34, 0.66, 0.92, 0.99);
@@ -434,7 +434,7 @@ TEST(DemoDriveGpu, TheBlobShadowDarkensTheGroundUnderTheCar) {
 // one-shot from the vehicle sound's pool, and the run says how many it played.
 TEST(DemoAudio, AFullThrottleRunPlaysAPooledOneShotPerGearChange) {
   platform_test::TempFolder folder;
-  const DemoRun run = RunDemo(folder, "--seconds 15 --hold w --audio null");
+  const DemoRun run = RunDemo(folder, "--scene Drive --seconds 15 --hold w --audio null");
   ASSERT_EQ(run.exitCode, 0) << run.output;
   const std::size_t at = run.output.find("vehicle audio of 'VEXA_DemoCar(Clone)': ");
   ASSERT_NE(at, std::string::npos) << run.output;
@@ -469,10 +469,10 @@ TEST(DemoDriveGpu, TheStandingCarSmokesFromItsExhaustTips) {
   platform_test::TempFolder folder;
   const auto smoky = folder.path() / "smoke.png";
   const auto clear = folder.path() / "clear.png";
-  const DemoRun on = RunDemo(folder, "--seconds 3 --audio null --screenshot \"" + smoky.string() + "\"");
+  const DemoRun on = RunDemo(folder, "--scene Drive --seconds 3 --audio null --screenshot \"" + smoky.string() + "\"");
   ASSERT_EQ(on.exitCode, 0) << on.output;
   const DemoRun off =
-      RunDemo(folder, "--seconds 3 --audio null --disable VEXA_Exhaust --screenshot \"" + clear.string() + "\"");
+      RunDemo(folder, "--scene Drive --seconds 3 --audio null --disable VEXA_Exhaust --screenshot \"" + clear.string() + "\"");
   ASSERT_EQ(off.exitCode, 0) << off.output;
   EXPECT_NE(off.output.find("--disable kept"), std::string::npos) << off.output;
   EXPECT_GT(DifferentPixels(smoky, clear), 200);
