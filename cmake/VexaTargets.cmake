@@ -247,12 +247,18 @@ function(vexa_long_tests folder)
 endfunction()
 
 # Heavy tests: whole drives, probe runs and bench runs of the demo that take
-# minutes under ThreadSanitizer. They carry the label `heavy` besides their
-# own: the dev pass runs them under AddressSanitizer, and the ThreadSanitizer
-# pass leaves them out, its threads being those the shorter tests already run
-# on every worker (the solver's, the jobs', the deformation islands', the
-# audio's and the demo's short runs). `labels` are the test's other labels.
+# minutes under a sanitizer (a few seconds optimised). They carry the label
+# `heavy` besides their own: the sanitizer passes leave them out and the
+# `long` preset runs them in the optimised build, with the long ones; their
+# threads are those the shorter tests already run under both sanitizers on
+# every worker (the solver's, the jobs', the deformation islands', the
+# audio's and the demo's short runs). `labels` are the test's other labels;
+# when the first names a tested folder, vexa_long_tests builds its program.
 function(vexa_heavy_tests labels)
+  list(GET labels 0 folder)
+  if(TARGET vexa_${folder}_tests)
+    add_dependencies(vexa_long_tests vexa_${folder}_tests)
+  endif()
   foreach(test IN LISTS ARGN)
     set_property(GLOBAL APPEND_STRING PROPERTY VEXA_LONG_TEST_LINES
                  "set_tests_properties(\"${test}\" PROPERTIES LABELS \"${labels};heavy\")\n")

@@ -224,7 +224,7 @@ TEST_F(ReplayProbeClipGatesTest, DifferencesAndBookKeeping) {
     const char* diff;
   } diffs[] = {
       {"nothing", [](VEXA_ReplayClip&) {}, ""},
-      {"scene name and frame count", [](VEXA_ReplayClip& c) { c.sceneName = "x"; c.frameCount = 4; }, "sceneName"},
+      {"scene name and frame count", [](VEXA_ReplayClip& c) { c.sceneName = std::string(1, 'x'); c.frameCount = 4; }, "sceneName"},
       {"event 1's snapshot id", [](VEXA_ReplayClip& c) { c.events[1].snapshotId = 3; }, "events[1].snapshotId 3!=-1"},
       {"no prop table", [](VEXA_ReplayClip& c) { c.propPaths.clear(); }, "propPaths"},
       {"a -0.0 made +0.0", [](VEXA_ReplayClip& c) { c.vehicleFrames[1].velocity.x = 0.0f; },
