@@ -473,8 +473,21 @@ class VEXA_ReplayProbe : public platform::Behaviour {
     int counted = 0, flipped = 0;
     std::int64_t startFrame = -1, reachedFrame = -1;
   };
+  // What a rewind log adds up over its sampled steps besides the flip counts
+  // (the first 8 wheels; the assists of `stability` when it is set).
+  struct RewindTally {
+    platform::Ref<VEXA_Stability> stability;
+    int samples = 0, espSteps = 0, absSteps = 0;
+    std::array<double, 8> brakeTorque{}, motorTorque{}, absRpm{};
+  };
+  // Counts wheel-steps turning against the live drive into count and
+  // rewindWheelCounted/rewindWheelFlipped; adds to `tally` when given.
   platform::Coroutine RewindSampler(const Track& live, std::int64_t probeStart, int steps, int judged,
-                                    RewindCount& count);
+                                    RewindCount& count, RewindTally* tally = nullptr);
+  // The scripted drive under the probe's control: SetDrive after every
+  // recorded step, the first recorded frame as probeStart, live samples into
+  // `live`; ends after `steps` steps or 70 s of real time and releases control.
+  platform::Coroutine DriveScriptedLive(Track& live, std::int64_t& probeStart, int steps, float dt);
   // What the exit from a replay is held against: the car before the replay
   // and at the first physics step after it.
   struct RestoreExactRun {
@@ -1247,6 +1260,16 @@ class VEXA_ReplayProbe : public platform::Behaviour {
   platform::Ref<platform::GameObject> fleetHost;
   // Gives back the experiments' and the fleet's changes; the last step of RestoreAll.
   void RestoreExperiments();
+  // The rewind experiment (VEXA_ReplayProbeRewindExperiment.cpp): the
+  // scripted drive, its end rewound twice, as authored and with ESP off.
+  platform::Coroutine RunRewindExperimentRoutine();
+  // Rewinds the running replay for up to 3 s of game time against `live`;
+  // records "rewind.<label>.wheel<j>" and "rewind.<label>.assists".
+  platform::Coroutine RewindLog(std::string label, const Track& live, std::int64_t probeStart, int steps,
+                                platform::Ref<VEXA_Stability> stability);
+  // The stability module whose ESP the rewind experiment holds off, and its authored switch.
+  platform::Ref<VEXA_Stability> rewindEspChanged;
+  bool rewindSavedEsp = false;
 
  protected:
   void OnDisable() override;

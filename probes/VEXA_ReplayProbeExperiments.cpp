@@ -261,6 +261,8 @@ void VEXA_ReplayProbe::RestoreExperiments() {
     stability->ABS = pacingSavedAbs;
   }
   pacingAssistsChanged = nullptr;
+  if (VEXA_Stability* stability = rewindEspChanged.get()) stability->ESP = rewindSavedEsp;
+  rewindEspChanged = nullptr;
   pacingStability = nullptr;
   pacingRun = -1;
   if (platform::GameObject* host = fleetHost.get()) platform::Destroy(host);

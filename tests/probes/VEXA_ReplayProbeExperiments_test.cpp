@@ -45,15 +45,6 @@ class ReplayProbeExperimentsTest : public ReplayProbeTest {
     Time::SetCaptureDeltaTime(0.0f);
     Time::SetTimeScale(1.0f);
   }
-  // Frames until the probe has written its report (at most `limit`).
-  int FramesUntilFinished(const VEXA_ReplayProbe& probe, int limit = 20000) {
-    int frames = 0;
-    while (!probe.Finished() && frames < limit) {
-      rt().Frame();
-      ++frames;
-    }
-    return probe.Finished() ? frames : -1;
-  }
   // Frames until the log holds `fragment` (at most `limit`).
   int FramesUntilLogged(const platform_test::LogCapture& log, std::string_view fragment, int limit) {
     int frames = 0;

@@ -114,6 +114,15 @@ class ReplayProbeTest : public platform_test::RuntimeTest {
     }
     return done ? frames : -1;
   }
+  // Frames until the probe has written its report (at most `limit`); -1 when it has not.
+  int FramesUntilFinished(const VEXA_ReplayProbe& probe, int limit = 20000) {
+    int frames = 0;
+    while (!probe.Finished() && frames < limit) {
+      rt().Frame();
+      ++frames;
+    }
+    return probe.Finished() ? frames : -1;
+  }
   static nlohmann::ordered_json ReadJson(const std::filesystem::path& path) {
     const auto text = platform::Files::ReadAllText(path);
     EXPECT_TRUE(text.ok()) << path;
