@@ -95,7 +95,10 @@ const std::vector<VEXA_ReplayProbe::RunPlan>& VEXA_ReplayProbe::RunPlans() {
        {{"RunRewindExperimentRoutine", [](VEXA_ReplayProbe& p) { return p.RunRewindExperimentRoutine(); }}},
        {.setupCheck = "experiment-setup"}},
       {"RunSkidShotComparison", 1.5f, {}, {.setupCheck = "", .keepResults = true, .writeReport = false}},
-      {"RunEvictionFloorExperiment", 0.0f, {}, {.setupCheck = "experiment-setup", .needsDamage = true}},
+      {"RunEvictionFloorExperiment",
+       0.0f,
+       {{"RunEvictionFloorExperimentRoutine", [](VEXA_ReplayProbe& p) { return p.RunEvictionFloorExperimentRoutine(); }}},
+       {.setupCheck = "experiment-setup", .needsDamage = true}},
       {"RunSkidPacingExperiment", 2.5f, {}, {.setupCheck = "experiment-setup"}},
       {"RunSkidPacingExperimentAssistsOff", 2.5f, {}, {.setupCheck = "experiment-setup"}},
   };

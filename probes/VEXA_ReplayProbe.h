@@ -1270,6 +1270,25 @@ class VEXA_ReplayProbe : public platform::Behaviour {
   // The stability module whose ESP the rewind experiment holds off, and its authored switch.
   platform::Ref<VEXA_Stability> rewindEspChanged;
   bool rewindSavedEsp = false;
+  // The eviction floor experiment (VEXA_ReplayProbeEvictionFloor.cpp): two
+  // wall impacts under a 1 MB snapshot budget, judged as "eviction-floor-holds".
+  platform::Coroutine RunEvictionFloorExperimentRoutine();
+  struct EvictionFloorRun {
+    std::string carName, replayResult = "n/a", restoredZones = "n/a", preSecondZones = "n/a";
+    std::int64_t ownSnapshotBytes = -1, snapshotBytes = 0;
+    std::int32_t firstSnapshotId = -1, secondSnapshotId = -1;
+    int snapshotCount = 0;
+    bool firstDamaged = false, firstAlive = false, firstWarned = false;
+    bool secondDamaged = false, secondAlive = false, secondWarned = false, restoredCorrectly = false;
+  };
+  struct EvictionFloorVerdict {
+    bool pass = false;
+    std::string detail;
+  };
+  static EvictionFloorVerdict JudgeEvictionFloor(const EvictionFloorRun& run);
+  // The director whose snapshot budget the experiment forced, and the budget to give back.
+  platform::Ref<VEXA_ReplayDirector> evictionBudgetDirector;
+  float evictionSavedBudget = -1.0f;
 
  protected:
   void OnDisable() override;

@@ -27,6 +27,7 @@
 #include "vexa/platform/scene/game_object.h"
 #include "vexa/probes/VEXA_ProbeSupport.h"
 #include "vexa/probes/VEXA_ReplayProbe.h"
+#include "vexa/replay/VEXA_ReplayDirector.h"
 #include "vexa/wheels/VEXA_WheelCollider.h"
 
 namespace QuorvaneGames {
@@ -254,6 +255,8 @@ platform::Coroutine VEXA_ReplayProbe::RunFleetRoutine(std::vector<std::string> n
 // Restore
 
 void VEXA_ReplayProbe::RestoreExperiments() {
+  if (VEXA_ReplayDirector* d = evictionBudgetDirector.get()) d->damageSnapshotBudgetMB = evictionSavedBudget;
+  evictionBudgetDirector = nullptr;
   if (GiveBackOnce(pacingCaptureSaved)) platform::Time::SetCaptureDeltaTime(pacingSavedCaptureDeltaTime);
   if (VEXA_Stability* stability = pacingAssistsChanged.get()) {
     stability->ESP = pacingSavedEsp;
