@@ -193,8 +193,9 @@ void VEXA_ReplayDirector::OnDestroy() {
   EndClip();
   if (ownCapture_) ownCapture_->Dispose();
   if (platform::GameObject* rig = cameraRig_.get()) {
-    // The rig's children (a parked camera) stay where they are.
-    while (rig->transform().childCount() > 0) rig->transform().GetChild(0)->SetParent(nullptr, true);
+    // The rig's children (a parked camera) stay where they are, unless the rig
+    // is being freed with this director's own tree: then they cannot leave it.
+    rig->transform().DetachChildren();
     platform::Destroy(rig);
   }
   cameraRig_.Reset();

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "apps/vexa-demo/airfield_scene.h"
+#include "apps/vexa-demo/city_map.h"
+#include "apps/vexa-demo/city_areas.h"
 #include "apps/vexa-demo/drive_scene.h"
 #include "apps/vexa-demo/hud.h"
 #include "apps/vexa-demo/input_debugger.h"
@@ -58,6 +60,7 @@ struct CityContent {
   std::vector<std::unique_ptr<platform::Texture2D>> textures;
   platform::Material* materials[SurfaceCount] = {};
   std::vector<Tile> tiles;
+  platform::Texture2D* mapPicture = nullptr;  // the city map's picture, one of `textures`
   // Static collision boxes: centre and size, m, axis-aligned.
   std::vector<std::pair<Vector3, Vector3>> boxes;
 };
@@ -531,6 +534,10 @@ void AddCityAreas(CityBuilder& b, const LindmoorCity& layout) {
   for (const auto& [c, yaw] : pieces) {
     const float length = yaw == 0.0f ? 4.0f : step;
     b.Box(CityContent::Ballast, CityContent::Ballast, c + Vector3(0.0f, 0.015f, 0.0f), {3.2f, 0.03f, length}, yaw, 2.0f);
+    // Sleepers under the rails, about every 0.7 m.
+    for (float s = -length * 0.5f + 0.35f; s < length * 0.5f; s += 0.7f)
+      b.Box(CityContent::Bark, CityContent::Bark, c + platform::Quaternion::Euler(0.0f, yaw, 0.0f) * Vector3(0.0f, 0.035f, s),
+            {2.4f, 0.04f, 0.22f}, yaw, 1.0f);
     for (int side = -1; side <= 1; side += 2) {
       const platform::Quaternion q = platform::Quaternion::Euler(0.0f, yaw, 0.0f);
       b.Box(CityContent::Rail, CityContent::Rail, c + q * Vector3(side * 0.72f, 0.05f, 0.0f), {0.08f, 0.06f, length},
@@ -563,6 +570,11 @@ void AddCityAreas(CityBuilder& b, const LindmoorCity& layout) {
     b.Flat(CityContent::Marking, c + Vector3(0.0f, 0.025f, -sz * 0.5f + 0.25f), sx, 0.5f, 0.0f, 2.0f);
     b.Flat(CityContent::Marking, c + Vector3(sx * 0.5f - 0.25f, 0.025f, 0.0f), 0.5f, sz, 0.0f, 2.0f);
     b.Flat(CityContent::Marking, c + Vector3(-sx * 0.5f + 0.25f, 0.025f, 0.0f), 0.5f, sz, 0.0f, 2.0f);
+    // A yard with several slots has a painted bay around each.
+    if (area.arrivals.size() > 2)
+      for (const Vector3& slot : area.arrivals)
+        for (int side = -1; side <= 1; side += 2)
+          b.Flat(CityContent::Marking, Vector3(slot.x + side * 1.7f, 0.025f, slot.z), 0.2f, 6.0f, 0.0f, 2.0f);
   }
 }
 
@@ -609,6 +621,8 @@ CityContent& CityContentOf(DemoContent& content) {
   AddCityLamps(builder, layout);
   AddCityAreas(builder, layout);
   builder.Finish();
+  city.textures.push_back(PaintCityMap(layout));
+  city.mapPicture = city.textures.back().get();
   return city;
 }
 
@@ -796,9 +810,13 @@ void BuildCityScene(DemoContent& content, bool night) {
   }
 
   AddCityAircraft();
+  AddCityTestAreas(content, night,
+                   {city.materials[CityContent::Metal], city.materials[CityContent::Paving],
+                    city.materials[CityContent::Asphalt], city.materials[CityContent::Marking],
+                    city.materials[CityContent::LampHead]});
   RegisterCityCars(content);
   const QuorvaneGames::LindmoorCityArea* area = layout.Area(g_cityStartArea);
-  const Vector3 spawn = area->arrivals.front();
+  const Vector3 spawn = area->arrivals[area->levelArrival];
   const platform::Quaternion heading = platform::Quaternion::Euler(0.0f, area->heading, 0.0f);
   QuorvaneGames::VEXA_DemoCar::Spawn(QuorvaneGames::VEXA_DemoRegistryCars().front().name, spawn, heading);
   platform::GameObject* manager = platform::GameObject::Create("VEXA_SceneManager");
@@ -814,6 +832,8 @@ void BuildCityScene(DemoContent& content, bool night) {
   platform::GameObject& uiCanvas = AddTouchControls();
   AddHud(uiCanvas);
   AddInformerLog();
+  AddCityClearanceYard(content, night, CityYardBlocked());
+  AddCityMap(content, *city.mapPicture, uiCanvas, night);
   if (night) platform::GameObject::Create("CityNightBeams")->AddComponent<CityNightBeams>();
   // The spawner: the pool and the pre-warm on, cars with low beams at night.
   auto* spawner = platform::GameObject::Create("VEXA_Demo")->AddComponent<QuorvaneGames::VEXA_Demo>();

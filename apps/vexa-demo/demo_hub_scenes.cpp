@@ -9,6 +9,8 @@
 #include "vexa/demo/VEXA_CameraCarSelection.h"
 #include "vexa/demo/VEXA_CarSelectionExample.h"
 #include "vexa/demo/VEXA_DemoAIO.h"
+#include "vexa/demo/VEXA_DemoCar.h"
+#include "vexa/demo/VEXA_DemoHud.h"
 #include "vexa/demo/VEXA_DemoRegistryCars.h"
 #include "vexa/demo/VEXA_UI_ReplayDemoHint.h"
 #include "vexa/demo/VEXA_UI_SceneSelector.h"
@@ -19,7 +21,9 @@
 #include "vexa/platform/render/light.h"
 #include "vexa/platform/scene/game_object.h"
 #include "vexa/platform/scene/scene.h"
+#include "vexa/platform/storage/resources.h"
 #include "vexa/platform/ui/ui.h"
+#include "vexa/ui/VEXA_UI_ExamplePanels.h"
 #include "vexa/ui/VEXA_UI_Informer.h"
 
 namespace demo_app {
@@ -169,10 +173,24 @@ platform::Transform* HubMark(const char* name, Vector3 at) {
   return &mark->transform();
 }
 
+// The city's own screen-space canvases (the touch controls and the heads-up
+// display) stay hidden behind the menu.
+void HideCityCanvasesForMenu() {
+  for (platform::Canvas* canvas : platform::FindObjectsOfType<platform::Canvas>(true)) {
+    GameObject& object = canvas->gameObject();
+    if (object.name() == QuorvaneGames::VEXA_DemoHud::CanvasName || object.name() == "VEXA UI Canvas")
+      object.SetActive(false);
+  }
+}
+
 void BuildMenuScene(DemoContent& content) {
   BuildCityScene(content, false);
-  // The player camera circles the city's centre slowly behind the menu.
-  if (auto* camera = platform::FindObjectOfType<QuorvaneGames::VEXA_Camera>()) {
+  HideCityCanvasesForMenu();
+  // The player camera circles the city's centre slowly behind the menu. The
+  // scene is dormant while it is built, so the lookup includes inactive
+  // objects; the camera's own follow mode is off, so the orbit alone places it.
+  if (auto* camera = platform::FindObjectOfType<QuorvaneGames::VEXA_Camera>(true)) {
+    camera->SetEnabled(false);
     auto* orbit = camera->gameObject().AddComponent<QuorvaneGames::VEXA_CameraCarSelection>();
     orbit->target = platform::Ref<platform::Transform>(HubMark("Menu View", {0.0f, 0.0f, 0.0f}));
     orbit->distance = 180.0f;
@@ -260,7 +278,7 @@ void BuildCarSelectionScene(DemoContent& content) {
   GameObject::Create("VEXA_SceneManager")->AddComponent<QuorvaneGames::VEXA_SceneManager>();
   AddPlayerCamera();
   platform::Transform* spot = HubMark("Display Spot", {0.0f, 0.6f, 0.0f});
-  auto* camera = platform::FindObjectOfType<QuorvaneGames::VEXA_Camera>();
+  auto* camera = platform::FindObjectOfType<QuorvaneGames::VEXA_Camera>(true);  // the scene is still dormant
   if (camera != nullptr) {
     auto* orbit = camera->gameObject().AddComponent<QuorvaneGames::VEXA_CameraCarSelection>();
     orbit->target = platform::Ref<platform::Transform>(spot);
@@ -326,6 +344,115 @@ void BuildReplayScene(DemoContent& content, DriveStart start) {
   platform::Debug::Log("Scene 'Replay': the Drive scene with its replay director and panel, and the replay hint.");
 }
 
+// The facade example's buttons: each runs one operation of the panel.
+class FacadePanelButtons : public platform::Behaviour {
+  PLATFORM_TYPE(FacadePanelButtons, platform::Behaviour, "Demo.FacadePanelButtons", 20)
+
+ public:
+  platform::Ref<QuorvaneGames::VEXA_UI_APITest> panel;
+
+  void Spawn() {
+    if (auto* p = panel.get()) p->SpawnVEXO();
+  }
+  void Register() {
+    if (auto* p = panel.get()) p->Register(true);
+  }
+  void DeRegister() {
+    if (auto* p = panel.get()) p->Register(false);
+  }
+  void ControlOn() {
+    if (auto* p = panel.get()) p->SetCanControl(true);
+  }
+  void EngineOn() {
+    if (auto* p = panel.get()) p->SetEngine(true);
+  }
+  void EngineOff() {
+    if (auto* p = panel.get()) p->SetEngine(false);
+  }
+};
+
+// The demo car's template, which the facade example spawns copies of.
+QuorvaneGames::VEXA_CarController* HubDemoCarTemplate() {
+  platform::GameObject* source = platform::Resources::LoadTemplate(QuorvaneGames::VEXA_DemoCar::TemplateName);
+  return source != nullptr ? source->GetComponent<QuorvaneGames::VEXA_CarController>() : nullptr;
+}
+
+void BuildBlankApiScene(DemoContent& content, DriveStart start) {
+  BuildDriveScene(content, start);
+  GameObject* canvas = HubCanvas("Facade Example Canvas", 20);
+  canvas->SetActive(false);
+  auto* api = canvas->AddComponent<QuorvaneGames::VEXA_UI_APITest>();
+  api->spawnableVehicle = platform::Ref<QuorvaneGames::VEXA_CarController>(HubDemoCarTemplate());
+  auto* buttons = canvas->AddComponent<FacadePanelButtons>();
+  buttons->panel = platform::Ref<QuorvaneGames::VEXA_UI_APITest>(api);
+  GameObject* column = HubRect(*canvas, "Facade Example", {-780.0f, 40.0f}, {320.0f, 520.0f});
+  HubPaint(*column, kHubPanel);
+  const struct {
+    const char* caption;
+    void (FacadePanelButtons::*run)();
+  } rows[] = {{"SPAWN", &FacadePanelButtons::Spawn},         {"REGISTER", &FacadePanelButtons::Register},
+              {"DEREGISTER", &FacadePanelButtons::DeRegister}, {"CONTROL ON", &FacadePanelButtons::ControlOn},
+              {"ENGINE ON", &FacadePanelButtons::EngineOn},   {"ENGINE OFF", &FacadePanelButtons::EngineOff}};
+  float y = 200.0f;
+  for (const auto& row : rows) {
+    HubButton(*column, row.caption, row.caption, {0.0f, y}, {280.0f, 56.0f})->onClick.Subscribe(buttons, row.run);
+    y -= 76.0f;
+  }
+  canvas->SetActive(true);
+  platform::Debug::Log("Scene 'BlankAPI': the Drive area with the facade example panel: spawn a car at the camera, "
+                       "register it as the player's, give it control and start or stop its engine.");
+}
+
+// A horizontal slider from 0 to 1 with its fill and handle, captioned at its left.
+platform::Slider* HubSlider(GameObject& parent, const char* caption, float y) {
+  GameObject* row = HubRect(parent, caption, {0.0f, y}, {300.0f, 40.0f});
+  HubLabel(*HubRect(*row, "Caption", {-90.0f, 0.0f}, {120.0f, 40.0f}), caption, 18.0f);
+  GameObject* track = HubRect(*row, "Track", {60.0f, 0.0f}, {160.0f, 14.0f});
+  platform::Image* trackImage = HubPaint(*track, kHubButton);
+  auto* slider = track->AddComponent<platform::Slider>();
+  GameObject* fill = GameObject::Create("Fill", &track->transform());
+  auto* fillRect = fill->AddComponent<platform::RectTransform>();
+  fillRect->SetLayout({0, 0}, {1, 1}, {0.5f, 0.5f}, {}, {});
+  HubPaint(*fill, Color(1.0f, 0.478f, 0.0f, 1.0f));
+  GameObject* handle = GameObject::Create("Handle", &track->transform());
+  auto* handleRect = handle->AddComponent<platform::RectTransform>();
+  handleRect->SetLayout({0, 0}, {0, 1}, {0.5f, 0.5f}, {}, {12, 8});
+  HubPaint(*handle, kHubText);
+  slider->fillRect = fillRect;
+  slider->handleRect = handleRect;
+  slider->targetGraphic = trackImage;
+  return slider;
+}
+
+void BuildBlankOverrideInputsScene(DemoContent& content, DriveStart start) {
+  BuildDriveScene(content, start);
+  GameObject* canvas = HubCanvas("Override Example Canvas", 20);
+  canvas->SetActive(false);
+  auto* example = canvas->AddComponent<QuorvaneGames::VEXA_UI_OverrideVehicleExample>();
+  GameObject* column = HubRect(*canvas, "Override Example", {-780.0f, 40.0f}, {320.0f, 520.0f});
+  HubPaint(*column, kHubPanel);
+  example->throttle = platform::Ref<platform::Slider>(HubSlider(*column, "Throttle", 220.0f));
+  example->brake = platform::Ref<platform::Slider>(HubSlider(*column, "Brake", 170.0f));
+  example->steering = platform::Ref<platform::Slider>(HubSlider(*column, "Steering", 120.0f));
+  example->handbrake = platform::Ref<platform::Slider>(HubSlider(*column, "Handbrake", 70.0f));
+  example->nos = platform::Ref<platform::Slider>(HubSlider(*column, "NOS", 20.0f));
+  HubButton(*column, "Enable Override", "OVERRIDE ON", {0.0f, -60.0f}, {280.0f, 56.0f})
+      ->onClick.Subscribe(example, &QuorvaneGames::VEXA_UI_OverrideVehicleExample::EnableOverride);
+  HubButton(*column, "Disable Override", "OVERRIDE OFF", {0.0f, -136.0f}, {280.0f, 56.0f})
+      ->onClick.Subscribe(example, &QuorvaneGames::VEXA_UI_OverrideVehicleExample::DisableOverride);
+  example->statusText =
+      platform::Ref<platform::Text>(HubLabel(*HubRect(*column, "Status", {0.0f, -210.0f}, {280.0f, 40.0f}), "", 20.0f));
+  canvas->SetActive(true);
+  platform::Debug::Log("Scene 'BlankOverrideInputs': the Drive area with the input override example panel: five "
+                       "sliders drive the player's car through its input stage while the override is on.");
+}
+
+// The Drive area under another name, with a line that says what it shows.
+void BuildDriveAreaAs(DemoContent& content, DriveStart start, const std::string& line) {
+  BuildDriveScene(content, start);
+  platform::Debug::Log(line);
+}
+
 }  // namespace
 
 void RegisterDemoHubScenes(DemoContent& content, DriveStart start) {
@@ -334,6 +461,34 @@ void RegisterDemoHubScenes(DemoContent& content, DriveStart start) {
                                         [&content](platform::Scene&) { BuildCarSelectionScene(content); });
   platform::SceneManager::RegisterScene(kReplayScene, "Scenes/Replay",
                                         [&content, start](platform::Scene&) { BuildReplayScene(content, start); });
+  platform::SceneManager::RegisterScene(kBlankApiScene, "Scenes/BlankAPI",
+                                        [&content, start](platform::Scene&) { BuildBlankApiScene(content, start); });
+  platform::SceneManager::RegisterScene(kBlankOverrideInputsScene, "Scenes/BlankOverrideInputs",
+                                        [&content, start](platform::Scene&) { BuildBlankOverrideInputsScene(content, start); });
+  // Drive-area scenes behind the hub's other buttons: each a start the demo already has.
+  const struct {
+    const char* name;
+    const char* path;
+    DriveStart start;
+    const char* line;
+  } driveAreas[] = {
+      {kDamageScene, "Scenes/Damage", DriveStart::Wall,
+       "Scene 'Damage': the Drive area with the car facing the wall, its damage on: drive into the wall or the crates "
+       "to dent it."},
+      {kTransportScene, "Scenes/Transport", DriveStart::Trailer,
+       "Scene 'Transport': the Drive area with the car just ahead of the trailer's drawbar: reverse (S) onto the hitch "
+       "and tow the trailer about the ground."},
+      {kBlankScene, "Scenes/Blank", start, "Scene 'Blank': the Drive area with the player car, for a drive of one's own."},
+      {kCityAIScene, "Scenes/CityAI", start,
+       "Scene 'CityAI': the Drive area with the AI car lapping its route beside the player car."},
+  };
+  for (const auto& area : driveAreas) {
+    const std::string line = area.line;
+    const DriveStart areaStart = area.start;
+    platform::SceneManager::RegisterScene(area.name, area.path, [&content, areaStart, line](platform::Scene&) {
+      BuildDriveAreaAs(content, areaStart, line);
+    });
+  }
 }
 
 }  // namespace demo_app

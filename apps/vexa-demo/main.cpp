@@ -4,7 +4,7 @@
 // time and draws only when a screenshot is asked for.
 //
 //   vexa-demo [--headless] [--seconds N] [--screenshot PATH] [--scene NAME]
-//             [--size WxH] [--mobile] [--hold KEY]... [--start road|wall|trailer|slide|scrape|station] [--area NUMBER] [--touch KIND] [--disable TYPE]... [--input-debugger] [--telemetry]
+//             [--size WxH] [--mobile] [--hold KEY]... [--start road|wall|trailer|slide|scrape|station] [--area NUMBER] [--block-yard] [--touch KIND] [--disable TYPE]... [--input-debugger] [--telemetry]
 //             [--click NAME@SECONDS]... [--scroll NAME@SECONDS]... [--type TEXT@SECONDS]... [--tap KEY@SECONDS]... [--camera chase|hood|wheel|roadside|cinematic]
 //             [--audio device|null|wav:PATH] [--data-dir DIR] [--resources-dir DIR] [--workers N]
 //             [--probe CLASS[.ENTRY[(ARG)]]] [--list-scenes] [--version] [--help]
@@ -37,6 +37,7 @@
 #include "apps/vexa-demo/night_scene.h"
 #include "apps/vexa-demo/option_names.h"
 #include "apps/vexa-demo/chassis_scene.h"
+#include "apps/vexa-demo/city_map.h"
 #include "apps/vexa-demo/city_scene.h"
 #include "apps/vexa-demo/city_traffic_scene.h"
 #include "apps/vexa-demo/pileup_scene.h"
@@ -127,8 +128,11 @@ void PrintUsage() {
       "                       or trailer (just ahead of the parked trailer; hold s to back onto it)\n"
       "                       slide (thrown sideways on hot tires), scrape (running along the wall) or\n"
       "                       station (20 m before the customization bay, aimed into it)\n"
-      "  --area NUMBER        where the City and CityNight scenes start the car: on the first arrival slot\n"
-      "                       of that area (1 to 8; default 1, the service stations), facing its heading\n"
+      "  --area NUMBER        where the City and CityNight scenes start the car: on the first level\n"
+      "                       arrival slot of that area (1 to 8; default 1, the service stations),\n"
+      "                       facing its heading\n"
+      "  --block-yard         a second loose crate stands on the City scenes' clearance yard (area 07),\n"
+      "                       on its flat slot, so a travel there is refused\n"
       "  --disable TYPE       keep every component of that type (VEXA_Light or QuorvaneGames.VEXA_Light)\n"
       "                       disabled from the scene's start on; may be repeated; a type the scene does\n"
       "                       not hold when it starts is refused\n"
@@ -287,6 +291,8 @@ bool Parse(int argc, char** argv, Options& o) {
                      v);
         return false;
       }
+    } else if (arg == "--block-yard") {
+      demo_app::SetCityYardBlocked(true);
     } else if (arg == "--area") {
       const char* v = value("--area");
       if (v == nullptr) return false;

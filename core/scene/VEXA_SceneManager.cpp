@@ -19,10 +19,12 @@
 #include "vexa/platform/app/debug.h"
 #include "vexa/platform/app/text_format.h"
 #include "vexa/platform/physics/collider.h"
+#include "vexa/platform/physics/rigidbody.h"
 #include "vexa/platform/render/camera.h"
 #include "vexa/platform/render/camera_pipeline_data.h"
 #include "vexa/platform/runtime/runtime.h"
 #include "vexa/platform/runtime/time.h"
+#include "vexa/platform/scene/transform.h"
 #include "vexa/platform/terrain/terrain.h"
 #include "vexa/replay/VEXA_ReplayDirector.h"
 #include "vexa/ui/VEXA_UIManager.h"
@@ -49,6 +51,18 @@ bool HasActiveAI(VEXA_CarController& vehicle) {
   if (!addOns) return false;
   const VEXA_AI* ai = addOns->AI().get();
   return ai != nullptr && ai->isActiveAndEnabled();
+}
+
+// Calls `visit` with the body of every object below `under`, walking the
+// hierarchy itself so a transport allocates nothing.
+template <class Visit>
+void ForEachBodyBelow(const platform::Transform& under, const Visit& visit) {
+  for (int i = 0; i < under.childCount(); ++i) {
+    const platform::Transform* child = under.GetChild(i);
+    if (child == nullptr) continue;
+    if (platform::Rigidbody* part = child->gameObject().GetComponent<platform::Rigidbody>()) visit(*part);
+    ForEachBodyBelow(*child, visit);
+  }
 }
 
 void ResetWheels(VEXA_CarController& vehicle) {
@@ -344,6 +358,15 @@ void VEXA_SceneManager::Transport(VEXA_CarController* vehicle, platform::Vector3
   VEXA_Camera* camera = activePlayerCamera.get();
   if (camera != nullptr && camera->TargetVehicle() == vehicle) camera->ResetHoodMotion();
 
+  // Bodies jointed below the root (attached parts) keep their pose relative to
+  // it; left where they were, their joints would drag the car back.
+  const platform::Quaternion toRoot = platform::Quaternion::Inverse(body->rotation());
+  const platform::Vector3 rootFrom = body->position();
+  ForEachBodyBelow(vehicle->transform(), [&](platform::Rigidbody& part) {
+    if (&part == body || &part == trailerBody) return;
+    TeleportBody(&part, position + rotation * (toRoot * (part.position() - rootFrom)),
+                 rotation * (toRoot * part.rotation()), resetVelocity);
+  });
   TeleportBody(body, position, rotation, resetVelocity);
   ResetWheels(*vehicle);
   if (resetVelocity)

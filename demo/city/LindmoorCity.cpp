@@ -164,12 +164,20 @@ void LindmoorAddAreas(LindmoorCity& city) {
        {-110.0f, 0.0f, -280.0f}, {{-95.0f, 0.5f, -325.0f}, {-115.0f, 0.5f, -325.0f}}, 90.0f,
        {-110.0f, 0.0f, -305.0f}, {60.0f, 60.0f});
   city.areas.back().available = true;  // the aircraft flies its circuits from the runway
-  area(7, "Clearance test", "A plot for checking that an arrival slot is clear.", "Travel here with the map.",
-       {150.0f, 0.0f, 295.0f}, {{152.0f, 0.5f, 312.0f}, {140.0f, 0.5f, 312.0f}}, 0.0f, {150.0f, 0.0f, 320.0f},
+  // A yard whose first slot lies over a steep ramp and whose second lies under a loose crate, so a travel
+  // there lands on the third, flat and clear.
+  area(7, "Clearance test", "A paved yard where a travel skips the slots that are not clear and level.",
+       "Travel here with the map.", {150.0f, 0.0f, 295.0f},
+       {{135.0f, 3.4f, 322.0f}, {150.0f, 0.5f, 322.0f}, {165.0f, 0.5f, 322.0f}}, 0.0f, {150.0f, 0.0f, 320.0f},
        {50.0f, 50.0f});
+  city.areas.back().available = true;
+  city.areas.back().levelArrival = 2;
   area(8, "Cliff edge", "A road that ends at the island's edge, high above the sea.", "Drive on, if you dare.",
        {-560.0f, 0.0f, 0.0f}, {{-590.0f, 0.5f, 2.0f}, {-570.0f, 0.5f, 2.0f}}, -90.0f, {-610.0f, 0.0f, 0.0f},
        {120.0f, 30.0f});
+  // The built test areas: stations, damage yard, freight railway and cliff edge.
+  for (LindmoorCityArea& a : city.areas)
+    if (a.number == 1 || a.number == 2 || a.number == 3 || a.number == 8) a.available = true;
 }
 
 LindmoorCity LindmoorMakeCity() {

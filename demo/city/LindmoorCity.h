@@ -10,6 +10,7 @@
 // or along z only; the railway is a closed loop of two straights and two
 // half circles.
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -27,7 +28,8 @@ struct LindmoorCityArea {
   std::string tip;                        // one short instruction for trying it
   bool available = false;                 // false until the area is built
   platform::Vector3 entrance;             // m, fixed entrance point on the ground
-  std::vector<platform::Vector3> arrivals;  // m, vehicle-root positions above clear level ground, tried in order
+  std::vector<platform::Vector3> arrivals;  // m, vehicle-root positions, tried in order
+  std::size_t levelArrival = 0;           // the first of them above clear, level ground, where a start puts the car
   float heading = 0.0f;                   // degrees about world up, used for every arrival
   platform::Vector3 plotCenter;           // m, centre of the plot on the ground
   platform::Vector2 plotSize;             // m, plot extent along x (x) and z (y)

@@ -275,7 +275,10 @@ void Transform::SetSiblingIndex(int index) {
 void Transform::SetAsLastSibling() { SetSiblingIndex(std::numeric_limits<int>::max()); }
 
 void Transform::DetachChildren() {
-  while (childCount() > 0) GetChild(childCount() - 1)->SetParent(nullptr, true);
+  // Each child is asked once: a move is refused while this object's tree is
+  // being freed, and those children then go down with it.
+  for (int i = childCount() - 1; i >= 0; --i)
+    if (i < childCount()) GetChild(i)->SetParent(nullptr, true);
 }
 
 namespace {

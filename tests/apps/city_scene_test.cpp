@@ -2,14 +2,17 @@
 // later demo-world components place by number; every merged tile of road
 // and sidewalk is within reach of no more lamps than a lit draw takes, and
 // the road tile below each lamp is within its reach, so each lamp lights
-// its patch; each area's first arrival slot is level
-// ground a car comes to rest on; a car driven off the cliff road falls
-// towards the sea; and the registry's three cars differ in mass and top
+// its patch; each area's first level arrival slot is
+// ground a car comes to rest on; a car driven off the cliff road is put
+// back on the road by the fall recovery; a car driven into the damage
+// yard's hammer bay is damaged by the hammer; the map lists every area and
+// travels to the clearance yard's flat bay; and the registry's three cars differ in mass and top
 // speed and each gets to 50 km/h on the avenue from area 01.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -18,8 +21,11 @@
 #include "vexa/core/scene/VEXA_SceneManager.h"
 #include "vexa/core/vehicle/VEXA_CarController.h"
 #include "vexa/core/drivetrain/VEXA_Engine.h"
+#include "vexa/damage/VEXA_Damage.h"
 #include "vexa/demo/VEXA_Demo.h"
 #include "vexa/demo/city/LindmoorCity.h"
+#include "vexa/demo/city/LindmoorNavigation.h"
+#include "vexa/demo/world/LindmoorVehicleRecovery.h"
 #include "vexa/platform/input/devices.h"
 #include "vexa/platform/input/input_system.h"
 #include "vexa/platform/physics/rigidbody.h"
@@ -30,6 +36,7 @@
 #include "vexa/platform/render/screen.h"
 #include "vexa/platform/render/texture.h"
 #include "vexa/platform/runtime/runtime.h"
+#include "vexa/platform/runtime/time.h"
 #include "vexa/platform/scene/game_object.h"
 #include "vexa/platform/scene/scene.h"
 #include "tests/support/runtime_fixture.h"
@@ -39,7 +46,7 @@ namespace {
 
 using QuorvaneGames::LindmoorCity;
 
-TEST(LindmoorCityLayout, HoldsTheEightReservedAreasOnTheIslandOnlyTheAirfieldAvailable) {
+TEST(LindmoorCityLayout, HoldsTheEightReservedAreasOnTheIslandTheBuiltOnesAvailable) {
   const LindmoorCity& city = LindmoorCity::Default();
   const char* titles[] = {"Service stations", "Damage yard", "Freight railway", "Tunnel",
                           "Street furniture", "Airfield", "Clearance test", "Cliff edge"};
@@ -48,7 +55,8 @@ TEST(LindmoorCityLayout, HoldsTheEightReservedAreasOnTheIslandOnlyTheAirfieldAva
     const QuorvaneGames::LindmoorCityArea* area = city.Area(number);
     ASSERT_NE(area, nullptr) << number;
     EXPECT_EQ(area->title, titles[number - 1]);
-    EXPECT_EQ(area->available, number == 6) << area->title;
+    EXPECT_EQ(area->available, number == 1 || number == 2 || number == 3 || number == 6 || number == 7 || number == 8) << area->title;
+    EXPECT_LT(area->levelArrival, area->arrivals.size()) << area->title;
     EXPECT_FALSE(area->description.empty() || area->tip.empty()) << area->title;
     ASSERT_FALSE(area->arrivals.empty()) << area->title;
     for (const platform::Vector3& slot : area->arrivals) EXPECT_TRUE(LindmoorCity::OnIsland(slot)) << area->title;
@@ -135,7 +143,7 @@ TEST_F(CitySceneTest, ACarDroppedOnEachAreasFirstArrivalSlotStandsStillWithinTwo
   Load(false);
   ASSERT_NE(Player(), nullptr);
   for (const QuorvaneGames::LindmoorCityArea& area : LindmoorCity::Default().areas) {
-    const platform::Vector3 slot = area.arrivals.front();
+    const platform::Vector3 slot = area.arrivals[area.levelArrival];
     Place(slot, area.heading);
     rt().RunFrames(100);  // 2 s
     auto* body = Player()->GetComponent<platform::Rigidbody>();
@@ -148,21 +156,84 @@ TEST_F(CitySceneTest, ACarDroppedOnEachAreasFirstArrivalSlotStandsStillWithinTwo
   }
 }
 
-TEST_F(CitySceneTest, ACarDrivenOffTheCliffRoadFallsTowardsTheSea) {
+// The night city's map object: every area a destination with its sign lit,
+// and a travel to the clearance yard passing over the ramp and the crate to
+// the flat bay.
+TEST_F(CitySceneTest, TheMapListsEveryAreaAndATravelToTheClearanceYardLandsOnItsFlatBay) {
+  Load(true);
+  auto* nav = platform::FindObjectOfType<QuorvaneGames::Lindmoor::LindmoorNavigation>();
+  ASSERT_NE(nav, nullptr);
+  const LindmoorCity& city = LindmoorCity::Default();
+  ASSERT_EQ(nav->destinations.size(), city.areas.size());
+  ASSERT_NE(nav->mapTexture.get(), nullptr);
+  int litSigns = 0;
+  for (const platform::Light* light : platform::FindObjectsOfType<platform::Light>())
+    if (light->gameObject().name().rfind("Entrance Lamp ", 0) == 0 && light->enabled()) ++litSigns;
+  EXPECT_EQ(litSigns, static_cast<int>(city.areas.size()));
+  ASSERT_NE(platform::GameObject::Find("Entrance Sign 07"), nullptr);
+
+  const QuorvaneGames::LindmoorCityArea& yard = *city.Area(7);
+  std::string reason;
+  ASSERT_TRUE(nav->TryTravel(6, reason)) << reason;
+  rt().RunFrames(50);  // 1 s
+  const platform::Vector3 p = Player()->transform().position();
+  const platform::Vector3 flat = yard.arrivals[yard.levelArrival];
+  EXPECT_NEAR(p.x, flat.x, 0.3f);
+  EXPECT_NEAR(p.z, flat.z, 0.3f);
+  EXPECT_NEAR(p.y, flat.y, 0.6f);
+  EXPECT_EQ(nav->TravelCount(), 1);
+}
+
+TEST_F(CitySceneTest, ACarDrivenOffTheCliffRoadIsPutBackOnTheRoadAtRestInTheStepAfterItFallsBelowSixty) {
   Load(false);
+  platform::Time::SetCaptureDeltaTime(platform::Time::fixedDeltaTime());  // one physics step per frame
+  auto* recovery = platform::FindObjectOfType<QuorvaneGames::Lindmoor::LindmoorVehicleRecovery>();
+  ASSERT_NE(recovery, nullptr);
+  EXPECT_EQ(recovery->fallHeight, -60.0f);
   const QuorvaneGames::LindmoorCityArea* cliff = LindmoorCity::Default().Area(8);
   Place(cliff->arrivals.front(), cliff->heading);
   platform::InputSystem& input = platform::InputSystem::Current();
   platform::Keyboard* keys = platform::Keyboard::current();
   if (keys == nullptr) keys = &input.AddDevice<platform::Keyboard>();
   input.Press((*keys)[platform::Key::W]);
-  float lowest = 0.0f;
-  for (int frame = 0; frame < 1000 && lowest > -60.0f; ++frame) {
+  platform::Vector3 before;
+  for (int frame = 0; frame < 1500 && recovery->RecoveryCount() == 0; ++frame) {
+    before = Player()->transform().position();
     rt().Frame();
-    lowest = std::min(lowest, Player()->transform().position().y);
   }
-  EXPECT_LT(lowest, -60.0f);
-  EXPECT_LT(Player()->transform().position().x, LindmoorCity::kMinX) << "off the island's west edge";
+  ASSERT_EQ(recovery->RecoveryCount(), 1);
+  EXPECT_LT(before.y, -60.0f) << "below the fall height after the step before";
+  EXPECT_LT(before.x, LindmoorCity::kMinX) << "off the island's west edge";
+  const platform::Vector3 p = Player()->transform().position();
+  EXPECT_GT(p.y, 0.0f);
+  EXPECT_GT(p.x, LindmoorCity::kMinX);
+  EXPECT_NEAR(p.z, cliff->arrivals.front().z, 3.0f) << "on the road";
+  EXPECT_LT(Player()->Rigid()->velocity().magnitude(), 0.5f) << "at rest after the step that recovered it";
+  input.Release((*keys)[platform::Key::W]);
+}
+
+TEST_F(CitySceneTest, ACarDrivenIntoTheHammersBayIsDamagedByTheSwingingHammer) {
+  Load(false);
+  platform::Time::SetCaptureDeltaTime(platform::Time::fixedDeltaTime());  // one physics step per frame
+  ASSERT_NE(platform::GameObject::Find("Hammer"), nullptr);
+  // The hammer hangs over its bay at the yard's west side, swinging along x across a car parked along z.
+  const platform::Vector3 bay = LindmoorCity::Default().Area(2)->plotCenter + platform::Vector3(-20.0f, 0.0f, 8.0f);
+  Place({bay.x, 0.5f, bay.z + 9.0f}, 180.0f);
+  rt().RunFrames(60);  // settled, past the spawn protection
+  auto* damage = Player()->gameObject().GetComponentInChildren<QuorvaneGames::VEXA_Damage>(true);
+  ASSERT_NE(damage, nullptr);
+  const float before = damage->GetOverallDamageRatio();
+  platform::InputSystem& input = platform::InputSystem::Current();
+  platform::Keyboard* keys = platform::Keyboard::current();
+  if (keys == nullptr) keys = &input.AddDevice<platform::Keyboard>();
+  input.Press((*keys)[platform::Key::W]);
+  for (int frame = 0; frame < 300 && Player()->transform().position().z > bay.z + 5.0f; ++frame) rt().Frame();
+  input.Release((*keys)[platform::Key::W]);
+  input.Press((*keys)[platform::Key::Space]);  // the handbrake stops it in the bay
+  for (int frame = 0; frame < 500 && damage->GetOverallDamageRatio() <= before; ++frame) rt().Frame();
+  input.Release((*keys)[platform::Key::Space]);
+  EXPECT_GT(damage->GetOverallDamageRatio(), before);
+  EXPECT_LT(std::abs(Player()->transform().position().z - bay.z), 5.0f) << "hit in the bay";
 }
 
 TEST_F(CitySceneTest, TheThreeRegistryCarsDifferAndEachReachesFiftyFromAreaOne) {

@@ -254,6 +254,26 @@ TEST_F(SceneManagerTest, TransportCarriesAHitchedTrailer) {
   EXPECT_NEAR(Vector3::Distance(trailerObject->transform().position(), expected), 0.0f, 1e-4f);
 }
 
+// A body jointed below the car's root (an attached part such as a hood)
+// moves with the car, at rest, so its joint does not drag the car back.
+TEST_F(SceneManagerTest, TransportCarriesTheBodiesJointedBelowTheRootAtRest) {
+  vehicle_test::TestVehicleOptions floating;
+  floating.useGravity = false;
+  RegisterTestVehicle("Hatch", floating);
+  VEXA_CarController* car = SpawnTestVehicle("Hatch", {0, 0, 0}, Quaternion::identity());
+  GameObject* hood = GameObject::Create("Hood", &car->transform());
+  hood->transform().SetLocalPosition({0.0f, 0.6f, 1.5f});
+  auto* part = hood->AddComponent<platform::Rigidbody>();
+  part->SetUseGravity(false);
+  rt().RunFrames(1);
+  part->SetVelocity({0.0f, -30.0f, 0.0f});
+  const Quaternion to = Quaternion::Euler(0, 90, 0);
+  Manager().Transport(car, {40, 2, 0}, to);
+  EXPECT_NEAR(Vector3::Distance(part->position(), Vector3{40, 2, 0} + to * Vector3{0.0f, 0.6f, 1.5f}), 0.0f, 1e-3f);
+  EXPECT_NEAR(Quaternion::Angle(part->rotation(), to), 0.0f, 0.05f);
+  EXPECT_EQ(part->velocity(), Vector3::zero());
+}
+
 // The cache is ready two physics steps after the manager starts; a terrain
 // without data gets an error and no entry.
 TEST_F(SceneManagerTest, TheTerrainCacheIsReadyAfterTwoPhysicsSteps) {

@@ -89,6 +89,11 @@ TEST_F(ReplayProbeHandoverTest, EachGateFailsOnTheFaultItExistsToCatch) {
        [](VEXA_ReplayProbe&) { VEXA_ReplayCameraDirector::testFaults.restoreSavedTarget = true; },
        [](VEXA_ReplayProbe& p) { return p.RunCameraFollowsNewPlayerGate(); }, "replay-camera-follows-new-player",
        {"activePlayerVehicle=" + std::string(VEXA_ReplayProbe::CameraSecondCarName) + " cameraTarget="}},
+      // Last: the camera goes down with a rig inside the director.
+      {"a rig built inside the director's tree",
+       [](VEXA_ReplayProbe&) { VEXA_ReplayDirector::testFaults.rigUnderDirector = true; },
+       [](VEXA_ReplayProbe& p) { return p.RunCameraTeardownGate(); }, "replay-camera-survives-director-teardown",
+       {"rigIsRoot=False", "cameraAlive=False"}},
   };
   VEXA_CarController* car = Player();
   VEXA_Camera* cam = PlayerCamera(car);

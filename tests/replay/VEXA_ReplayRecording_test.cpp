@@ -68,6 +68,28 @@ TEST_F(ReplayTest, TheLatePhaseIsHiddenAndTheRigIsCreatedOnDemand) {
   EXPECT_EQ(d->CameraRig(), rig);
 }
 
+TEST_F(ReplayTest, DestroyingTheDirectorHandsTheRigsChildrenBackUnlessTheRigIsInItsOwnTree) {
+  for (const bool underDirector : {false, true}) {
+    SCOPED_TRACE(underDirector ? "the rig under the director" : "the rig at the root");
+    VEXA_ReplayDirector::testFaults.rigUnderDirector = underDirector;
+    VEXA_ReplayDirector* d = Director();
+    platform::Transform* rig = d->CameraRig();
+    VEXA_ReplayDirector::testFaults = {};
+    platform::GameObject* parked = platform::GameObject::Create("Parked");
+    parked->transform().SetParent(rig, false);
+    const platform::Ref<platform::GameObject> parkedRef(parked);
+    const platform::Ref<platform::GameObject> rigRef(&rig->gameObject());
+    platform::DestroyImmediate(&d->gameObject());  // returns although the rig refuses to let its child go
+    rt().Frame();
+    EXPECT_FALSE(rigRef);
+    ASSERT_EQ(static_cast<bool>(parkedRef), !underDirector);
+    if (parkedRef) {
+      EXPECT_EQ(parkedRef->transform().parent(), nullptr);
+      platform::DestroyImmediate(parkedRef.get());
+    }
+  }
+}
+
 TEST_F(ReplayTest, WhileTheCrashCameraOwnsTheClockOneFrameIsRecordedEveryFourthStep) {
   auto* crash = platform::GameObject::Create("Crash")->AddComponent<VEXA_CrashCamera>();
   ASSERT_FLOAT_EQ(crash->CapturedFixedDeltaTime(), 0.02f);
