@@ -1289,6 +1289,14 @@ class VEXA_ReplayProbe : public platform::Behaviour {
   // The director whose snapshot budget the experiment forced, and the budget to give back.
   platform::Ref<VEXA_ReplayDirector> evictionBudgetDirector;
   float evictionSavedBudget = -1.0f;
+  // Parked copies of the car, each holding one impact snapshot of its own, so
+  // that the snapshots the floor keeps exceed the forced budget when the car's
+  // own snapshot alone is smaller than it (destroyed by RestoreAll).
+  std::vector<platform::Ref<VEXA_CarController>> evictionFloorCopies;
+  // How many copies that takes: none when one snapshot already exceeds the
+  // budget or its size is unknown, at most `freeSlots`.
+  static int EvictionFloorCopiesNeeded(std::int64_t ownSnapshotBytes, std::int64_t budgetBytes, int freeSlots);
+  static constexpr const char* EvictionFloorCopyName = "VEXA_ReplayProbe_FloorCopy";
 
  protected:
   void OnDisable() override;

@@ -6,21 +6,32 @@
 // replay of the buffer must open on the damage from just before the second
 // impact.
 //
+// A car whose own snapshot is smaller than the forced budget cannot push the
+// floor over it alone: the experiment then parks as many copies of the car
+// as it takes behind it, each dropped on its roof for one damaging impact of
+// its own, so that the snapshots the floor keeps (each car's newest) exceed
+// the budget together. A car whose snapshot already exceeds it gets none.
+//
 // The forced budget is kept in a marked field, so RestoreAll gives it back
 // however the run ends; a run cut short by disabling the probe still writes
-// its report with the checks recorded so far.
+// its report with the checks recorded so far. The copies are destroyed by
+// RestoreAll too.
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "vexa/core/VEXA.h"
 #include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/damage/VEXA_Damage.h"
 #include "vexa/damage/VEXA_DamageData.h"
 #include "vexa/platform/app/debug.h"
 #include "vexa/platform/app/reflection.h"
 #include "vexa/platform/app/text_format.h"
 #include "vexa/platform/physics/rigidbody.h"
+#include "vexa/platform/runtime/time.h"
 #include "vexa/platform/scene/game_object.h"
 #include "vexa/probes/VEXA_ProbeSupport.h"
 #include "vexa/probes/VEXA_ReplayProbe.h"
@@ -40,6 +51,14 @@ constexpr const char* kEvictionFloorWhatFails =
 constexpr float kEvictionFloorBudgetMB = 1.0f;
 constexpr float kEvictionFloorStepBack = 8.0f;  // m the car is moved back between the two impacts
 constexpr double kEvictionFloorBytesPerMB = 1048576.0;
+constexpr float kEvictionFloorCopiesBehind = 16.0f;   // m behind the car the row of copies stands
+constexpr float kEvictionFloorCopySpacing = 6.0f;     // m between two copies, side by side
+constexpr float kEvictionFloorCopyLift = 0.3f;        // m above the car's pose a copy is spawned
+constexpr float kEvictionFloorDropHeight = 1.5f;      // m a copy is lifted before it is dropped on its roof
+constexpr float kEvictionFloorDropSpeed = 7.0f;       // m/s downwards a copy is dropped at
+constexpr double kEvictionFloorSettleMargin = 0.5;    // s of game time past a copy's spawn protection
+constexpr double kEvictionFloorSlotRealSeconds = 8.0; // s of real time the copies may take to be recorded
+constexpr int kEvictionFloorDropSteps = 25;           // physics steps a dropped copy is given to land
 
 std::string EvictionFloorMB(double bytes) { return platform::Format(bytes / kEvictionFloorBytesPerMB, "F2"); }
 
@@ -70,7 +89,67 @@ std::int64_t EvictionFloorNextFrame(const VEXA_ReplayDirector* d) {
   return buffer != nullptr ? buffer->NextFrame() : 0;
 }
 
+bool EvictionFloorCopiesRecorded(const VEXA_ReplayProbe& probe) {
+  const VEXA_ReplayDirector* d = probe.director.get();
+  const VEXA_ReplayCapture* capture = d != nullptr ? d->Capture() : nullptr;
+  if (capture == nullptr) return false;
+  for (const platform::Ref<VEXA_CarController>& copy : probe.evictionFloorCopies)
+    if (copy && capture->SlotOf(copy.get()) < 0) return false;
+  return true;
+}
+
+// Parks `copies` copies of the car in a row behind it, waits until the
+// capture records each and its spawn protection is over, then drops each on
+// its roof so that the capture takes one impact snapshot of it.
+platform::Coroutine EvictionFloorParkCopies(VEXA_ReplayProbe& probe, int copies) {
+  VEXA_CarController* vehicle = probe.car.get();
+  if (vehicle == nullptr || copies <= 0) co_return;
+  const platform::Transform& t = vehicle->transform();
+  platform::Vector3 ahead = t.forward();
+  ahead.y = 0.0f;
+  ahead = ahead.magnitude() >= 1e-5f ? ahead.normalized() : platform::Vector3{0.0f, 0.0f, 1.0f};
+  const platform::Vector3 side = platform::Vector3::Cross(platform::Vector3::up(), ahead);
+  const platform::Vector3 rowCentre = t.position() - ahead * kEvictionFloorCopiesBehind;
+  double protection = 0.0;
+  for (int k = 0; k < copies; ++k) {
+    const float across = kEvictionFloorCopySpacing * (static_cast<float>(k) - 0.5f * static_cast<float>(copies - 1));
+    VEXA_CarController* copy =
+        VEXA::SpawnVEXO(vehicle, rowCentre + side * across + platform::Vector3::up() * kEvictionFloorCopyLift,
+                        t.rotation(), false, false, false);
+    if (copy == nullptr) continue;
+    copy->gameObject().SetName(std::string(VEXA_ReplayProbe::EvictionFloorCopyName) + std::to_string(k + 1));
+    if (const VEXA_Damage* damage = copy->Damage().get())
+      protection = std::max(protection, static_cast<double>(damage->spawnProtectionDuration));
+    probe.evictionFloorCopies.emplace_back(copy);
+  }
+  const double startGame = platform::Time::timeAsDouble();
+  const double startReal = platform::Time::realtimeSinceStartupAsDouble();
+  while (platform::Time::realtimeSinceStartupAsDouble() - startReal < kEvictionFloorSlotRealSeconds &&
+         (!EvictionFloorCopiesRecorded(probe) ||
+          platform::Time::timeAsDouble() - startGame < protection + kEvictionFloorSettleMargin))
+    co_await probe.waitFixed;
+  for (const platform::Ref<VEXA_CarController>& copy : probe.evictionFloorCopies) {
+    platform::Rigidbody* body = copy ? copy->Rigid().get() : nullptr;
+    if (body == nullptr) continue;
+    const platform::Quaternion roofDown =
+        body->rotation() * platform::Quaternion::AngleAxis(180.0f, platform::Vector3{0.0f, 0.0f, 1.0f});
+    body->SetPosition(body->position() + platform::Vector3::up() * kEvictionFloorDropHeight);
+    body->SetRotation(roofDown);
+    body->SetAngularVelocity(platform::Vector3{});
+    body->SetVelocity(platform::Vector3::up() * -kEvictionFloorDropSpeed);
+  }
+  for (int step = 0; step < kEvictionFloorDropSteps; ++step) co_await probe.waitFixed;
+}
+
 }  // namespace
+
+int VEXA_ReplayProbe::EvictionFloorCopiesNeeded(std::int64_t ownSnapshotBytes, std::int64_t budgetBytes,
+                                                int freeSlots) {
+  if (ownSnapshotBytes <= 0 || ownSnapshotBytes > budgetBytes || freeSlots <= 0) return 0;
+  // With the car's own snapshot, n snapshots exceed the budget once n x own > budget.
+  const std::int64_t copies = budgetBytes / ownSnapshotBytes;
+  return static_cast<int>(std::min<std::int64_t>(copies, freeSlots));
+}
 
 VEXA_ReplayProbe::EvictionFloorVerdict VEXA_ReplayProbe::JudgeEvictionFloor(const EvictionFloorRun& run) {
   EvictionFloorVerdict verdict;
@@ -130,6 +209,21 @@ platform::Coroutine VEXA_ReplayProbe::RunEvictionFloorExperimentRoutine() {
       }
     }
   } cutShort{this};
+
+  const int copies = EvictionFloorCopiesNeeded(
+      run.ownSnapshotBytes, static_cast<std::int64_t>(static_cast<double>(kEvictionFloorBudgetMB) * kEvictionFloorBytesPerMB),
+      d->maxVehicles - 1);
+  if (copies > 0) {
+    co_await EvictionFloorParkCopies(*this, copies);
+    const VEXA_ReplayDirector* parked = director.get();
+    const VEXA_ReplayCapture* capture = parked != nullptr ? parked->Capture() : nullptr;
+    platform::Debug::Log(
+        ProbeLine(ClassName, "eviction-floor experiment: one snapshot of the car is below the forced budget; " +
+                                 std::to_string(copies) + " parked copies of it hold " +
+                                 std::to_string(capture != nullptr ? capture->SnapshotCount() : 0) +
+                                 " impact snapshots of their own"),
+        this);
+  }
 
   co_await WallImpactDrive(EvictionFloorNextFrame(director.get()), true);
   EvictionFloorNoteImpact(*this, run.firstDamaged, run.firstSnapshotId, run.firstAlive, run.firstWarned);

@@ -257,6 +257,8 @@ platform::Coroutine VEXA_ReplayProbe::RunFleetRoutine(std::vector<std::string> n
 void VEXA_ReplayProbe::RestoreExperiments() {
   if (VEXA_ReplayDirector* d = evictionBudgetDirector.get()) d->damageSnapshotBudgetMB = evictionSavedBudget;
   evictionBudgetDirector = nullptr;
+  for (platform::Ref<VEXA_CarController>& copy : evictionFloorCopies) ExperimentsDestroyCar(copy);
+  evictionFloorCopies.clear();
   if (GiveBackOnce(pacingCaptureSaved)) platform::Time::SetCaptureDeltaTime(pacingSavedCaptureDeltaTime);
   if (VEXA_Stability* stability = pacingAssistsChanged.get()) {
     stability->ESP = pacingSavedEsp;

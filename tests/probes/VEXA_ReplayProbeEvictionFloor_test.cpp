@@ -1,12 +1,17 @@
 // The replay probe's eviction floor experiment: its check over both wall
-// impacts, with the director's own snapshot budget given back and one
-// impact wall at a time; a probe disabled during the second wall drive
-// still gives the budget back and reports.
+// impacts, passing on a car whose own snapshot is below the forced budget
+// through the parked copies that push the floor over it, with the
+// director's own snapshot budget given back, one impact wall at a time and
+// no copy left; a probe disabled during the second wall drive still gives
+// the budget back, removes the copies and reports; how many copies a car
+// needs.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "vexa/core/vehicle/VEXA_CarController.h"
 #include "vexa/platform/runtime/runtime.h"
@@ -23,23 +28,32 @@ using QuorvaneGames::VEXA_ReplayDirector;
 using QuorvaneGames::VEXA_ReplayProbe;
 
 constexpr float kEvictionTestBudgetMB = 24.0f;
+constexpr int kEvictionTestSlots = 12;
 
 class ReplayProbeEvictionFloorTest : public replay_probe_test::ReplayProbeTest {
  protected:
-  // A scene director with a snapshot budget of its own, recording.
+  // A scene director with a snapshot budget of its own, recording; its
+  // slots hold enough copies of the test car (0.11 MB a snapshot) to push
+  // the floor over 1 MB.
   VEXA_ReplayDirector* SceneDirector() {
-    auto* d = platform::GameObject::Create("Scene Director")->AddComponent<VEXA_ReplayDirector>();
+    platform::GameObject* holder = platform::GameObject::Create("Scene Director");
+    holder->SetActive(false);
+    auto* d = holder->AddComponent<VEXA_ReplayDirector>();
     d->damageSnapshotBudgetMB = kEvictionTestBudgetMB;
+    d->maxVehicles = kEvictionTestSlots;
+    holder->SetActive(true);
     rt().RunFrames(5);
     return d;
   }
-  static int ImpactWalls() {
-    int walls = 0;
-    platform::Runtime::Current().ForEachSceneObject([&walls](platform::GameObject& go) {
-      if (go.name() == VEXA_ReplayProbe::ImpactWallName) ++walls;
+  static int ObjectsNamed(std::string_view prefix) {
+    int count = 0;
+    platform::Runtime::Current().ForEachSceneObject([&count, prefix](platform::GameObject& go) {
+      if (!go.IsDestroyRequested() && go.name().starts_with(prefix)) ++count;
     });
-    return walls;
+    return count;
   }
+  static int ImpactWalls() { return ObjectsNamed(VEXA_ReplayProbe::ImpactWallName); }
+  static int FloorCopies() { return ObjectsNamed(VEXA_ReplayProbe::EvictionFloorCopyName); }
   // One frame; notes the most impact walls seen at once.
   void FrameCountingWalls() {
     rt().Frame();
@@ -61,17 +75,22 @@ TEST_F(ReplayProbeEvictionFloorTest, TheCheckReportsBothImpactsAndGivesTheBudget
   const VEXA_ReplayProbe::CheckResult& check = probe->results[0];
   EXPECT_EQ(check.name, "eviction-floor-holds");
   // Each impact left a snapshot of the car that the capture still holds
-  // right after it; the latch and the replayed damage base follow the floor.
+  // right after it, the kept snapshots set the latch, and the replay opens
+  // on the damage from just before the second impact.
+  EXPECT_TRUE(check.pass) << check.detail;
   for (const char* piece : {"car=", " MB (budget forced to 1 MB, exceeds it) | impact 1: damaged=True snapshotId=",
                             " aliveRightAfter=True floorWarned=", " | impact 2: damaged=True snapshotId=",
                             " aliveAfter=True floorWarned=", " | replay result=Started restoredZonesAtStart=[",
-                            " vs pre-impact-2=[", " | snapshotCount="})
+                            " vs pre-impact-2=[", " restoredCorrectly=True | snapshotCount="})
     EXPECT_NE(check.detail.find(piece), std::string::npos) << piece << " in " << check.detail;
   EXPECT_TRUE(check.detail.ends_with(" MB")) << check.detail;
+  EXPECT_TRUE(log.Contains("parked copies of it hold")) << "the test car's snapshot is below 1 MB";
+  EXPECT_TRUE(probe->evictionFloorCopies.empty());
   EXPECT_EQ(d->damageSnapshotBudgetMB, kEvictionTestBudgetMB);
   EXPECT_EQ(mostWalls, 1);
   rt().Frame();
   EXPECT_EQ(ImpactWalls(), 0);
+  EXPECT_EQ(FloorCopies(), 0);
   EXPECT_FALSE(VEXA_ReplayDirector::IsActive());
 }
 
@@ -90,6 +109,7 @@ TEST_F(ReplayProbeEvictionFloorTest, DisabledDuringTheSecondWallDriveItGivesTheB
   }
   ASSERT_NE(probe->impactWall.get(), firstWall);
   EXPECT_EQ(d->damageSnapshotBudgetMB, 1.0f);
+  EXPECT_GT(FloorCopies(), 0);
   probe->SetEnabled(false);
   EXPECT_EQ(d->damageSnapshotBudgetMB, kEvictionTestBudgetMB);
   EXPECT_TRUE(probe->Finished());
@@ -97,7 +117,28 @@ TEST_F(ReplayProbeEvictionFloorTest, DisabledDuringTheSecondWallDriveItGivesTheB
   EXPECT_TRUE(probe->results.empty());
   rt().Frame();
   EXPECT_EQ(ImpactWalls(), 0);
+  EXPECT_EQ(FloorCopies(), 0);
   EXPECT_EQ(mostWalls, 1);
+}
+
+TEST(ReplayProbeEvictionFloorCopies, EnoughCopiesThatTheKeptSnapshotsExceedTheBudget) {
+  constexpr std::int64_t kMB = 1048576;
+  struct Case {
+    const char* name;
+    std::int64_t own;
+    int freeSlots, copies;
+  };
+  const Case cases[] = {
+      {"a snapshot over the budget needs none", kMB + 1, 7, 0},
+      {"a snapshot of exactly the budget needs one more", kMB, 7, 1},
+      {"an eighth of the budget: eight snapshots are not over it", kMB / 8, 15, 8},
+      {"just over an eighth: eight are", kMB / 8 + 1, 15, 7},
+      {"capped by the free slots", kMB / 100, 7, 7},
+      {"an unknown snapshot size needs none", -1, 7, 0},
+      {"no free slot", kMB / 2, 0, 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(VEXA_ReplayProbe::EvictionFloorCopiesNeeded(c.own, kMB, c.freeSlots), c.copies) << c.name;
 }
 
 }  // namespace
