@@ -1,7 +1,7 @@
 // The replay probe's rewind experiment: both rewind logs and the stability
 // line in their order, the authored ESP switch given back (also when the
 // probe is disabled while ESP is held off), a car without a stability
-// module, and a refused replay.
+// module, a refused replay, and a car with more wheels than a log judges.
 
 #include <gtest/gtest.h>
 
@@ -16,6 +16,7 @@
 #include "vexa/platform/scene/game_object.h"
 #include "vexa/probes/VEXA_ReplayProbe.h"
 #include "vexa/replay/VEXA_ReplayDirector.h"
+#include "vexa/wheels/VEXA_WheelCollider.h"
 #include "tests/probes/replay_probe_test_support.h"
 #include "tests/support/log_capture.h"
 
@@ -127,6 +128,28 @@ TEST_F(ReplayProbeRewindExperimentTest, ACarWithoutStabilityAndARefusedReplaySti
   EXPECT_EQ(refused->results[0].whatFails, "StartReplay refused.");
   EXPECT_TRUE(refused->metrics.empty());
   EXPECT_FALSE(refused->controlHandle);
+}
+
+TEST_F(ReplayProbeRewindExperimentTest, ATenWheelCarRecordsItsFirstEightWheelsPerLog) {
+  // Six more wheels, copies of the first, beside the car's four.
+  VEXA_CarController* vehicle = Player([](platform::GameObject& root) {
+    const auto* first = root.GetComponentInChildren<QuorvaneGames::VEXA_WheelCollider>(true);
+    ASSERT_NE(first, nullptr);
+    platform::Transform* axle = first->transform().parent();
+    for (int k = 0; k < 6; ++k) {
+      platform::GameObject* copy = platform::Instantiate(first->gameObject(), axle);
+      copy->SetName("ExtraWheel" + std::to_string(k));
+    }
+  });
+  ASSERT_EQ(vehicle->AllWheelColliders().size(), 10u);
+  VEXA_ReplayProbe* probe = AddProbe();
+  probe->RunRewindExperiment();
+  ASSERT_NE(FramesUntilFinished(*probe), -1);
+  EXPECT_TRUE(probe->results.empty()) << probe->results[0].name << ": " << probe->results[0].detail;
+  std::vector<std::string> expected = LogMetrics("assistsAsAuthored", 8);
+  for (const std::string& name : LogMetrics("espOff", 8)) expected.push_back(name);
+  expected.push_back("rewind.stability");
+  EXPECT_EQ(MetricNames(*probe), expected);
 }
 
 }  // namespace
