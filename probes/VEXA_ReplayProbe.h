@@ -488,6 +488,16 @@ class VEXA_ReplayProbe : public platform::Behaviour {
   // recorded step, the first recorded frame as probeStart, live samples into
   // `live`; ends after `steps` steps or 70 s of real time and releases control.
   platform::Coroutine DriveScriptedLive(Track& live, std::int64_t& probeStart, int steps, float dt);
+  // The same drive for at most `allowanceSeconds` of real time, handing each
+  // drive step to `sample` (when given) before the next inputs are set.
+  platform::Coroutine DriveScripted(std::int64_t& probeStart, int steps, float dt, double allowanceSeconds,
+                                    std::function<void(int)> sample);
+  // After each physics step of the running replay, hands the drive step the
+  // playback reached (0 to steps - 1) to `sample`; ends after the last step,
+  // when the replay pauses or stops, or after `allowanceSeconds` of real time
+  // from `realStart`.
+  platform::Coroutine ReplayStepSampler(std::int64_t probeStart, int steps, double realStart,
+                                        double allowanceSeconds, std::function<void(int)> sample);
   // What the exit from a replay is held against: the car before the replay
   // and at the first physics step after it.
   struct RestoreExactRun {
@@ -1286,6 +1296,41 @@ class VEXA_ReplayProbe : public platform::Behaviour {
     std::string detail;
   };
   static EvictionFloorVerdict JudgeEvictionFloor(const EvictionFloorRun& run);
+  // The skid experiments (VEXA_ReplayProbeSkidExperiments.cpp): the
+  // scripted drive replayed on the Chase, Orbit and Chase shots and compared
+  // in one log line, and the live drive against two replays, step by step.
+  platform::Coroutine RunSkidShotComparisonRoutine();
+  platform::Coroutine RunSkidPacingExperimentRoutine(bool fixedPacing, bool assistsOff);
+  // Replays the drive from `probeStart` on `shot` (a ReplayShot) at speed 1,
+  // handing each drive step reached to `sample`, under the guarded replay-step
+  // wait of "experiment-start".
+  platform::Coroutine ReplaySkidPass(int shot, std::int64_t probeStart, int steps, float dt, double allowanceSeconds,
+                                     std::string waitingFor, std::function<void(int)> sample);
+  // One replay pass of the skid shot comparison: per step the summed wheel
+  // slip and whether a skid source played, was loud enough, and both.
+  struct SkidShotPass {
+    std::string shotName;
+    std::vector<float> slip;
+    std::vector<bool> playing, loud, audible;
+  };
+  void SampleSkidShot(SkidShotPass& pass, int i) const;
+  // "steps N audibleSteps(Chase#1)=.. | pass <shot> vs pass Chase#1: ..." for every pass after the first.
+  static std::string SkidShotComparisonLine(const std::vector<SkidShotPass>& passes, int steps);
+  // One sampled run of the pacing experiment (raw and filtered: step x 8 + wheel).
+  struct PacingRunSamples {
+    explicit PacingRunSamples(int steps);
+    std::vector<float> raw, filtered;
+    std::vector<bool> audible, valid;
+    std::vector<int> frameOf;
+  };
+  // "pacing.liveVs<replay>": the replay's audible steps against the live ones;
+  // counts replay#1's extra steps per drive phase into `extraByPhase` when given.
+  static std::string PacingLiveVs(const PacingRunSamples& live, const PacingRunSamples& replay, int steps,
+                                  const std::vector<std::string>& wheelNames, float threshold, float dt,
+                                  std::array<int, 5>* extraByPhase);
+  // "pacing.replay1VsReplay2": the two replays against each other.
+  static std::string PacingReplayVsReplay(const PacingRunSamples& first, const PacingRunSamples& second, int steps,
+                                          int wheelCount);
   // The director whose snapshot budget the experiment forced, and the budget to give back.
   platform::Ref<VEXA_ReplayDirector> evictionBudgetDirector;
   float evictionSavedBudget = -1.0f;
@@ -1303,6 +1348,7 @@ class VEXA_ReplayProbe : public platform::Behaviour {
 
  private:
   void StartPlan(std::string_view entryPoint);
+  void StartPacingRun(bool fixedPacing, bool assistsOff);
   platform::Coroutine RunRoutine(std::vector<Section> sections, float firstWaitSeconds, RunShape shape);
   platform::Coroutine GameSecondsLoop(float seconds, bool hold, double startGame, double startReal);
   bool TakeCar(const RunShape& shape);

@@ -105,18 +105,22 @@ void VEXA_ReplayProbe::RunRewindExperiment() { StartPlan("RunRewindExperiment");
 void VEXA_ReplayProbe::RunSkidShotComparison() { StartPlan("RunSkidShotComparison"); }
 void VEXA_ReplayProbe::RunEvictionFloorExperiment() { StartPlan("RunEvictionFloorExperiment"); }
 
-void VEXA_ReplayProbe::RunSkidPacingExperiment(bool fixedPacing) {
-  const RunPlan& plan = FindRunPlan("RunSkidPacingExperiment");
-  RunShape shape = plan.shape;
-  shape.prepare = [fixedPacing](VEXA_ReplayProbe& probe) { ExperimentsApplyPacing(probe, fixedPacing, false); };
-  StartRun(plan.entryPoint, plan.sections, plan.firstWaitSeconds, std::move(shape));
-}
+void VEXA_ReplayProbe::RunSkidPacingExperiment(bool fixedPacing) { StartPacingRun(fixedPacing, false); }
 
-void VEXA_ReplayProbe::RunSkidPacingExperimentAssistsOff(bool fixedPacing) {
-  const RunPlan& plan = FindRunPlan("RunSkidPacingExperimentAssistsOff");
+void VEXA_ReplayProbe::RunSkidPacingExperimentAssistsOff(bool fixedPacing) { StartPacingRun(fixedPacing, true); }
+
+// The pacing switches are applied after the set-up; the routine takes them as its arguments.
+void VEXA_ReplayProbe::StartPacingRun(bool fixedPacing, bool assistsOff) {
+  const RunPlan& plan =
+      FindRunPlan(assistsOff ? "RunSkidPacingExperimentAssistsOff" : "RunSkidPacingExperiment");
   RunShape shape = plan.shape;
-  shape.prepare = [fixedPacing](VEXA_ReplayProbe& probe) { ExperimentsApplyPacing(probe, fixedPacing, true); };
-  StartRun(plan.entryPoint, plan.sections, plan.firstWaitSeconds, std::move(shape));
+  shape.prepare = [fixedPacing, assistsOff](VEXA_ReplayProbe& probe) {
+    ExperimentsApplyPacing(probe, fixedPacing, assistsOff);
+  };
+  std::vector<Section> sections = {{"RunSkidPacingExperimentRoutine", [fixedPacing, assistsOff](VEXA_ReplayProbe& p) {
+                                      return p.RunSkidPacingExperimentRoutine(fixedPacing, assistsOff);
+                                    }}};
+  StartRun(plan.entryPoint, std::move(sections), plan.firstWaitSeconds, std::move(shape));
 }
 
 void VEXA_ReplayProbe::RunFleet(const std::string& commaSeparatedNames) {

@@ -247,6 +247,12 @@ platform::Coroutine VEXA_ReplayProbe::RunPlaybackGates() {
 
 platform::Coroutine VEXA_ReplayProbe::DriveScriptedLive(Track& live, std::int64_t& probeStart, int steps,
                                                         float dt) {
+  co_await DriveScripted(probeStart, steps, dt, kPlaybackDriveRealSeconds,
+                         [this, &live](int i) { SampleTrack(live, i); });
+}
+
+platform::Coroutine VEXA_ReplayProbe::DriveScripted(std::int64_t& probeStart, int steps, float dt,
+                                                    double allowanceSeconds, std::function<void(int)> sample) {
   struct PlaybackControlEnd {
     VEXA_ReplayProbe* probe;
     ~PlaybackControlEnd() { probe->ReleaseControl(); }
@@ -254,7 +260,7 @@ platform::Coroutine VEXA_ReplayProbe::DriveScriptedLive(Track& live, std::int64_
   AcquireDriveControl();
   SetDrive(0.0f);
   const double driveReal = PlaybackRealNow();
-  while (PlaybackRealNow() - driveReal < kPlaybackDriveRealSeconds) {
+  while (PlaybackRealNow() - driveReal < allowanceSeconds) {
     co_await waitFixed;
     VEXA_ReplayDirector* recording = director.get();
     if (recording == nullptr) break;
@@ -263,27 +269,33 @@ platform::Coroutine VEXA_ReplayProbe::DriveScriptedLive(Track& live, std::int64_
     if (probeStart < 0) probeStart = frame;
     const std::int64_t i = frame - probeStart;
     if (i >= steps) break;
-    SampleTrack(live, static_cast<int>(i));
+    if (sample) sample(static_cast<int>(i));
     SetDrive(dt * static_cast<float>(i + 1));
   }
 }
 
 platform::Coroutine VEXA_ReplayProbe::ReplayDriveSampler(Track& replay, std::vector<int>& replayContacts,
                                                          std::int64_t probeStart, int steps) {
-  const double startReal = PlaybackRealNow();
+  co_await ReplayStepSampler(probeStart, steps, PlaybackRealNow(), kPlaybackDriveRealSeconds,
+                             [this, &replay, &replayContacts](int i) {
+                               SampleTrack(replay, i);
+                               const VEXA_CarController* vehicle = car.get();
+                               replayContacts[static_cast<std::size_t>(i)] =
+                                   vehicle != nullptr ? vehicle->replaySuppressedContacts : -1;
+                             });
+}
+
+platform::Coroutine VEXA_ReplayProbe::ReplayStepSampler(std::int64_t probeStart, int steps, double realStart,
+                                                        double allowanceSeconds, std::function<void(int)> sample) {
   for (;;) {
-    if (!VEXA_ReplayDirector::IsActive() || PlaybackRealNow() - startReal >= kPlaybackDriveRealSeconds) co_return;
+    if (!VEXA_ReplayDirector::IsActive() || PlaybackRealNow() - realStart >= allowanceSeconds) co_return;
     co_await waitFixed;
     const VEXA_ReplayDirector* d = director.get();
     const VEXA_ReplayPlayback* playback = d != nullptr ? d->Playback() : nullptr;
     if (playback == nullptr) co_return;
-    const std::int64_t i = playback->Frame() - probeStart;
-    if (i >= 0 && i < steps) {
-      SampleTrack(replay, static_cast<int>(i));
-      const VEXA_CarController* vehicle = car.get();
-      replayContacts[static_cast<std::size_t>(i)] = vehicle != nullptr ? vehicle->replaySuppressedContacts : -1;
-    }
-    if (i >= steps - 1 || d->IsPaused()) co_return;
+    const std::int64_t diff = playback->Frame() - probeStart;
+    if (diff >= 0 && diff < steps) sample(static_cast<int>(diff));
+    if (diff >= steps - 1 || d->IsPaused()) co_return;
   }
 }
 
