@@ -1,8 +1,8 @@
 // The replay probe's skid experiments: the texts they build from their
 // samples (steps valid in both runs only, "n/a" without an audible live
 // step, the first eight wheels), and whole runs on the test car: the skid
-// shot comparison's one log line (the pacing experiment's whole runs are in
-// VEXA_ReplayProbeExperiments_test.cpp).
+// shot comparison's one log line, and a refused replay in both experiments
+// (the pacing experiment's whole runs are in VEXA_ReplayProbeExperiments_test.cpp).
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "vexa/drivers/cameras/VEXA_PhotoMode.h"
+#include "vexa/platform/runtime/time.h"
 #include "vexa/probes/VEXA_ReplayProbe.h"
 #include "vexa/replay/VEXA_ReplayDirector.h"
 #include "tests/probes/replay_probe_test_support.h"
@@ -21,7 +23,13 @@ namespace {
 using QuorvaneGames::VEXA_ReplayProbe;
 using Samples = VEXA_ReplayProbe::PacingRunSamples;
 
-using ReplayProbeSkidExperimentsTest = replay_probe_test::ReplayProbeTest;
+class ReplayProbeSkidExperimentsTest : public replay_probe_test::ReplayProbeTest {
+ protected:
+  ~ReplayProbeSkidExperimentsTest() override {
+    QuorvaneGames::VEXA_PhotoMode::IsActive = false;
+    platform::Time::SetCaptureDeltaTime(0.0f);
+  }
+};
 
 // Four steps of two wheels: step 0 audible live and in the replay, step 1
 // audible in the replay only (raw slip near the live one, wheel 1 filtered
@@ -106,6 +114,32 @@ TEST_F(ReplayProbeSkidExperimentsTest, TheShotComparisonLogsOneLineAndKeepsWhatW
   ASSERT_EQ(probe->metrics.size(), 1u);
   EXPECT_FALSE(probe->Finished());
   EXPECT_TRUE(Reports().empty());
+  EXPECT_FALSE(QuorvaneGames::VEXA_ReplayDirector::IsActive());
+}
+
+TEST_F(ReplayProbeSkidExperimentsTest, ARefusedReplayEndsTheComparisonSilentlyAndFailsThePacingStart) {
+  Player();
+  QuorvaneGames::VEXA_PhotoMode::IsActive = true;  // StartReplay refuses while photo mode is on
+  platform_test::LogCapture log;
+  VEXA_ReplayProbe* shots = AddProbe();
+  shots->RunSkidShotComparison();
+  for (int frame = 0; frame < 20000 && shots->RunActive(); ++frame) rt().Frame();
+  ASSERT_FALSE(shots->RunActive());
+  EXPECT_FALSE(log.Contains("METRIC camera.skidShotComparison"));
+  EXPECT_TRUE(shots->results.empty());
+
+  platform::Time::SetCaptureDeltaTime(0.0f);
+  VEXA_ReplayProbe* pacing = AddProbe();
+  pacing->RunSkidPacingExperiment(true);
+  ASSERT_NE(FramesUntilFinished(*pacing), -1);
+  ASSERT_EQ(pacing->results.size(), 1u);
+  EXPECT_EQ(pacing->results[0].name, "experiment-start");
+  EXPECT_FALSE(pacing->results[0].pass);
+  EXPECT_EQ(pacing->results[0].detail, "StartReplay refused: Exit photo mode first.");
+  EXPECT_EQ(pacing->results[0].whatFails, "The experiment could not start its replay.");
+  EXPECT_TRUE(pacing->metrics.empty());
+  EXPECT_EQ(platform::Time::captureDeltaTime(), 0.0f);
+  EXPECT_EQ(Reports().size(), 1u);
   EXPECT_FALSE(QuorvaneGames::VEXA_ReplayDirector::IsActive());
 }
 
