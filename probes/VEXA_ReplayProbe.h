@@ -473,8 +473,31 @@ class VEXA_ReplayProbe : public platform::Behaviour {
     int counted = 0, flipped = 0;
     std::int64_t startFrame = -1, reachedFrame = -1;
   };
+  // What a rewind log adds up over its sampled steps besides the flip counts
+  // (the first 8 wheels; the assists of `stability` when it is set).
+  struct RewindTally {
+    platform::Ref<VEXA_Stability> stability;
+    int samples = 0, espSteps = 0, absSteps = 0;
+    std::array<double, 8> brakeTorque{}, motorTorque{}, absRpm{};
+  };
+  // Counts wheel-steps turning against the live drive into count and
+  // rewindWheelCounted/rewindWheelFlipped; adds to `tally` when given.
   platform::Coroutine RewindSampler(const Track& live, std::int64_t probeStart, int steps, int judged,
-                                    RewindCount& count);
+                                    RewindCount& count, RewindTally* tally = nullptr);
+  // The scripted drive under the probe's control: SetDrive after every
+  // recorded step, the first recorded frame as probeStart, live samples into
+  // `live`; ends after `steps` steps or 70 s of real time and releases control.
+  platform::Coroutine DriveScriptedLive(Track& live, std::int64_t& probeStart, int steps, float dt);
+  // The same drive for at most `allowanceSeconds` of real time, handing each
+  // drive step to `sample` (when given) before the next inputs are set.
+  platform::Coroutine DriveScripted(std::int64_t& probeStart, int steps, float dt, double allowanceSeconds,
+                                    std::function<void(int)> sample);
+  // After each physics step of the running replay, hands the drive step the
+  // playback reached (0 to steps - 1) to `sample`; ends after the last step,
+  // when the replay pauses or stops, or after `allowanceSeconds` of real time
+  // from `realStart`.
+  platform::Coroutine ReplayStepSampler(std::int64_t probeStart, int steps, double realStart,
+                                        double allowanceSeconds, std::function<void(int)> sample);
   // What the exit from a replay is held against: the car before the replay
   // and at the first physics step after it.
   struct RestoreExactRun {
@@ -1247,12 +1270,85 @@ class VEXA_ReplayProbe : public platform::Behaviour {
   platform::Ref<platform::GameObject> fleetHost;
   // Gives back the experiments' and the fleet's changes; the last step of RestoreAll.
   void RestoreExperiments();
+  // The rewind experiment (VEXA_ReplayProbeRewindExperiment.cpp): the
+  // scripted drive, its end rewound twice, as authored and with ESP off.
+  platform::Coroutine RunRewindExperimentRoutine();
+  // Rewinds the running replay for up to 3 s of game time against `live`;
+  // records "rewind.<label>.wheel<j>" and "rewind.<label>.assists".
+  platform::Coroutine RewindLog(std::string label, const Track& live, std::int64_t probeStart, int steps,
+                                platform::Ref<VEXA_Stability> stability);
+  // The stability module whose ESP the rewind experiment holds off, and its authored switch.
+  platform::Ref<VEXA_Stability> rewindEspChanged;
+  bool rewindSavedEsp = false;
+  // The eviction floor experiment (VEXA_ReplayProbeEvictionFloor.cpp): two
+  // wall impacts under a 1 MB snapshot budget, judged as "eviction-floor-holds".
+  platform::Coroutine RunEvictionFloorExperimentRoutine();
+  struct EvictionFloorRun {
+    std::string carName, replayResult = "n/a", restoredZones = "n/a", preSecondZones = "n/a";
+    std::int64_t ownSnapshotBytes = -1, snapshotBytes = 0;
+    std::int32_t firstSnapshotId = -1, secondSnapshotId = -1;
+    int snapshotCount = 0;
+    bool firstDamaged = false, firstAlive = false, firstWarned = false;
+    bool secondDamaged = false, secondAlive = false, secondWarned = false, restoredCorrectly = false;
+  };
+  struct EvictionFloorVerdict {
+    bool pass = false;
+    std::string detail;
+  };
+  static EvictionFloorVerdict JudgeEvictionFloor(const EvictionFloorRun& run);
+  // The skid experiments (VEXA_ReplayProbeSkidExperiments.cpp): the
+  // scripted drive replayed on the Chase, Orbit and Chase shots and compared
+  // in one log line, and the live drive against two replays, step by step.
+  platform::Coroutine RunSkidShotComparisonRoutine();
+  platform::Coroutine RunSkidPacingExperimentRoutine(bool fixedPacing, bool assistsOff);
+  // Replays the drive from `probeStart` on `shot` (a ReplayShot) at speed 1,
+  // handing each drive step reached to `sample`, under the guarded replay-step
+  // wait of "experiment-start".
+  platform::Coroutine ReplaySkidPass(int shot, std::int64_t probeStart, int steps, float dt, double allowanceSeconds,
+                                     std::string waitingFor, std::function<void(int)> sample);
+  // One replay pass of the skid shot comparison: per step the summed wheel
+  // slip and whether a skid source played, was loud enough, and both.
+  struct SkidShotPass {
+    std::string shotName;
+    std::vector<float> slip;
+    std::vector<bool> playing, loud, audible;
+  };
+  void SampleSkidShot(SkidShotPass& pass, int i) const;
+  // "steps N audibleSteps(Chase#1)=.. | pass <shot> vs pass Chase#1: ..." for every pass after the first.
+  static std::string SkidShotComparisonLine(const std::vector<SkidShotPass>& passes, int steps);
+  // One sampled run of the pacing experiment (raw and filtered: step x 8 + wheel).
+  struct PacingRunSamples {
+    explicit PacingRunSamples(int steps);
+    std::vector<float> raw, filtered;
+    std::vector<bool> audible, valid;
+    std::vector<int> frameOf;
+  };
+  // "pacing.liveVs<replay>": the replay's audible steps against the live ones;
+  // counts replay#1's extra steps per drive phase into `extraByPhase` when given.
+  static std::string PacingLiveVs(const PacingRunSamples& live, const PacingRunSamples& replay, int steps,
+                                  const std::vector<std::string>& wheelNames, float threshold, float dt,
+                                  std::array<int, 5>* extraByPhase);
+  // "pacing.replay1VsReplay2": the two replays against each other.
+  static std::string PacingReplayVsReplay(const PacingRunSamples& first, const PacingRunSamples& second, int steps,
+                                          int wheelCount);
+  // The director whose snapshot budget the experiment forced, and the budget to give back.
+  platform::Ref<VEXA_ReplayDirector> evictionBudgetDirector;
+  float evictionSavedBudget = -1.0f;
+  // Parked copies of the car, each holding one impact snapshot of its own, so
+  // that the snapshots the floor keeps exceed the forced budget when the car's
+  // own snapshot alone is smaller than it (destroyed by RestoreAll).
+  std::vector<platform::Ref<VEXA_CarController>> evictionFloorCopies;
+  // How many copies that takes: none when one snapshot already exceeds the
+  // budget or its size is unknown, at most `freeSlots`.
+  static int EvictionFloorCopiesNeeded(std::int64_t ownSnapshotBytes, std::int64_t budgetBytes, int freeSlots);
+  static constexpr const char* EvictionFloorCopyName = "VEXA_ReplayProbe_FloorCopy";
 
  protected:
   void OnDisable() override;
 
  private:
   void StartPlan(std::string_view entryPoint);
+  void StartPacingRun(bool fixedPacing, bool assistsOff);
   platform::Coroutine RunRoutine(std::vector<Section> sections, float firstWaitSeconds, RunShape shape);
   platform::Coroutine GameSecondsLoop(float seconds, bool hold, double startGame, double startReal);
   bool TakeCar(const RunShape& shape);

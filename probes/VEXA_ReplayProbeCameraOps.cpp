@@ -328,10 +328,10 @@ platform::Coroutine VEXA_ReplayProbe::PrepareCameraShowcaseRoutine() {
   DisableAIForRun();
   EnsureDirector();
   co_await WaitGameSeconds(1.5f, false);
-  // The camera section's recorded drive runs here once that section exists;
-  // until then the replay shows what the director recorded meanwhile.
+  // The camera section's scene: the parked second car, the wall and the run into it.
+  co_await RecordCameraDrive();
   VEXA_ReplayDirector* d = director.get();
-  if (d == nullptr) co_return;  // the director went away during the wait
+  if (d == nullptr) co_return;  // the director went away during the drive
   const VEXA_ReplayStartResult started = d->StartReplay();
   const int impacts = d->ImpactCount();
   std::string line = "SHOWCASE ";

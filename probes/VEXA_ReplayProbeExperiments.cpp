@@ -27,6 +27,7 @@
 #include "vexa/platform/scene/game_object.h"
 #include "vexa/probes/VEXA_ProbeSupport.h"
 #include "vexa/probes/VEXA_ReplayProbe.h"
+#include "vexa/replay/VEXA_ReplayDirector.h"
 #include "vexa/wheels/VEXA_WheelCollider.h"
 
 namespace QuorvaneGames {
@@ -104,18 +105,22 @@ void VEXA_ReplayProbe::RunRewindExperiment() { StartPlan("RunRewindExperiment");
 void VEXA_ReplayProbe::RunSkidShotComparison() { StartPlan("RunSkidShotComparison"); }
 void VEXA_ReplayProbe::RunEvictionFloorExperiment() { StartPlan("RunEvictionFloorExperiment"); }
 
-void VEXA_ReplayProbe::RunSkidPacingExperiment(bool fixedPacing) {
-  const RunPlan& plan = FindRunPlan("RunSkidPacingExperiment");
-  RunShape shape = plan.shape;
-  shape.prepare = [fixedPacing](VEXA_ReplayProbe& probe) { ExperimentsApplyPacing(probe, fixedPacing, false); };
-  StartRun(plan.entryPoint, plan.sections, plan.firstWaitSeconds, std::move(shape));
-}
+void VEXA_ReplayProbe::RunSkidPacingExperiment(bool fixedPacing) { StartPacingRun(fixedPacing, false); }
 
-void VEXA_ReplayProbe::RunSkidPacingExperimentAssistsOff(bool fixedPacing) {
-  const RunPlan& plan = FindRunPlan("RunSkidPacingExperimentAssistsOff");
+void VEXA_ReplayProbe::RunSkidPacingExperimentAssistsOff(bool fixedPacing) { StartPacingRun(fixedPacing, true); }
+
+// The pacing switches are applied after the set-up; the routine takes them as its arguments.
+void VEXA_ReplayProbe::StartPacingRun(bool fixedPacing, bool assistsOff) {
+  const RunPlan& plan =
+      FindRunPlan(assistsOff ? "RunSkidPacingExperimentAssistsOff" : "RunSkidPacingExperiment");
   RunShape shape = plan.shape;
-  shape.prepare = [fixedPacing](VEXA_ReplayProbe& probe) { ExperimentsApplyPacing(probe, fixedPacing, true); };
-  StartRun(plan.entryPoint, plan.sections, plan.firstWaitSeconds, std::move(shape));
+  shape.prepare = [fixedPacing, assistsOff](VEXA_ReplayProbe& probe) {
+    ExperimentsApplyPacing(probe, fixedPacing, assistsOff);
+  };
+  std::vector<Section> sections = {{"RunSkidPacingExperimentRoutine", [fixedPacing, assistsOff](VEXA_ReplayProbe& p) {
+                                      return p.RunSkidPacingExperimentRoutine(fixedPacing, assistsOff);
+                                    }}};
+  StartRun(plan.entryPoint, std::move(sections), plan.firstWaitSeconds, std::move(shape));
 }
 
 void VEXA_ReplayProbe::RunFleet(const std::string& commaSeparatedNames) {
@@ -254,6 +259,10 @@ platform::Coroutine VEXA_ReplayProbe::RunFleetRoutine(std::vector<std::string> n
 // Restore
 
 void VEXA_ReplayProbe::RestoreExperiments() {
+  if (VEXA_ReplayDirector* d = evictionBudgetDirector.get()) d->damageSnapshotBudgetMB = evictionSavedBudget;
+  evictionBudgetDirector = nullptr;
+  for (platform::Ref<VEXA_CarController>& copy : evictionFloorCopies) ExperimentsDestroyCar(copy);
+  evictionFloorCopies.clear();
   if (GiveBackOnce(pacingCaptureSaved)) platform::Time::SetCaptureDeltaTime(pacingSavedCaptureDeltaTime);
   if (VEXA_Stability* stability = pacingAssistsChanged.get()) {
     stability->ESP = pacingSavedEsp;
@@ -261,6 +270,8 @@ void VEXA_ReplayProbe::RestoreExperiments() {
     stability->ABS = pacingSavedAbs;
   }
   pacingAssistsChanged = nullptr;
+  if (VEXA_Stability* stability = rewindEspChanged.get()) stability->ESP = rewindSavedEsp;
+  rewindEspChanged = nullptr;
   pacingStability = nullptr;
   pacingRun = -1;
   if (platform::GameObject* host = fleetHost.get()) platform::Destroy(host);

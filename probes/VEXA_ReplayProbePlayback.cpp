@@ -12,6 +12,7 @@
 
 #include "vexa/core/drivetrain/VEXA_Axle.h"
 #include "vexa/core/drivetrain/VEXA_Gearbox.h"
+#include "vexa/core/modules/VEXA_Stability.h"
 #include "vexa/core/scene/VEXA_Events.h"
 #include "vexa/core/vehicle/VEXA_CarController.h"
 #include "vexa/damage/VEXA_Damage.h"
@@ -138,21 +139,7 @@ platform::Coroutine VEXA_ReplayProbe::RunPlaybackGates() {
         probe->ReleaseControl();
       }
     } driveEnd{this};
-    AcquireDriveControl();
-    SetDrive(0.0f);
-    const double driveReal = PlaybackRealNow();
-    while (PlaybackRealNow() - driveReal < kPlaybackDriveRealSeconds) {
-      co_await waitFixed;
-      VEXA_ReplayDirector* recording = director.get();
-      if (recording == nullptr) break;
-      const std::int64_t frame = recording->CurrentFrame();
-      if (frame < 0) continue;
-      if (probeStart < 0) probeStart = frame;
-      const std::int64_t i = frame - probeStart;
-      if (i >= steps) break;
-      SampleTrack(live, static_cast<int>(i));
-      SetDrive(dt * static_cast<float>(i + 1));
-    }
+    co_await DriveScriptedLive(live, probeStart, steps, dt);
   }
 
   d = director.get();
@@ -258,22 +245,57 @@ platform::Coroutine VEXA_ReplayProbe::RunPlaybackGates() {
   Check(kPlaybackRestoreGate, verdict.pass, verdict.detail, kPlaybackRestoreWhatFails);
 }
 
+platform::Coroutine VEXA_ReplayProbe::DriveScriptedLive(Track& live, std::int64_t& probeStart, int steps,
+                                                        float dt) {
+  co_await DriveScripted(probeStart, steps, dt, kPlaybackDriveRealSeconds,
+                         [this, &live](int i) { SampleTrack(live, i); });
+}
+
+platform::Coroutine VEXA_ReplayProbe::DriveScripted(std::int64_t& probeStart, int steps, float dt,
+                                                    double allowanceSeconds, std::function<void(int)> sample) {
+  struct PlaybackControlEnd {
+    VEXA_ReplayProbe* probe;
+    ~PlaybackControlEnd() { probe->ReleaseControl(); }
+  } controlEnd{this};
+  AcquireDriveControl();
+  SetDrive(0.0f);
+  const double driveReal = PlaybackRealNow();
+  while (PlaybackRealNow() - driveReal < allowanceSeconds) {
+    co_await waitFixed;
+    VEXA_ReplayDirector* recording = director.get();
+    if (recording == nullptr) break;
+    const std::int64_t frame = recording->CurrentFrame();
+    if (frame < 0) continue;
+    if (probeStart < 0) probeStart = frame;
+    const std::int64_t i = frame - probeStart;
+    if (i >= steps) break;
+    if (sample) sample(static_cast<int>(i));
+    SetDrive(dt * static_cast<float>(i + 1));
+  }
+}
+
 platform::Coroutine VEXA_ReplayProbe::ReplayDriveSampler(Track& replay, std::vector<int>& replayContacts,
                                                          std::int64_t probeStart, int steps) {
-  const double startReal = PlaybackRealNow();
+  co_await ReplayStepSampler(probeStart, steps, PlaybackRealNow(), kPlaybackDriveRealSeconds,
+                             [this, &replay, &replayContacts](int i) {
+                               SampleTrack(replay, i);
+                               const VEXA_CarController* vehicle = car.get();
+                               replayContacts[static_cast<std::size_t>(i)] =
+                                   vehicle != nullptr ? vehicle->replaySuppressedContacts : -1;
+                             });
+}
+
+platform::Coroutine VEXA_ReplayProbe::ReplayStepSampler(std::int64_t probeStart, int steps, double realStart,
+                                                        double allowanceSeconds, std::function<void(int)> sample) {
   for (;;) {
-    if (!VEXA_ReplayDirector::IsActive() || PlaybackRealNow() - startReal >= kPlaybackDriveRealSeconds) co_return;
+    if (!VEXA_ReplayDirector::IsActive() || PlaybackRealNow() - realStart >= allowanceSeconds) co_return;
     co_await waitFixed;
     const VEXA_ReplayDirector* d = director.get();
     const VEXA_ReplayPlayback* playback = d != nullptr ? d->Playback() : nullptr;
     if (playback == nullptr) co_return;
-    const std::int64_t i = playback->Frame() - probeStart;
-    if (i >= 0 && i < steps) {
-      SampleTrack(replay, static_cast<int>(i));
-      const VEXA_CarController* vehicle = car.get();
-      replayContacts[static_cast<std::size_t>(i)] = vehicle != nullptr ? vehicle->replaySuppressedContacts : -1;
-    }
-    if (i >= steps - 1 || d->IsPaused()) co_return;
+    const std::int64_t diff = playback->Frame() - probeStart;
+    if (diff >= 0 && diff < steps) sample(static_cast<int>(diff));
+    if (diff >= steps - 1 || d->IsPaused()) co_return;
   }
 }
 
@@ -320,7 +342,7 @@ platform::Coroutine VEXA_ReplayProbe::RunRewindGate(const Track& live, std::int6
 }
 
 platform::Coroutine VEXA_ReplayProbe::RewindSampler(const Track& live, std::int64_t probeStart, int steps, int judged,
-                                                    RewindCount& count) {
+                                                    RewindCount& count, RewindTally* tally) {
   const double startGame = platform::Time::timeAsDouble();
   const double startReal = PlaybackRealNow();
   for (;;) {
@@ -337,11 +359,25 @@ platform::Coroutine VEXA_ReplayProbe::RewindSampler(const Track& live, std::int6
     if (platform::Time::timeAsDouble() - startGame < static_cast<double>(REWIND_SETTLE_SECONDS)) continue;
     const std::int64_t i = playback->Frame() - probeStart;
     if (i < 0 || i >= steps || !live.valid[static_cast<std::size_t>(i)]) continue;
+    if (tally != nullptr) {
+      ++tally->samples;
+      if (const VEXA_Stability* stability = tally->stability.get()) {
+        if (stability->ESPEngaged) ++tally->espSteps;
+        if (stability->ABSEngaged) ++tally->absSteps;
+      }
+    }
     for (int j = 0; j < judged; ++j) {
       const float liveRpm =
           live.wheelRpm[static_cast<std::size_t>(i) * TRACK_MAX_WHEELS + static_cast<std::size_t>(j)];
       const VEXA_WheelCollider* wheel = probeWheels[static_cast<std::size_t>(j)].get();
-      if (std::fabs(liveRpm) <= REWIND_MIN_RPM || wheel == nullptr) continue;
+      if (wheel == nullptr) continue;
+      if (tally != nullptr) {
+        const auto at = static_cast<std::size_t>(j);
+        tally->brakeTorque[at] += static_cast<double>(wheel->AppliedBrakeTorque());
+        tally->motorTorque[at] += static_cast<double>(wheel->AppliedMotorTorque());
+        tally->absRpm[at] += std::fabs(static_cast<double>(wheel->Rpm()));
+      }
+      if (std::fabs(liveRpm) <= REWIND_MIN_RPM) continue;
       ++count.counted;
       ++rewindWheelCounted[static_cast<std::size_t>(j)];
       if (liveRpm * wheel->Rpm() < 0.0f) {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "vexa/damage/VEXA_DamageData.h"
+#include "vexa/platform/app/reflection.h"
 #include "vexa/platform/math/vector3.h"
 #include "vexa/platform/scene/ref.h"
 
@@ -46,6 +47,8 @@ struct VEXA_ReplayCaptureTestFaults {
 };
 
 class VEXA_ReplayCapture {
+  PLATFORM_REFLECTION_ACCESS(VEXA_ReplayCapture)
+
  public:
   static constexpr int CANDIDATE_CAPACITY = 64;
   static constexpr int OVERLAP_CAPACITY = 128;
@@ -160,3 +163,8 @@ class VEXA_ReplayCapture {
 };
 
 }  // namespace QuorvaneGames
+
+// Named access for the test harnesses: the latch that the snapshots kept by
+// the eviction floor alone exceed the budget.
+PLATFORM_REFLECTED_FIELDS(QuorvaneGames::VEXA_ReplayCapture,
+                          PLATFORM_REFLECT_AS("budgetExceededByFloorWarned", budgetExceededByFloorWarned_))

@@ -45,15 +45,6 @@ class ReplayProbeExperimentsTest : public ReplayProbeTest {
     Time::SetCaptureDeltaTime(0.0f);
     Time::SetTimeScale(1.0f);
   }
-  // Frames until the probe has written its report (at most `limit`).
-  int FramesUntilFinished(const VEXA_ReplayProbe& probe, int limit = 20000) {
-    int frames = 0;
-    while (!probe.Finished() && frames < limit) {
-      rt().Frame();
-      ++frames;
-    }
-    return probe.Finished() ? frames : -1;
-  }
   // Frames until the log holds `fragment` (at most `limit`).
   int FramesUntilLogged(const platform_test::LogCapture& log, std::string_view fragment, int limit) {
     int frames = 0;
@@ -62,6 +53,11 @@ class ReplayProbeExperimentsTest : public ReplayProbeTest {
       ++frames;
     }
     return log.Contains(fragment) ? frames : -1;
+  }
+  static std::vector<std::string> MetricNames(const VEXA_ReplayProbe& probe) {
+    std::vector<std::string> names;
+    for (const auto& m : probe.metrics) names.push_back(m.name);
+    return names;
   }
   static std::vector<std::filesystem::path> ReportsEndingIn(std::string_view tail) {
     std::vector<std::filesystem::path> out;
@@ -189,6 +185,23 @@ TEST_F(ReplayProbeExperimentsTest, FixedPacingHoldsTheCaptureFrameTimeForTheRunA
   ASSERT_NE(FramesUntilFinished(*probe), -1);
   EXPECT_EQ(Time::captureDeltaTime(), 0.0f);
   EXPECT_EQ(probe->pacingStability.get(), nullptr);
+  // The live drive and both replays, in the report's order.
+  EXPECT_TRUE(probe->results.empty()) << probe->results[0].name << ": " << probe->results[0].detail;
+  const std::vector<std::string> expected = {"pacing.setup",
+                                             "pacing.stepsPerRenderedFrame.live",
+                                             "pacing.stepsPerRenderedFrame.replay#1",
+                                             "pacing.stepsPerRenderedFrame.replay#2",
+                                             "pacing.liveVsreplay#1",
+                                             "pacing.liveVsreplay#2",
+                                             "pacing.extraByPhase.replay#1",
+                                             "pacing.assistSteps",
+                                             "pacing.replay1VsReplay2"};
+  ASSERT_EQ(MetricNames(*probe), expected);
+  EXPECT_TRUE(probe->metrics[0].value.starts_with("fixedPacing=True ")) << probe->metrics[0].value;
+  // Fixed pacing: each sampled live step had a rendered frame of its own.
+  EXPECT_TRUE(probe->metrics[1].value.ends_with(", 2=0, 3=0, 4=0, 5+=0")) << probe->metrics[1].value;
+  EXPECT_TRUE(probe->metrics[6].value.ends_with(" (no impact in this drive)")) << probe->metrics[6].value;
+  EXPECT_TRUE(probe->metrics[7].value.starts_with("assistsOff=False | ")) << probe->metrics[7].value;
   // Disabled in the middle of the run.
   VEXA_ReplayProbe* second = AddProbe();
   second->RunSkidPacingExperiment(true);
@@ -205,12 +218,16 @@ TEST_F(ReplayProbeExperimentsTest, FixedPacingHoldsTheCaptureFrameTimeForTheRunA
   stability->ESP = true;
   stability->TCS = false;
   stability->ABS = true;
+  rt().Frame();  // the director the second run provided is gone
   VEXA_ReplayProbe* third = AddProbe();
   third->RunSkidPacingExperimentAssistsOff(false);
   rt().RunFrames(10);
   EXPECT_FALSE(stability->ESP || stability->TCS || stability->ABS);
   EXPECT_EQ(Time::captureDeltaTime(), 0.0f);
   ASSERT_NE(FramesUntilFinished(*third), -1);
+  ASSERT_EQ(third->metrics.size(), expected.size());
+  EXPECT_TRUE(third->metrics[0].value.starts_with("fixedPacing=False ")) << third->metrics[0].value;
+  EXPECT_TRUE(third->metrics[7].value.starts_with("assistsOff=True | ")) << third->metrics[7].value;
   EXPECT_TRUE(stability->ESP);
   EXPECT_FALSE(stability->TCS);
   EXPECT_TRUE(stability->ABS);
@@ -254,9 +271,7 @@ TEST_F(ReplayProbeExperimentsTest, AutoVisibilityOverAReplayOfARecordedDriveLogs
   for (int frames = 0; frames < 5000 && (probe->RunActive() || frames == 0); ++frames) rt().Frame();
   EXPECT_FALSE(probe->RunActive());
   constexpr std::string_view kLine = "VEXA_ReplayProbe: METRIC camera.autoVisibility = ";
-  std::vector<std::string> metricLines;
-  for (const platform::LogLine& line : log.lines())
-    if (line.text.starts_with(kLine)) metricLines.push_back(line.text);
+  const std::vector<std::string> metricLines = replay_probe_test::LogLinesStartingWith(log, kLine);
   ASSERT_EQ(metricLines.size(), 1u);
   EXPECT_TRUE(metricLines[0].starts_with(std::string(kLine) + "timeline ")) << metricLines[0];
   EXPECT_EQ(metricLines[0].find("rendered frames 0,"), std::string::npos) << metricLines[0];

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -25,6 +26,7 @@
 #include "vexa/platform/storage/files.h"
 #include "vexa/probes/VEXA_ReplayProbe.h"
 #include "vexa/replay/VEXA_ReplayDirector.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/runtime_fixture.h"
 #include "tests/support/vehicle/test_vehicle.h"
 
@@ -114,6 +116,15 @@ class ReplayProbeTest : public platform_test::RuntimeTest {
     }
     return done ? frames : -1;
   }
+  // Frames until the probe has written its report (at most `limit`); -1 when it has not.
+  int FramesUntilFinished(const VEXA_ReplayProbe& probe, int limit = 20000) {
+    int frames = 0;
+    while (!probe.Finished() && frames < limit) {
+      rt().Frame();
+      ++frames;
+    }
+    return probe.Finished() ? frames : -1;
+  }
   static nlohmann::ordered_json ReadJson(const std::filesystem::path& path) {
     const auto text = platform::Files::ReadAllText(path);
     EXPECT_TRUE(text.ok()) << path;
@@ -129,6 +140,14 @@ class ReplayProbeTest : public platform_test::RuntimeTest {
     return out;
   }
 };
+
+// The captured log lines that begin with `lead`, in order.
+inline std::vector<std::string> LogLinesStartingWith(const platform_test::LogCapture& log, std::string_view lead) {
+  std::vector<std::string> out;
+  for (const platform::LogLine& line : log.lines())
+    if (line.text.starts_with(lead)) out.push_back(line.text);
+  return out;
+}
 
 // The names of every scene object not being destroyed, active or not, sorted:
 // what a run must leave as it found it.
