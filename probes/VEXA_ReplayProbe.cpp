@@ -166,11 +166,13 @@ bool VEXA_ReplayProbe::TakeCar(const RunShape& shape) {
   const bool damaged = !shape.needsDamage || (usable && vehicle->Damage());
   if (usable && damaged) return true;
   if (shape.setupCheck.empty()) return false;
-  std::string detail = std::string(shape.needsDamage
-                                        ? "no player vehicle with a VEXA_Input, a rigid body and a VEXA_Damage"
-                                        : "no player vehicle with a VEXA_Input and a rigid body") +
-                       " in the scene";
-  if (shape.setupNamesCar) detail += "; car=" + platform::FormatBool(vehicle != nullptr);
+  std::string detail = shape.needsDamage
+                           ? "no player vehicle with a VEXA_Input, a rigid body and a VEXA_Damage in the scene"
+                           : "no player vehicle with a VEXA_Input and a rigid body in the scene";
+  if (shape.setupNamesCar) {
+    detail += "; car=";
+    detail += platform::FormatBool(vehicle != nullptr);
+  }
   Check(shape.setupCheck, false, detail,
         !shape.setupWhatFails.empty()
             ? shape.setupWhatFails

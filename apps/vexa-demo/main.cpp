@@ -75,6 +75,7 @@
 #include "vexa/platform/render/texture.h"
 #include "vexa/platform/render/visibility.h"
 #include "vexa/platform/runtime/runtime.h"
+#include "vexa/platform/runtime/time.h"
 #include "vexa/platform/storage/resources.h"
 #include "vexa/platform/ui/imgui/panel.h"
 #include "vexa/version.h"
@@ -169,7 +170,9 @@ void PrintUsage() {
       "  --probe CLASS[.ENTRY[(ARG)]]  run a test harness headless on the ProbeTrack scene (or --scene) until\n"
       "                       it ends or --seconds (default 900) of real time have passed; prints \"probe report:\n"
       "                       PATH\" and exits 0 when the report says allPass true, 1 when false, 2 without a\n"
-      "                       report (refused, threw or out of time); ENTRY defaults to RunAll\n"
+      "                       report (refused, threw or out of time); ENTRY defaults to RunAll;\n"
+      "                       VEXA_ReplayProbe.PrepareCameraShowcase without --headless plays its replay on\n"
+      "                       in a window until --seconds\n"
       "  --list-scenes        print the registered scenes and exit\n"
       "  --version            print the version of VEXA and exit\n"
       "  --help               print this text\n"
@@ -641,10 +644,14 @@ bool CheckDisabledTypes(const Options& o) {
 int main(int argc, char** argv) {
   Options options;
   if (!Parse(argc, argv, options) || !CheckPaths(options) || !CheckDisabledTypes(options)) return 2;
+  bool watchProbe = false;
   if (options.probe) {
     // A probe run is headless, on the probe scene unless another is named,
-    // and ends with the run (at the latest after the time limit).
-    options.headless = true;
+    // and ends with the run (at the latest after the time limit); one that
+    // leaves something to watch keeps the window when there is one and
+    // draws on until the time limit.
+    watchProbe = demo_app::ProbeLeavesSomethingToWatch(*options.probe);
+    if (!watchProbe) options.headless = true;
     if (!options.sceneGiven) options.scene = demo_app::kProbeTrackScene;
     if (options.seconds < 0.0) options.seconds = kProbeDefaultSeconds;
   }
@@ -756,7 +763,17 @@ int main(int argc, char** argv) {
   const std::int64_t end = options.seconds < 0.0 ? INT64_MAX : platform::SecondsToTicks(options.seconds);
   // At least one frame, so the scene loads (and a screenshot has a frame) even for --seconds 0.
   runtime.Frame();
-  if (options.probe) return demo_app::RunProbeCommand(runtime, *options.probe, options.seconds);
+  if (options.probe) {
+    const int code = demo_app::RunProbeCommand(runtime, *options.probe, options.seconds);
+    if (!watchProbe || options.headless) return code;
+    std::printf("vexa-demo: %s.%s plays on in the window until %.3f s of real time or the window closes\n",
+                options.probe->probeClass.c_str(), options.probe->entryPoint.c_str(), options.seconds);
+    while (platform::Time::realtimeSinceStartupAsDouble() < options.seconds &&
+           !platform::Application::quitRequested())
+      runtime.Frame();
+    std::printf("vexa-demo: %llu frames drawn in the window\n", static_cast<unsigned long long>(t.frameCount));
+    return code;
+  }
   RepressHeldKeys(options.holdKeys);
   while (t.unscaledTimeTicks < end && !platform::Application::quitRequested()) runtime.Frame();
   demo_app::NoteRunEnded();

@@ -54,6 +54,7 @@ struct ProbeRunnerReplayCall {
   ProbeRunnerReplaySwitchEntry switchEntry = nullptr;
   bool takesNames = false;          // RunFleet
   std::string_view endMark = {};    // the run's own last line; empty: the DONE line
+  bool leavesSomethingToWatch = false;  // its end leaves a replay playing on screen
 };
 const ProbeRunnerReplayCall kProbeRunnerReplayCalls[] = {
     {"RunAll", &QuorvaneGames::VEXA_ReplayProbe::RunAll},
@@ -75,12 +76,23 @@ const ProbeRunnerReplayCall kProbeRunnerReplayCalls[] = {
     {"MeasureAutoVisibility", &QuorvaneGames::VEXA_ReplayProbe::MeasureAutoVisibility, nullptr, false,
      "VEXA_ReplayProbe: METRIC camera.autoVisibility = "},
     {"PrepareCameraShowcase", &QuorvaneGames::VEXA_ReplayProbe::PrepareCameraShowcase, nullptr, false,
-     "VEXA_ReplayProbe: SHOWCASE "},
+     "VEXA_ReplayProbe: SHOWCASE ", true},
     {"RunFleet", nullptr, nullptr, true, "VEXA_ReplayProbe: FLEET DONE"},
 };
 
 // The end line of the replay entry point called last; empty for the DONE line.
 std::string_view ProbeRunnerReplayEndMark;
+
+}  // namespace
+
+bool ProbeLeavesSomethingToWatch(const ProbeRequest& request) {
+  if (request.probeClass != "VEXA_ReplayProbe") return false;
+  for (const ProbeRunnerReplayCall& call : kProbeRunnerReplayCalls)
+    if (call.name == request.entryPoint) return call.leavesSomethingToWatch;
+  return false;
+}
+
+namespace {
 
 std::vector<std::string_view> ProbeRunnerReplayEntryNames() {
   std::vector<std::string_view> names;

@@ -69,6 +69,10 @@ const std::vector<ProbeKind>& ProbeKinds();
 const ProbeKind* FindProbeKind(std::string_view probeClass);
 // "VEXA_TimeScaleProbe (RunAll), ..." for messages.
 std::string ProbeTableText();
+// True for an entry point whose run leaves something playing for a person to
+// watch (the replay probe's camera showcase): with a window, the demo keeps
+// drawing after the run's end line until its time limit.
+bool ProbeLeavesSomethingToWatch(const ProbeRequest& request);
 
 
 struct ProbeRunResult {
