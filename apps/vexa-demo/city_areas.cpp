@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "apps/vexa-demo/city_street_furniture.h"
 #include "vexa/core/scene/VEXA_SceneManager.h"
 #include "vexa/core/vehicle/VEXA_CarController.h"
 #include "vexa/demo/VEXA_RepairStation.h"
@@ -508,6 +509,7 @@ void AddCityTestAreas(DemoContent& content, bool night, const CityAreaLooks& loo
   AddServiceStations(kit, sounds);
   AddDamageYard(kit, sounds);
   AddFreightRailway(kit, sounds);
+  AddStreetFurniture(content, night, looks);
   AddCliffEdge(kit);
 }
 

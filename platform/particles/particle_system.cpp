@@ -73,6 +73,24 @@ Color MinMaxGradient::Evaluate(float t, float lerp) const {
 
 void ParticleSystem::SetGravity(const Vector3& g) { g_gravity = g; }
 
+namespace {
+float LargestStartLifetimeBelow(const GameObject& object) {
+  float longest = 0.0f;
+  for (std::size_t i = 0; i < object.childCount(); ++i) {
+    const GameObject& child = *object.child(i);
+    for (std::size_t c = 0; c < child.componentCount(); ++c)
+      if (const auto* system = dynamic_cast<const ParticleSystem*>(child.GetComponentAtIndex(c)))
+        longest = std::max(longest, system->main.startLifetime.Maximum());
+    longest = std::max(longest, LargestStartLifetimeBelow(child));
+  }
+  return longest;
+}
+}  // namespace
+
+float ParticleSystem::LargestStartLifetime() const {
+  return std::max(main.startLifetime.Maximum(), LargestStartLifetimeBelow(gameObject()));
+}
+
 void ParticleSystem::EnsureCapacity() {
   const std::size_t wanted = static_cast<std::size_t>(std::max(0, main.maxParticles));
   if (run_->particles.size() != wanted) {

@@ -169,6 +169,10 @@ class ParticleSystem : public Behaviour {
   const Particle* particles() const { return run_->particles.data(); }
   // The gravity the simulation uses, m/s² (the physics world sets it).
   static void SetGravity(const Vector3& g);
+  // The longest start lifetime a particle of this system or of a system
+  // below its object can get, s: how long an effect lives after its last
+  // emission.
+  float LargestStartLifetime() const;
 
   void SetRandomSeed(std::uint32_t seed) { run_->random.InitState(static_cast<int>(seed)); }
 

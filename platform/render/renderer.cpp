@@ -115,6 +115,10 @@ void WorldSpaceRenderer::FitBoundsToGeometry() {
   SetWorldBounds(box);
 }
 
+Mesh* ParticleSystemRenderer::mesh() const { return mesh_.get(); }
+
+void ParticleSystemRenderer::SetMesh(Mesh* mesh) { mesh_ = mesh; }
+
 Mesh* SkinnedMeshRenderer::sharedMesh() const { return sharedMesh_.get(); }
 
 void SkinnedMeshRenderer::SetSharedMesh(Mesh* mesh) {

@@ -170,6 +170,9 @@ struct Billboard {
   float height = 1.0f;            // m
   float rotation = 0.0f;          // degrees about the view axis
   Color color = Color::white();   // multiplies the material's colour
+  // A unit world direction the quad's height runs along (turned about it to
+  // face the view as far as it can); zero: the quad faces the view.
+  Vector3 stretchAxis;
 };
 
 // The order to draw billboards in for a view at `eye` looking along
@@ -230,6 +233,12 @@ class TrailRenderer final : public WorldSpaceRenderer {
   bool emitting = true;
 };
 
+// How a particle system's renderer draws each particle: a quad facing the
+// view; a quad stretched along the particle's velocity, width its size and
+// length size × lengthScale + speed × velocityScale; or the renderer's mesh
+// at the particle's pose (position, 3D rotation, its size as the scale).
+enum class ParticleSystemRenderMode { Billboard, Stretch, Mesh };
+
 class ParticleSystemRenderer final : public WorldSpaceRenderer {
   PLATFORM_TYPE(ParticleSystemRenderer, WorldSpaceRenderer, "platform.ParticleSystemRenderer", 0)
 
@@ -238,6 +247,18 @@ class ParticleSystemRenderer final : public WorldSpaceRenderer {
   ParticleSystemRenderer(const ParticleSystemRenderer&) = default;
 
   RendererKind kind() const override { return RendererKind::Particle; }
+
+  ParticleSystemRenderMode renderMode = ParticleSystemRenderMode::Billboard;
+  float velocityScale = 0.0f;  // s: stretched length per m/s of speed
+  float lengthScale = 2.0f;    // stretched length per metre of size
+  Mesh* mesh() const;
+  void SetMesh(Mesh* mesh);
+  // In mesh mode the particles' world poses (filled by the particle system,
+  // drawn with the mesh and the first material); empty otherwise.
+  std::vector<Matrix4x4> meshPoses;
+
+ private:
+  Ref<Mesh> mesh_;
 };
 
 // Draws a sprite on a quad in the object's x-y plane, facing -z (toward a

@@ -2,7 +2,9 @@
 // the throttle held from area 01: by day the car stands on a textured road
 // between buildings with windows under the sky; at night the road ahead is
 // lit in pools under the street lamps, dark between them, and the windows
-// glow.
+// glow; and a run from area 05 with the throttle held breaks the bench in
+// the lane, scatters the litter pile and knocks the hydrant over, and its
+// last frame shows the water rising and the scattered litter.
 
 #include <gtest/gtest.h>
 
@@ -99,6 +101,44 @@ TEST(CitySceneGpu, AtNightTheRoadIsLitInPoolsUnderTheLampsAndTheWindowsGlow) {
       if (r > 100 && r > b + 50 && g < r) ++warm;
     }
   EXPECT_GT(warm, 2000) << "lit windows";
+}
+
+// Pixels of the picture, the dashboard and the buttons left out, for which
+// `counts(r, g, b, x, y)` (x and y in fractions, rows from the top) holds.
+template <class F>
+int CityCountPixels(const platform::DecodedImage& image, F counts) {
+  int n = 0;
+  for (int y = 0; y < image.height; ++y)
+    for (int x = 0; x < image.width; ++x) {
+      const double fx = static_cast<double>(x) / image.width, fy = static_cast<double>(y) / image.height;
+      if ((fx > 0.56 && fy > 0.74) || fy < 0.06) continue;
+      const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) + static_cast<std::size_t>(x)) * 4;
+      if (counts(image.rgba[i], image.rgba[i + 1], image.rgba[i + 2], fx, fy)) ++n;
+    }
+  return n;
+}
+
+TEST(CitySceneGpu, DrivingAlongAreaFiveBreaksTheBenchScattersTheLitterAndTheWaterAndLitterAreInThePicture) {
+  platform_test::TempFolder folder;
+  const DemoShot shot = RunDemoScreenshot(folder, "area5", "--scene City --area 5 --hold w --seconds 4.5");
+  ASSERT_EQ(shot.exitCode, 0) << shot.output;
+  if (shot.output.find("no OpenGL 3.3 context could be made") != std::string::npos) GTEST_SKIP() << "no GPU context";
+  for (const char* line : {"the demo car starts at area 05 (Street furniture)", "Street furniture: 'Bench' broke at",
+                           "Street furniture: 'Litter pile' scattered at", "Street furniture: 'Hydrant' sprays water."})
+    EXPECT_NE(shot.output.find(line), std::string::npos) << line << "\n" << shot.output;
+  const platform::DecodedImage& image = shot.image;
+  ASSERT_GT(image.width, 0);
+  // The water: bluish white over the car, brighter than the sky behind it.
+  const int water = CityCountPixels(image, [](int r, int g, int b, double x, double y) {
+    return x > 0.3 && x < 0.7 && y < 0.6 && r > 170 && g > 200 && b > 215 && b > r + 8;
+  });
+  EXPECT_GT(water, 2000) << "the hydrant's water";
+  // The litter: warm white paper below the horizon (the settled pile and the
+  // street's own whites give about 1500 such pixels before the car moves).
+  const int paper = CityCountPixels(image, [](int r, int g, int b, double, double y) {
+    return y > 0.3 && r > 195 && g > 190 && b > 165 && r - b >= 12;
+  });
+  EXPECT_GT(paper, 3500) << "the scattered litter";
 }
 
 }  // namespace

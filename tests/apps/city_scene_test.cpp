@@ -7,8 +7,9 @@
 // ground a car comes to rest on; a car driven off the cliff road is put
 // back on the road by the fall recovery; a car driven into the damage
 // yard's hammer bay is damaged by the hammer; the map lists every area and
-// travels to the clearance yard's flat bay; and the registry's three cars differ in mass and top
-// speed and each gets to 50 km/h on the avenue from area 01.
+// travels to the clearance yard's flat bay; the registry's three cars differ in mass and top
+// speed and each gets to 50 km/h on the avenue from area 01; and a car driven at about
+// 30 km/h along area 05 breaks a bench, scatters a litter pile and sets a hydrant spraying.
 
 #include <gtest/gtest.h>
 
@@ -26,7 +27,12 @@
 #include "vexa/demo/VEXA_Demo.h"
 #include "vexa/demo/city/LindmoorCity.h"
 #include "vexa/demo/city/LindmoorNavigation.h"
+#include "vexa/demo/world/LindmoorBreakableProp.h"
+#include "vexa/demo/world/LindmoorHydrantSpray.h"
+#include "vexa/demo/world/LindmoorLooseLitter.h"
+#include "vexa/demo/world/LindmoorPropEffects.h"
 #include "vexa/demo/world/LindmoorVehicleRecovery.h"
+#include "vexa/platform/particles/particle_system.h"
 #include "vexa/platform/input/devices.h"
 #include "vexa/platform/input/input_system.h"
 #include "vexa/platform/physics/rigidbody.h"
@@ -57,7 +63,7 @@ TEST(LindmoorCityLayout, HoldsTheEightReservedAreasOnTheIslandTheBuiltOnesAvaila
     const QuorvaneGames::LindmoorCityArea* area = city.Area(number);
     ASSERT_NE(area, nullptr) << number;
     EXPECT_EQ(area->title, titles[number - 1]);
-    EXPECT_EQ(area->available, number == 1 || number == 2 || number == 3 || number == 6 || number == 7 || number == 8) << area->title;
+    EXPECT_EQ(area->available, number == 1 || number == 2 || number == 3 || number == 5 || number == 6 || number == 7 || number == 8) << area->title;
     EXPECT_LT(area->levelArrival, area->arrivals.size()) << area->title;
     EXPECT_FALSE(area->description.empty() || area->tip.empty()) << area->title;
     ASSERT_FALSE(area->arrivals.empty()) << area->title;
@@ -291,6 +297,62 @@ TEST_F(CitySceneTest, TheThreeRegistryCarsDifferAndEachReachesFiftyFromAreaOne) 
       EXPECT_NE(masses[a], masses[b]);
       EXPECT_NE(topSpeeds[a], topSpeeds[b]);
     }
+}
+
+// The first street furniture component of type T within 2 m of `at` on the ground.
+template <class T>
+T* FurnitureAt(platform::Vector3 at) {
+  for (T* item : platform::FindObjectsOfType<T>()) {
+    platform::Vector3 p = item->transform().position();
+    p.y = at.y;
+    if ((p - at).magnitude() < 2.0f) return item;
+  }
+  return nullptr;
+}
+
+TEST_F(CitySceneTest, ACarDrivenAlongAreaFiveAtThirtyBreaksABenchScattersAPileAndSetsAHydrantSpraying) {
+  Load(false);
+  auto* spawner = platform::FindObjectOfType<QuorvaneGames::VEXA_Demo>();
+  ASSERT_NE(spawner, nullptr);
+  for (int frame = 0; frame < 20 && spawner->IsWarmingUp(); ++frame) rt().Frame();
+  const QuorvaneGames::LindmoorCityArea* area = LindmoorCity::Default().Area(5);
+  ASSERT_TRUE(area->available);
+  const float lane = area->arrivals.front().z;
+  auto* bench = FurnitureAt<QuorvaneGames::LindmoorBreakableProp>({486.0f, 0.0f, lane});
+  auto* pile = FurnitureAt<QuorvaneGames::LindmoorLooseLitter>({496.0f, 0.0f, lane});
+  auto* hydrant = FurnitureAt<QuorvaneGames::LindmoorBreakableProp>({500.0f, 0.0f, lane});
+  ASSERT_NE(pile, nullptr);
+  ASSERT_NE(bench, nullptr);
+  ASSERT_NE(hydrant, nullptr);
+  EXPECT_EQ(bench->gameObject().name(), "Bench");
+  EXPECT_EQ(hydrant->gameObject().name(), "Hydrant");
+  QuorvaneGames::VEXA_CarController* car = Player();
+  Place(area->arrivals.front(), area->heading);
+  rt().RunFrames(25);
+  platform::InputSystem& input = platform::InputSystem::Current();
+  platform::Keyboard* keys = platform::Keyboard::current();
+  if (keys == nullptr) keys = &input.AddDevice<platform::Keyboard>();
+  // Throttle on below 29 km/h and off above 31, until the car is past the hydrant.
+  QuorvaneGames::LindmoorHydrantSpray* spray = nullptr;
+  for (int frame = 0; frame < 1200 && car->transform().position().x < 505.0f; ++frame) {
+    const float kph = car->Rigid()->velocity().magnitude() * 3.6f;
+    if (kph < 29.0f) input.Press((*keys)[platform::Key::W]);
+    if (kph > 31.0f) input.Release((*keys)[platform::Key::W]);
+    rt().Frame();
+    if (spray == nullptr && hydrant->IsBroken()) spray = hydrant->GetComponent<QuorvaneGames::LindmoorPropEffects>()->LastSpray();
+  }
+  input.Release((*keys)[platform::Key::W]);
+  EXPECT_GT(car->transform().position().x, 505.0f) << "drove along the area";
+  EXPECT_TRUE(pile->HasScattered());
+  EXPECT_NEAR(pile->TriggerSpeedKph(), 30.0f, 4.0f);
+  EXPECT_EQ(pile->scatterParticles.get()->particleCount(), pile->EmittedCount());
+  ASSERT_TRUE(bench->IsBroken());
+  EXPECT_NEAR(bench->ImpactSpeed() * 3.6f, 30.0f, 5.0f);
+  EXPECT_EQ(bench->ReleasedPieceCount(), 6);
+  ASSERT_TRUE(hydrant->IsBroken());
+  ASSERT_NE(spray, nullptr) << "the hydrant sprays";
+  rt().RunFrames(10);
+  EXPECT_GT(spray->System(0)->particleCount(), 0) << "the jet is up";
 }
 
 }  // namespace

@@ -200,7 +200,7 @@ TEST_P(GpuEffectsTest, BillboardsAndStripsFaceTheCamera) {
   // Seen from the side, so the quads only show if they turn toward the camera.
   const platform::Camera& camera = *LookFrom({-5, 0, 5}, Vector3::right());
   auto* particles = GameObject::Create("Particles")->AddComponent<platform::ParticleSystemRenderer>();
-  particles->billboards.push_back({{0, 0.5f, 5}, 1.0f, 1.0f, 0.0f, Color(1, 0, 0, 1)});
+  particles->billboards.push_back({{0, 0.5f, 5}, 1.0f, 1.0f, 0.0f, Color(1, 0, 0, 1), {}});
   particles->FitBoundsToGeometry();
   EXPECT_EQ(particles->bounds().center(), Vector3(0, 0.5f, 5));
   auto* trail = GameObject::Create("Skid")->AddComponent<platform::TrailRenderer>();
@@ -610,7 +610,7 @@ TEST_P(GpuEffectsTest, ALoadedSceneDrawsFramesWithoutAllocating) {
 platform::ParticleSystemRenderer* FacingParticle(Material* material, Color color = Color::white()) {
   auto* particles = GameObject::Create("Particles")->AddComponent<platform::ParticleSystemRenderer>();
   particles->SetSharedMaterial(material);
-  particles->billboards.push_back({{0, 0, 5}, 2.0f, 2.0f, 0.0f, color});
+  particles->billboards.push_back({{0, 0, 5}, 2.0f, 2.0f, 0.0f, color, {}});
   particles->FitBoundsToGeometry();
   return particles;
 }
@@ -695,8 +695,8 @@ TEST_P(GpuEffectsTest, LitSmokeTakesTheScenesLightWhereSparksAddTheirOwn) {
 // in its array: the near red quad covers the far blue one.
 TEST_P(GpuEffectsTest, BillboardsOfOneRendererBlendBackToFront) {
   const platform::Camera& camera = *LookFrom(Vector3::zero(), Vector3::forward());
-  const platform::Billboard nearRed{{0.3f, 0, 4}, 1.0f, 1.0f, 0.0f, Color(1, 0, 0, 1)};
-  const platform::Billboard farBlue{{-0.3f, 0, 6}, 1.5f, 1.5f, 0.0f, Color(0, 0, 1, 1)};
+  const platform::Billboard nearRed{{0.3f, 0, 4}, 1.0f, 1.0f, 0.0f, Color(1, 0, 0, 1), {}};
+  const platform::Billboard farBlue{{-0.3f, 0, 6}, 1.5f, 1.5f, 0.0f, Color(0, 0, 1, 1), {}};
   for (const bool nearFirst : {true, false}) {
     SCOPED_TRACE(nearFirst ? "near first" : "far first");
     auto* particles = GameObject::Create("Particles")->AddComponent<platform::ParticleSystemRenderer>();
@@ -707,6 +707,37 @@ TEST_P(GpuEffectsTest, BillboardsOfOneRendererBlendBackToFront) {
     EXPECT_EQ(AtWorld(frame, camera, {-0.6f, 0, 6}), (Pixel{0, 0, 255}));
     platform::DestroyImmediate(&particles->gameObject());
   }
+}
+
+// A stretched billboard runs along its axis, not up the view: one 2 m long
+// along x and 0.2 m wide covers (0.8, 0) and leaves (0, 0.5) dark. Mesh-mode
+// particles draw their mesh at each pose: two 0.5 m boxes, none between.
+TEST_P(GpuEffectsTest, StretchedBillboardsRunAlongTheirAxisAndMeshParticlesDrawAtTheirPoses) {
+  const platform::Camera& camera = *LookFrom(Vector3::zero(), Vector3::forward());
+  Material white(platform::Shader::Find("Unlit"));
+  white.color = Color(1, 1, 1, 1);
+  auto* streak = GameObject::Create("Streak")->AddComponent<platform::ParticleSystemRenderer>();
+  streak->SetSharedMaterial(&white);
+  streak->billboards.push_back({{0, 0, 5}, 0.2f, 2.0f, 0.0f, Color::white(), {1, 0, 0}});
+  streak->FitBoundsToGeometry();
+  auto frame = Draw();
+  EXPECT_EQ(AtWorld(frame, camera, {0.8f, 0, 5}), (Pixel{255, 255, 255}));
+  EXPECT_EQ(AtWorld(frame, camera, {0, 0.5f, 5}), (Pixel{0, 0, 0}));
+  platform::DestroyImmediate(&streak->gameObject());
+
+  auto* pieces = GameObject::Create("Pieces")->AddComponent<platform::ParticleSystemRenderer>();
+  pieces->SetSharedMaterial(&white);
+  pieces->renderMode = platform::ParticleSystemRenderMode::Mesh;
+  pieces->SetMesh(Keep(platform::ProceduralMesh::Box()));
+  for (const float x : {-1.0f, 1.0f})
+    pieces->meshPoses.push_back(platform::Matrix4x4::TRS({x, 0, 5}, Quaternion::Euler(0, 45, 0), Vector3::one() * 0.5f));
+  pieces->SetWorldBounds(platform::Bounds({0, 0, 5}, {3, 1, 1}));
+  frame = Draw();
+  EXPECT_EQ(AtWorld(frame, camera, {-1, 0, 5}), (Pixel{255, 255, 255}));
+  EXPECT_EQ(AtWorld(frame, camera, {1, 0, 5}), (Pixel{255, 255, 255}));
+  EXPECT_EQ(AtWorld(frame, camera, {0, 0, 5}), (Pixel{0, 0, 0}));
+  EXPECT_EQ(renderer_->lastFrameStats().drawCalls, 2);
+  platform::DestroyImmediate(&pieces->gameObject());
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, GpuEffectsTest, platform_test::kBothBackends, platform_test::BackendName);

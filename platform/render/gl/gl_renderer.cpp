@@ -866,13 +866,24 @@ void GlRenderer::Impl::DrawView(const View& view, Target& target) {
     if (view.cullingMask != -1 && (view.cullingMask & (std::int32_t{1} << object.layer())) == 0) continue;
     if (renderer->shadowCastingMode == ShadowCastingMode::ShadowsOnly || Hidden(renderer)) continue;
     if (renderer->kind() == RendererKind::Trail || renderer->kind() == RendererKind::Particle) {
+      // World-space geometry in the first material: billboards and a strip,
+      // or a particle renderer's mesh once per particle pose.
       const auto* world = static_cast<const WorldSpaceRenderer*>(renderer);
-      if (world->billboards.empty() && world->strip.size() < 2) continue;
+      const auto* particles = renderer->kind() == RendererKind::Particle
+                                  ? static_cast<const ParticleSystemRenderer*>(renderer)
+                                  : nullptr;
+      const Mesh* mesh = nullptr;
+      if (particles != nullptr && particles->renderMode == ParticleSystemRenderMode::Mesh) {
+        mesh = particles->mesh();
+        if (mesh == nullptr || particles->meshPoses.empty() || mesh->drawData().subMeshes.empty()) continue;
+      } else if (world->billboards.empty() && world->strip.size() < 2) {
+        continue;
+      }
       const Material* material = renderer->drawnMaterial(0);
       const Shader* shader = material != nullptr ? material->shaderObject() : nullptr;
-      if (shader == nullptr) shader = sprite;
+      if (shader == nullptr) shader = mesh != nullptr ? standard : sprite;
       const int queue = material != nullptr ? material->GetRenderQueue() : shader->renderQueue();
-      items.push_back({renderer, nullptr, material, shader, 0, queue,
+      items.push_back({renderer, mesh, material, shader, 0, queue,
                        (renderer->bounds().center() - view.position).magnitude(),
                        queue >= RenderQueue::kTransparentQueueStart});
       ++stats.renderers;
@@ -975,15 +986,22 @@ void GlRenderer::Impl::DrawView(const View& view, Target& target) {
       current = p;
     }
     if (skinnable) Skin(*item.renderer, *gpu, p->u.bones);
-    DrawItemState(*p, item, ModelMatrix(*item.renderer));
-    glBindVertexArray(gpu->vertexArray);
-    if (!gpu->hasNormals) glVertexAttrib3f(1, 0.0f, 0.0f, 0.0f);
-    if (!gpu->hasColors) glVertexAttrib4f(2, 1.0f, 1.0f, 1.0f, 1.0f);
-    glDrawElements(PrimitiveOf(sub.topology), sub.indexCount, GL_UNSIGNED_INT,
-                   reinterpret_cast<const void*>(static_cast<std::uintptr_t>(sub.indexStart) * sizeof(int)));
+    // A particle renderer in mesh mode draws its mesh at every particle pose.
+    const Matrix4x4 own = ModelMatrix(*item.renderer);
+    std::span<const Matrix4x4> models(&own, 1);
+    if (item.renderer->kind() == RendererKind::Particle)
+      models = static_cast<const ParticleSystemRenderer*>(item.renderer)->meshPoses;
+    for (const Matrix4x4& model : models) {
+      DrawItemState(*p, item, model);
+      glBindVertexArray(gpu->vertexArray);
+      if (!gpu->hasNormals) glVertexAttrib3f(1, 0.0f, 0.0f, 0.0f);
+      if (!gpu->hasColors) glVertexAttrib4f(2, 1.0f, 1.0f, 1.0f, 1.0f);
+      glDrawElements(PrimitiveOf(sub.topology), sub.indexCount, GL_UNSIGNED_INT,
+                     reinterpret_cast<const void*>(static_cast<std::uintptr_t>(sub.indexStart) * sizeof(int)));
+      if (sub.topology == MeshTopology::Triangles) stats.triangles += sub.indexCount / 3;
+      ++stats.drawCalls;
+    }
     if (shaped) gpu->version = 0;
-    if (sub.topology == MeshTopology::Triangles) stats.triangles += sub.indexCount / 3;
-    ++stats.drawCalls;
   }
   DrawDecalQuads(view, target);
   DrawWorldUi(view, target);
@@ -1061,8 +1079,16 @@ int GlRenderer::Impl::StreamWorldGeometry(const WorldSpaceRenderer& renderer, co
   for (const std::uint32_t index : billboardOrder) {
     const Billboard& b = renderer.billboards[index];
     const float angle = b.rotation * 3.14159265f / 180.0f;
-    const Vector3 x = (right * std::cos(angle) + up * std::sin(angle)) * (0.5f * b.width);
-    const Vector3 y = (up * std::cos(angle) - right * std::sin(angle)) * (0.5f * b.height);
+    Vector3 x = (right * std::cos(angle) + up * std::sin(angle)) * (0.5f * b.width);
+    Vector3 y = (up * std::cos(angle) - right * std::sin(angle)) * (0.5f * b.height);
+    if (b.stretchAxis != Vector3::zero()) {
+      // Along the axis, turned about it toward the viewer.
+      const Vector3 across = Vector3::Cross(b.stretchAxis, view.position - b.position);
+      if (across.sqrMagnitude() > 1e-12f) {
+        x = across.normalized() * (0.5f * b.width);
+        y = b.stretchAxis * (0.5f * b.height);
+      }
+    }
     const Vector3 bl = b.position - x - y, br = b.position + x - y, tr = b.position + x + y, tl = b.position - x + y;
     vertex(bl, b.color, 0, 0), vertex(tl, b.color, 0, 1), vertex(tr, b.color, 1, 1);
     vertex(bl, b.color, 0, 0), vertex(tr, b.color, 1, 1), vertex(br, b.color, 1, 0);
