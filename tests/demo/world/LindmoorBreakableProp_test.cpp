@@ -196,8 +196,7 @@ TEST_F(BreakablePropTest, FragmentsMeetTheWorldButNeitherTheCarNorOtherProps) {
   }
 }
 
-// Disabled until wheel probes skip colliders that exclude the wheel layer (work on another branch).
-TEST_F(BreakablePropTest, DISABLED_AWheelProbeOverAFragmentFindsNoGround) {
+TEST_F(BreakablePropTest, AWheelProbeOverAFragmentFindsNoGround) {
   GameObject* ground = GameObject::Create("Ground");
   ground->transform().SetPosition({0.0f, -0.5f, 0.0f});
   ground->AddComponent<platform::BoxCollider>()->SetSize({40.0f, 1.0f, 40.0f});
