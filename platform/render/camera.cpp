@@ -27,6 +27,34 @@ std::vector<Camera*>& Registry() {
 
 bool CreatedBefore(const Camera* a, const Camera* b) { return a->GetInstanceID() < b->GetInstanceID(); }
 
+bool CameraDrawsBefore(const Camera* a, const Camera* b) {
+  if (a->depth() != b->depth()) return a->depth() < b->depth();
+  return CreatedBefore(a, b);
+}
+
+// The per-camera callbacks and the frame's mark that a renderer raised them.
+struct CameraCallbackState {
+  Event<const Camera&> preCull;
+  Event<const Camera&> postRender;
+  bool raisedByRenderer = false;
+  std::vector<Camera*> order;  // the camera pass's draw order, reused each frame
+};
+
+CameraCallbackState& Callbacks() {
+  static CameraCallbackState state;
+  static const bool registered = [] {
+    StaticResets::Register([] {
+      Callbacks().preCull.Clear();
+      Callbacks().postRender.Clear();
+      Callbacks().raisedByRenderer = false;
+      Callbacks().order.clear();
+    });
+    return true;
+  }();
+  (void)registered;
+  return state;
+}
+
 // A divisor kept away from zero with its sign, so points in the camera's
 // plane project far out instead of dividing by zero.
 float AwayFromZero(float d) {
@@ -50,6 +78,37 @@ bool Camera::AnyDraws(int layer) {
   for (const Camera* c : Registry())
     if ((static_cast<std::uint32_t>(c->cullingMask()) & bit) != 0) return true;
   return false;
+}
+
+Event<const Camera&>& Camera::onPreCull() { return Callbacks().preCull; }
+Event<const Camera&>& Camera::onPostRender() { return Callbacks().postRender; }
+
+void Camera::RaisePreCull(const Camera& camera) {
+  CameraCallbackState& state = Callbacks();
+  state.raisedByRenderer = true;
+  state.preCull.Invoke(camera);
+}
+
+void Camera::RaisePostRender(const Camera& camera) {
+  CameraCallbackState& state = Callbacks();
+  state.raisedByRenderer = true;
+  state.postRender.Invoke(camera);
+}
+
+void Camera::RunCameraPassWhenUndrawn() {
+  CameraCallbackState& state = Callbacks();
+  const bool drawn = state.raisedByRenderer;
+  state.raisedByRenderer = false;
+  if (drawn || (!state.preCull.HasListeners() && !state.postRender.HasListeners())) return;
+  state.order.assign(Registry().begin(), Registry().end());
+  std::sort(state.order.begin(), state.order.end(), CameraDrawsBefore);
+  for (Camera* camera : state.order) {
+    // A handler may have disabled or destroyed a later camera of the pass.
+    if (std::find(Registry().begin(), Registry().end(), camera) == Registry().end()) continue;
+    state.preCull.Invoke(*camera);
+    if (std::find(Registry().begin(), Registry().end(), camera) == Registry().end()) continue;
+    state.postRender.Invoke(*camera);
+  }
 }
 
 void Camera::OnEnable() {
