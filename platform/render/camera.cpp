@@ -7,6 +7,7 @@
 #include "vexa/platform/render/screen.h"
 #include "vexa/platform/render/visibility.h"
 #include "vexa/platform/runtime/runtime.h"
+#include "vexa/platform/runtime/time.h"
 #include "vexa/platform/scene/game_object.h"
 
 namespace platform {
@@ -32,11 +33,13 @@ bool CameraDrawsBefore(const Camera* a, const Camera* b) {
   return CreatedBefore(a, b);
 }
 
-// The per-camera callbacks and the frame's mark that a renderer raised them.
+// The per-camera callbacks and the last frame in which a renderer raised
+// them (a renderer drawing after its frame marks that frame, not the next).
 struct CameraCallbackState {
+  static constexpr std::uint64_t kNoFrame = ~std::uint64_t{0};
   Event<const Camera&> preCull;
   Event<const Camera&> postRender;
-  bool raisedByRenderer = false;
+  std::uint64_t raisedInFrame = kNoFrame;
   std::vector<Camera*> order;  // the camera pass's draw order, reused each frame
 };
 
@@ -46,7 +49,7 @@ CameraCallbackState& Callbacks() {
     StaticResets::Register([] {
       Callbacks().preCull.Clear();
       Callbacks().postRender.Clear();
-      Callbacks().raisedByRenderer = false;
+      Callbacks().raisedInFrame = CameraCallbackState::kNoFrame;
       Callbacks().order.clear();
     });
     return true;
@@ -85,21 +88,19 @@ Event<const Camera&>& Camera::onPostRender() { return Callbacks().postRender; }
 
 void Camera::RaisePreCull(const Camera& camera) {
   CameraCallbackState& state = Callbacks();
-  state.raisedByRenderer = true;
+  state.raisedInFrame = Time::frameCount();
   state.preCull.Invoke(camera);
 }
 
 void Camera::RaisePostRender(const Camera& camera) {
   CameraCallbackState& state = Callbacks();
-  state.raisedByRenderer = true;
+  state.raisedInFrame = Time::frameCount();
   state.postRender.Invoke(camera);
 }
 
 void Camera::RunCameraPassWhenUndrawn() {
   CameraCallbackState& state = Callbacks();
-  const bool drawn = state.raisedByRenderer;
-  state.raisedByRenderer = false;
-  if (drawn || (!state.preCull.HasListeners() && !state.postRender.HasListeners())) return;
+  if (state.raisedInFrame == Time::frameCount() || (!state.preCull.HasListeners() && !state.postRender.HasListeners())) return;
   state.order.assign(Registry().begin(), Registry().end());
   std::sort(state.order.begin(), state.order.end(), CameraDrawsBefore);
   for (Camera* camera : state.order) {

@@ -84,12 +84,14 @@ TEST_F(CameraCallbackTest, TheCameraPassRaisesBothCallbacksPerCameraInDrawOrder)
   rt().Frame();
   EXPECT_EQ(log, (std::vector<std::string>{"B pre TieA", "B post TieA", "B pre TieB", "B post TieB", "B pre Late",
                                            "B post Late"}));
-  // A renderer that raised the callbacks for a frame leaves no pass for it.
+  // A renderer that raised the callbacks in a frame (also after it, as a
+  // screenshot drawn at the end does) leaves no pass for that frame; the
+  // next frame gets its pass again.
   log.clear();
   Camera::RaisePreCull(*Camera::allCameras()[0]);
   Camera::RunCameraPassWhenUndrawn();
   EXPECT_EQ(log.size(), 1u);
-  Camera::RunCameraPassWhenUndrawn();
+  rt().Frame();
   EXPECT_EQ(log.size(), 7u);
 }
 
