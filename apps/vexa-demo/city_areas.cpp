@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "apps/vexa-demo/area_sounds.h"
+#include "apps/vexa-demo/city_lights.h"
 #include "apps/vexa-demo/city_street_furniture.h"
+#include "apps/vexa-demo/city_tunnel.h"
 #include "vexa/core/scene/VEXA_SceneManager.h"
 #include "vexa/core/vehicle/VEXA_CarController.h"
 #include "vexa/demo/VEXA_RepairStation.h"
@@ -43,31 +46,6 @@ using platform::Vector3;
 using QuorvaneGames::LindmoorCity;
 
 namespace {
-
-constexpr int kAreaSoundRate = 22050;
-constexpr float kAreaPi = 3.14159265f;
-
-// A mono clip of `seconds` at 22050 Hz from `sample(t)`, kept by the runtime.
-template <class F>
-platform::AudioClip* AreaSound(const char* name, float seconds, F sample) {
-  auto clip = std::make_unique<platform::AudioClip>();
-  clip->SetName(name);
-  clip->frequency = kAreaSoundRate;
-  clip->channels = 1;
-  const int count = static_cast<int>(seconds * static_cast<float>(kAreaSoundRate));
-  clip->samples.resize(static_cast<std::size_t>(count));
-  for (int i = 0; i < count; ++i)
-    clip->samples[static_cast<std::size_t>(i)] = sample(static_cast<float>(i) / static_cast<float>(kAreaSoundRate), i);
-  return static_cast<platform::AudioClip*>(platform::Runtime::Current().OwnRunTimeObject(std::move(clip)));
-}
-
-// A repeatable noise in -1..1.
-float AreaNoise(int i) {
-  std::uint32_t h = static_cast<std::uint32_t>(i) * 2654435761u;
-  h = (h ^ (h >> 15)) * 2246822519u;
-  h ^= h >> 13;
-  return static_cast<float>(h & 0xffffu) / 32767.5f - 1.0f;
-}
 
 // The areas' sounds. Loops use partials of whole cycles per loop length so they join without a click.
 struct AreaSounds {
@@ -108,21 +86,6 @@ AreaSounds MakeAreaSounds() {
     return beat * (0.25f * AreaNoise(i / 6) + 0.2f * std::sin(2.0f * kAreaPi * 40.0f * t));
   });
   return s;
-}
-
-platform::AudioSource* AreaSource(GameObject& on, const char* name, platform::AudioClip* clip, bool loop, float volume,
-                                  float maxDistance) {
-  GameObject* go = GameObject::Create(name, &on.transform());
-  auto* source = go->AddComponent<platform::AudioSource>();
-  source->playOnAwake = false;
-  source->Stop();
-  source->clip = clip;
-  source->loop = loop;
-  source->volume = volume;
-  source->spatialBlend = 1.0f;
-  source->minDistance = 4.0f;
-  source->maxDistance = maxDistance;
-  return source;
 }
 
 // What the areas are drawn with: the city's surfaces and a few paints of their own.
@@ -413,6 +376,7 @@ void AddFreightRailway(const AreaKit& kit, const AreaSounds& sounds) {
     addWheels(*wagon, -3.5f, 3.5f);
     train->trailingCars.push_back({platform::Ref<platform::Rigidbody>(body), 14.5f + 10.0f * static_cast<float>(i)});
   }
+  AddTrainLights(*loco);
   train->horn = platform::Ref<platform::AudioSource>(AreaSource(*loco, "Horn", sounds.horn, false, 0.9f, 400.0f));
   train->rolling = platform::Ref<platform::AudioSource>(AreaSource(*loco, "Rolling", sounds.rolling, true, 0.6f, 150.0f));
 
@@ -511,6 +475,7 @@ void AddCityTestAreas(DemoContent& content, bool night, const CityAreaLooks& loo
   AddFreightRailway(kit, sounds);
   AddStreetFurniture(content, night, looks);
   AddCliffEdge(kit);
+  AddCityTunnel(content, looks);
 }
 
 }  // namespace demo_app

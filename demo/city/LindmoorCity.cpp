@@ -175,9 +175,10 @@ void LindmoorAddAreas(LindmoorCity& city) {
   area(8, "Cliff edge", "A road that ends at the island's edge, high above the sea.", "Drive on, if you dare.",
        {-560.0f, 0.0f, 0.0f}, {{-590.0f, 0.5f, 2.0f}, {-570.0f, 0.5f, 2.0f}}, -90.0f, {-610.0f, 0.0f, 0.0f},
        {120.0f, 30.0f});
-  // The built test areas: stations, damage yard, freight railway, street furniture and cliff edge.
+  // The built test areas: stations, damage yard, freight railway, tunnel, street furniture and cliff edge.
   for (LindmoorCityArea& a : city.areas)
-    if (a.number == 1 || a.number == 2 || a.number == 3 || a.number == 5 || a.number == 8) a.available = true;
+    if (a.number == 1 || a.number == 2 || a.number == 3 || a.number == 4 || a.number == 5 || a.number == 8)
+      a.available = true;
 }
 
 LindmoorCity LindmoorMakeCity() {

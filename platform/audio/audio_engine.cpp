@@ -149,6 +149,12 @@ void AudioEngine::SetMaxRealVoices(int voices) { maxRealVoices_ = std::max(voice
 
 int AudioEngine::voiceCapacity() const { return static_cast<int>(slots_.size()); }
 
+float AudioEngine::MixGain(const AudioSource& source) const {
+  const int index = source.state_->slot;
+  if (index < 0 || !source.isPlaying() || !source.state_->mixed) return 0.0f;
+  return loudness_[static_cast<std::size_t>(index)];
+}
+
 void AudioEngine::SetTap(std::function<void(const float*, int)> tap) { core_->SetTap(std::move(tap)); }
 
 std::uint64_t AudioEngine::deviceCallbackAllocatedBytes() const {

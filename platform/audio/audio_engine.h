@@ -84,6 +84,11 @@ class AudioEngine final : public RuntimeService {
   void SetMaxRealVoices(int voices);
   // Voices made so far (taken or free).
   int voiceCapacity() const;
+  // The gain the last hand-over to the mixer gave the source's own voice:
+  // its volume through its groups and the listener's volume, times the
+  // roll-off at the listener for its spatial part; 0 while it is not
+  // playing or not among the mixed voices.
+  float MixGain(const AudioSource& source) const;
 
   // Called on the mixing thread with every mixed block (interleaved stereo,
   // frames); no tap when empty.

@@ -7,6 +7,7 @@
 #include "vexa/platform/render/screen.h"
 #include "vexa/platform/render/visibility.h"
 #include "vexa/platform/runtime/runtime.h"
+#include "vexa/platform/runtime/time.h"
 #include "vexa/platform/scene/game_object.h"
 
 namespace platform {
@@ -26,6 +27,36 @@ std::vector<Camera*>& Registry() {
 }
 
 bool CreatedBefore(const Camera* a, const Camera* b) { return a->GetInstanceID() < b->GetInstanceID(); }
+
+bool CameraDrawsBefore(const Camera* a, const Camera* b) {
+  if (a->depth() != b->depth()) return a->depth() < b->depth();
+  return CreatedBefore(a, b);
+}
+
+// The per-camera callbacks and the last frame in which a renderer raised
+// them (a renderer drawing after its frame marks that frame, not the next).
+struct CameraCallbackState {
+  static constexpr std::uint64_t kNoFrame = ~std::uint64_t{0};
+  Event<const Camera&> preCull;
+  Event<const Camera&> postRender;
+  std::uint64_t raisedInFrame = kNoFrame;
+  std::vector<Camera*> order;  // the camera pass's draw order, reused each frame
+};
+
+CameraCallbackState& Callbacks() {
+  static CameraCallbackState state;
+  static const bool registered = [] {
+    StaticResets::Register([] {
+      Callbacks().preCull.Clear();
+      Callbacks().postRender.Clear();
+      Callbacks().raisedInFrame = CameraCallbackState::kNoFrame;
+      Callbacks().order.clear();
+    });
+    return true;
+  }();
+  (void)registered;
+  return state;
+}
 
 // A divisor kept away from zero with its sign, so points in the camera's
 // plane project far out instead of dividing by zero.
@@ -50,6 +81,35 @@ bool Camera::AnyDraws(int layer) {
   for (const Camera* c : Registry())
     if ((static_cast<std::uint32_t>(c->cullingMask()) & bit) != 0) return true;
   return false;
+}
+
+Event<const Camera&>& Camera::onPreCull() { return Callbacks().preCull; }
+Event<const Camera&>& Camera::onPostRender() { return Callbacks().postRender; }
+
+void Camera::RaisePreCull(const Camera& camera) {
+  CameraCallbackState& state = Callbacks();
+  state.raisedInFrame = Time::frameCount();
+  state.preCull.Invoke(camera);
+}
+
+void Camera::RaisePostRender(const Camera& camera) {
+  CameraCallbackState& state = Callbacks();
+  state.raisedInFrame = Time::frameCount();
+  state.postRender.Invoke(camera);
+}
+
+void Camera::RunCameraPassWhenUndrawn() {
+  CameraCallbackState& state = Callbacks();
+  if (state.raisedInFrame == Time::frameCount() || (!state.preCull.HasListeners() && !state.postRender.HasListeners())) return;
+  state.order.assign(Registry().begin(), Registry().end());
+  std::sort(state.order.begin(), state.order.end(), CameraDrawsBefore);
+  for (Camera* camera : state.order) {
+    // A handler may have disabled or destroyed a later camera of the pass.
+    if (std::find(Registry().begin(), Registry().end(), camera) == Registry().end()) continue;
+    state.preCull.Invoke(*camera);
+    if (std::find(Registry().begin(), Registry().end(), camera) == Registry().end()) continue;
+    state.postRender.Invoke(*camera);
+  }
 }
 
 void Camera::OnEnable() {

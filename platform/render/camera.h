@@ -22,6 +22,7 @@
 #include "vexa/platform/math/rect.h"
 #include "vexa/platform/math/vector3.h"
 #include "vexa/platform/scene/component.h"
+#include "vexa/platform/scene/event.h"
 
 namespace platform {
 
@@ -59,6 +60,23 @@ class Camera : public Behaviour {
   // drawn this frame, so frame work that only feeds what is drawn (a mesh
   // rewritten for its looks) can wait until a camera shows it again.
   static bool AnyDraws(int layer);
+
+  // Per-camera callbacks: onPreCull before a camera culls and draws,
+  // onPostRender after it has drawn. The renderer raises both for each camera
+  // it draws. In a frame no renderer drew (headless, or headless without a
+  // screenshot request), the runtime's camera pass raises both, one camera
+  // after the other, for the enabled cameras of active objects in draw order
+  // (rising depth, ties in creation order), after the render services.
+  // Handlers may subscribe and unsubscribe inside a raise: that raise keeps
+  // the list it started with. Main thread only.
+  static Event<const Camera&>& onPreCull();
+  static Event<const Camera&>& onPostRender();
+  // For renderers: the callbacks around one camera they draw. A frame in
+  // which these were raised gets no camera pass.
+  static void RaisePreCull(const Camera& camera);
+  static void RaisePostRender(const Camera& camera);
+  // The runtime's camera pass, once per frame after the render services.
+  static void RunCameraPassWhenUndrawn();
 
   float fieldOfView() const { return fieldOfView_; }
   // Vertical, degrees; clamped to [kMinFieldOfView, kMaxFieldOfView].

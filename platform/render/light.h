@@ -63,6 +63,23 @@ class Light : public Behaviour {
   void SetShadowBias(float metres);
   LightRenderMode renderMode() const { return renderMode_; }
   void SetRenderMode(LightRenderMode mode) { renderMode_ = mode; }
+  // With useColorTemperature the colour is tinted by the black-body colour of
+  // colorTemperature (ColorOfTemperature); the renderer lights with the
+  // product, which FilteredColor gives.
+  bool useColorTemperature() const { return useColorTemperature_; }
+  void SetUseColorTemperature(bool value) { useColorTemperature_ = value; }
+  float colorTemperature() const { return colorTemperature_; }
+  // Kelvin, clamped to [kMinColorTemperature, kMaxColorTemperature].
+  void SetColorTemperature(float kelvin);
+  static constexpr float kMinColorTemperature = 1000.0f;   // K
+  static constexpr float kMaxColorTemperature = 40000.0f;  // K
+  // The colour the light gives: its colour, times the colour of its
+  // temperature when it uses one; alpha stays the colour's own.
+  Color FilteredColor() const;
+  // The colour of a black body at `kelvin` (clamped as above), each channel
+  // 0..1, alpha 1: a fitted approximation that is white at about 6570 K,
+  // reddish below and bluish above.
+  static Color ColorOfTemperature(float kelvin);
 
  private:
   LightType type_ = LightType::Point;
@@ -74,6 +91,8 @@ class Light : public Behaviour {
   float shadowStrength_ = 1.0f;          // [0, 1]
   float shadowBias_ = 0.05f;             // m, >= 0
   LightRenderMode renderMode_ = LightRenderMode::Auto;
+  bool useColorTemperature_ = false;
+  float colorTemperature_ = 6570.0f;     // K, [1000, 40000]
 };
 
 }  // namespace platform

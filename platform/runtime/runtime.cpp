@@ -20,6 +20,7 @@
 #include "vexa/platform/jobs/task.h"
 #include "vexa/platform/math/random.h"
 #include "vexa/platform/nav/nav_mesh.h"
+#include "vexa/platform/render/camera.h"
 #include "vexa/platform/render/visibility.h"
 #include "vexa/platform/storage/key_value_store.h"
 #include "vexa/platform/storage/resources.h"
@@ -267,6 +268,7 @@ void Runtime::Frame() {
   // turned since, is done before anything is drawn.
   if (Visibility::FrameDrawn()) Visibility::CatchUpBeforeDraw();
   for (std::size_t i = 0; i < services_.size(); ++i) services_[i]->Render();
+  Camera::RunCameraPassWhenUndrawn();
   ++time_.renderedFrameCount;
   RunRoutines(RoutinePass::EndOfFrame);
   ProcessDestroys();

@@ -25,7 +25,11 @@ GameObject::GameObject(std::string name) : Object(std::move(name)) {
 }
 
 GameObject::GameObject(const GameObject& other)
-    : Object(other), tag_(other.tag_), layer_(other.layer_), activeSelf_(other.activeSelf_) {}
+    : Object(other),
+      tag_(other.tag_),
+      layer_(other.layer_),
+      activeSelf_(other.activeSelf_),
+      hiddenInInspector_(other.hiddenInInspector_) {}
 
 GameObject::~GameObject() {
   // Children first, then components in reverse order of addition.

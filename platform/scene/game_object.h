@@ -35,7 +35,7 @@ class GameObject final : public Object {
   static GameObject* CreatePrimitive(PrimitiveType type);
 
   explicit GameObject(std::string name);
-  // Copies name, layer, tag and active flag; components and children are copied
+  // Copies name, layer, tag, active and hidden flags; components and children are copied
   // by Instantiate.
   GameObject(const GameObject& other);
   GameObject& operator=(const GameObject&) = delete;
@@ -135,6 +135,19 @@ class GameObject final : public Object {
   }
   Component* GetComponentAtIndex(std::size_t i) const { return components_[i].get(); }
 
+  // An object made by code that authors neither see nor edit (generated
+  // visuals): it is left out of GetAuthoredChildren and of
+  // Scene::GetAuthoredRootGameObjects, the listings an inspector shows, with
+  // everything below it. Copies keep the flag.
+  bool hiddenInInspector() const { return hiddenInInspector_; }
+  void SetHiddenInInspector(bool hidden) { hiddenInInspector_ = hidden; }
+  // The direct children an author sees, in sibling order.
+  void GetAuthoredChildren(std::vector<GameObject*>& out) const {
+    out.clear();
+    for (const auto& c : children_)
+      if (!c->hiddenInInspector_) out.push_back(c.get());
+  }
+
   // The first active object with this name, or path ("Car/Body/Wheel").
   static GameObject* Find(std::string_view nameOrPath);
 
@@ -184,6 +197,7 @@ class GameObject final : public Object {
   int layer_ = 0;
   bool activeSelf_ = true;
   bool activeInHierarchy_ = false;
+  bool hiddenInInspector_ = false;
   std::uint64_t structureVersion_ = 0;
 };
 

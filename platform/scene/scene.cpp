@@ -15,6 +15,12 @@ void Scene::GetRootGameObjects(std::vector<GameObject*>& out) const {
   for (const auto& r : roots_) out.push_back(r.get());
 }
 
+void Scene::GetAuthoredRootGameObjects(std::vector<GameObject*>& out) const {
+  out.clear();
+  for (const auto& r : roots_)
+    if (!r->hiddenInInspector()) out.push_back(r.get());
+}
+
 std::vector<GameObject*> Scene::GetRootGameObjects() const {
   std::vector<GameObject*> out;
   GetRootGameObjects(out);

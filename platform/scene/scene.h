@@ -32,6 +32,8 @@ class Scene {
   int rootCount() const { return static_cast<int>(roots_.size()); }
   void GetRootGameObjects(std::vector<GameObject*>& out) const;
   std::vector<GameObject*> GetRootGameObjects() const;
+  // The roots an author sees: all but those hidden from the inspector.
+  void GetAuthoredRootGameObjects(std::vector<GameObject*>& out) const;
 
  private:
   friend class Runtime;

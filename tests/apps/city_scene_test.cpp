@@ -63,7 +63,7 @@ TEST(LindmoorCityLayout, HoldsTheEightReservedAreasOnTheIslandTheBuiltOnesAvaila
     const QuorvaneGames::LindmoorCityArea* area = city.Area(number);
     ASSERT_NE(area, nullptr) << number;
     EXPECT_EQ(area->title, titles[number - 1]);
-    EXPECT_EQ(area->available, number == 1 || number == 2 || number == 3 || number == 5 || number == 6 || number == 7 || number == 8) << area->title;
+    EXPECT_TRUE(area->available) << area->title;
     EXPECT_LT(area->levelArrival, area->arrivals.size()) << area->title;
     EXPECT_FALSE(area->description.empty() || area->tip.empty()) << area->title;
     ASSERT_FALSE(area->arrivals.empty()) << area->title;

@@ -275,6 +275,26 @@ TEST_F(AudioSceneTest, TheVoiceLimitMixesTheMostImportantAndAdvancesTheRest) {
   EXPECT_NEAR(Left(Frames() - 1), 0.08f, 1e-5f);
 }
 
+// The gain each source's voice got in the mix: its volume, rolled off for
+// its spatial part; 0 once stopped or while virtual.
+TEST_F(AudioSceneTest, EachSourcesMixGainIsItsVolumeThroughTheRollOff) {
+  AudioClip* clip = Keep(Constant(1.0f));
+  AudioSource* flat = Source(clip);
+  flat->volume = 0.4f;
+  AudioSource* far = Source(clip, {0.0f, 0.0f, 600.0f}, 1.0f);
+  far->rolloffMode = platform::AudioRolloffMode::Linear;
+  AudioSource* stopped = Source(clip);
+  stopped->Stop();
+  rt().RunFrames(2);
+  EXPECT_FLOAT_EQ(engine_->MixGain(*flat), 0.4f);
+  EXPECT_EQ(engine_->MixGain(*far), 0.0f);  // beyond its maximum distance
+  EXPECT_EQ(engine_->MixGain(*stopped), 0.0f);
+  engine_->SetMaxRealVoices(1);
+  flat->priority = 200;
+  rt().RunFrames(2);
+  EXPECT_EQ(engine_->MixGain(*flat), 0.0f);  // virtual
+}
+
 TEST_F(AudioSceneTest, PastTheFirstThousandVoicesEverySourceStillTakesPartInTheVoiceLimit) {
   // 1,100 quiet sources panned right, then one panned left that outranks
   // them all: it gets a voice of its own and is mixed.

@@ -124,6 +124,29 @@ TEST_P(GpuRenderTest, MeshesAreDrawnLitFoggedAndCulledByLayer) {
   EXPECT_EQ(renderer_->lastFrameStats().renderers, 0);
 }
 
+// The renderer raises both per-camera callbacks around each camera it draws,
+// in draw order, and the runtime's camera pass adds none in that frame.
+int gpuPreCulls = 0;
+int gpuPostRenders = 0;
+void CountGpuPreCull(const Camera&) { ++gpuPreCulls; }
+void CountGpuPostRender(const Camera& camera) {
+  // Each post-render follows its own camera's pre-cull.
+  EXPECT_EQ(gpuPreCulls, gpuPostRenders + 1) << camera.name();
+  ++gpuPostRenders;
+}
+
+TEST_P(GpuRenderTest, TheRendererRaisesTheCameraCallbacksAroundEachCameraItDraws) {
+  MakeCamera(Color(1, 0, 0));
+  MakeCamera(Color(0, 1, 0))->SetDepth(1);
+  gpuPreCulls = gpuPostRenders = 0;
+  Camera::onPreCull().Subscribe(&CountGpuPreCull);
+  Camera::onPostRender().Subscribe(&CountGpuPostRender);
+  rt().Frame();
+  rt().Frame();
+  EXPECT_EQ(gpuPreCulls, 4);
+  EXPECT_EQ(gpuPostRenders, 4);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, GpuRenderTest, platform_test::kBothBackends, platform_test::BackendName);
 
 }  // namespace

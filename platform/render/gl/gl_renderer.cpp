@@ -426,7 +426,7 @@ void GlRenderer::Impl::CollectLights() {
     FrameLight f;
     f.light = l;
     const Vector3 forward = l->transform().forward();
-    const Color c = l->color() * l->intensity();
+    const Color c = l->FilteredColor() * l->intensity();
     f.color[0] = c.r;
     f.color[1] = c.g;
     f.color[2] = c.b;
@@ -502,14 +502,29 @@ void GlRenderer::Impl::DrawFrame(Target& target, int width, int height, int over
     return;
   }
   stats = {};
-  DrawShadows();
+  // The shadow maps follow the shadow distance in force for the camera they
+  // are fitted to: when that camera draws first they are drawn after its
+  // pre-cull callback, which may change the distance; otherwise before any.
+  const Camera* shadowCamera = Camera::main();
+  if (shadowCamera == nullptr && !cameras.empty()) shadowCamera = cameras.front();
+  const bool shadowsAfterFirstPreCull = !cameras.empty() && cameras.front() == shadowCamera;
+  if (!shadowsAfterFirstPreCull) DrawShadows();
   glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
   glDisable(GL_SCISSOR_TEST);
   glViewport(0, 0, width, height);
   glDepthMask(GL_TRUE);
   glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  for (const Camera* camera : cameras) DrawCamera(*camera, target);
+  for (std::size_t i = 0; i < cameras.size(); ++i) {
+    const Camera& camera = *cameras[i];
+    Camera::RaisePreCull(camera);
+    if (i == 0 && shadowsAfterFirstPreCull) {
+      DrawShadows();
+      glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
+    }
+    DrawCamera(camera, target);
+    Camera::RaisePostRender(camera);
+  }
   DrawOverlay(target, overlayScale);
   if (panelPass) {
     glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
