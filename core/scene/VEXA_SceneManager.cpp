@@ -195,11 +195,13 @@ void VEXA_SceneManager::Update() {
 
 void VEXA_SceneManager::OnDisable() {
   const VEXA_Settings* settings = VEXASettings();
-  if (settings != nullptr && settings->autoSaveLoadInputRebind && VEXA_RebindSaveLoad::Save().keptRefused)
-    platform::Debug::LogWarning("VEXA_SceneManager: the stored input rebindings could not be used and are kept under " +
-                                    std::string(VEXA_RebindSaveLoad::RefusedRebindsKey) +
-                                    "; the bindings in force are saved in their place.",
-                                this);
+  if (settings != nullptr && settings->autoSaveLoadInputRebind && VEXA_RebindSaveLoad::Save().keptRefused) {
+    // Appended piece by piece: g++ 12 at -O3 misreads the chained temporaries as out of bounds.
+    std::string message = "VEXA_SceneManager: the stored input rebindings could not be used and are kept under ";
+    message += VEXA_RebindSaveLoad::RefusedRebindsKey;
+    message += "; the bindings in force are saved in their place.";
+    platform::Debug::LogWarning(message, this);
+  }
 }
 
 void VEXA_SceneManager::OnDestroy() { Subscribe(false); }

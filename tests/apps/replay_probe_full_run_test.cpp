@@ -56,6 +56,17 @@ std::vector<std::string> FullRunLiveObjectNames() {
   return names;
 }
 
+// The last gate's drive can end in a live crash whose crash-camera shot is
+// still slowing time when the run ends; the shot gives the time scale and the
+// physics step back itself, the scale over a ramp of real time after the shot
+// has ended. Runs frames until the camera holds the clock no more.
+void FullRunWaitForTheCrashShot(platform::Runtime& runtime) {
+  for (int frame = 0; frame < 3000 && (QuorvaneGames::VEXA_CrashCamera::IsActive ||
+                                       QuorvaneGames::VEXA_CrashCamera::OwnsTimeNow);
+       ++frame)
+    runtime.Frame();
+}
+
 // Checks of the full run this build has, in the order its sections record them.
 const std::vector<std::string>& FullRunSectionOrder() {
   static const std::vector<std::string> order = {
@@ -97,11 +108,9 @@ TEST(ReplayProbeFullRun, EverySectionRunsEachCheckButTheRefusalsPassesAndNothing
   for (int frame = 0; frame < 400000 && !probe->Finished(); ++frame) runtime.Frame();
   ASSERT_TRUE(probe->Finished());
   runtime.Frame();  // destroyed objects are gone at the end of a frame
-  // The last gate's drive can end in a live crash whose crash-camera shot is
-  // still slowing time when the run ends; the shot gives the time scale and
-  // the physics step back itself when it ends.
-  for (int frame = 0; frame < 3000 && QuorvaneGames::VEXA_CrashCamera::IsActive; ++frame) runtime.Frame();
+  FullRunWaitForTheCrashShot(runtime);
   EXPECT_FALSE(QuorvaneGames::VEXA_CrashCamera::IsActive);
+  EXPECT_FALSE(QuorvaneGames::VEXA_CrashCamera::OwnsTimeNow);
 
   std::vector<std::string> seen;
   for (const VEXA_ReplayProbe::CheckResult& check : probe->results) {
@@ -124,18 +133,15 @@ TEST(ReplayProbeFullRun, EverySectionRunsEachCheckButTheRefusalsPassesAndNothing
   EXPECT_EQ(QuorvaneGames::VEXA_SceneManager::Existing()->activePlayerVehicle.get(), car);
   EXPECT_FALSE(car->Inputs()->IsControlled());
   EXPECT_EQ(platform::Time::fixedDeltaTime(), fixedDeltaTime);
-  // The time scale is judged by the disabled test below: the run ends at a
-  // quarter of it today.
-  (void)timeScale;
+  EXPECT_EQ(platform::Time::timeScale(), timeScale);
   EXPECT_FALSE(VEXA_ReplayDirector::IsActive());
   EXPECT_EQ(VEXA_ReplayDirector::Current(), sceneDirector);
   EXPECT_TRUE(FullRunSettingsOf(*sceneDirector) == settings);
 }
 
-// An open fault: after the whole run the game runs at a quarter of its time
-// scale, with no replay and no crash-camera shot running (something the last
-// sections start is given back at a scale caught while another slowed time).
-TEST(ReplayProbeFullRun, DISABLED_TheWholeRunGivesTheTimeScaleBack) {
+// Without a scene director of its own: the run leaves the time scale as it
+// found it, with no replay and no crash-camera shot running.
+TEST(ReplayProbeFullRun, TheWholeRunGivesTheTimeScaleBack) {
   platform::Runtime runtime;
   demo_app::DemoContent content;
   platform::AudioEngine::Current();
@@ -147,7 +153,7 @@ TEST(ReplayProbeFullRun, DISABLED_TheWholeRunGivesTheTimeScaleBack) {
   probe->RunAll();
   for (int frame = 0; frame < 400000 && !probe->Finished(); ++frame) runtime.Frame();
   ASSERT_TRUE(probe->Finished());
-  for (int frame = 0; frame < 3000 && QuorvaneGames::VEXA_CrashCamera::IsActive; ++frame) runtime.Frame();
+  FullRunWaitForTheCrashShot(runtime);
   EXPECT_EQ(platform::Time::timeScale(), timeScale);
 }
 
