@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "apps/vexa-demo/area_sounds.h"
 #include "apps/vexa-demo/city_areas.h"
 #include "apps/vexa-demo/demo_content.h"
 #include "vexa/demo/city/LindmoorCity.h"
@@ -45,16 +46,12 @@ using QuorvaneGames::LindmoorPropEffects;
 
 namespace {
 
-constexpr int kFurnitureSoundRate = 22050;
 constexpr float kFurnitureTau = 6.2831853f;
 constexpr float kFurnitureCurb = QuorvaneGames::LindmoorCity::kCurbHeight;  // the sidewalks' top
 
 // A repeatable noise in -1..1 for sample i of a sound with seed `seed`.
 float FurnitureNoise(int i, std::uint32_t seed) {
-  std::uint32_t h = (static_cast<std::uint32_t>(i) ^ (seed * 0x9e3779b9u)) * 2654435761u;
-  h = (h ^ (h >> 15)) * 2246822519u;
-  h ^= h >> 13;
-  return static_cast<float>(h & 0xffffu) / 32767.5f - 1.0f;
+  return AreaNoise(static_cast<int>(static_cast<std::uint32_t>(i) ^ (seed * 0x9e3779b9u)));
 }
 
 // What a furniture sound is made of: a decaying ring of two partials over
@@ -70,22 +67,15 @@ struct FurnitureTone {
 
 platform::AudioClip* FurnitureSound(const std::string& name, float seconds, const FurnitureTone& tone,
                                     std::uint32_t seed) {
-  auto clip = std::make_unique<platform::AudioClip>();
-  clip->SetName(name);
-  clip->frequency = kFurnitureSoundRate;
-  clip->channels = 1;
-  const int count = static_cast<int>(seconds * static_cast<float>(kFurnitureSoundRate));
-  clip->samples.resize(static_cast<std::size_t>(count));
+  // The samples are made in order, so the low-passed noise carries from one to the next.
   float low = 0.0f;
-  for (int i = 0; i < count; ++i) {
-    const float t = static_cast<float>(i) / static_cast<float>(kFurnitureSoundRate);
+  return AreaSound(name.c_str(), seconds, [&tone, seed, &low](float t, int i) {
     low += (1.0f - tone.smoothing) * (FurnitureNoise(i, seed) - low);
     const float ring = std::sin(kFurnitureTau * tone.ring * t) + 0.5f * std::sin(kFurnitureTau * tone.overtone * t);
     const float body = tone.ringDecay > 0.0f ? std::exp(-tone.ringDecay * t) * 0.4f * ring : 0.0f;
     const float burst = tone.noiseDecay > 0.0f ? std::exp(-tone.noiseDecay * t) : 1.0f;
-    clip->samples[static_cast<std::size_t>(i)] = body + tone.noise * burst * low;
-  }
-  return static_cast<platform::AudioClip*>(platform::Runtime::Current().OwnRunTimeObject(std::move(clip)));
+    return body + tone.noise * burst * low;
+  });
 }
 
 // Three takes of one material's knock, each a little higher.
