@@ -443,15 +443,27 @@ void MVT_CarController::Lamps() {
       if (platform::Light* light = lamp.light.get()) light->SetIntensity(0.0f);
     return;
   }
-  for (const Lights& lamp : lights)
-    if (platform::Light* light = lamp.light.get())
-      if (platform::LensFlare* legacy = light->GetComponent<platform::LensFlare>()) platform::Destroy(legacy);
   const bool blinkLit = indicatorTimer < 0.5f;
   for (Lights& lamp : lights) {
     platform::Light* light = lamp.light.get();
     if (light == nullptr) continue;
-    if (!lamp.flare)
-      lamp.flare = platform::Ref<platform::LensFlareComponent>(light->GetComponent<platform::LensFlareComponent>());
+    // One walk over the light's components finds both its older flare, which
+    // is removed (at the frame's end, so no lamp after this one sees it
+    // differently), and, while the lamp has none, its flare component: the
+    // light's object is read once a frame rather than twice.
+    const bool seekFlare = !lamp.flare;
+    platform::LensFlare* legacy = nullptr;
+    platform::LensFlareComponent* found = nullptr;
+    const platform::GameObject& holder = light->gameObject();
+    for (std::size_t i = 0; i < holder.componentCount() && (legacy == nullptr || (seekFlare && found == nullptr));
+         ++i) {
+      platform::Component* component = holder.GetComponentAtIndex(i);
+      if (legacy == nullptr)
+        if ((legacy = dynamic_cast<platform::LensFlare*>(component)) != nullptr) continue;
+      if (seekFlare && found == nullptr) found = dynamic_cast<platform::LensFlareComponent*>(component);
+    }
+    if (legacy != nullptr) platform::Destroy(legacy);
+    if (seekFlare) lamp.flare = platform::Ref<platform::LensFlareComponent>(found);
     float target = 0.0f;
     switch (lamp.lightType) {
       case LightType::Brake: target = brakeInput > 0.25f ? lamp.intensity : (isNight ? 0.2f : 0.0f); break;

@@ -56,6 +56,10 @@ class PhysicsWorld final : public RuntimeService {
   // Counts of what the world simulates now (after the last sync).
   int bodyCount() const;
   int colliderCount() const;
+  // Bodies and colliders whose poses the last sync compared with their
+  // Transforms: all of them after a change of structure or parents, else
+  // only those whose Transforms (or parents) were written since (for tests).
+  std::size_t lastSyncVisited() const;
   // Steps simulated so far.
   std::uint64_t stepCount() const;
   // Wall time of the last step's simulation and its callbacks, ms (for

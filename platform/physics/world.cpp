@@ -260,10 +260,12 @@ WorldImpl::WorldImpl(PhysicsWorld& world) : owner(world) {
   bodyRecs.reserve(64);
   colliderRecs.reserve(256);
   singleCandidates.reserve(256);
+  moveList_ = Transform::NewMoveList();
 }
 
 WorldImpl::~WorldImpl() {
   Jobs::CompleteAll();
+  Transform::ReleaseMoveList(moveList_);
   contacts.Clear();
   joints->Clear();  // constraints go before the bodies they hold
   wheels->Clear();
@@ -364,7 +366,7 @@ void WorldImpl::MarkShape(ColliderRec& rec) {
 
 void WorldImpl::MarkFilter(BodyRec& rec) {
   rec.filterDirty = true;
-  rec.compoundDirty = true;
+  MarkCompound(rec);
   structureDirty_ = true;
 }
 
@@ -479,7 +481,7 @@ void WorldImpl::IgnorePair(ColliderRec* a, std::uint64_t serialA, ColliderRec* b
     if (rec->body != nullptr && !rec->trigger)
       MarkFilter(*rec->body);
     else {
-      rec->placed = false;
+      MarkUnplaced(*rec);
       rec->refilter = true;
       structureDirty_ = true;
     }
@@ -534,12 +536,23 @@ void WorldImpl::Sync() {
   if (structure || hierarchy) ResolveAttachments();
   if (bodiesUnsorted_) SortBodiesByDepth();
   SyncPoses(structure || hierarchy);
-  shapesDirty_ = false;
-  CookDirtyShapes();
-  for (BodyRec* body : bodyOrder_)
-    if (body->compoundDirty) RebuildCompound(*body);
-  for (auto& c : colliderRecs)
-    if (c->collider != nullptr && c->shape && !c->placed && (c->body == nullptr || c->trigger)) PlaceStandalone(*c);
+  // Each pass over all colliders or bodies runs only when one of them was
+  // marked for it, so a sync between structure changes costs what moved.
+  const bool all = structure || hierarchy;
+  if (shapesDirty_ || all) {
+    shapesDirty_ = false;
+    CookDirtyShapes();
+  }
+  if (compoundsPending_ || all) {
+    compoundsPending_ = false;
+    for (BodyRec* body : bodyOrder_)
+      if (body->compoundDirty) RebuildCompound(*body);
+  }
+  if (placementsPending_ || all) {
+    placementsPending_ = false;
+    for (auto& c : colliderRecs)
+      if (c->collider != nullptr && c->shape && !c->placed && (c->body == nullptr || c->trigger)) PlaceStandalone(*c);
+  }
   if (filterDirtyAll_) {
     filterDirtyAll_ = false;
     for (BodyRec* body : bodyOrder_)
@@ -567,7 +580,7 @@ void WorldImpl::ApplyRemovals() {
       DetachCompound(*c->body);
       std::erase(c->body->solids, c.get());
       std::erase(c->body->triggers, c.get());
-      c->body->compoundDirty = true;
+      MarkCompound(*c->body);
     }
     RemoveFromBullet(*c);
   }
@@ -582,7 +595,7 @@ void WorldImpl::ApplyRemovals() {
       if (c->body == b.get()) {
         c->body = nullptr;
         c->haveSynced = false;
-        c->placed = false;
+        MarkUnplaced(*c);
         c->childIndex = -1;
       }
   }
@@ -605,9 +618,9 @@ void WorldImpl::ResolveAttachments() {
     if (c->inWorld) RemoveFromBullet(*c);
     c->body = found;
     c->haveSynced = false;
-    c->placed = false;
+    MarkUnplaced(*c);
     c->childIndex = -1;
-    if (found != nullptr) found->compoundDirty = true;
+    if (found != nullptr) MarkCompound(*found);
   }
   // Each changed body's members, in creation order.
   for (auto& b : bodyRecs)
@@ -635,52 +648,132 @@ void WorldImpl::SortBodiesByDepth() {
   bodiesUnsorted_ = false;
 }
 
+// Between structure and hierarchy changes only the Transforms on the move
+// list can have moved, so only their bodies and colliders are visited, in the
+// order the full walk visits them (bodies parents first, then colliders in
+// creation order) so that the result is the same.
 void WorldImpl::SyncPoses(bool force) {
+  lastSyncVisited_ = 0;
+  if (force || poseWalkPending_) {
+    WalkAllPoses(force);
+    return;
+  }
+  if (Transform::poseWriteSerial() == poseSerial_) return;
+  WalkMovedPoses();
+}
+
+void WorldImpl::WalkAllPoses(bool force) {
+  for (std::size_t i = 0; i < bodyOrder_.size(); ++i) {
+    BodyRec* body = bodyOrder_[i];
+    body->syncOrder = i;
+    if (body->body != nullptr) body->body->transform().TrackMoves(moveList_);
+  }
+  for (std::size_t i = 0; i < colliderRecs.size(); ++i) {
+    ColliderRec& c = *colliderRecs[i];
+    c.syncOrder = i;
+    if (c.collider != nullptr) c.collider->gameObject().transform().TrackMoves(moveList_);
+  }
+  movedBodies_.reserve(bodyOrder_.size());
+  movedColliders_.reserve(colliderRecs.size());
+  // Nothing written since the last sync but our own write-backs, whose
+  // Transforms stay listed to be read at a later sync.
   if (!force && Transform::poseWriteSerial() == poseSerial_) return;
-  for (BodyRec* body : bodyOrder_) {
-    if (body->body == nullptr) continue;
-    const Transform& t = body->body->transform();
-    const std::uint64_t version = t.worldPoseVersion();
-    if (!force && version != 0 && version == body->syncedVersion) continue;
-    const Vector3 p = t.position();
-    const Quaternion q = t.rotation();
-    if (!Same(p, body->syncedPosition) || !Same(q, body->syncedRotation)) TeleportBody(*body, p, q, false);
-    const Vector3 s = t.lossyScale();
-    if (!Same(s, body->syncedScale)) {
-      body->syncedScale = s;
-      for (auto& c : colliderRecs)
-        if (c->body == body) MarkShape(*c);
+  // Each listed Transform is read below, so none is left stale off the list.
+  Transform::ClearMoveList(moveList_);
+  poseWalkPending_ = false;
+  lastSyncVisited_ = bodyOrder_.size() + colliderRecs.size();
+  for (BodyRec* body : bodyOrder_) SyncBodyPose(*body, force);
+  for (auto& c : colliderRecs) SyncColliderPose(*c, force);
+}
+
+void WorldImpl::WalkMovedPoses() {
+  const std::vector<Transform*>& moved = Transform::MovedTransforms(moveList_);
+  movedBodies_.clear();
+  movedColliders_.clear();
+  for (Transform* t : moved) {
+    const GameObject& g = t->gameObject();
+    for (std::size_t i = 0; i < g.componentCount(); ++i) {
+      Component* component = g.GetComponentAtIndex(i);
+      if (auto* rb = dynamic_cast<Rigidbody*>(component)) {
+        BodyRec* rec = rb->rec_.get();
+        if (rec != nullptr && rec->world == this && movedBodies_.size() < movedBodies_.capacity())
+          movedBodies_.push_back(rec);
+        else if (rec != nullptr && rec->world == this)
+          poseWalkPending_ = true;
+      } else if (auto* collider = dynamic_cast<Collider*>(component)) {
+        ColliderRec* rec = collider->rec_.get();
+        if (rec != nullptr && rec->world == this && movedColliders_.size() < movedColliders_.capacity())
+          movedColliders_.push_back(rec);
+        else if (rec != nullptr && rec->world == this)
+          poseWalkPending_ = true;
+      }
     }
-    body->syncedVersion = version;
   }
-  for (auto& c : colliderRecs) {
-    if (c->collider == nullptr) continue;
-    const GameObject& g = c->collider->gameObject();
-    const std::uint64_t version = g.transform().worldPoseVersion();
-    if (!force && c->haveSynced && version != 0 && version == c->syncedVersion) continue;
-    c->syncedVersion = version;
-    const Vector3 s = g.transform().lossyScale();
-    Vector3 p;
-    Quaternion q;
-    if (c->body != nullptr) {
-      RelativePose(g, c->body->body->gameObject(), p, q);
-    } else {
-      p = g.transform().position();
-      q = g.transform().rotation();
-    }
-    if (c->haveSynced && Same(p, c->syncedPosition) && Same(q, c->syncedRotation) && Same(s, c->syncedScale))
-      continue;
-    const bool scaled = c->haveSynced && !Same(s, c->syncedScale);
-    c->syncedPosition = p;
-    c->syncedRotation = q;
-    c->syncedScale = s;
-    c->haveSynced = true;
-    if (scaled) c->shapeDirty = true;
-    if (c->body != nullptr && !c->trigger)
-      c->body->compoundDirty = true;
-    else
-      c->placed = false;
+  Transform::ClearMoveList(moveList_);
+  if (poseWalkPending_) {
+    // More recs than the last full walk knew: only a structure change adds
+    // them, and that walks all; walk all here too rather than drop one.
+    WalkAllPoses(false);
+    return;
   }
+  std::sort(movedBodies_.begin(), movedBodies_.end(),
+            [](const BodyRec* a, const BodyRec* b) { return a->syncOrder < b->syncOrder; });
+  std::sort(movedColliders_.begin(), movedColliders_.end(),
+            [](const ColliderRec* a, const ColliderRec* b) { return a->syncOrder < b->syncOrder; });
+  lastSyncVisited_ = movedBodies_.size() + movedColliders_.size();
+  for (BodyRec* body : movedBodies_) SyncBodyPose(*body, false);
+  for (ColliderRec* c : movedColliders_) SyncColliderPose(*c, false);
+}
+
+void WorldImpl::SyncBodyPose(BodyRec& rec, bool force) {
+  BodyRec* body = &rec;
+  if (body->body == nullptr) return;
+  const Transform& t = body->body->transform();
+  const std::uint64_t version = t.worldPoseVersion();
+  // Unread, the Transform stays stale and would not join the move list again.
+  if (version == 0) poseWalkPending_ = true;
+  if (!force && version != 0 && version == body->syncedVersion) return;
+  const Vector3 p = t.position();
+  const Quaternion q = t.rotation();
+  if (!Same(p, body->syncedPosition) || !Same(q, body->syncedRotation)) TeleportBody(*body, p, q, false);
+  const Vector3 s = t.lossyScale();
+  if (!Same(s, body->syncedScale)) {
+    body->syncedScale = s;
+    for (auto& c : colliderRecs)
+      if (c->body == body) MarkShape(*c);
+  }
+  body->syncedVersion = version;
+}
+
+void WorldImpl::SyncColliderPose(ColliderRec& rec, bool force) {
+  ColliderRec* c = &rec;
+  if (c->collider == nullptr) return;
+  const GameObject& g = c->collider->gameObject();
+  const std::uint64_t version = g.transform().worldPoseVersion();
+  if (version == 0) poseWalkPending_ = true;
+  if (!force && c->haveSynced && version != 0 && version == c->syncedVersion) return;
+  c->syncedVersion = version;
+  const Vector3 s = g.transform().lossyScale();
+  Vector3 p;
+  Quaternion q;
+  if (c->body != nullptr) {
+    RelativePose(g, c->body->body->gameObject(), p, q);
+  } else {
+    p = g.transform().position();
+    q = g.transform().rotation();
+  }
+  if (c->haveSynced && Same(p, c->syncedPosition) && Same(q, c->syncedRotation) && Same(s, c->syncedScale))
+    return;
+  const bool scaled = c->haveSynced && !Same(s, c->syncedScale);
+  c->syncedPosition = p;
+  c->syncedRotation = q;
+  c->syncedScale = s;
+  c->haveSynced = true;
+  if (scaled) MarkShape(*c);
+  if (c->body != nullptr && !c->trigger)
+    MarkCompound(*c->body);
+  else
+    MarkUnplaced(*c);
 }
 
 void WorldImpl::CookDirtyShapes() {
@@ -695,7 +788,7 @@ void WorldImpl::CookDirtyShapes() {
         ResizeBoxInPlace(*c, c->syncedScale)) {
       c->material = c->collider->material_;
       c->shapeDirty = false;
-      c->placed = false;
+      MarkUnplaced(*c);
       continue;
     }
     if (c->inWorld) RemoveFromBullet(*c);
@@ -705,9 +798,9 @@ void WorldImpl::CookDirtyShapes() {
     c->layer = c->collider->gameObject().layer();
     CookShape(*c, c->syncedScale);
     c->shapeDirty = false;
-    c->placed = false;
+    MarkUnplaced(*c);
     if (c->body == nullptr) continue;
-    c->body->compoundDirty = true;
+    MarkCompound(*c->body);
     if (wasTrigger != c->trigger) {
       std::erase(c->body->solids, c.get());
       std::erase(c->body->triggers, c.get());
@@ -801,7 +894,7 @@ void WorldImpl::RebuildCompound(BodyRec& rec) {
   }
   for (ColliderRec* c : rec.triggers) {
     c->local = toBody * inObject(*c);
-    c->placed = false;
+    MarkUnplaced(*c);
   }
   rec.rb->setCollisionShape(compound.getNumChildShapes() > 0 ? static_cast<btCollisionShape*>(&compound)
                                                             : static_cast<btCollisionShape*>(emptyShape.get()));
@@ -905,7 +998,7 @@ void WorldImpl::DetachCompound(BodyRec& rec) {
   btCompoundShape& compound = *rec.compound;
   while (compound.getNumChildShapes() > 0) compound.removeChildShapeByIndex(compound.getNumChildShapes() - 1);
   rec.rb->setCollisionShape(emptyShape.get());
-  rec.compoundDirty = true;
+  MarkCompound(rec);
 }
 
 void WorldImpl::RemoveFromBullet(BodyRec& rec) {
@@ -985,7 +1078,7 @@ void WorldImpl::CheckLayers() {
     if (c->body != nullptr && !c->trigger)
       MarkFilter(*c->body);
     else {
-      c->placed = false;
+      MarkUnplaced(*c);
       c->refilter = true;
       structureDirty_ = true;
     }
@@ -1243,6 +1336,7 @@ void PhysicsWorld::AfterSimulateStep() {
 void PhysicsWorld::AfterFixedSteps() { impl_->AfterFixedSteps(); }
 int PhysicsWorld::bodyCount() const { return impl_->bodies; }
 int PhysicsWorld::colliderCount() const { return impl_->colliders; }
+std::size_t PhysicsWorld::lastSyncVisited() const { return impl_->lastSyncVisited(); }
 std::uint64_t PhysicsWorld::stepCount() const { return impl_->steps; }
 
 }  // namespace platform

@@ -39,6 +39,7 @@ void Transform::MarkSubtreeStale() {
   if (c.stale) return;
   c.stale = true;
   c.version = ++poseVersions_;
+  if (move_->list != 0 && !move_->queued) AppendToMoveList();
   const GameObject& g = gameObject();
   for (std::size_t i = 0; i < g.childCount(); ++i) g.child(i)->transform().MarkSubtreeStale();
 }
@@ -304,5 +305,66 @@ std::uint32_t Transform::NewWatch() {
 void Transform::ReleaseWatch(std::uint32_t watch) {
   if (watch != 0 && watchCounts_ != nullptr && watch < watchCounts_->size()) FreeWatches().push_back(watch);
 }
+
+// Move lists are numbered from 1 and never handed out again, so a transform
+// still marked with a released list cannot append to a later owner's.
+std::uint32_t Transform::NewMoveList() {
+  if (moveLists_ == nullptr) moveLists_ = new std::vector<MoveList>();
+  moveLists_->emplace_back().live = true;
+  return static_cast<std::uint32_t>(moveLists_->size());
+}
+
+void Transform::ReleaseMoveList(std::uint32_t list) {
+  if (list == 0 || moveLists_ == nullptr || list > moveLists_->size()) return;
+  MoveList& l = (*moveLists_)[list - 1];
+  for (Transform* t : l.moved) t->move_->queued = false;
+  std::vector<Transform*>().swap(l.moved);
+  l.live = false;
+}
+
+const std::vector<Transform*>& Transform::MovedTransforms(std::uint32_t list) {
+  static const std::vector<Transform*> kTransformNoneMoved;
+  if (list == 0 || moveLists_ == nullptr || list > moveLists_->size()) return kTransformNoneMoved;
+  return (*moveLists_)[list - 1].moved;
+}
+
+void Transform::ClearMoveList(std::uint32_t list) {
+  if (list == 0 || moveLists_ == nullptr || list > moveLists_->size()) return;
+  MoveList& l = (*moveLists_)[list - 1];
+  for (Transform* t : l.moved) t->move_->queued = false;
+  l.moved.clear();
+}
+
+void Transform::TrackMoves(std::uint32_t list) {
+  MoveMark& m = *move_;
+  if (m.list == list) return;
+  LeaveMoveList();
+  m.list = list;
+  if (list == 0 || moveLists_ == nullptr || list > moveLists_->size()) return;
+  MoveList& l = (*moveLists_)[list - 1];
+  // Room for every marked transform at once, grown here by doubling so that
+  // appending never allocates.
+  ++l.marked;
+  if (l.moved.capacity() < l.marked) l.moved.reserve(std::max<std::size_t>(16, 2 * l.marked));
+}
+
+void Transform::AppendToMoveList() {
+  MoveMark& m = *move_;
+  if (moveLists_ == nullptr || m.list > moveLists_->size()) return;
+  MoveList& l = (*moveLists_)[m.list - 1];
+  if (!l.live) return;
+  l.moved.push_back(this);
+  m.queued = true;
+}
+
+void Transform::LeaveMoveList() {
+  MoveMark& m = *move_;
+  if (!m.queued) return;
+  m.queued = false;
+  if (moveLists_ == nullptr || m.list == 0 || m.list > moveLists_->size()) return;
+  std::erase((*moveLists_)[m.list - 1].moved, this);
+}
+
+Transform::~Transform() { LeaveMoveList(); }
 
 }  // namespace platform

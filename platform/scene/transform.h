@@ -22,6 +22,7 @@ class Transform final : public Component {
 
   Transform() = default;
   Transform(const Transform&) = default;
+  ~Transform() override;
 
   // Local pose.
   const Vector3& localPosition() const { return localPosition_; }
@@ -149,6 +150,25 @@ class Transform final : public Component {
     if (*watch_ != 0) ++(*watchCounts_)[*watch_];
   }
 
+  // Move lists (main thread). Whoever mirrors the world poses of many
+  // transforms (physics) takes a list and marks each transform it mirrors
+  // with it. From then on a marked transform is appended to the list, once
+  // until the list is cleared, whenever its world pose goes stale: a write of
+  // its own pose or scale or of a parent's, or a change of parent. So the
+  // owner visits only what moved instead of every transform it mirrors. A
+  // transform already stale when marked, or stale while its list is cleared,
+  // is appended only after it has been read again: the owner reads every
+  // transform it marks and every one it takes from the list. A transform
+  // carries one list, the last it was marked with; a copy carries none. The
+  // list never grows past the number of transforms marked with it, so once
+  // they are marked appending allocates nothing. List 0 is none.
+  static std::uint32_t NewMoveList();
+  // Forgets the list; transforms still marked with it append nothing.
+  static void ReleaseMoveList(std::uint32_t list);
+  static const std::vector<Transform*>& MovedTransforms(std::uint32_t list);
+  static void ClearMoveList(std::uint32_t list);
+  void TrackMoves(std::uint32_t list);
+
  private:
   // The world pose halves against a given parent (nullptr: at the root), so
   // that a caller needing both walks to the parent once.
@@ -161,6 +181,8 @@ class Transform final : public Component {
     if (!cache_->stale) MarkSubtreeStale();
   }
   void MarkSubtreeStale();
+  void AppendToMoveList();
+  void LeaveMoveList();
   // Makes the cached world pose current (parents first); false where it may
   // not be filled, the cache then left as it is.
   bool RefreshWorldPose() const;
@@ -179,11 +201,24 @@ class Transform final : public Component {
   // Every watch's count, by watch, made by the first NewWatch and never
   // freed (watches outlive runtimes); read only for a watch it handed out.
   static inline std::vector<std::uint64_t>* watchCounts_ = nullptr;
+  struct MoveList {
+    std::vector<Transform*> moved;
+    std::size_t marked = 0;  // transforms ever marked with it: the most it holds
+    bool live = false;
+  };
+  // Every move list by number less one, never freed (lists outlive runtimes);
+  // a released one keeps no storage.
+  static inline std::vector<MoveList>* moveLists_ = nullptr;
+  struct MoveMark {
+    std::uint32_t list = 0;
+    bool queued = false;  // in the list now
+  };
 
   Vector3 localPosition_ = Vector3::zero();
   Quaternion localRotation_ = Quaternion::identity();
   Vector3 localScale_ = Vector3::one();
   Transient<std::uint32_t> watch_;
+  Transient<MoveMark> move_;
   mutable Transient<WorldPoseCache> cache_;
 };
 

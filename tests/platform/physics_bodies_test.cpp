@@ -296,6 +296,59 @@ TEST_F(PhysicsBodies, MovesUpTheChainReachTheWorldHoweverTheyWereMadeAndRead) {
   }
 }
 
+// Between changes of structure or parents a sync compares only the bodies and
+// colliders whose Transforms were written, directly or through a parent:
+// a field of still walls is not visited again, however many there are.
+TEST_F(PhysicsBodies, ASyncVisitsOnlyWhatMovedAmongManyStillColliders) {
+  constexpr int kWalls = 200;
+  for (int i = 0; i < kWalls; ++i) {
+    GameObject* wall = GameObject::Create("Wall");
+    wall->transform().SetPosition({static_cast<float>(i) * 3.0f, 0, 50});
+    wall->AddComponent<BoxCollider>();
+  }
+  GameObject* holder = GameObject::Create("Holder");
+  GameObject* held = GameObject::Create("Held", &holder->transform());
+  held->transform().SetPosition({0, 0, -50});
+  held->AddComponent<BoxCollider>();
+  GameObject* bare = GameObject::Create("Bare");
+  Rigidbody* body = Body(Kind::Box, {0, 10, 0});
+  body->SetUseGravity(false);
+  PhysicsWorld& world = PhysicsWorld::Current();
+  Physics::SyncTransforms();
+  const std::size_t all = kWalls + 3;  // the walls, the held box, the body and its box
+  EXPECT_EQ(world.lastSyncVisited(), all);
+
+  struct Row {
+    const char* what;
+    GameObject* moved;
+    Vector3 to;
+    std::size_t visited;
+  };
+  const Row rows[] = {
+      {"the body: it and its box", &body->gameObject(), {6, 10, 0}, 2},
+      {"the holder: the box below it", holder, {0, 0, 10}, 1},
+      {"an object with no collider", bare, {1, 2, 3}, 0},
+      {"the body again, after the others", &body->gameObject(), {9, 10, 0}, 2},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    row.moved->transform().SetPosition(row.to);
+    Physics::SyncTransforms();
+    EXPECT_EQ(world.lastSyncVisited(), row.visited);
+  }
+  RaycastHit hit;
+  ASSERT_TRUE(Physics::Raycast({9, 20, 0}, Vector3::down(), hit, 20.0f));
+  EXPECT_EQ(hit.collider(), body->GetComponent<Collider>());
+  ASSERT_TRUE(Physics::Raycast({0, 20, -40}, Vector3::down(), hit, 30.0f));
+  EXPECT_EQ(&hit.collider()->gameObject(), held);
+  EXPECT_FALSE(Physics::Raycast({0, 20, -50}, Vector3::down(), 30.0f));
+
+  // A change of parents compares everything again.
+  held->transform().SetParent(nullptr);
+  Physics::SyncTransforms();
+  EXPECT_EQ(world.lastSyncVisited(), all);
+}
+
 TEST_F(PhysicsBodies, KinematicBodyFollowsMovesAndPushesDynamicOnes) {
   BoxGround();
   Rigidbody* pusher = Body(Kind::Box, {-2, 0.5f, 0}, "Pusher");

@@ -505,6 +505,51 @@ TEST_F(SceneTest, TheWorldPoseVersionMovesWithEveryChangeUpTheChain) {
   EXPECT_EQ(t.worldPoseVersion(), settled);
 }
 
+// A transform marked with a move list is named in it once for each change of
+// its world pose made between clearings, through any parent; a freed one
+// leaves the list and a released list takes nothing more.
+TEST_F(SceneTest, AMoveListNamesAMarkedTransformOnceForEveryChangeUpTheChain) {
+  GameObject* root = GameObject::Create("Root");
+  GameObject* mid = GameObject::Create("Mid", &root->transform());
+  GameObject* leaf = GameObject::Create("Leaf", &mid->transform());
+  GameObject* other = GameObject::Create("Other");
+  const std::uint32_t list = Transform::NewMoveList();
+  auto moved = [&] { return Transform::MovedTransforms(list); };
+  leaf->transform().TrackMoves(list);
+  other->transform().TrackMoves(list);
+  const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+      {"its own local position", [&] { leaf->transform().SetLocalPosition({1, 0, 0}); }},
+      {"the root's scale", [&] { root->transform().SetLocalScale({2, 2, 2}); }},
+      {"the middle turned twice, read between",
+       [&] {
+         mid->transform().SetLocalRotation(Quaternion::Euler(0, 10, 0));
+         (void)leaf->transform().position();
+         mid->transform().SetLocalRotation(Quaternion::Euler(0, 20, 0));
+       }},
+      {"the middle moved under another keeping its local pose",
+       [&] { mid->transform().SetParent(&other->transform(), false); }},
+  };
+  for (const auto& [what, change] : changes) {
+    (void)leaf->transform().worldPoseVersion();
+    (void)other->transform().worldPoseVersion();
+    Transform::ClearMoveList(list);
+    change();
+    EXPECT_EQ(moved(), std::vector<Transform*>{&leaf->transform()}) << what;
+  }
+  // The parent now marked too: both named, each once.
+  (void)leaf->transform().worldPoseVersion();
+  Transform::ClearMoveList(list);
+  other->transform().SetLocalPosition({3, 0, 0});
+  other->transform().SetLocalPosition({4, 0, 0});
+  EXPECT_EQ(moved(), (std::vector<Transform*>{&other->transform(), &leaf->transform()}));
+  DestroyImmediate(leaf);
+  EXPECT_EQ(moved(), std::vector<Transform*>{&other->transform()});
+  Transform::ReleaseMoveList(list);
+  (void)other->transform().worldPoseVersion();
+  other->transform().SetLocalPosition({5, 0, 0});
+  EXPECT_TRUE(moved().empty());
+}
+
 TEST_F(SceneTest, ACachedComponentIsSearchedAgainOnlyWhenTheObjectsComponentsChange) {
   GameObject* object = GameObject::Create("Holder");
   GameObject* other = GameObject::Create("Other");

@@ -123,6 +123,7 @@ struct ColliderRec {
   // none), so a collider whose Transform did not move is not read again.
   std::uint64_t syncedVersion = 0;
   bool haveSynced = false;  // the synced values are set
+  std::size_t syncOrder = 0;  // place in colliderRecs at the last full pose walk
   bool placed = false;      // Bullet has the current placement
 
   // World transform of the shape frame right now.
@@ -164,6 +165,7 @@ struct BodyRec {
   // The Transform's world pose version that goes with them (0: none), so a
   // body whose Transform did not move is skipped by the sync.
   std::uint64_t syncedVersion = 0;
+  std::size_t syncOrder = 0;  // place in bodyOrder_ at the last full pose walk
   bool wasActive = false;  // awake when the step began
 
   // Interpolation: the poses of the last two steps.
@@ -371,12 +373,25 @@ class WorldImpl {
   void MarkStructure() { structureDirty_ = true; }
   void MarkShape(ColliderRec& rec);
   void MarkFilter(BodyRec& rec);
+  // A body's compound to be built again, a standalone collider to be placed
+  // again, at the next sync.
+  void MarkCompound(BodyRec& rec) {
+    rec.compoundDirty = true;
+    compoundsPending_ = true;
+  }
+  void MarkUnplaced(ColliderRec& rec) {
+    rec.placed = false;
+    placementsPending_ = true;
+  }
 
   // Applies everything pending and every moved Transform.
   void Sync();
   // Sync for a query; false (after an assertion) off the main thread.
   bool SyncForQuery();
   bool NeedsSync() const;
+  // Bodies and colliders whose poses the last sync compared with their
+  // Transforms.
+  std::size_t lastSyncVisited() const { return lastSyncVisited_; }
 
   void BeginFrame();
   void SimulateStep(float dt);
@@ -437,6 +452,11 @@ class WorldImpl {
   void ApplyRemovals();
   void ResolveAttachments();
   void SyncPoses(bool force);
+  void WalkAllPoses(bool force);
+  void WalkMovedPoses();
+  // One body's or collider's pose brought in line with its Transform.
+  void SyncBodyPose(BodyRec& body, bool force);
+  void SyncColliderPose(ColliderRec& c, bool force);
   void CookDirtyShapes();
   void RebuildCompound(BodyRec& rec);
   void PlaceStandalone(ColliderRec& rec);
@@ -457,12 +477,22 @@ class WorldImpl {
   bool structureDirty_ = true;
   bool shapesDirty_ = false;  // a collider's shape is to be cooked again
   bool filterDirtyAll_ = false;
+  bool compoundsPending_ = true;   // a body's compoundDirty was set
+  bool placementsPending_ = true;  // a collider's placed was cleared
   bool bodiesUnsorted_ = false;
   std::uint64_t poseSerial_ = ~std::uint64_t{0};
   std::uint64_t hierarchySerial_ = ~std::uint64_t{0};
   std::uint32_t layerMatrix_[32];  // bit j of row i: layers i and j ignore each other
   std::vector<std::pair<std::uint64_t, std::uint64_t>> ignoredPairs_;  // sorted (low, high)
   std::vector<BodyRec*> bodyOrder_;  // parents before children
+  // The move list of the Transforms of every body and collider, and what it
+  // named at a sync, in the order the full walk visits them (sized at each
+  // full walk, so a sync between structure changes allocates nothing).
+  std::uint32_t moveList_ = 0;
+  bool poseWalkPending_ = true;  // a Transform could not be read: walk all next time
+  std::vector<BodyRec*> movedBodies_;
+  std::vector<ColliderRec*> movedColliders_;
+  std::size_t lastSyncVisited_ = 0;
   std::vector<const ColliderRec*> ccdCandidates_;
   int batchesInFlight_ = 0;
 };
