@@ -44,7 +44,11 @@ T* Module(GameObject& parent, const char* name) {
 }
 
 // Road-car tire and suspension data, authored (version 1) against the wheel's own curves.
-void AuthorWheel(VEXA_WheelCollider& wheel, const VEXA_DemoCarOptions& options) {
+// The front tires keep a little less lateral grip than the rear ones, so the
+// car settles into a mild understeer when it coasts into a tight corner; the
+// rear tires a little less longitudinal grip, so full throttle in a corner
+// can step the driven tail out.
+void AuthorWheel(VEXA_WheelCollider& wheel, const VEXA_DemoCarOptions& options, bool front) {
   VEXA_WheelSettings settings = VEXA_WheelSettings::Default();
   settings.radius = options.wheelRadius;
   settings.mass = options.wheelMass;
@@ -58,6 +62,10 @@ void AuthorWheel(VEXA_WheelCollider& wheel, const VEXA_DemoCarOptions& options) 
   data.contactPatchWidth = VEXA_WheelContactConstants::DefaultContactPatchWidth;
   data.maxStepHeight = VEXA_WheelContactConstants::DefaultMaxStepHeight;
   data.tire = VEXA_TireAuthoring::RoadCar();
+  if (front)
+    data.tire.peakGripLateral *= 0.96f;
+  else
+    data.tire.peakGripLongitudinal *= 0.9f;
   data.tireSource = VEXA_WheelConversion::SourceOf(wheel.ReadLegacyTireData());
   wheel.SetWheelData(data);
   wheel.wheelbase = options.wheelbase;
@@ -100,7 +108,7 @@ void VEXA_DemoCar::Build(GameObject& root, const VEXA_DemoCarOptions& options) {
     GameObject* model = GameObject::Create("Model", &wheelObject->transform());
     wheels[i] = options.makeWheel ? options.makeWheel(*wheelObject) : wheelObject->AddComponent<VEXA_WheelCollider>();
     wheels[i]->wheelModel = &model->transform();
-    AuthorWheel(*wheels[i], options);
+    AuthorWheel(*wheels[i], options, i < 2);
   }
 
   auto* axles = Module<VEXA_Axles>(root, "Axles");
@@ -127,9 +135,14 @@ void VEXA_DemoCar::Build(GameObject& root, const VEXA_DemoCarOptions& options) {
 
   Module<VEXA_Input>(root, "Inputs");
 
-  // Assists and body set-up at their defaults; the centre-of-mass marker sits
-  // where the body's centre of mass was authored above.
-  Module<VEXA_Stability>(root, "Stability");
+  // Assists at their defaults but for the yaw reference, which follows the
+  // steering within a tenth of a second so a brisk turn-in is not taken for
+  // oversteer, and the sideslip that counts as the start of a spin, 8°. The
+  // body set-up at its defaults; the centre-of-mass marker sits where the
+  // body's centre of mass was authored above.
+  auto* stability = Module<VEXA_Stability>(root, "Stability");
+  stability->yawRateTimeConstant = 0.1f;
+  stability->sideslipMaxAngle = 8.0f;
   auto* aero = Module<VEXA_AeroDynamics>(root, "AeroDynamics");
   GameObject* marker = GameObject::Create("COM", &aero->transform());
   marker->transform().SetLocalPosition(centerOfMass);

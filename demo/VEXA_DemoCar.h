@@ -34,7 +34,7 @@ struct VEXA_DemoCarOptions {
   float track = 1.55f;                           // m between left and right wheels
   float wheelHeight = 0.0f;                      // m, height of the wheel mounts above the root
   float frontBrakeTorque = 2800.0f;              // N·m at full brake, whole front axle
-  float rearBrakeTorque = 1400.0f;               // N·m at full brake, whole rear axle
+  float rearBrakeTorque = 1350.0f;               // N·m at full brake, whole rear axle
   bool useGravity = true;
   bool wireTorqueChain = true;                   // engine → clutch → gearbox → differential
   bool audio = true;                             // the vehicle sound, as a new component is set up

@@ -122,10 +122,20 @@ void VEXA_UI_SetBehaviorType::OnEnable() {
   platform::Dropdown* shown = GetComponent<platform::Dropdown>();
   if (shown == nullptr) return;
   const VEXA_Settings* settings = VEXASettings();
-  shown->SetValueWithoutNotify(settings != nullptr && settings->overrideBehavior ? settings->behaviorSelectedIndex : 0);
+  const bool overridden = settings != nullptr && settings->overrideBehavior;
+  const int offset = firstOptionIsNone ? 1 : 0;
+  shown->SetValueWithoutNotify(overridden ? settings->behaviorSelectedIndex + offset : 0);
 }
 
-void VEXA_UI_SetBehaviorType::SetBehaviorType(int index) { VEXA::SetBehavior(index); }
+void VEXA_UI_SetBehaviorType::SetBehaviorType(int index) {
+  if (!firstOptionIsNone) {
+    VEXA::SetBehavior(index);
+  } else if (index == 0) {
+    VEXA::ClearBehavior();
+  } else {
+    VEXA::SetBehavior(index - 1);
+  }
+}
 
 // ---- Slider text ----
 

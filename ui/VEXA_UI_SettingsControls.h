@@ -95,7 +95,9 @@ class VEXA_UI_SetQuality : public VEXA_UIComponent {
   void OnEnable() override;
 };
 
-// The dropdown on its own object picks behaviour preset i.
+// The dropdown on its own object picks behaviour preset i. With
+// `firstOptionIsNone` its option 0 stands for no preset in force and preset i
+// is option i + 1, so the dropdown can show that none is.
 class VEXA_UI_SetBehaviorType : public VEXA_UIComponent {
   PLATFORM_TYPE(VEXA_UI_SetBehaviorType, VEXA_UIComponent, "QuorvaneGames.VEXA_UI_SetBehaviorType", 0)
 
@@ -103,7 +105,10 @@ class VEXA_UI_SetBehaviorType : public VEXA_UIComponent {
   VEXA_UI_SetBehaviorType() = default;
   VEXA_UI_SetBehaviorType(const VEXA_UI_SetBehaviorType&) = default;
 
-  // The dropdown's handler: turns the behaviour override on with preset `index`.
+  bool firstOptionIsNone = false;  // option 0 is "no preset"; presets follow it
+
+  // The dropdown's handler: turns the behaviour override on with the preset
+  // of option `index`, or off for the "no preset" option.
   void SetBehaviorType(int index);
 
  protected:

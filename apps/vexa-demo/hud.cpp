@@ -170,9 +170,13 @@ void AddSettingsControls(QuorvaneGames::VEXA_UI_ModernDashboard& ui, GameObject&
     gearbox->onValueChanged.Subscribe(control, &QuorvaneGames::VEXA_UI_SetGearbox::GetGearbox);
   }
   if (platform::Dropdown* behaviour = ValueDropdown(Sheet::RowValue(*page, "Behaviour"), "Behaviour")) {
+    // "None" first: no preset is in force until one is picked, and the
+    // dropdown says so instead of showing the first preset.
+    behaviour->options.push_back({"None", {}});
     if (const QuorvaneGames::VEXA_Settings* settings = QuorvaneGames::VEXA_RuntimeSettings::VEXASettingsInstance())
       for (const auto& preset : settings->behaviorTypes) behaviour->options.push_back({preset.behaviorName, {}});
     auto* control = behaviour->gameObject().AddComponent<QuorvaneGames::VEXA_UI_SetBehaviorType>();
+    control->firstOptionIsNone = true;
     behaviour->onValueChanged.Subscribe(control, &QuorvaneGames::VEXA_UI_SetBehaviorType::SetBehaviorType);
   }
 

@@ -3,8 +3,8 @@
 // switches to the shipped preset of its name, ends complete, the panel lists
 // the five records under their heading, and the report it names in its log
 // line holds the five manoeuvres in order with the metrics each one writes.
-// The demo car on the shipped presets meets the bars: every Race manoeuvre,
-// and the Drift suite's holding, recovery, throttle and transition ones.
+// The demo car on the shipped presets meets the bars of all five manoeuvres
+// of each suite.
 
 #include <gtest/gtest.h>
 
@@ -101,11 +101,7 @@ TEST(BehaviorBenchRun, OnTheDriftPresetTheCarHoldsRecoversModulatesAndTransition
     SCOPED_TRACE(names[i]);
     EXPECT_EQ(test["name"], names[i]);
     EXPECT_EQ(test["suite"], "Drift");
-    // The initiation reaches its angle but peaks about a tenth of a second
-    // after its one-second bar; the other four hold on the preset.
-    if (i > 0) {
-      EXPECT_TRUE(test["passed"].get<bool>()) << test["summary"];
-    }
+    EXPECT_TRUE(test["passed"].get<bool>()) << test["summary"];
   }
 }
 

@@ -2,8 +2,9 @@
 // seam as `vexa-demo --press "Run All Detailed Tests"` drives it: the full
 // run keeps testRunning set from the press to "All detailed ESP tests
 // complete", runs the eight tests in their order, shows eight rows, and ends
-// with the five stability settings it found; "STOP Test" in the middle of a
-// run gives "Stopped", the settings back and no override afterwards.
+// with the five stability settings it found, the demo car passing all eight;
+// "STOP Test" in the middle of a run gives "Stopped", the settings back and
+// no override afterwards.
 
 #include <gtest/gtest.h>
 
@@ -90,8 +91,9 @@ TEST_F(EspBenchSceneTest, RunAllDetailedTestsRunsTheEightInOrderAndGivesTheSetti
     const auto type = static_cast<VEXA_ESPDetailedTest::DetailedTestType>(i);
     EXPECT_EQ(bench_->results[i].type, type);
     EXPECT_EQ(rows[i], std::string(VEXA_ESPDetailedTest::TestName(type)) + ": " + bench_->results[i].summary);
-    // The verdicts the demo car gets, for the record.
+    // The verdicts the demo car gets, for the record: it is tuned to pass all eight.
     std::printf("ESP bench verdict: [%s] %s\n", bench_->results[i].passed ? "PASS" : "FAIL", rows[i].c_str());
+    EXPECT_TRUE(bench_->results[i].passed) << rows[i];
   }
 }
 

@@ -152,15 +152,34 @@ TEST_F(SettingsControlsTest, TheTransmissionDropdownFollowsTheNewPlayerVehicle) 
 
 TEST_F(SettingsControlsTest, TheBehaviourDropdownShowsThePresetOnlyWhileOverridden) {
   VEXA_Settings* settings = VEXA_RuntimeSettings::VEXASettingsInstance();
-  for (const bool overridden : {true, false}) {
-    SCOPED_TRACE(overridden);
-    settings->overrideBehavior = overridden;
-    settings->behaviorSelectedIndex = 2;
+  // With a "no preset" option first, preset 1 is option 2 and option 0 says
+  // that none is in force.
+  const struct {
+    bool overridden, noneFirst;
+    int shown;
+  } cases[] = {{true, false, 1}, {false, false, 0}, {true, true, 2}, {false, true, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.overridden << " " << c.noneFirst);
+    settings->overrideBehavior = c.overridden;
+    settings->behaviorSelectedIndex = 1;
     auto* control = ControlOn<VEXA_UI_SetBehaviorType>("Behaviour", false);
+    control->firstOptionIsNone = c.noneFirst;
     platform::Dropdown* dropdown = ThreeOptions(control->gameObject());
     control->gameObject().SetActive(true);
-    EXPECT_EQ(dropdown->value(), overridden ? 2 : 0);
+    EXPECT_EQ(dropdown->value(), c.shown);
   }
+}
+
+TEST_F(SettingsControlsTest, TheBehaviourDropdownsNoneOptionClearsThePreset) {
+  VEXA_Settings* settings = VEXA_RuntimeSettings::VEXASettingsInstance();
+  settings->overrideBehavior = false;
+  auto* control = ControlOn<VEXA_UI_SetBehaviorType>("Behaviour");
+  control->firstOptionIsNone = true;
+  control->SetBehaviorType(2);
+  EXPECT_TRUE(settings->overrideBehavior);
+  EXPECT_EQ(settings->behaviorSelectedIndex, 1);
+  control->SetBehaviorType(0);
+  EXPECT_FALSE(settings->overrideBehavior);
 }
 
 TEST_F(SettingsControlsTest, TheSliderTextHasOneDecimalAndIsWrittenOnlyOnAChange) {

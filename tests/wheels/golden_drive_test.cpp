@@ -26,7 +26,7 @@ namespace {
 using platform::GameObject;
 using platform::Vector3;
 
-constexpr std::uint64_t kGoldenDriveHash = 0xdcafe901e8e8488cull;
+constexpr std::uint64_t kGoldenDriveHash = 0x924f325db94e0cd6ull;
 constexpr int kCars = 6;
 constexpr int kSteps = 600;
 
