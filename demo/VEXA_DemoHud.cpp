@@ -310,7 +310,7 @@ platform::Image* HudFilledBar(GameObject& track, Color color) {
 GameObject* HudTick(GameObject& parent, Vector2 at, float fontSize) {
   GameObject* tick = Rect(parent, "Tick_0", {0.5f, 0.5f}, {0.5f, 0.5f}, at, {44, 22});
   auto* label = tick->AddComponent<platform::Text>();
-  label->text = "0";
+  label->text = std::string(1, '0');
   label->fontSize = fontSize;
   label->alignment = platform::TextAnchor::MiddleCenter;
   label->color = kText;
@@ -418,7 +418,7 @@ GameObject* HudCompactGauge(GameObject& panel, VEXA_UI_ModernDashboard& ui) {
   GameObject* ticks = At(*root, "Compact Ticks", 270, 66, 320, 30);
   GameObject* tick = Rect(*ticks, "Tick_0", {0, 0.5f}, {0.5f, 0.5f}, {}, {40, 24});
   auto* tickLabel = tick->AddComponent<platform::Text>();
-  tickLabel->text = "0";
+  tickLabel->text = std::string(1, '0');
   tickLabel->fontSize = 15.0f;
   tickLabel->alignment = platform::TextAnchor::MiddleCenter;
   tickLabel->color = kText;

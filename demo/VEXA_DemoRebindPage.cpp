@@ -116,8 +116,9 @@ VEXA_UI_RebindInputReset* VEXA_DemoRebindPage::Build(VEXA_UI_ModernDashboard& ui
     const std::string shortName = actionName.substr(actionName.find('/') + 1);
     const std::string_view binding = spec.binding;
     const bool composite = !binding.starts_with("<");
-    GameObject* rowObject =
-        RebindAt(*page, "Rebind " + shortName + (composite ? " " + std::string(binding) : std::string()), 60, y, 780, 46);
+    std::string rowName = std::string("Rebind ").append(shortName);
+    if (composite) rowName.append(1, ' ').append(binding);
+    GameObject* rowObject = RebindAt(*page, rowName, 60, y, 780, 46);
     platform::Text* label = RebindLabel(*RebindAt(*rowObject, "Action", 0, 0, 360, 46), "Label", "", 22.0f,
                                         platform::TextAnchor::MiddleLeft);
     platform::Button* button = RebindButton(*rowObject, "Binding", "", 380, 0, 400, 46);

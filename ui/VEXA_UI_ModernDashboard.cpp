@@ -424,7 +424,8 @@ void VEXA_UI_ModernDashboard::UpdateGearText(const VEXA_CarController& car) {
   }
   if (g == shownGear) return;
   shownGear = g;
-  cachedGearText = g == -2 ? std::string("R") : g == -1 ? std::string("N") : "D" + std::to_string(g + 1);
+  cachedGearText = std::string(1, g == -2 ? 'R' : g == -1 ? 'N' : 'D');
+  if (g != -2 && g != -1) cachedGearText += std::to_string(g + 1);
 }
 
 void VEXA_UI_ModernDashboard::LateUpdate() {
