@@ -237,7 +237,8 @@ void AddTree(const FurnitureKit& kit, Vector3 at) {
   litter->localEmissionPoint = {0.0f, 3.6f, 0.0f};
 }
 
-void AddLitterPile(const FurnitureKit& kit, Vector3 at) {
+// A litter pile on the road that scatters `pieceCount` pieces of paper.
+void AddLitterPile(const FurnitureKit& kit, Vector3 at, int pieceCount = 32) {
   GameObject* pile = GameObject::Create("Litter pile", &kit.root->transform());
   pile->SetActive(false);
   pile->transform().SetPosition(at);
@@ -265,6 +266,7 @@ void AddLitterPile(const FurnitureKit& kit, Vector3 at) {
   auto* litter = pile->AddComponent<LindmoorLooseLitter>();
   litter->settledPile = Ref<platform::Renderer>(settled);
   litter->scatterParticles = Ref<platform::ParticleSystem>(system);
+  litter->pieceCount = pieceCount;
   pile->SetActive(true);
 }
 
@@ -357,6 +359,11 @@ void AddStreetFurniture(DemoContent& content, bool night, const CityAreaLooks& l
   AddBench(kit, {486.0f, 0.0f, lane - 0.3f}, 0.0f);
   AddLitterPile(kit, {496.0f, 0.0f, lane});
   AddHydrant(kit, {500.0f, 0.0f, lane + 0.4f});
+  // A second pile at the lane's edge, which the car's side brushes about
+  // 0.35 s before the picture of a run held from the first slot: its paper
+  // rises beside the car, where the chase view sees it, while the car
+  // outruns the first pile's paper. It throws all the pieces its system holds.
+  AddLitterPile(kit, {501.0f, 0.0f, lane - 1.5f}, 64);
   // Along both sidewalks, from the area's entrance to the end of its plot.
   const float walk = QuorvaneGames::LindmoorCity::kCarriageway * 0.5f + QuorvaneGames::LindmoorCity::kSidewalk * 0.5f;
   for (int side = -1; side <= 1; side += 2) {

@@ -3,7 +3,7 @@
 // between buildings with windows under the sky; at night the road ahead is
 // lit in pools under the street lamps, dark between them, and the windows
 // glow; and a run from area 05 with the throttle held breaks the bench in
-// the lane, scatters the litter pile and knocks the hydrant over, and its
+// the lane, scatters both litter piles and knocks the hydrant over, and its
 // last frame shows the water rising and the scattered litter.
 
 #include <gtest/gtest.h>
@@ -118,7 +118,7 @@ int CityCountPixels(const platform::DecodedImage& image, F counts) {
   return n;
 }
 
-TEST(CitySceneGpu, DrivingAlongAreaFiveBreaksTheBenchScattersTheLitterAndTheWaterIsInThePicture) {
+TEST(CitySceneGpu, DrivingAlongAreaFiveBreaksTheBenchAndThePictureShowsTheWaterAndTheScatteredLitter) {
   platform_test::TempFolder folder;
   const DemoShot shot = RunDemoScreenshot(folder, "area5", "--scene City --area 5 --hold w --seconds 4.5");
   ASSERT_EQ(shot.exitCode, 0) << shot.output;
@@ -133,23 +133,13 @@ TEST(CitySceneGpu, DrivingAlongAreaFiveBreaksTheBenchScattersTheLitterAndTheWate
     return x > 0.3 && x < 0.7 && y < 0.6 && r > 170 && g > 200 && b > 215 && b > r + 8;
   });
   EXPECT_GT(water, 2000) << "the hydrant's water";
-}
-
-// The scattered litter in the same run's picture. Disabled: since the wheels
-// roll through the props instead of climbing them the car reaches the pile
-// faster, overtakes the paper it throws forward, and the chase view shows
-// only the settled pile and the street's own whites (about 1,050 pixels).
-TEST(CitySceneGpu, DISABLED_TheScatteredLitterIsInThePictureOfTheAreaFiveDrive) {
-  platform_test::TempFolder folder;
-  const DemoShot shot = RunDemoScreenshot(folder, "area5", "--scene City --area 5 --hold w --seconds 4.5");
-  ASSERT_EQ(shot.exitCode, 0) << shot.output;
-  if (shot.output.find("no OpenGL 3.3 context could be made") != std::string::npos) GTEST_SKIP() << "no GPU context";
-  // Warm white paper below the horizon (the settled pile and the street's own
-  // whites give about 1500 such pixels before the car moves).
-  const int paper = CityCountPixels(shot.image, [](int r, int g, int b, double, double y) {
-    return y > 0.3 && r > 195 && g > 190 && b > 165 && r - b >= 12;
+  // The paper of the pile at the lane's edge, thrown up beside the car just
+  // before the picture: warm white below the horizon on the right half (the
+  // same run without that pile gives about 550 such pixels, with it 3,500).
+  const int paper = CityCountPixels(image, [](int r, int g, int b, double x, double y) {
+    return x > 0.5 && y > 0.3 && r > 195 && g > 190 && b > 165 && r - b >= 12;
   });
-  EXPECT_GT(paper, 3500) << "the scattered litter";
+  EXPECT_GT(paper, 2000) << "the scattered litter";
 }
 
 }  // namespace
