@@ -7,6 +7,7 @@
 #include "vexa/core/modules/VEXA_TrailerController.h"
 #include "vexa/core/scene/VEXA_SceneManager.h"
 #include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/demo/city/LindmoorTravelSafety.h"
 #include "vexa/platform/app/debug.h"
 #include "vexa/platform/math/ray.h"
 #include "vexa/platform/physics/collider.h"
@@ -130,13 +131,6 @@ void LindmoorVehicleRecovery::Sample() {
   nextSample = platform::Time::time() + SampleInterval;
 }
 
-bool LindmoorVehicleRecovery::InVehicleOrTrailer(const platform::Collider& collider) const {
-  const platform::Transform& t = collider.transform();
-  if (t.IsChildOf(vehicle->transform())) return true;
-  VEXA_TrailerController* trailer = vehicle->ConnectedTrailer();
-  return trailer != nullptr && t.IsChildOf(trailer->transform());
-}
-
 bool LindmoorVehicleRecovery::ClearGround(Vector3 position, Quaternion rotation) {
   if (vehicle == nullptr) return false;
   const int hits = platform::Physics::RaycastNonAlloc(platform::Ray(position + Vector3::up(), Vector3::down()),
@@ -167,7 +161,7 @@ bool LindmoorVehicleRecovery::ClearGround(Vector3 position, Quaternion rotation)
   for (int i = 0; i < found; ++i) {
     const platform::Collider* c = overlaps_[static_cast<std::size_t>(i)];
     if (c == nullptr || c == ground) continue;
-    if (!InVehicleOrTrailer(*c)) return false;
+    if (!LindmoorTravelSafety::OwnBody(c, vehicle.get())) return false;
   }
   return true;
 }

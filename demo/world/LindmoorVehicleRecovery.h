@@ -71,7 +71,6 @@ class LindmoorVehicleRecovery : public platform::Behaviour {
   void ComputeBodyBounds();
   void Sample();
   void Recover();
-  bool InVehicleOrTrailer(const platform::Collider& collider) const;
 
   static constexpr int OverlapCapacity = 64;
   static constexpr int GroundHitCapacity = 32;
