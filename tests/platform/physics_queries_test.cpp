@@ -334,8 +334,9 @@ TEST_F(PhysicsQueries, GroupedSphereCastsEqualUngroupedBitForBit) {
     const float x = g < 30 ? -2.0f + static_cast<float>(g) * 1.9f : 66.0f + static_cast<float>(g - 30) * 0.25f;
     const float z = g < 30 ? std::sin(static_cast<float>(g)) * 1.2f : 0.125f * static_cast<float>(g % 5);
     for (int i = 0; i < kGroup; ++i) {
+      // Every seventh group casts rays (radius 0), as the wheels' ray probes do.
       SpherecastCommand c{{x + static_cast<float>(i) * (wide ? 1.0f : 0.1f), 2.0f, z},
-                          wide ? 0.6f : 0.3f,
+                          wide ? 0.6f : (g % 7 == 2 ? 0.0f : 0.3f),
                           g % 4 == 0 ? Vector3(0.05f, -1, 0.02f) : Vector3::down(),
                           4.0f};
       if (i == g % kGroup && g % 3 == 0) c.layerMask = 1 << 7;
