@@ -48,20 +48,32 @@ struct CastMesh final : TriangleVisitor {
     if (pendingCount == 4) Flush();
   }
   void Listed(const TriangleList& list) {
-    for (int t = 0; t < list.count; ++t) processNode(0, list.indices[t]);
-    Flush();
+    for (int first = 0; first < list.count; first += 4) Group(list.indices + first, std::min(4, list.count - first));
   }
-  // Tests the triangles still waiting (a short group repeats its last one).
+  // Tests the triangles the tree's walk left waiting.
   void Flush() {
-    if (pendingCount == 0) return;
+    if (pendingCount > 0) Group(pending, pendingCount);
+    pendingCount = 0;
+  }
+  // Up to four triangles. A ray's single test costs about what the wide one
+  // does, so a ray's short group (a wheel's ground ray meets one or two
+  // triangles) goes one by one; a sphere's repeats its last triangle, the
+  // wide test still sparing most of the single sweeps.
+  void Group(const int* triangles, int count) {
     Vector3 a[4], b[4], c[4];
-    for (int k = 0; k < 4; ++k) Corners(pending[std::min(k, pendingCount - 1)], a[k], b[k], c[k]);
+    if (radius <= 0.0f && count < 4) {
+      for (int k = 0; k < count; ++k) {
+        Corners(triangles[k], a[0], b[0], c[0]);
+        Test(triangles[k], a[0], b[0], c[0]);
+      }
+      return;
+    }
+    for (int k = 0; k < 4; ++k) Corners(triangles[std::min(k, count - 1)], a[k], b[k], c[k]);
     const unsigned misses = radius > 0.0f
                                 ? geom::SweepSphereTriangleMisses4(origin, direction, best, radius, a, b, c, true)
                                 : geom::RayTriangleMisses4(origin, direction, best, a, b, c);
-    for (int k = 0; k < pendingCount; ++k)
-      if ((misses & (1u << k)) == 0) Test(pending[k], a[k], b[k], c[k]);
-    pendingCount = 0;
+    for (int k = 0; k < count; ++k)
+      if ((misses & (1u << k)) == 0) Test(triangles[k], a[k], b[k], c[k]);
   }
   void Test(int triangle, const Vector3& a, const Vector3& b, const Vector3& c) {
     LocalHit h;
