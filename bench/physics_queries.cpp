@@ -1,5 +1,8 @@
 // Sphere casts per second on a 131k-triangle ground mesh: single casts on the
-// main thread against batched casts on all cores (and on one worker).
+// main thread against batched casts on all cores (and on one worker); and
+// single rays: down onto it (argument 0), as a wheel's ground ray casts them,
+// and 40 m along it (1), as a driver's sensing rays do, crossing many of the
+// mesh tree's leaves.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -77,6 +80,26 @@ void BM_SphereCastSingle(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kCasts);
 }
 BENCHMARK(BM_SphereCastSingle)->Unit(benchmark::kMicrosecond);
+
+void BM_RayCastSingle(benchmark::State& state) {
+  GroundScene& s = Scene();
+  const bool along = state.range(0) != 0;
+  const Vector3 sideways = Vector3(1.0f, -0.12f, 0.4f).normalized();
+  int hits = 0;
+  for (auto _ : state) {
+    for (const SpherecastCommand& c : s.commands) {
+      RaycastHit hit;
+      hits += (along ? Physics::Raycast(c.origin - Vector3(0, 3, 0), sideways, hit, 40.0f)
+                     : Physics::Raycast(c.origin, c.direction, hit, c.distance))
+                  ? 1
+                  : 0;
+    }
+    benchmark::DoNotOptimize(hits);
+  }
+  state.SetItemsProcessed(state.iterations() * kCasts);
+  state.counters["hits"] = static_cast<double>(hits) / static_cast<double>(state.iterations() * kCasts);
+}
+BENCHMARK(BM_RayCastSingle)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void BM_SphereCastBatched(benchmark::State& state) {
   GroundScene& s = Scene();

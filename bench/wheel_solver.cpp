@@ -28,7 +28,10 @@
 // world's step and its callbacks, the frame updates, the late pass and the
 // rest of the host loop. "physics_us/veh" is the wheel solver stage plus the
 // physics world's step, "solver_us/veh" the wheel solver stage alone, split
-// into its prepare, probe, solve and apply stages. "allocs/veh" counts the
+// into its prepare, probe, solve and apply stages. "world_us/veh" is the
+// rigid-body world's own step alone (Bullet's collision detection, constraint
+// solve and integration, serial on any worker count) and "world_%" its share
+// of the whole frame. "allocs/veh" counts the
 // heap allocations of all threads per vehicle and frame: it must be 0, and a
 // run that allocated fails. "moving" is the fewest cars found awake and faster
 // than 1 m/s at the checks between frames (outside the timed part); the
@@ -319,7 +322,7 @@ int BulletMovingCars(const BulletScene& scene) {
 template <class Between>
 void MeasureOurFrames(benchmark::State& state, Runtime& runtime, int n, Between&& between) {
   const PhysicsWorld& world = PhysicsWorld::Current();
-  double step = 0.0, physics = 0.0, solver = 0.0;
+  double step = 0.0, physics = 0.0, solver = 0.0, simulation = 0.0;
   std::array<double, 4> stages{};
   std::uint64_t allocations = 0;
   int moving = OurMovingCars();
@@ -334,6 +337,7 @@ void MeasureOurFrames(benchmark::State& state, Runtime& runtime, int n, Between&
     step += us;
     solver += VEXA_WheelSolverWorld::LastStepMilliseconds * 1000.0;
     physics += (VEXA_WheelSolverWorld::LastStepMilliseconds + world.lastStepMilliseconds()) * 1000.0;
+    simulation += world.lastSimulationMilliseconds() * 1000.0;
     for (std::size_t i = 0; i < stages.size(); ++i)
       stages[i] += VEXA_WheelSolverWorld::LastStageMilliseconds[i] * 1000.0;
     between();
@@ -344,6 +348,8 @@ void MeasureOurFrames(benchmark::State& state, Runtime& runtime, int n, Between&
   state.counters["step_us/veh"] = step / vehicleSteps;
   state.counters["physics_us/veh"] = physics / vehicleSteps;
   state.counters["solver_us/veh"] = solver / vehicleSteps;
+  state.counters["world_us/veh"] = simulation / vehicleSteps;
+  state.counters["world_%"] = step > 0.0 ? 100.0 * simulation / step : 0.0;
   const char* names[4] = {"prepare_us/veh", "probe_us/veh", "solve_us/veh", "apply_us/veh"};
   for (std::size_t i = 0; i < stages.size(); ++i) state.counters[names[i]] = stages[i] / vehicleSteps;
   state.counters["cars"] = n;

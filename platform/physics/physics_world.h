@@ -65,6 +65,9 @@ class PhysicsWorld final : public RuntimeService {
   // Wall time of the last step's simulation and its callbacks, ms (for
   // benchmarks and profiling overlays).
   double lastStepMilliseconds() const { return lastStepMilliseconds_; }
+  // Of that, the rigid-body world's own step alone (collision detection, the
+  // constraint solve and integration), ms.
+  double lastSimulationMilliseconds() const;
 
   detail::WorldImpl& impl() { return *impl_; }
 

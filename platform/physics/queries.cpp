@@ -36,12 +36,46 @@ struct TriangleVisitor : btNodeOverlapCallback {
   const MeshGeometry& mesh;
 };
 
-// A ray (radius 0) or sphere cast over the triangles, front faces only.
+// A ray (radius 0) or sphere cast over the triangles, front faces only. The
+// triangles come four at a time, from a list or the tree's walk: the lanes the
+// wide test shows missing (with the nearest hit so far as the reach, and so
+// for any nearer one) are skipped, the rest take the single test one by one,
+// in the order they came, so the answer is the one-by-one answer.
 struct CastMesh final : TriangleVisitor {
   using TriangleVisitor::TriangleVisitor;
   void processNode(int, int triangle) override {
-    Vector3 a, b, c;
-    Corners(triangle, a, b, c);
+    pending[pendingCount++] = triangle;
+    if (pendingCount == 4) Flush();
+  }
+  void Listed(const TriangleList& list) {
+    for (int first = 0; first < list.count; first += 4) Group(list.indices + first, std::min(4, list.count - first));
+  }
+  // Tests the triangles the tree's walk left waiting.
+  void Flush() {
+    if (pendingCount > 0) Group(pending, pendingCount);
+    pendingCount = 0;
+  }
+  // Up to four triangles. A ray's single test costs about what the wide one
+  // does, so a ray's short group (a wheel's ground ray meets one or two
+  // triangles) goes one by one; a sphere's repeats its last triangle, the
+  // wide test still sparing most of the single sweeps.
+  void Group(const int* triangles, int count) {
+    Vector3 a[4], b[4], c[4];
+    if (radius <= 0.0f && count < 4) {
+      for (int k = 0; k < count; ++k) {
+        Corners(triangles[k], a[0], b[0], c[0]);
+        Test(triangles[k], a[0], b[0], c[0]);
+      }
+      return;
+    }
+    for (int k = 0; k < 4; ++k) Corners(triangles[std::min(k, count - 1)], a[k], b[k], c[k]);
+    const unsigned misses = radius > 0.0f
+                                ? geom::SweepSphereTriangleMisses4(origin, direction, best, radius, a, b, c, true)
+                                : geom::RayTriangleMisses4(origin, direction, best, a, b, c);
+    for (int k = 0; k < count; ++k)
+      if ((misses & (1u << k)) == 0) Test(triangles[k], a[k], b[k], c[k]);
+  }
+  void Test(int triangle, const Vector3& a, const Vector3& b, const Vector3& c) {
     LocalHit h;
     const bool touched = radius > 0.0f ? geom::SweepSphereTriangle(origin, direction, best, radius, a, b, c, true, h)
                                        : geom::RayTriangle(origin, direction, best, a, b, c, h);
@@ -52,25 +86,13 @@ struct CastMesh final : TriangleVisitor {
       found = true;
     }
   }
-  // The sphere over a list of triangles, four at a time: the lanes the wide
-  // test shows missing (with the nearest hit so far as the reach, and so for
-  // any nearer one) are skipped, the rest go one by one, in list order, as
-  // processNode takes them, so the answer is the one-by-one answer.
-  void SweepListed(const TriangleList& list) {
-    for (int first = 0; first < list.count; first += 4) {
-      const int lanes = std::min(4, list.count - first);
-      Vector3 a[4], b[4], c[4];
-      for (int k = 0; k < 4; ++k) Corners(list.indices[first + std::min(k, lanes - 1)], a[k], b[k], c[k]);
-      const unsigned misses = geom::SweepSphereTriangleMisses4(origin, direction, best, radius, a, b, c, true);
-      for (int k = 0; k < lanes; ++k)
-        if ((misses & (1u << k)) == 0) processNode(0, list.indices[first + k]);
-    }
-  }
   Vector3 origin, direction;
   float radius = 0.0f;
   float best = 0.0f;
   LocalHit hit;
   bool found = false;
+  int pending[4] = {};
+  int pendingCount = 0;
 };
 
 struct SphereMesh final : TriangleVisitor {
@@ -202,15 +224,14 @@ bool CastShape(const ColliderRec& rec, const btTransform& xf, const Vector3& ori
       visit.best = distance;
       const btVector3 from = ToBt(o);
       const btVector3 to = ToBt(o + d * distance);
-      if (castTriangles != nullptr && radius > 0.0f)
-        visit.SweepListed(*castTriangles);
-      else if (castTriangles != nullptr)
-        for (int t = 0; t < castTriangles->count; ++t) visit.processNode(0, castTriangles->indices[t]);
+      if (castTriangles != nullptr)
+        visit.Listed(*castTriangles);
       else if (radius > 0.0f)
         bvh->reportBoxCastOverlappingNodex(&visit, from, to, btVector3(-radius, -radius, -radius),
                                            btVector3(radius, radius, radius));
       else
         bvh->reportRayOverlappingNodex(&visit, from, to);
+      visit.Flush();
       found = visit.found;
       h = visit.hit;
       break;

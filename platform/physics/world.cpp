@@ -1222,7 +1222,9 @@ void WorldImpl::SimulateStep(float dt) {
   joints->ApplyDrives(dt);
   wheels->Step(dt);
   PreStep(dt);
+  const std::int64_t simulationStart = Clock::Timestamp();
   dynamics->stepSimulation(dt, 0, dt);
+  lastSimulationTicks = Clock::Timestamp() - simulationStart;
   PostStep();
   joints->AfterStep();
   contacts.Gather(*dispatcher, contactOffset);
@@ -1338,5 +1340,8 @@ int PhysicsWorld::bodyCount() const { return impl_->bodies; }
 int PhysicsWorld::colliderCount() const { return impl_->colliders; }
 std::size_t PhysicsWorld::lastSyncVisited() const { return impl_->lastSyncVisited(); }
 std::uint64_t PhysicsWorld::stepCount() const { return impl_->steps; }
+double PhysicsWorld::lastSimulationMilliseconds() const {
+  return Clock::SecondsBetween(0, impl_->lastSimulationTicks) * 1000.0;
+}
 
 }  // namespace platform

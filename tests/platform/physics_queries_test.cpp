@@ -3,6 +3,7 @@
 // masks, moved Transforms, caller buffers, and the cast batches.
 #include <cmath>
 #include <cstring>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "vexa/platform/math/mathf.h"
 #include "vexa/platform/physics/cast_commands.h"
 #include "vexa/platform/physics/collision.h"
+#include "vexa/platform/physics/detail/geometry.h"
 #include "vexa/platform/physics/physics_world.h"
 #include "vexa/platform/scene/layers.h"
 #include "tests/platform/physics_scene.h"
@@ -258,6 +260,68 @@ TEST_F(PhysicsQueries, ClosestPointsAndBounds) {
 // ---------------------------------------------------------------------------
 // Batches
 
+// Shallow rays over a crumpled mesh cross many of its tree's leaves, so their
+// triangles come four at a time: single rays (the tree's walk) and grouped
+// rays (triangle lists) answer what the single triangle test, run over every
+// triangle, answers.
+TEST_F(PhysicsQueries, MeshRaysAnswerAsTheTriangleTestOverEveryTriangle) {
+  constexpr int kCells = 32;
+  constexpr float kCell = 0.25f;
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+  std::vector<Vector3> v;
+  std::vector<int> t;
+  for (int z = 0; z <= kCells; ++z)
+    for (int x = 0; x <= kCells; ++x)
+      v.push_back({static_cast<float>(x - kCells / 2) * kCell, 0.3f * unit(rng), static_cast<float>(z - kCells / 2) * kCell});
+  for (int z = 0; z < kCells; ++z)
+    for (int x = 0; x < kCells; ++x) {
+      const int a = z * (kCells + 1) + x;
+      t.insert(t.end(), {a, a + kCells + 1, a + 1, a + 1, a + kCells + 1, a + kCells + 2});
+    }
+  Mesh mesh("Crumpled");
+  mesh.SetVertices(v);
+  mesh.SetTriangles(t);
+  mesh.RecalculateBounds();
+  GameObject::Create("Crumpled")->AddComponent<MeshCollider>()->SetSharedMesh(&mesh);
+  constexpr float kReach = 10.0f;
+  std::vector<SpherecastCommand> commands;
+  for (int i = 0; i < 210; ++i) {
+    const Vector3 dir(unit(rng), -0.05f - 0.15f * (unit(rng) + 1.0f), unit(rng));
+    commands.push_back({{unit(rng) * 3.0f, 0.5f, unit(rng) * 3.0f}, 0.0f, dir, kReach});
+  }
+  std::vector<RaycastHit> grouped(commands.size());
+  SpherecastCommand::ScheduleGroupedBatch(commands, grouped, 7, 2).Complete();
+  int hits = 0;
+  for (std::size_t i = 0; i < commands.size(); ++i) {
+    const Vector3 o = commands[i].origin;
+    const Vector3 d = commands[i].direction.normalized();
+    platform::detail::LocalHit best, h;
+    bool found = false;
+    for (std::size_t k = 0; k < t.size(); k += 3)
+      if (platform::detail::geom::RayTriangle(o, d, found ? best.t : kReach, v[t[k]], v[t[k + 1]], v[t[k + 2]], h) &&
+          (!found || h.t < best.t)) {
+        best = h;
+        best.triangle = static_cast<int>(k / 3);
+        found = true;
+      }
+    RaycastHit single;
+    ASSERT_EQ(Physics::Raycast(o, commands[i].direction, single, kReach), found) << i;
+    ASSERT_EQ(grouped[i].collider() != nullptr, found) << i;
+    if (!found) continue;
+    ++hits;
+    for (const RaycastHit& hit : {single, grouped[i]}) {
+      EXPECT_EQ(hit.triangleIndex, best.triangle) << i;
+      EXPECT_EQ(hit.distance, best.t) << i;
+      for (int axis = 0; axis < 3; ++axis) {
+        EXPECT_EQ(hit.point[axis], best.point[axis]) << i;
+        EXPECT_EQ(hit.normal[axis], best.normal[axis]) << i;
+      }
+    }
+  }
+  EXPECT_GT(hits, static_cast<int>(commands.size()) * 3 / 4);
+}
+
 TEST_F(PhysicsQueries, BatchedCastsEqualSingleCastsBitForBit) {
   Build();
   BoxGround(-1.0f);
@@ -334,8 +398,9 @@ TEST_F(PhysicsQueries, GroupedSphereCastsEqualUngroupedBitForBit) {
     const float x = g < 30 ? -2.0f + static_cast<float>(g) * 1.9f : 66.0f + static_cast<float>(g - 30) * 0.25f;
     const float z = g < 30 ? std::sin(static_cast<float>(g)) * 1.2f : 0.125f * static_cast<float>(g % 5);
     for (int i = 0; i < kGroup; ++i) {
+      // Every seventh group casts rays (radius 0), as the wheels' ray probes do.
       SpherecastCommand c{{x + static_cast<float>(i) * (wide ? 1.0f : 0.1f), 2.0f, z},
-                          wide ? 0.6f : 0.3f,
+                          wide ? 0.6f : (g % 7 == 2 ? 0.0f : 0.3f),
                           g % 4 == 0 ? Vector3(0.05f, -1, 0.02f) : Vector3::down(),
                           4.0f};
       if (i == g % kGroup && g % 3 == 0) c.layerMask = 1 << 7;

@@ -447,6 +447,20 @@ Sweep4Vec Sweep4Cross(const Sweep4Vec& a, const Sweep4Vec& b) {
 }
 __m128 Sweep4Select(__m128 mask, __m128 a, __m128 b) { return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b)); }
 __m128 Sweep4Negate(__m128 a) { return _mm_xor_ps(a, _mm_set1_ps(-0.0f)); }
+// The corners v[0..3], one a lane.
+Sweep4Vec Sweep4Load(const Vector3* v) {
+  return {_mm_setr_ps(v[0].x, v[1].x, v[2].x, v[3].x), _mm_setr_ps(v[0].y, v[1].y, v[2].y, v[3].y),
+          _mm_setr_ps(v[0].z, v[1].z, v[2].z, v[3].z)};
+}
+// OnTriangle per lane, against the unflipped normal raw.
+__m128 Sweep4OnTriangle(const Sweep4Vec& p, const Sweep4Vec& a, const Sweep4Vec& b, const Sweep4Vec& c,
+                        const Sweep4Vec& raw) {
+  const __m128 zero = _mm_setzero_ps();
+  const __m128 onA = _mm_cmpge_ps(Sweep4Dot(Sweep4Cross(Sweep4Sub(b, a), Sweep4Sub(p, a)), raw), zero);
+  const __m128 onB = _mm_cmpge_ps(Sweep4Dot(Sweep4Cross(Sweep4Sub(c, b), Sweep4Sub(p, b)), raw), zero);
+  const __m128 onC = _mm_cmpge_ps(Sweep4Dot(Sweep4Cross(Sweep4Sub(a, c), Sweep4Sub(p, c)), raw), zero);
+  return _mm_and_ps(onA, _mm_and_ps(onB, onC));
+}
 
 // RaySphere's answer (hit or not) per lane, for a sphere of squared radius rr at c.
 __m128 Sweep4RaySphere(const Sweep4Vec& o, const Sweep4Vec& d, __m128 maxT, const Sweep4Vec& c, __m128 rr) {
@@ -511,12 +525,9 @@ unsigned SweepSphereTriangleMisses4(const Vector3& origin, const Vector3& direct
   const __m128 reach = _mm_set1_ps(maxT);
   const Sweep4Vec o = Sweep4Splat(origin);
   const Sweep4Vec d = Sweep4Splat(direction);
-  const Sweep4Vec va = {_mm_setr_ps(a[0].x, a[1].x, a[2].x, a[3].x), _mm_setr_ps(a[0].y, a[1].y, a[2].y, a[3].y),
-                        _mm_setr_ps(a[0].z, a[1].z, a[2].z, a[3].z)};
-  const Sweep4Vec vb = {_mm_setr_ps(b[0].x, b[1].x, b[2].x, b[3].x), _mm_setr_ps(b[0].y, b[1].y, b[2].y, b[3].y),
-                        _mm_setr_ps(b[0].z, b[1].z, b[2].z, b[3].z)};
-  const Sweep4Vec vc = {_mm_setr_ps(c[0].x, c[1].x, c[2].x, c[3].x), _mm_setr_ps(c[0].y, c[1].y, c[2].y, c[3].y),
-                        _mm_setr_ps(c[0].z, c[1].z, c[2].z, c[3].z)};
+  const Sweep4Vec va = Sweep4Load(a);
+  const Sweep4Vec vb = Sweep4Load(b);
+  const Sweep4Vec vc = Sweep4Load(c);
   // The face, as SweepSphereTriangle meets it first.
   const Sweep4Vec raw = Sweep4Cross(Sweep4Sub(vb, va), Sweep4Sub(vc, va));
   const __m128 len2 = Sweep4Dot(raw, raw);
@@ -539,15 +550,35 @@ unsigned SweepSphereTriangleMisses4(const Vector3& origin, const Vector3& direct
   face = _mm_and_ps(face, _mm_cmple_ps(t, reach));
   // Lanes off the face take t = 0, so no far value reaches the products.
   const Sweep4Vec p = Sweep4Sub(Sweep4Add(o, Sweep4Scale(d, _mm_and_ps(face, t))), Sweep4Scale(n, radius));
-  const __m128 onA = _mm_cmpge_ps(Sweep4Dot(Sweep4Cross(Sweep4Sub(vb, va), Sweep4Sub(p, va)), raw), zero);
-  const __m128 onB = _mm_cmpge_ps(Sweep4Dot(Sweep4Cross(Sweep4Sub(vc, vb), Sweep4Sub(p, vb)), raw), zero);
-  const __m128 onC = _mm_cmpge_ps(Sweep4Dot(Sweep4Cross(Sweep4Sub(va, vc), Sweep4Sub(p, vc)), raw), zero);
-  face = _mm_and_ps(face, _mm_and_ps(onA, _mm_and_ps(onB, onC)));
+  face = _mm_and_ps(face, Sweep4OnTriangle(p, va, vb, vc, raw));
   // Then its edges, each a capsule.
   const __m128 edges = _mm_or_ps(Sweep4EdgeMayTouch(o, d, reach, rr, va, vb),
                                  _mm_or_ps(Sweep4EdgeMayTouch(o, d, reach, rr, vb, vc),
                                            Sweep4EdgeMayTouch(o, d, reach, rr, vc, va)));
   const __m128 may = _mm_or_ps(flat, _mm_andnot_ps(rejected, _mm_or_ps(face, edges)));
+  return static_cast<unsigned>(~_mm_movemask_ps(may)) & 0xFu;
+}
+
+unsigned RayTriangleMisses4(const Vector3& origin, const Vector3& direction, float maxT, const Vector3* a,
+                            const Vector3* b, const Vector3* c) {
+  const __m128 zero = _mm_setzero_ps();
+  const Sweep4Vec o = Sweep4Splat(origin);
+  const Sweep4Vec d = Sweep4Splat(direction);
+  const Sweep4Vec va = Sweep4Load(a);
+  const Sweep4Vec vb = Sweep4Load(b);
+  const Sweep4Vec vc = Sweep4Load(c);
+  const Sweep4Vec n = Sweep4Cross(Sweep4Sub(vb, va), Sweep4Sub(vc, va));
+  const __m128 denom = Sweep4Dot(n, d);
+  const __m128 dist = Sweep4Dot(n, Sweep4Sub(va, o));
+  // RayTriangle's tests as it writes them, negated with the unordered
+  // compares, so a NaN lane goes on exactly as it would there.
+  const __m128 front = _mm_and_ps(_mm_cmpnge_ps(denom, zero), _mm_cmpngt_ps(dist, zero));
+  // Lanes turned away divide by -1 instead, so no 0 / 0 is formed.
+  const __m128 t = _mm_div_ps(dist, Sweep4Select(front, denom, _mm_set1_ps(-1.0f)));
+  const __m128 reached = _mm_and_ps(front, _mm_cmpngt_ps(t, _mm_set1_ps(maxT)));
+  // Lanes out of reach take t = 0, so no far value reaches the products.
+  const Sweep4Vec p = Sweep4Add(o, Sweep4Scale(d, _mm_and_ps(reached, t)));
+  const __m128 may = _mm_and_ps(reached, Sweep4OnTriangle(p, va, vb, vc, n));
   return static_cast<unsigned>(~_mm_movemask_ps(may)) & 0xFu;
 }
 
@@ -559,6 +590,16 @@ unsigned SweepSphereTriangleMisses4(const Vector3& o, const Vector3& d, float ma
   for (int k = 0; k < 4; ++k) {
     LocalHit h;
     if (!SweepSphereTriangle(o, d, maxT, r, a[k], b[k], c[k], frontOnly, h)) misses |= 1u << k;
+  }
+  return misses;
+}
+
+unsigned RayTriangleMisses4(const Vector3& o, const Vector3& d, float maxT, const Vector3* a, const Vector3* b,
+                            const Vector3* c) {
+  unsigned misses = 0;
+  for (int k = 0; k < 4; ++k) {
+    LocalHit h;
+    if (!RayTriangle(o, d, maxT, a[k], b[k], c[k], h)) misses |= 1u << k;
   }
   return misses;
 }

@@ -56,6 +56,13 @@ bool RayCapsule(const Vector3& o, const Vector3& d, float maxT, const Vector3& a
 // Front faces only.
 bool RayTriangle(const Vector3& o, const Vector3& d, float maxT, const Vector3& a, const Vector3& b,
                  const Vector3& c, LocalHit& hit);
+// Four triangles (a[k], b[k], c[k]) against one ray at once: bit k of the
+// answer is set when RayTriangle(o, d, maxT, a[k], b[k], c[k], ...) would
+// miss, found with the very arithmetic it uses (a set bit is never wrong; a
+// miss stays a miss for any smaller maxT). A caller runs the single test on
+// the clear lanes only, and its answers keep their bits.
+unsigned RayTriangleMisses4(const Vector3& o, const Vector3& d, float maxT, const Vector3* a, const Vector3* b,
+                            const Vector3* c);
 bool RayHull(const Vector3& o, const Vector3& d, float maxT, const HullGeometry& hull, LocalHit& hit);
 
 // Sphere sweeps (radius r > 0), from a start that does not overlap the shape.

@@ -428,6 +428,7 @@ class WorldImpl {
   bool queriesHitTriggers = true;
   float contactOffset = 0.01f;  // m: contacts count while the gap is at most this
   std::uint64_t steps = 0;
+  std::int64_t lastSimulationTicks = 0;  // the last rigid-body world step's wall time
   int bodies = 0;
   int colliders = 0;
 
