@@ -25,6 +25,7 @@
 #include "vexa/platform/render/light.h"
 #include "vexa/platform/render/material.h"
 #include "vexa/platform/render/renderer.h"
+#include "vexa/platform/render/visibility.h"
 #include "vexa/platform/runtime/time.h"
 #include "vexa/platform/scene/game_object.h"
 #include "vexa/platform/scene/layers.h"
@@ -426,6 +427,12 @@ void MVT_CarController::CheckCloserVehicles() {
 
 void MVT_CarController::WheelAlign() {
   if (!wheelAligning) return;
+  if (SkipsLooks(kSkippedWheelModels)) return;
+  PlaceWheelModels();
+}
+
+void MVT_CarController::PlaceWheelModels() {
+  skippedLooks_->wheelModelsStale = false;
   for (const Wheel& wheel : wheels) {
     const platform::WheelCollider* collider = wheel.wheelCollider.get();
     platform::Transform* model = wheel.wheelModel.get();
@@ -437,6 +444,45 @@ void MVT_CarController::WheelAlign() {
   }
 }
 
+void MVT_CarController::EnsureWheelModelsPlaced() {
+  if (skippedLooks_->wheelModelsStale) PlaceWheelModels();
+}
+
+bool MVT_CarController::Drawn() { return drawnShape_->Drawn(gameObject()); }
+
+bool MVT_CarController::SkipsLooks(unsigned part) {
+  if (Drawn()) return false;
+  SkippedLooks& skipped = *skippedLooks_;
+  const std::uint64_t frame = platform::Time::frameCount() + 1;
+  if (skipped.frame != frame) {
+    skipped.frame = frame;
+    skipped.parts = 0;
+    platform::Visibility::CatchUpWhenDrawn(*this, 0, drawnShape_->worldBounds(), drawnShape_->layers(),
+                                           &CatchUpLooks);
+  }
+  skipped.parts |= part;
+  if (part == kSkippedWheelModels) skipped.wheelModelsStale = true;
+  return true;
+}
+
+void MVT_CarController::CatchUpLooks(platform::Component& owner, int /*part*/) {
+  MVT_CarController& car = static_cast<MVT_CarController&>(owner);
+  SkippedLooks& skipped = *car.skippedLooks_;
+  const unsigned parts = skipped.parts;
+  skipped.parts = 0;
+  // In the order the frame's work runs them.
+  if ((parts & kSkippedWheelModels) != 0) car.PlaceWheelModels();
+  if ((parts & kSkippedFlares) != 0) car.SetFlares(skipped.eye);
+}
+
+void MVT_CarController::SetFlares(const platform::Vector3& eye) {
+  for (const Lights& lamp : lights) {
+    const platform::Light* light = lamp.light.get();
+    platform::LensFlareComponent* flare = lamp.flare.get();
+    if (light != nullptr && flare != nullptr) SetFlare(*light, *flare, lamp.flareIntensity, eye);
+  }
+}
+
 void MVT_CarController::Lamps() {
   if (!lighting) {
     for (const Lights& lamp : lights)
@@ -444,6 +490,12 @@ void MVT_CarController::Lamps() {
     return;
   }
   const bool blinkLit = indicatorTimer < 0.5f;
+  // The flares only feed pictures: they are set for a car a camera draws,
+  // for the main camera where it stands now, and otherwise left to the
+  // frame's catch-up. Asked at the first lamp with a flare.
+  const platform::Camera* camera = platform::Camera::main();
+  const platform::Vector3 eye = camera != nullptr ? camera->transform().position() : platform::Vector3();
+  enum class Flares { Unasked, Set, Skipped } flares = Flares::Unasked;
   for (Lights& lamp : lights) {
     platform::Light* light = lamp.light.get();
     if (light == nullptr) continue;
@@ -472,7 +524,13 @@ void MVT_CarController::Lamps() {
       case LightType::Headlight: target = isNight ? lamp.intensity : 0.0f; break;
     }
     Lighting(lamp, target, lamp.smoothness);
-    if (platform::LensFlareComponent* flare = lamp.flare.get()) LensFlare(*light, *flare, lamp.flareIntensity);
+    platform::LensFlareComponent* flare = lamp.flare.get();
+    if (flare == nullptr || camera == nullptr) continue;
+    if (flares == Flares::Unasked) {
+      flares = SkipsLooks(kSkippedFlares) ? Flares::Skipped : Flares::Set;
+      if (flares == Flares::Skipped) skippedLooks_->eye = eye;
+    }
+    if (flares == Flares::Set) SetFlare(*light, *flare, lamp.flareIntensity, eye);
   }
   indicatorTimer += platform::Time::deltaTime();
   if (indicatorTimer > 1.0f) indicatorTimer = 0.0f;
@@ -496,9 +554,13 @@ void MVT_CarController::Lighting(Lights& lightSource, float targetIntensity, flo
 
 void MVT_CarController::LensFlare(const platform::Light& lightSource, platform::LensFlareComponent& flare,
                                   float flareIntensity) {
-  const platform::Camera* camera = platform::Camera::main();
-  if (camera == nullptr) return;
-  const platform::Vector3 toCamera = camera->transform().position() - lightSource.transform().position();
+  if (const platform::Camera* camera = platform::Camera::main())
+    SetFlare(lightSource, flare, flareIntensity, camera->transform().position());
+}
+
+void MVT_CarController::SetFlare(const platform::Light& lightSource, platform::LensFlareComponent& flare,
+                                 float flareIntensity, const platform::Vector3& eye) {
+  const platform::Vector3 toCamera = eye - lightSource.transform().position();
   const platform::Vector3 axis = lightSource.transform().forward();
   // A camera within a hair of the light would make the strength unbounded.
   const float d = std::max(toCamera.magnitude(), 0.01f);

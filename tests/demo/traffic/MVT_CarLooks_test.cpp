@@ -226,6 +226,7 @@ TEST_F(MvtCarLooksTest, TheEngineLayersFollowThrottleAndRevsAndTheDetailLevelSwi
 
 TEST_F(MvtCarLooksTest, TheWheelModelsFollowTheWheelsOnlyWithinTheDetailDistance) {
   platform::Camera* camera = MainCamera({0, 0, 20});
+  camera->transform().LookAt(car_->transform().position());  // the models are placed for a car a camera draws
   Steps(10);
   for (const MVT_CarController::Wheel& wheel : car_->wheels) {
     Vector3 p;
