@@ -25,6 +25,7 @@
 #include "vexa/platform/render/light.h"
 #include "vexa/platform/render/material.h"
 #include "vexa/platform/render/renderer.h"
+#include "vexa/platform/render/shader.h"
 #include "vexa/platform/render/visibility.h"
 #include "vexa/platform/runtime/time.h"
 #include "vexa/platform/scene/game_object.h"
@@ -496,26 +497,24 @@ void MVT_CarController::Lamps() {
   const platform::Camera* camera = platform::Camera::main();
   const platform::Vector3 eye = camera != nullptr ? camera->transform().position() : platform::Vector3();
   enum class Flares { Unasked, Set, Skipped } flares = Flares::Unasked;
-  for (Lights& lamp : lights) {
+  if (lampParts_->size() != lights.size()) lampParts_->resize(lights.size());
+  const std::uint64_t carVersion = gameObject().structureVersion();
+  for (std::size_t index = 0; index < lights.size(); ++index) {
+    Lights& lamp = lights[index];
     platform::Light* light = lamp.light.get();
     if (light == nullptr) continue;
-    // One walk over the light's components finds both its older flare, which
-    // is removed (at the frame's end, so no lamp after this one sees it
-    // differently), and, while the lamp has none, its flare component: the
-    // light's object is read once a frame rather than twice.
-    const bool seekFlare = !lamp.flare;
-    platform::LensFlare* legacy = nullptr;
-    platform::LensFlareComponent* found = nullptr;
-    const platform::GameObject& holder = light->gameObject();
-    for (std::size_t i = 0; i < holder.componentCount() && (legacy == nullptr || (seekFlare && found == nullptr));
-         ++i) {
-      platform::Component* component = holder.GetComponentAtIndex(i);
-      if (legacy == nullptr)
-        if ((legacy = dynamic_cast<platform::LensFlare*>(component)) != nullptr) continue;
-      if (seekFlare && found == nullptr) found = dynamic_cast<platform::LensFlareComponent*>(component);
+    // The light's older flare is removed (at the frame's end, so no lamp
+    // after this one sees it differently) and, while the lamp has none, its
+    // flare component is taken up. Both are found in one walk over the
+    // light's components, kept until the structure below the car (or, for a
+    // light elsewhere, on the light's own object) changes.
+    const LampParts& parts = FindLampParts(lamp.light.id(), *light, (*lampParts_)[index], carVersion);
+    if (parts.legacy != nullptr) platform::Destroy(parts.legacy);
+    platform::LensFlareComponent* flare = lamp.flare.get();
+    if (flare == nullptr) {
+      flare = parts.flare;
+      lamp.flare = platform::Ref<platform::LensFlareComponent>(flare);
     }
-    if (legacy != nullptr) platform::Destroy(legacy);
-    if (seekFlare) lamp.flare = platform::Ref<platform::LensFlareComponent>(found);
     float target = 0.0f;
     switch (lamp.lightType) {
       case LightType::Brake: target = brakeInput > 0.25f ? lamp.intensity : (isNight ? 0.2f : 0.0f); break;
@@ -524,7 +523,6 @@ void MVT_CarController::Lamps() {
       case LightType::Headlight: target = isNight ? lamp.intensity : 0.0f; break;
     }
     Lighting(lamp, target, lamp.smoothness);
-    platform::LensFlareComponent* flare = lamp.flare.get();
     if (flare == nullptr || camera == nullptr) continue;
     if (flares == Flares::Unasked) {
       flares = SkipsLooks(kSkippedFlares) ? Flares::Skipped : Flares::Set;
@@ -534,6 +532,30 @@ void MVT_CarController::Lamps() {
   }
   indicatorTimer += platform::Time::deltaTime();
   if (indicatorTimer > 1.0f) indicatorTimer = 0.0f;
+}
+
+const MVT_CarController::LampParts& MVT_CarController::FindLampParts(platform::ObjectId lightId,
+                                                                    const platform::Light& light, LampParts& parts,
+                                                                    std::uint64_t carVersion) {
+  // A light below the car is kept by the car's version, read once for all
+  // its lamps; one elsewhere by its own object's.
+  if (parts.walked && parts.light == lightId &&
+      parts.version == (parts.inCar ? carVersion : light.gameObject().structureVersion()))
+    return parts;
+  const platform::GameObject& holder = light.gameObject();
+  parts.walked = true;
+  parts.light = lightId;
+  parts.inCar = light.transform().IsChildOf(transform());
+  parts.version = parts.inCar ? carVersion : holder.structureVersion();
+  parts.legacy = nullptr;
+  parts.flare = nullptr;
+  for (std::size_t i = 0; i < holder.componentCount() && (parts.legacy == nullptr || parts.flare == nullptr); ++i) {
+    platform::Component* component = holder.GetComponentAtIndex(i);
+    if (parts.legacy == nullptr)
+      if ((parts.legacy = dynamic_cast<platform::LensFlare*>(component)) != nullptr) continue;
+    if (parts.flare == nullptr) parts.flare = dynamic_cast<platform::LensFlareComponent*>(component);
+  }
+  return parts;
 }
 
 void MVT_CarController::Lighting(Lights& lightSource, float targetIntensity, float smoothness) {
@@ -548,8 +570,15 @@ void MVT_CarController::Lighting(Lights& lightSource, float targetIntensity, flo
   const std::vector<platform::Material*>& own = glass->materials();
   const auto slot = static_cast<std::size_t>(lightSource.materialIndex);
   if (lightSource.materialIndex < 0 || slot >= own.size() || own[slot] == nullptr) return;
+  // Lamps of a car mostly share one colour property: its id is kept for the
+  // name last looked up, rather than looked up by name for every lamp.
+  PropertyName& property = *glassProperty_;
+  if (property.id < 0 || property.name != lightSource.shaderKeyword) {
+    property.name = lightSource.shaderKeyword;
+    property.id = platform::Shader::PropertyToID(property.name);
+  }
   own[slot]->EnableKeyword("_EMISSION");
-  own[slot]->SetColor(lightSource.shaderKeyword, light->color() * light->intensity());
+  own[slot]->SetColor(property.id, light->color() * light->intensity());
 }
 
 void MVT_CarController::LensFlare(const platform::Light& lightSource, platform::LensFlareComponent& flare,

@@ -33,6 +33,7 @@ class AudioClip;
 class AudioSource;
 class BoxCollider;
 class Collision;
+class LensFlare;
 class LensFlareComponent;
 class Light;
 class Renderer;
@@ -399,6 +400,27 @@ class MVT_CarController : public MVT_Core {
   std::vector<float> gearSpeeds_;  // scratch of FindTargetSpeed, sized once
   static constexpr int kProbeRayHits = 16;
   std::array<platform::RaycastHit, kProbeRayHits> rayHits_{};  // one ray's answers
+  // What a lamp's light object holds besides the light, found in one walk
+  // over its components and kept for that light while the structure version
+  // of the car (for a light below it) or of the light's object stays: a
+  // component added or freed below raises it, and a destroyed one stays
+  // present until it is freed, so the pointers stay valid while kept.
+  struct LampParts {
+    bool walked = false;
+    bool inCar = false;        // the light's object is the car's or below it
+    platform::ObjectId light;  // the light walked for
+    std::uint64_t version = 0;
+    platform::LensFlare* legacy = nullptr;             // the first older flare, removed
+    platform::LensFlareComponent* flare = nullptr;     // the first flare component
+  };
+  const LampParts& FindLampParts(platform::ObjectId lightId, const platform::Light& light, LampParts& parts,
+                                 std::uint64_t carVersion);
+  platform::Transient<std::vector<LampParts>> lampParts_;  // one per lamp, sized with `lights`
+  struct PropertyName {
+    std::string name;
+    int id = -1;  // its shader property id; -1: none looked up yet
+  };
+  platform::Transient<PropertyName> glassProperty_;  // the glass colour property last looked up
   platform::Transient<platform::DrawnShape> drawnShape_;
   platform::Transient<SkippedLooks> skippedLooks_;
 };
