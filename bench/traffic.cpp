@@ -17,11 +17,17 @@
 // before the cars' bracket opens). "moving" is how many cars drive faster than
 // 10 km/h at the end, "passed" the waypoints they passed while measured.
 //
-// BM_TrafficLooks runs the same scenes with the camera over the grid's middle
-// and every car's detail level off (so each car does all of it): per frame it
-// times the cars' looks (wheel models, lamps with a flare on each headlight,
-// detail level, engine layers and horn) apart from the rest of the frame;
-// "looks_us/car" is that per car-frame and "looks_allocs/frame" must be 0.
+// BM_TrafficLooks runs the same scenes with the main camera over the grid's
+// middle and every car's detail level off (so each car does all of it): per
+// frame it times the cars' looks (wheel models, lamps with a flare on each
+// headlight, detail level, engine layers and horn) apart from the rest of the
+// frame; "looks_us/car" is that per car-frame and "looks_allocs/frame" must be
+// 0. A benchmark has no renderer, so it runs with no frame drawn
+// (FrameDrawing::Never, said in its label): no camera draws a car, the
+// picture-only part of the looks (placing the wheel models, setting the
+// flares) waits for a catch-up that never comes, and what is timed is what
+// every car pays whether or not it is seen; "drawn" counts the cars a camera
+// drew in the last frame (0).
 //
 // BM_TrafficSpawnerCheck is the spawner's check over a pool of 500 cars (100
 // of each class, every one enabled once) on the demo city's lane network,
@@ -48,6 +54,7 @@
 #include "vexa/platform/render/camera.h"
 #include "vexa/platform/render/lens_flare.h"
 #include "vexa/platform/render/light.h"
+#include "vexa/platform/render/visibility.h"
 #include "vexa/platform/app/allocation.h"
 #include "vexa/platform/physics/physics.h"
 #include "vexa/platform/physics/physics_world.h"
@@ -224,6 +231,8 @@ void BM_TrafficLooks(benchmark::State& state) {
         lamp.light->gameObject().AddComponent<LensFlareComponent>();
     car->isNight = true;
   }
+  Visibility::SetFrameDrawing(FrameDrawing::Never);
+  state.SetLabel("drawing: never");
   g_trafficScene->runtime->RunFrames(2);  // the flares found, the glasses' copies made
   double us = 0.0;
   std::uint64_t allocated = 0;
@@ -245,8 +254,11 @@ void BM_TrafficLooks(benchmark::State& state) {
     state.SetIterationTime(took * 1e-6);
   }
   const double frames = static_cast<double>(state.iterations());
+  int drawn = 0;
+  for (MVT_CarController* car : g_trafficScene->cars) drawn += car->Drawn() ? 1 : 0;
   state.counters["looks_us/car"] = us / (frames * n);
   state.counters["cars"] = n;
+  state.counters["drawn"] = drawn;
   bench::RequireZero(state, "looks_allocs/frame", static_cast<double>(allocated) / frames);
 }
 

@@ -10,21 +10,23 @@
 // platform::Visibility. Physics, sound and anything the simulation reads
 // never ask.
 //
-// The vehicle's box is the union of its mesh and skinned-mesh renderers'
-// boxes (inactive ones too), in the root's frame, grown by kMargin on every
-// side, and measured again every kRemeasureFrames frames; its layers are
-// those renderers' layers.
+// The vehicle's box is its drawn shape (platform::DrawnShape: the union of
+// its mesh and skinned-mesh renderers' boxes, inactive ones too, in the
+// root's frame) with each wheel's reach added, grown by kMargin on every
+// side, and measured again every kRemeasureFrames frames; its layers are the
+// root's and those renderers' layers.
 
 #include <cstdint>
 #include <vector>
 
 #include "vexa/platform/math/bounds.h"
+#include "vexa/platform/render/drawn_shape.h"
 #include "vexa/platform/render/visibility.h"
 #include "vexa/platform/scene/ref.h"
 
 namespace platform {
 class Component;
-class Renderer;
+class Matrix4x4;
 }  // namespace platform
 
 namespace QuorvaneGames {
@@ -34,8 +36,8 @@ class VEXA_WheelCollider;
 
 class VEXA_VehicleView {
  public:
-  static constexpr float kMargin = 0.5f;        // m added on every side of the measured box
-  static constexpr int kRemeasureFrames = 64;  // frames between two measurements
+  static constexpr float kMargin = platform::DrawnShape::kMargin;  // m added on every side of the measured box
+  static constexpr int kRemeasureFrames = platform::DrawnShape::kRemeasureFrames;  // frames between two measurements
 
   // True when nothing draws `car` this frame: the caller skips its
   // picture-only work and `catchUp(owner, part)` runs before the frame is
@@ -52,20 +54,14 @@ class VEXA_VehicleView {
   // This frame's answer for `car`, worked out at the first ask of the frame.
   bool Drawn(VEXA_CarController& car);
   // The box and layers the answer was worked out for.
-  const platform::Bounds& worldBounds() const { return world_; }
-  std::uint32_t layers() const { return layers_; }
+  const platform::Bounds& worldBounds() const { return shape_.worldBounds(); }
+  std::uint32_t layers() const { return shape_.layers(); }
 
  private:
-  void Measure(VEXA_CarController& car);
+  // Adds each wheel's reach, wherever its model hangs, to the measured shape.
+  static void AddWheelReach(void* car, const platform::Matrix4x4& toLocal, platform::DrawnShape& shape);
 
-  std::uint64_t frame_ = 0;     // the frame answered; 0: none yet
-  bool drawn_ = true;
-  std::uint64_t measuredFrame_ = 0;
-  bool measured_ = false;
-  platform::Bounds local_;      // in the root's frame, m
-  platform::Bounds world_;      // m
-  std::uint32_t layers_ = 0;
-  std::vector<platform::Renderer*> renderers_;  // scratch, kept for its capacity
+  platform::DrawnShape shape_;
 };
 
 }  // namespace QuorvaneGames

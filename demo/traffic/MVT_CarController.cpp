@@ -25,6 +25,8 @@
 #include "vexa/platform/render/light.h"
 #include "vexa/platform/render/material.h"
 #include "vexa/platform/render/renderer.h"
+#include "vexa/platform/render/shader.h"
+#include "vexa/platform/render/visibility.h"
 #include "vexa/platform/runtime/time.h"
 #include "vexa/platform/scene/game_object.h"
 #include "vexa/platform/scene/layers.h"
@@ -426,6 +428,12 @@ void MVT_CarController::CheckCloserVehicles() {
 
 void MVT_CarController::WheelAlign() {
   if (!wheelAligning) return;
+  if (SkipsLooks(kSkippedWheelModels)) return;
+  PlaceWheelModels();
+}
+
+void MVT_CarController::PlaceWheelModels() {
+  skippedLooks_->wheelModelsStale = false;
   for (const Wheel& wheel : wheels) {
     const platform::WheelCollider* collider = wheel.wheelCollider.get();
     platform::Transform* model = wheel.wheelModel.get();
@@ -437,6 +445,45 @@ void MVT_CarController::WheelAlign() {
   }
 }
 
+void MVT_CarController::EnsureWheelModelsPlaced() {
+  if (skippedLooks_->wheelModelsStale) PlaceWheelModels();
+}
+
+bool MVT_CarController::Drawn() { return drawnShape_->Drawn(gameObject()); }
+
+bool MVT_CarController::SkipsLooks(unsigned part) {
+  if (Drawn()) return false;
+  SkippedLooks& skipped = *skippedLooks_;
+  const std::uint64_t frame = platform::Time::frameCount() + 1;
+  if (skipped.frame != frame) {
+    skipped.frame = frame;
+    skipped.parts = 0;
+    platform::Visibility::CatchUpWhenDrawn(*this, 0, drawnShape_->worldBounds(), drawnShape_->layers(),
+                                           &CatchUpLooks);
+  }
+  skipped.parts |= part;
+  if (part == kSkippedWheelModels) skipped.wheelModelsStale = true;
+  return true;
+}
+
+void MVT_CarController::CatchUpLooks(platform::Component& owner, int /*part*/) {
+  MVT_CarController& car = static_cast<MVT_CarController&>(owner);
+  SkippedLooks& skipped = *car.skippedLooks_;
+  const unsigned parts = skipped.parts;
+  skipped.parts = 0;
+  // In the order the frame's work runs them.
+  if ((parts & kSkippedWheelModels) != 0) car.PlaceWheelModels();
+  if ((parts & kSkippedFlares) != 0) car.SetFlares(skipped.eye);
+}
+
+void MVT_CarController::SetFlares(const platform::Vector3& eye) {
+  for (const Lights& lamp : lights) {
+    const platform::Light* light = lamp.light.get();
+    platform::LensFlareComponent* flare = lamp.flare.get();
+    if (light != nullptr && flare != nullptr) SetFlare(*light, *flare, lamp.flareIntensity, eye);
+  }
+}
+
 void MVT_CarController::Lamps() {
   if (!lighting) {
     for (const Lights& lamp : lights)
@@ -444,26 +491,30 @@ void MVT_CarController::Lamps() {
     return;
   }
   const bool blinkLit = indicatorTimer < 0.5f;
-  for (Lights& lamp : lights) {
+  // The flares only feed pictures: they are set for a car a camera draws,
+  // for the main camera where it stands now, and otherwise left to the
+  // frame's catch-up. Asked at the first lamp with a flare.
+  const platform::Camera* camera = platform::Camera::main();
+  const platform::Vector3 eye = camera != nullptr ? camera->transform().position() : platform::Vector3();
+  enum class Flares { Unasked, Set, Skipped } flares = Flares::Unasked;
+  if (lampParts_->size() != lights.size()) lampParts_->resize(lights.size());
+  const std::uint64_t carVersion = gameObject().structureVersion();
+  for (std::size_t index = 0; index < lights.size(); ++index) {
+    Lights& lamp = lights[index];
     platform::Light* light = lamp.light.get();
     if (light == nullptr) continue;
-    // One walk over the light's components finds both its older flare, which
-    // is removed (at the frame's end, so no lamp after this one sees it
-    // differently), and, while the lamp has none, its flare component: the
-    // light's object is read once a frame rather than twice.
-    const bool seekFlare = !lamp.flare;
-    platform::LensFlare* legacy = nullptr;
-    platform::LensFlareComponent* found = nullptr;
-    const platform::GameObject& holder = light->gameObject();
-    for (std::size_t i = 0; i < holder.componentCount() && (legacy == nullptr || (seekFlare && found == nullptr));
-         ++i) {
-      platform::Component* component = holder.GetComponentAtIndex(i);
-      if (legacy == nullptr)
-        if ((legacy = dynamic_cast<platform::LensFlare*>(component)) != nullptr) continue;
-      if (seekFlare && found == nullptr) found = dynamic_cast<platform::LensFlareComponent*>(component);
+    // The light's older flare is removed (at the frame's end, so no lamp
+    // after this one sees it differently) and, while the lamp has none, its
+    // flare component is taken up. Both are found in one walk over the
+    // light's components, kept until the structure below the car (or, for a
+    // light elsewhere, on the light's own object) changes.
+    const LampParts& parts = FindLampParts(lamp.light.id(), *light, (*lampParts_)[index], carVersion);
+    if (parts.legacy != nullptr) platform::Destroy(parts.legacy);
+    platform::LensFlareComponent* flare = lamp.flare.get();
+    if (flare == nullptr) {
+      flare = parts.flare;
+      lamp.flare = platform::Ref<platform::LensFlareComponent>(flare);
     }
-    if (legacy != nullptr) platform::Destroy(legacy);
-    if (seekFlare) lamp.flare = platform::Ref<platform::LensFlareComponent>(found);
     float target = 0.0f;
     switch (lamp.lightType) {
       case LightType::Brake: target = brakeInput > 0.25f ? lamp.intensity : (isNight ? 0.2f : 0.0f); break;
@@ -472,10 +523,39 @@ void MVT_CarController::Lamps() {
       case LightType::Headlight: target = isNight ? lamp.intensity : 0.0f; break;
     }
     Lighting(lamp, target, lamp.smoothness);
-    if (platform::LensFlareComponent* flare = lamp.flare.get()) LensFlare(*light, *flare, lamp.flareIntensity);
+    if (flare == nullptr || camera == nullptr) continue;
+    if (flares == Flares::Unasked) {
+      flares = SkipsLooks(kSkippedFlares) ? Flares::Skipped : Flares::Set;
+      if (flares == Flares::Skipped) skippedLooks_->eye = eye;
+    }
+    if (flares == Flares::Set) SetFlare(*light, *flare, lamp.flareIntensity, eye);
   }
   indicatorTimer += platform::Time::deltaTime();
   if (indicatorTimer > 1.0f) indicatorTimer = 0.0f;
+}
+
+const MVT_CarController::LampParts& MVT_CarController::FindLampParts(platform::ObjectId lightId,
+                                                                    const platform::Light& light, LampParts& parts,
+                                                                    std::uint64_t carVersion) {
+  // A light below the car is kept by the car's version, read once for all
+  // its lamps; one elsewhere by its own object's.
+  if (parts.walked && parts.light == lightId &&
+      parts.version == (parts.inCar ? carVersion : light.gameObject().structureVersion()))
+    return parts;
+  const platform::GameObject& holder = light.gameObject();
+  parts.walked = true;
+  parts.light = lightId;
+  parts.inCar = light.transform().IsChildOf(transform());
+  parts.version = parts.inCar ? carVersion : holder.structureVersion();
+  parts.legacy = nullptr;
+  parts.flare = nullptr;
+  for (std::size_t i = 0; i < holder.componentCount() && (parts.legacy == nullptr || parts.flare == nullptr); ++i) {
+    platform::Component* component = holder.GetComponentAtIndex(i);
+    if (parts.legacy == nullptr)
+      if ((parts.legacy = dynamic_cast<platform::LensFlare*>(component)) != nullptr) continue;
+    if (parts.flare == nullptr) parts.flare = dynamic_cast<platform::LensFlareComponent*>(component);
+  }
+  return parts;
 }
 
 void MVT_CarController::Lighting(Lights& lightSource, float targetIntensity, float smoothness) {
@@ -490,15 +570,26 @@ void MVT_CarController::Lighting(Lights& lightSource, float targetIntensity, flo
   const std::vector<platform::Material*>& own = glass->materials();
   const auto slot = static_cast<std::size_t>(lightSource.materialIndex);
   if (lightSource.materialIndex < 0 || slot >= own.size() || own[slot] == nullptr) return;
+  // Lamps of a car mostly share one colour property: its id is kept for the
+  // name last looked up, rather than looked up by name for every lamp.
+  PropertyName& property = *glassProperty_;
+  if (property.id < 0 || property.name != lightSource.shaderKeyword) {
+    property.name = lightSource.shaderKeyword;
+    property.id = platform::Shader::PropertyToID(property.name);
+  }
   own[slot]->EnableKeyword("_EMISSION");
-  own[slot]->SetColor(lightSource.shaderKeyword, light->color() * light->intensity());
+  own[slot]->SetColor(property.id, light->color() * light->intensity());
 }
 
 void MVT_CarController::LensFlare(const platform::Light& lightSource, platform::LensFlareComponent& flare,
                                   float flareIntensity) {
-  const platform::Camera* camera = platform::Camera::main();
-  if (camera == nullptr) return;
-  const platform::Vector3 toCamera = camera->transform().position() - lightSource.transform().position();
+  if (const platform::Camera* camera = platform::Camera::main())
+    SetFlare(lightSource, flare, flareIntensity, camera->transform().position());
+}
+
+void MVT_CarController::SetFlare(const platform::Light& lightSource, platform::LensFlareComponent& flare,
+                                 float flareIntensity, const platform::Vector3& eye) {
+  const platform::Vector3 toCamera = eye - lightSource.transform().position();
   const platform::Vector3 axis = lightSource.transform().forward();
   // A camera within a hair of the light would make the strength unbounded.
   const float d = std::max(toCamera.magnitude(), 0.01f);

@@ -13,6 +13,7 @@
 // cars through them.
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -20,16 +21,19 @@
 #include "vexa/platform/math/animation_curve.h"
 #include "vexa/platform/math/vector3.h"
 #include "vexa/platform/physics/raycast_hit.h"
+#include "vexa/platform/render/drawn_shape.h"
 #include "vexa/platform/runtime/coroutine.h"
 #include "vexa/platform/scene/component.h"
 #include "vexa/platform/scene/event.h"
 #include "vexa/platform/scene/ref.h"
+#include "vexa/platform/scene/transient.h"
 
 namespace platform {
 class AudioClip;
 class AudioSource;
 class BoxCollider;
 class Collision;
+class LensFlare;
 class LensFlareComponent;
 class Light;
 class Renderer;
@@ -286,8 +290,17 @@ class MVT_CarController : public MVT_Core {
   void Lighting(Lights& lightSource, float targetIntensity, float smoothness);
   // The flare's strength for the main camera: flareIntensity seen along the
   // light's axis, else falling with the distance (at least 0.01 m) and the
-  // angle off the axis; never below 0. Its attenuation by the light's shape is off.
+  // angle off the axis; never below 0. Its attenuation by the light's shape is
+  // off. Nothing without a main camera.
   void LensFlare(const platform::Light& lightSource, platform::LensFlareComponent& flare, float flareIntensity);
+  // True when a camera drawing this frame shows the car: the box of its
+  // renderers in its own frame, grown by 0.5 m and measured again every 64
+  // frames (platform::DrawnShape). Answered once a frame, at the first ask.
+  bool Drawn();
+  // Places the wheel models if their placement was skipped since they were
+  // last placed, for whoever measures the car's renderers for more than a
+  // picture (the demo camera frames the car by them).
+  void EnsureWheelModelsPlaced();
   // One random colour, uniform in hue, saturation and value (alpha 1), drawn
   // from the shared seeded source, on every painted surface's own material copy.
   void PaintBody();
@@ -314,7 +327,12 @@ class MVT_CarController : public MVT_Core {
   void FixedUpdate() override;
   // The looks' steps of the per-frame work: the wheel models follow the
   // wheel colliders' poses; the lamps and their flares; the detail level by
-  // the main camera's distance; the engine layers and the horn.
+  // the main camera's distance; the engine layers and the horn. Placing the
+  // wheel models and setting the flares only feed pictures: they run for a
+  // car a camera draws this frame (Drawn), and when a camera turns onto a
+  // skipped car later in the frame they catch up before it is drawn, as if
+  // nothing had been skipped. The lamps' lights and glasses, the sounds and
+  // the detail level run whether or not the car is drawn.
   void WheelAlign();
   void Lamps();
   void Optimization();
@@ -350,6 +368,25 @@ class MVT_CarController : public MVT_Core {
   platform::Coroutine Reverse();
   void LandShift();  // ends a running shift once its time is up
 
+  // Looks skipped because no camera drew the car.
+  static constexpr unsigned kSkippedWheelModels = 1u;
+  static constexpr unsigned kSkippedFlares = 2u;
+  struct SkippedLooks {
+    std::uint64_t frame = 0;  // the frame a catch-up was kept for (frame count + 1); 0: none
+    unsigned parts = 0;       // kSkipped* of that frame, not yet caught up
+    bool wheelModelsStale = false;  // the wheel models were not placed since a skip
+    platform::Vector3 eye;    // the main camera's position the flares were skipped for, m
+  };
+  // True when no camera draws the car this frame; `part` is then kept for
+  // the frame's catch-up (one per car and frame).
+  bool SkipsLooks(unsigned part);
+  static void CatchUpLooks(platform::Component& owner, int part);
+  void PlaceWheelModels();
+  // Sets every lamp's flare for a camera at `eye`.
+  void SetFlares(const platform::Vector3& eye);
+  static void SetFlare(const platform::Light& lightSource, platform::LensFlareComponent& flare, float flareIntensity,
+                       const platform::Vector3& eye);
+
   platform::Ref<platform::Rigidbody> rigid_;
   platform::Ref<platform::Transform> navigator_;
   platform::Ref<platform::Transform> navigatorPoint_;
@@ -363,6 +400,29 @@ class MVT_CarController : public MVT_Core {
   std::vector<float> gearSpeeds_;  // scratch of FindTargetSpeed, sized once
   static constexpr int kProbeRayHits = 16;
   std::array<platform::RaycastHit, kProbeRayHits> rayHits_{};  // one ray's answers
+  // What a lamp's light object holds besides the light, found in one walk
+  // over its components and kept for that light while the structure version
+  // of the car (for a light below it) or of the light's object stays: a
+  // component added or freed below raises it, and a destroyed one stays
+  // present until it is freed, so the pointers stay valid while kept.
+  struct LampParts {
+    bool walked = false;
+    bool inCar = false;        // the light's object is the car's or below it
+    platform::ObjectId light;  // the light walked for
+    std::uint64_t version = 0;
+    platform::LensFlare* legacy = nullptr;             // the first older flare, removed
+    platform::LensFlareComponent* flare = nullptr;     // the first flare component
+  };
+  const LampParts& FindLampParts(platform::ObjectId lightId, const platform::Light& light, LampParts& parts,
+                                 std::uint64_t carVersion);
+  platform::Transient<std::vector<LampParts>> lampParts_;  // one per lamp, sized with `lights`
+  struct PropertyName {
+    std::string name;
+    int id = -1;  // its shader property id; -1: none looked up yet
+  };
+  platform::Transient<PropertyName> glassProperty_;  // the glass colour property last looked up
+  platform::Transient<platform::DrawnShape> drawnShape_;
+  platform::Transient<SkippedLooks> skippedLooks_;
 };
 
 }  // namespace QuorvaneGames

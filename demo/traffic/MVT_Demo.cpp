@@ -33,6 +33,9 @@ MVT_TrafficSpawner* DemoSpawner() { return MVT_SceneManager::Instance()->spawner
 void MVT_DemoCamera::SetTarget(platform::Transform* target) {
   targetVehicle = platform::Ref<platform::Transform>(target);
   if (!autoCalculateDistanceAndHeight || target == nullptr) return;
+  // The car's renderers are measured: wheel models a camera did not draw are
+  // placed first, so the camera's pose does not depend on what was skipped.
+  if (MVT_CarController* car = target->GetComponent<MVT_CarController>()) car->EnsureWheelModelsPlaced();
   const float length = MVT_GetBounds::GetBounds(target->gameObject()).size().magnitude();
   distance = length;
   height = length * 0.35f;

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,6 +26,7 @@
 #include "vexa/platform/runtime/time.h"
 #include "vexa/platform/scene/game_object.h"
 #include "vexa/platform/scene/transform.h"
+#include "tests/support/culling_twin.h"
 #include "tests/support/runtime_fixture.h"
 
 namespace {
@@ -35,6 +35,8 @@ using namespace QuorvaneGames;
 using platform::GameObject;
 using platform::Quaternion;
 using platform::Vector3;
+using platform_test::FirstDifference;
+using platform_test::Picture;
 
 constexpr int kShownFrames = 20;  // frames before the camera looks away
 constexpr int kAwayFrames = 40;   // frames nothing draws the car
@@ -53,38 +55,9 @@ class Driver : public platform::Behaviour {
   }
 };
 
-// Aims its camera at the car, or the other way, in the frame pass (before
-// the car's modules ask) or in the late pass (after they asked).
-class Aim : public platform::Behaviour {
-  PLATFORM_TYPE(Aim, platform::Behaviour, "Tests.CullingAim", -100)
- public:
-  platform::Ref<VEXA_CarController> car;
-  bool away = false;
-  bool late = false;
-  void Update() override {
-    if (!late) Point();
-  }
-  void LateUpdate() override {
-    if (late) Point();
-  }
-  void Point() {
-    const Vector3 target = car->transform().position();
-    transform().LookAt(away ? 2.0f * transform().position() - target : target);
-  }
-};
-
 // Every float that shows: each transform's local pose below the car, each
 // tyre copy's vertices, normals, tangents and box, each renderer's blur
 // intensity; and the body's state.
-struct Picture {
-  std::vector<std::string> names;
-  std::vector<std::vector<float>> values;
-  void Add(std::string name, const float* begin, std::size_t count) {
-    names.push_back(std::move(name));
-    values.emplace_back(begin, begin + count);
-  }
-};
-
 Picture Take(VEXA_CarController& car) {
   Picture p;
   std::vector<platform::Transform*> transforms;
@@ -123,16 +96,6 @@ Picture Take(VEXA_CarController& car) {
   return p;
 }
 
-// The first entry whose floats differ bit for bit, or "" when none does.
-std::string FirstDifference(const Picture& a, const Picture& b) {
-  if (a.names != b.names) return "the entries";
-  for (std::size_t i = 0; i < a.values.size(); ++i)
-    if (a.values[i].size() != b.values[i].size() ||
-        std::memcmp(a.values[i].data(), b.values[i].data(), a.values[i].size() * sizeof(float)) != 0)
-      return a.names[i];
-  return "";
-}
-
 enum class Away {
   Never,        // the twin: always drawn
   BackEarly,    // the camera looks away, then back before the car's modules ask
@@ -164,8 +127,8 @@ Shown Drive(Away mode) {
   auto* driver = GameObject::Create("Driver")->AddComponent<Driver>();
   car->Inputs()->OverrideInputs(driver->record);
   platform::Camera* camera = platform_test::ViewingCamera(car->transform().position());
-  auto* aim = camera->gameObject().AddComponent<Aim>();
-  aim->car = car;
+  auto* aim = camera->gameObject().AddComponent<platform_test::CullingAim>();
+  aim->target = platform::Ref<platform::Transform>(&car->transform());
   aim->late = mode == Away::BackLate;
   runtime.RunFrames(kShownFrames);
 

@@ -137,6 +137,18 @@ TEST_F(MvtCarLooksTest, TheGlassesOwnMaterialCopyGlowsAndAnEmptyKeywordChangesOn
   car_->Lamps();
   Steps(1);
   EXPECT_EQ(lamp->light->GetComponent<platform::LensFlare>(), nullptr);
+  // A flare added to a lamp's light later is taken up, below the car and on
+  // a light of its own elsewhere alike.
+  GameObject* pole = GameObject::Create("Pole");
+  MVT_CarController::Lights* tailLamp = Lamp(LampType::Brake);
+  tailLamp->light = Ref<platform::Light>(pole->AddComponent<platform::Light>());
+  for (MVT_CarController::Lights* l : {lamp, tailLamp}) {
+    car_->Lamps();
+    EXPECT_FALSE(l->flare);
+    auto* flare = l->light->gameObject().AddComponent<platform::LensFlareComponent>();
+    car_->Lamps();
+    EXPECT_EQ(l->flare.get(), flare);
+  }
 }
 
 TEST_F(MvtCarLooksTest, AFlareDimsWithDistanceAndAngleAndStaysFiniteNextToTheLight) {
@@ -226,6 +238,7 @@ TEST_F(MvtCarLooksTest, TheEngineLayersFollowThrottleAndRevsAndTheDetailLevelSwi
 
 TEST_F(MvtCarLooksTest, TheWheelModelsFollowTheWheelsOnlyWithinTheDetailDistance) {
   platform::Camera* camera = MainCamera({0, 0, 20});
+  camera->transform().LookAt(car_->transform().position());  // the models are placed for a car a camera draws
   Steps(10);
   for (const MVT_CarController::Wheel& wheel : car_->wheels) {
     Vector3 p;

@@ -1,0 +1,199 @@
+// A traffic car's picture-only looks (wheel model placement, flares) skipped
+// while no camera draws it: shown again, its wheel models and flares are bit
+// for bit those of a twin that was never skipped, and the lamps, which light
+// the scene and fade over time, never stop.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "vexa/demo/traffic/MVT_CarController.h"
+#include "vexa/platform/render/camera.h"
+#include "vexa/platform/render/lens_flare.h"
+#include "vexa/platform/render/light.h"
+#include "vexa/platform/render/material.h"
+#include "vexa/platform/render/renderer.h"
+#include "vexa/platform/render/visibility.h"
+#include "vexa/platform/runtime/time.h"
+#include "vexa/platform/scene/game_object.h"
+#include "vexa/platform/scene/transform.h"
+#include "tests/demo/traffic/traffic_scene.h"
+#include "tests/support/culling_twin.h"
+
+namespace {
+
+using namespace QuorvaneGames;
+using platform::Color;
+using platform::GameObject;
+using platform::Quaternion;
+using platform::Vector3;
+using platform_test::FirstDifference;
+using platform_test::Picture;
+
+constexpr int kShownFrames = 20;  // frames before the camera looks away
+constexpr int kAwayFrames = 40;   // frames nothing draws the car
+
+// Moves its camera sideways in every late pass, as a chase camera does after
+// the cars' frame work: the flares are set for where it stood when they asked.
+class Drift : public platform::Behaviour {
+  PLATFORM_TYPE(Drift, platform::Behaviour, "Tests.MvtCullingDrift", -100)
+ public:
+  void LateUpdate() override { transform().SetPosition(transform().position() + Vector3(0.05f, 0.0f, 0.0f)); }
+};
+
+enum class Away {
+  Never,      // the twin: always drawn
+  BackEarly,  // the camera looks away, then back before the car asks
+  FromStart,  // away from the car's first frame on, then back before it asks
+  BackLate,   // back in the late pass, after the car asked: the catch-up
+};
+
+// What a camera shows of the car (wheel model poses, flares) and what runs
+// whether or not it is drawn (lamps, glasses, body).
+struct Looks {
+  Picture shown;
+  Picture lit;
+};
+
+Looks Take(MVT_CarController& car) {
+  Looks p;
+  for (const MVT_CarController::Wheel& wheel : car.wheels) {
+    // In the car's frame: a model left alone rides along with the body.
+    const Vector3 at = wheel.wheelModel->localPosition();
+    const Quaternion q = wheel.wheelModel->localRotation();
+    const float pose[7] = {at.x, at.y, at.z, q.x, q.y, q.z, q.w};
+    p.shown.Add("pose of " + wheel.wheelModel->gameObject().name(), pose, 7);
+  }
+  for (const MVT_CarController::Lights& lamp : car.lights) {
+    const std::string name = lamp.light->gameObject().name();
+    if (const platform::LensFlareComponent* flare = lamp.flare.get()) {
+      const float f[2] = {flare->intensity, flare->attenuationByLightShape ? 1.0f : 0.0f};
+      p.shown.Add("flare of " + name, f, 2);
+    }
+    const float intensity = lamp.light->intensity();
+    p.lit.Add("light of " + name, &intensity, 1);
+    const Color glow = lamp.meshRenderer->materials()[0]->GetColor(lamp.shaderKeyword);
+    const float g[4] = {glow.r, glow.g, glow.b, glow.a};
+    p.lit.Add("glass of " + name, g, 4);
+  }
+  const platform::Rigidbody& body = *car.Rigid();
+  const Vector3 v[3] = {body.position(), body.velocity(), body.angularVelocity()};
+  p.lit.Add("body", &v[0].x, 9);
+  return p;
+}
+
+struct Drove {
+  Looks before;  // the last frame before the camera looks away
+  Looks away;    // after the frames nothing drew the car
+  Looks back;    // after the frame that shows it again
+  Looks later;   // one frame on
+  int drawnFrames = 0;  // frames the car answered drawn, shown phase and away
+  int keptCatchUps = 0;  // catch-ups kept by the last frame away
+};
+
+class MvtCarCullingTest : public traffic_test::TrafficTest {
+ protected:
+  // A sedan driving along a straight lane at night, its headlights flared,
+  // watched by the main camera 45 m ahead, drifting sideways, which looks
+  // away as `mode` says;
+  // `crash` crashes it as the camera looks away (hazards and full brake).
+  // `undrawn` keeps the frames away from being drawn at all instead.
+  Drove Drive(Away mode, bool crash, bool undrawn = false) {
+    Fresh();
+    Ground();
+    StraightLane(0.0f);
+    Registry();
+    MVT_CarController* car = Car({0, 0, 2}, true);
+    car->isNight = true;
+    for (const MVT_CarController::Lights& lamp : car->lights)
+      if (lamp.lightType == MVT_CarController::LightType::Headlight)
+        lamp.light->gameObject().AddComponent<platform::LensFlareComponent>();
+    GameObject* eye = GameObject::Create("Camera");
+    eye->SetTag("MainCamera");
+    eye->transform().SetPosition({3.0f, 4.0f, 45.0f});
+    eye->transform().LookAt(car->transform().position());
+    eye->AddComponent<platform::Camera>();
+    eye->AddComponent<Drift>();
+    auto* aim = eye->AddComponent<platform_test::CullingAim>();
+    aim->target = platform::Ref<platform::Transform>(&car->transform());
+    aim->late = mode == Away::BackLate;
+    aim->away = mode == Away::FromStart;
+    if (mode == Away::FromStart) eye->transform().LookAt(2.0f * eye->transform().position() - car->transform().position());
+
+    Drove run;
+    auto frame = [&] {
+      Steps(1);
+      run.drawnFrames += car->Drawn() ? 1 : 0;
+    };
+    for (int i = 0; i < kShownFrames; ++i) frame();
+    run.before = Take(*car);
+    if (crash) car->crashed = true;
+    aim->away = mode != Away::Never;
+    if (undrawn) platform::Visibility::SetFrameDrawing(platform::FrameDrawing::Never);
+    for (int i = 0; i < kAwayFrames; ++i) frame();
+    run.away = Take(*car);
+    run.keptCatchUps = platform::Visibility::pendingCatchUps();
+    aim->away = false;
+    platform::Visibility::SetFrameDrawing(platform::FrameDrawing::EveryFrame);
+    Steps(1);
+    run.back = Take(*car);
+    Steps(1);
+    run.later = Take(*car);
+    return run;
+  }
+};
+
+TEST_F(MvtCarCullingTest, ACarShownAgainLooksExactlyLikeItsNeverSkippedTwin) {
+  const Drove twins[2] = {Drive(Away::Never, false), Drive(Away::Never, true)};
+  for (const Drove& twin : twins) {
+    EXPECT_EQ(twin.drawnFrames, kShownFrames + kAwayFrames);
+    EXPECT_EQ(twin.keptCatchUps, 0);
+  }
+  // The twin's flares are lit and change as the car nears the camera.
+  EXPECT_NE(FirstDifference(twins[0].away.shown, twins[0].before.shown), "");
+  struct Case {
+    const char* what;
+    Away mode;
+    bool crash;
+    int drawnFrames;
+  };
+  const Case cases[] = {
+      {"looked away, then back before the car asks", Away::BackEarly, false, kShownFrames},
+      {"never drawn since it was enabled, then drawn", Away::FromStart, false, 0},
+      {"turned onto in the late pass, after the car asked", Away::BackLate, false, kShownFrames + 1},
+      {"crashed while nobody looked: hazards blink, brake lamps light", Away::BackEarly, true, kShownFrames},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Drove& twin = twins[c.crash ? 1 : 0];
+    const Drove run = Drive(c.mode, c.crash);
+    // Turning in the late pass, the camera is one frame late each way: the
+    // first frame away still drew the car, the frame back did not, and its
+    // catch-up made up for it before the frame was drawn.
+    EXPECT_EQ(run.drawnFrames, c.drawnFrames);
+    EXPECT_EQ(run.keptCatchUps, 1) << "one catch-up for the car's wheel models and flares";
+    EXPECT_NE(FirstDifference(run.away.shown, twin.away.shown), "") << "the wheel models and flares waited";
+    EXPECT_EQ(FirstDifference(run.away.lit, twin.away.lit), "") << "the lamps and the body ran on";
+    EXPECT_EQ(FirstDifference(run.back.shown, twin.back.shown), "");
+    EXPECT_EQ(FirstDifference(run.back.lit, twin.back.lit), "");
+    EXPECT_EQ(FirstDifference(run.later.shown, twin.later.shown), "");
+    EXPECT_EQ(FirstDifference(run.later.lit, twin.later.lit), "");
+  }
+  // The crashed car's lamps did change while skipped.
+  EXPECT_NE(FirstDifference(twins[1].away.lit, twins[0].away.lit), "");
+}
+
+TEST_F(MvtCarCullingTest, WithoutPicturesTheWheelModelsAndFlaresWaitButTheLampsLight) {
+  const Drove twin = Drive(Away::Never, true);
+  const Drove run = Drive(Away::Never, true, /*undrawn=*/true);
+  EXPECT_EQ(run.drawnFrames, kShownFrames);
+  // Nothing shown moved while no frame was drawn: the wheel models stand
+  // where they were last placed and the flares keep their values.
+  EXPECT_EQ(FirstDifference(run.away.shown, run.before.shown), "");
+  EXPECT_NE(FirstDifference(twin.away.shown, twin.before.shown), "");
+  // The lamps lit, faded and blinked exactly as the drawn twin's did.
+  EXPECT_NE(FirstDifference(run.away.lit, run.before.lit), "");
+  EXPECT_EQ(FirstDifference(run.away.lit, twin.away.lit), "");
+  EXPECT_EQ(FirstDifference(run.back.shown, twin.back.shown), "");
+}
+
+}  // namespace
