@@ -36,6 +36,23 @@ namespace platform {
 class Collider;
 class PhysicsWorld;
 
+// How fast the contact solve separates two dynamic bodies (neither static nor
+// kinematic) found overlapping deeply, such as objects placed inside each
+// other. Below `depth` a contact is corrected as every other is (a fifth of
+// the overlap per step); of the overlap beyond it, `errorReduction` is removed
+// per step, with the two bodies pushed apart at no more than `maxSpeed`
+// (never slower than the ordinary correction). The push moves the bodies
+// without giving them speed, so a separated pair does not fly apart, and
+// contacts with static or kinematic colliders (a floor, a wall) are untouched.
+// The depth is never taken below 0.04 m, the overlap from which the solver
+// corrects by position alone.
+struct DynamicDepenetration {
+  bool enabled = true;
+  float depth = 0.04f;          // m, >= 0: overlap from which the faster correction starts
+  float errorReduction = 0.8f;  // 0..1: share of the overlap beyond `depth` removed per step
+  float maxSpeed = 10.0f;       // m/s, >= 0: fastest relative push apart
+};
+
 class Physics {
  public:
   static constexpr int kIgnoreRaycastLayer = 1 << 2;
@@ -54,6 +71,12 @@ class Physics {
   // Whether UseGlobal queries hit triggers (true by default).
   static bool queriesHitTriggers();
   static void SetQueriesHitTriggers(bool value);
+
+  // Deep overlap between dynamic bodies (see DynamicDepenetration; its
+  // defaults by default). A value out of range or not a number is refused
+  // with a warning and the setting kept.
+  static DynamicDepenetration dynamicDepenetration();
+  static void SetDynamicDepenetration(const DynamicDepenetration& settings);
 
   // Applies Transform changes to the physics world now (queries and steps do
   // it on their own).

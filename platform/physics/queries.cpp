@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "vexa/platform/app/debug.h"
 #include "vexa/platform/physics/cast_commands.h"
 #include "vexa/platform/physics/collider.h"
 #include "vexa/platform/physics/detail/world_impl.h"
@@ -812,6 +813,19 @@ Vector3 Physics::gravity() { return World().gravity; }
 void Physics::SetGravity(const Vector3& g) { World().gravity = g; }
 bool Physics::queriesHitTriggers() { return World().queriesHitTriggers; }
 void Physics::SetQueriesHitTriggers(bool value) { World().queriesHitTriggers = value; }
+
+DynamicDepenetration Physics::dynamicDepenetration() { return World().dynamicDepenetration; }
+void Physics::SetDynamicDepenetration(const DynamicDepenetration& settings) {
+  const bool valid = std::isfinite(settings.depth) && settings.depth >= 0.0f &&
+                     std::isfinite(settings.errorReduction) && settings.errorReduction >= 0.0f &&
+                     settings.errorReduction <= 1.0f && std::isfinite(settings.maxSpeed) && settings.maxSpeed >= 0.0f;
+  if (!valid) {
+    Debug::LogWarning("Physics.SetDynamicDepenetration: depth and maxSpeed must be finite and >= 0, errorReduction "
+                      "within 0..1; the setting is kept");
+    return;
+  }
+  World().dynamicDepenetration = settings;
+}
 
 void Physics::SyncTransforms() { World().SyncForQuery(); }
 

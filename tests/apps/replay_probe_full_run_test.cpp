@@ -1,8 +1,6 @@
 // The replay probe's full run on the ProbeTrack scene with the demo car, its
 // scene director in place: every section runs, every check but the refusal
-// check (which needs a multiplayer layer this build has not) and the overlap
-// gate's (whose control pass the physics layer does not push far enough
-// here) passes, the
+// check (which needs a multiplayer layer this build has not) passes, the
 // sections' checks come in their order, and afterwards nothing of the probe
 // is left: no object named like it, no handler of it subscribed, the car
 // the player, and the physics step, the time scale and the director's
@@ -116,8 +114,6 @@ TEST(ReplayProbeFullRun, EverySectionRunsEachCheckButTheRefusalsPassesAndNothing
   for (const VEXA_ReplayProbe::CheckResult& check : probe->results) {
     if (check.name == "replay-refusals")
       EXPECT_FALSE(check.pass) << "a build without a multiplayer layer cannot verify that refusal";
-    else if (check.name == "replay-overlap-isolated")
-      continue;  // its control pass sees the physics layer's 3 cm a step, under the gate's 5 cm
     else
       EXPECT_TRUE(check.pass) << check.name << ": " << check.detail;
     const auto& order = FullRunSectionOrder();

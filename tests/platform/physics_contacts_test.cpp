@@ -1,7 +1,9 @@
 // Contact and trigger callbacks: impulses, order and sides, triggers, the
 // layer matrix and ignored pairs, when Exit comes, handlers that change the
 // world, and allocation-free dispatch.
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -152,6 +154,120 @@ TEST_F(PhysicsContacts, RestingBoxReportsItsWeightPerStep) {
       EXPECT_NEAR(e.impulse.y, 10.0f * 9.81f * dt, 0.01f * 10.0f * 9.81f * dt);
       EXPECT_NEAR(e.normal.y, 1.0f, 1e-4f);
     }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Deep overlap
+
+// Two free 1 m boxes of 1 kg placed overlapping sideways by `overlap`: how far
+// each is pushed in the first step, with the deep-overlap correction as set.
+TEST_F(PhysicsContacts, DynamicBodiesPlacedInsideEachOtherSeparateAtTheSetShareUpToTheCap) {
+  const float dt = 0.02f;
+  const float ordinary = 0.2f;  // the solver's share of any overlap per step
+  const DynamicDepenetration defaults;
+  DynamicDepenetration off;
+  off.enabled = false;
+  DynamicDepenetration slowCap;
+  slowCap.maxSpeed = 4.0f;  // 8 cm a step, under the share of 0.3 m
+  struct Case {
+    const char* label;
+    DynamicDepenetration setting;
+    float overlap;     // m
+    float pushEach;    // m, each box in the first step
+  };
+  const Case cases[] = {
+      // 0.2 x 0.04 + 0.8 x 0.26 = 0.216 m, held to 10 m/s x 0.02 s = 0.2 m.
+      {"0.3 m at the defaults: capped", defaults, 0.3f, 0.1f},
+      // 0.2 x 0.04 + 0.8 x 0.08 = 0.072 m.
+      {"0.12 m at the defaults: under the cap", defaults, 0.12f, 0.036f},
+      {"0.3 m under a 4 m/s cap", slowCap, 0.3f, 0.04f},
+      {"0.3 m with the setting off", off, 0.3f, 0.5f * ordinary * 0.3f},
+      {"0.03 m, shallower than its depth", defaults, 0.03f, 0.5f * ordinary * 0.03f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Fresh(dt);
+    Physics::SetDynamicDepenetration(c.setting);
+    Rigidbody* a = Body(Kind::Box, {0, 5, 0}, "A");
+    Rigidbody* b = Body(Kind::Box, {1.0f - c.overlap, 5, 0}, "B");
+    for (Rigidbody* r : {a, b}) r->SetUseGravity(false);
+    Steps(1);
+    // Shallow overlaps are corrected through the velocity; deep ones move
+    // the bodies only, so the pair does not fly apart afterwards.
+    const float tolerance = 0.01f * c.pushEach + 1e-4f;
+    EXPECT_NEAR(-a->position().x, c.pushEach, tolerance);
+    EXPECT_NEAR(b->position().x - (1.0f - c.overlap), c.pushEach, tolerance);
+    EXPECT_NEAR(a->position().y, 5.0f, 1e-4f);
+    if (c.overlap > 0.04f) {
+      EXPECT_LT(std::fabs(b->velocity().x), 0.01f) << b->velocity().x;
+    }
+  }
+
+  // A setting out of range is refused and the one in force kept.
+  Fresh(dt);
+  DynamicDepenetration bad;
+  bad.errorReduction = std::numeric_limits<float>::quiet_NaN();
+  Physics::SetDynamicDepenetration(slowCap);
+  Physics::SetDynamicDepenetration(bad);
+  EXPECT_EQ(Physics::dynamicDepenetration().maxSpeed, 4.0f);
+  EXPECT_EQ(Physics::dynamicDepenetration().errorReduction, 0.8f);
+}
+
+// What a deep overlap with a static or kinematic collider does, step by step,
+// bit for bit the same with the dynamic-pair correction on and off.
+TEST_F(PhysicsContacts, OverlapsWithStaticAndKinematicCollidersIgnoreTheDynamicPairCorrection) {
+  // Each builds its scene and returns the dynamic body to follow.
+  struct Case {
+    const char* label;
+    std::function<Rigidbody*()> build;
+  };
+  const Case cases[] = {
+      {"a box resting on a static floor",
+       [this] {
+         BoxGround();
+         return Body(Kind::Box, {0, 0.5f, 0});
+       }},
+      {"a box placed 0.25 m into a static floor",
+       [this] {
+         BoxGround();
+         return Body(Kind::Box, {0, 0.25f, 0});
+       }},
+      {"a box hitting a static wall at 20 m/s",
+       [this] {
+         GameObject* wall = GameObject::Create("Wall");
+         wall->AddComponent<BoxCollider>()->SetSize({1, 4, 4});
+         wall->transform().SetPosition({3, 2, 0});
+         Rigidbody* box = Body(Kind::Box, {0, 2, 0});
+         box->SetUseGravity(false);
+         box->SetVelocity({20, 0, 0});
+         return box;
+       }},
+      {"a box placed 0.3 m into a kinematic one",
+       [this] {
+         Body(Kind::Box, {0, 5, 0}, "Pinned")->SetIsKinematic(true);
+         Rigidbody* box = Body(Kind::Box, {0.7f, 5, 0});
+         box->SetUseGravity(false);
+         return box;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::vector<Vector3> runs[2];
+    for (int run = 0; run < 2; ++run) {
+      Fresh();
+      DynamicDepenetration setting;
+      setting.enabled = run == 0;
+      Physics::SetDynamicDepenetration(setting);
+      const Rigidbody* body = c.build();
+      for (int step = 0; step < 40; ++step) {
+        Steps(1);
+        runs[run].push_back(body->position());
+      }
+    }
+    ASSERT_EQ(runs[0].size(), runs[1].size());
+    for (std::size_t i = 0; i < runs[0].size(); ++i)
+      ASSERT_TRUE(runs[0][i].Equals(runs[1][i])) << "differs at step " << i;
   }
 }
 

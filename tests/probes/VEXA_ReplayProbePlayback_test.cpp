@@ -198,9 +198,10 @@ TEST_F(ReplayProbePlaybackTest, TheOverlapGateSeesNoIsolatedPushButAControlPushA
   platform::Debug::Unsubscribe(this);
   const VEXA_ReplayProbe::CheckResult* overlap = Find(*probe, "replay-overlap-isolated");
   ASSERT_NE(overlap, nullptr);
-  // The shared test car's pinned bodies separate by about 3 cm a step with
-  // collisions on, under the control limit: the isolated pass is what is
-  // judged here, the control pass only has to see more than it.
+  // Pinned to their recorded overlap, the two cars are pushed apart by more
+  // than the limit each step once their collisions are back on, and by
+  // nothing while the replay keeps them apart.
+  EXPECT_TRUE(overlap->pass) << overlap->detail;
   float isolated = -1.0f, control = -1.0f;
   int isolatedSteps = 0;
   ASSERT_EQ(std::sscanf(overlap->detail.c_str(), "isolatedMaxPush=%fcm over %d", &isolated, &isolatedSteps), 2)
@@ -211,7 +212,7 @@ TEST_F(ReplayProbePlaybackTest, TheOverlapGateSeesNoIsolatedPushButAControlPushA
   EXPECT_GE(isolated, 0.0f);
   EXPECT_LT(isolated, VEXA_ReplayProbe::OVERLAP_PUSH_MAX_CM);
   EXPECT_GT(isolatedSteps, 0);
-  EXPECT_GT(control, isolated + 1.0f) << overlap->detail;
+  EXPECT_GT(control, VEXA_ReplayProbe::OVERLAP_PUSH_MAX_CM) << overlap->detail;
   EXPECT_NE(overlap->detail.find(" overlap=0.3m "), std::string::npos) << overlap->detail;
   EXPECT_TRUE(everyPairCollides);
   EXPECT_EQ(probe->overlapCar.get(), nullptr);

@@ -48,6 +48,14 @@ class SnapshotTest : public replay_test::ReplayTest {
     platform::DestroyImmediate(g);
   }
 
+  // The snapshot of the newest damaging impact: a box pushed out of the car
+  // may touch it again afterwards, too gently to damage, with no snapshot.
+  static std::int32_t NewestSnapshotId(VEXA_ReplayBuffer& buffer) {
+    for (int i = buffer.EventCount(); i-- > 0;)
+      if (buffer.EventAt(i).snapshotId >= 0) return buffer.EventAt(i).snapshotId;
+    return -1;
+  }
+
   std::unique_ptr<platform::Mesh> mesh_;
 };
 
@@ -69,7 +77,7 @@ TEST_F(SnapshotTest, OverTheBudgetEachCarKeepsItsNewestSnapshotAndTheWarningIsLa
 
   Hit(a, -1.0f);
   EXPECT_EQ(capture.SnapshotCount(), 1) << "car a keeps its newest only";
-  const std::int32_t newest = d->Buffer()->EventAt(d->Buffer()->EventCount() - 1).snapshotId;
+  const std::int32_t newest = NewestSnapshotId(*d->Buffer());
   EXPECT_NE(capture.GetSnapshot(newest), nullptr);
   EXPECT_EQ(capture.GetSnapshot(0), nullptr) << "evicted";
   Hit(b, 1.0f);
@@ -88,7 +96,9 @@ TEST_F(SnapshotTest, OverTheBudgetEachCarKeepsItsNewestSnapshotAndTheWarningIsLa
   const std::string_view cars = "Cars: HeavyMesh(Clone), HeavyMesh(Clone)";
   EXPECT_EQ(log.Count(platform::LogKind::Warning, warning), 2u);
   EXPECT_TRUE(log.Contains(platform::LogKind::Warning, cars));
-  EXPECT_EQ(capture.SnapshotBytes(), capture.GetSnapshot(d->Buffer()->EventAt(d->Buffer()->EventCount() - 1).snapshotId)->bytes * 2);
+  const VEXA_DamageData::VEXA_DamageSnapshot* last = capture.GetSnapshot(NewestSnapshotId(*d->Buffer()));
+  ASSERT_NE(last, nullptr);
+  EXPECT_EQ(capture.SnapshotBytes(), last->bytes * 2);
 }
 
 }  // namespace

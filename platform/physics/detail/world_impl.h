@@ -24,6 +24,7 @@
 #include "vexa/platform/math/vector3.h"
 #include "vexa/platform/physics/collision.h"
 #include "vexa/platform/physics/detail/geometry.h"
+#include "vexa/platform/physics/physics.h"
 #include "vexa/platform/physics/raycast_hit.h"
 #include "vexa/platform/scene/ref.h"
 
@@ -427,6 +428,7 @@ class WorldImpl {
   Vector3 gravity{0.0f, -9.81f, 0.0f};
   bool queriesHitTriggers = true;
   float contactOffset = 0.01f;  // m: contacts count while the gap is at most this
+  DynamicDepenetration dynamicDepenetration;  // read by the contact solve of every step
   std::uint64_t steps = 0;
   std::int64_t lastSimulationTicks = 0;  // the last rigid-body world step's wall time
   int bodies = 0;
