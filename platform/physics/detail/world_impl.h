@@ -428,6 +428,12 @@ class WorldImpl {
   bool queriesHitTriggers = true;
   float contactOffset = 0.01f;  // m: contacts count while the gap is at most this
   std::uint64_t steps = 0;
+  // Moves whenever a sync resolved the colliders' bodies again (a change of
+  // structure or parents), so caches of which body a component belongs to
+  // know when to look again.
+  std::uint64_t attachmentSerial = 0;
+  // True while a change of structure or parents waits for the next sync.
+  bool AttachmentsPending() const;
   int bodies = 0;
   int colliders = 0;
 
