@@ -208,6 +208,34 @@ platform::Rigidbody* MVT_CarController::Rigid() {
   return rigid_.get();
 }
 
+const MVT_CarController::StepParts& MVT_CarController::Parts() {
+  StepParts& p = parts_.get();
+  const platform::GameObject& self = gameObject();
+  bool same = p.version == self.structureVersion() && p.rigidId == rigid_.id() &&
+              p.navigatorId == navigator_.id() && p.wheelIds.size() == wheels.size();
+  for (std::size_t i = 0; same && i < wheels.size(); ++i) same = p.wheelIds[i] == wheels[i].wheelCollider.id();
+  if (same) return p;
+  // Only what the car's tree holds: its version covers their lifetimes.
+  auto inTree = [this](auto* part) { return part != nullptr && part->transform().IsChildOf(transform()) ? part : nullptr; };
+  p.rigid = inTree(Rigid());
+  p.rigidId = rigid_.id();
+  p.navigator = inTree(navigator_.get());
+  p.navigatorId = navigator_.id();
+  p.wheelIds.resize(wheels.size());
+  p.wheelColliders.resize(wheels.size());
+  for (std::size_t i = 0; i < wheels.size(); ++i) {
+    p.wheelIds[i] = wheels[i].wheelCollider.id();
+    p.wheelColliders[i] = inTree(wheels[i].wheelCollider.get());
+  }
+  p.version = self.structureVersion();
+  return p;
+}
+
+platform::WheelCollider* MVT_CarController::StepWheel(const StepParts& parts, std::size_t i) const {
+  platform::WheelCollider* collider = parts.wheelColliders[i];
+  return collider != nullptr ? collider : wheels[i].wheelCollider.get();
+}
+
 platform::Transform* MVT_CarController::navigatorTransform() const { return navigator_.get(); }
 platform::Transform* MVT_CarController::navigatorPointTransform() const { return navigatorPoint_.get(); }
 platform::BoxCollider* MVT_CarController::projection() const { return projection_.get(); }
@@ -297,7 +325,9 @@ void MVT_CarController::Update() {
 
 void MVT_CarController::FixedUpdate() {
   if (!woke_) return;
-  if (platform::Rigidbody* body = Rigid()) currentSpeed = body->velocity().magnitude() * 3.6f;
+  const StepParts& parts = Parts();
+  if (platform::Rigidbody* body = parts.rigid != nullptr ? parts.rigid : Rigid())
+    currentSpeed = body->velocity().magnitude() * 3.6f;
   Throttle();
   Brake();
   Engine();
@@ -757,7 +787,8 @@ void MVT_CarController::Brake() {
 }
 
 void MVT_CarController::Steering() {
-  const platform::Transform* nav = navigator_.get();
+  const StepParts& parts = Parts();
+  const platform::Transform* nav = parts.navigator != nullptr ? parts.navigator : navigator_.get();
   if (nav == nullptr || platform::Quaternion::Dot(nav->localRotation(), platform::Quaternion::identity()) > 0.999999f) {
     steerInputRaw = 0.0f;
     return;
@@ -782,8 +813,10 @@ void MVT_CarController::Engine() {
   int driven = 0;
   float rpmSum = 0.0f;
   float radiusSum = 0.0f;
-  for (const Wheel& wheel : wheels) {
-    const platform::WheelCollider* collider = wheel.wheelCollider.get();
+  const StepParts& parts = Parts();
+  for (std::size_t i = 0; i < wheels.size(); ++i) {
+    const Wheel& wheel = wheels[i];
+    const platform::WheelCollider* collider = StepWheel(parts, i);
     if (collider == nullptr || !collider->enabled() || !wheel.isTraction) continue;
     ++driven;
     rpmSum += std::fabs(collider->rpm());
@@ -870,8 +903,10 @@ void MVT_CarController::ApplyWheels() {
                                 std::clamp(currentGear, 0, static_cast<int>(gearRatios.size()) - 1))]) *
       static_cast<float>(direction);
   const bool pulling = targetWheelSpeedForCurrentGear > wheelRPM2Speed * 0.5f;
-  for (const Wheel& wheel : wheels) {
-    platform::WheelCollider* collider = wheel.wheelCollider.get();
+  const StepParts& parts = Parts();
+  for (std::size_t i = 0; i < wheels.size(); ++i) {
+    const Wheel& wheel = wheels[i];
+    platform::WheelCollider* collider = StepWheel(parts, i);
     if (collider == nullptr) continue;
     collider->SetMotorTorque(wheel.isTraction && pulling ? torque : 0.0f);
     collider->SetSteerAngle(wheel.isSteering ? steerInput * steerAngle : 0.0f);

@@ -387,6 +387,26 @@ class MVT_CarController : public MVT_Core {
   static void SetFlare(const platform::Light& lightSource, platform::LensFlareComponent& flare, float flareIntensity,
                        const platform::Vector3& eye);
 
+  // The parts the physics step reads (the rigid body, the navigator and the
+  // wheel colliders, by their index in `wheels`), as raw pointers taken from
+  // their Refs. They are trusted while the car's object keeps its structure
+  // version and the Refs their targets: each of them lives in the car's tree,
+  // whose version moves when a component or object in it is added or freed.
+  // A part outside the tree is left null here and read through its Ref.
+  struct StepParts {
+    std::uint64_t version = ~std::uint64_t{0};  // the car object's structure version when taken
+    platform::ObjectId rigidId, navigatorId;
+    platform::Rigidbody* rigid = nullptr;
+    platform::Transform* navigator = nullptr;
+    std::vector<platform::ObjectId> wheelIds;
+    std::vector<platform::WheelCollider*> wheelColliders;
+  };
+  // The step's parts, taken again when they may have changed.
+  const StepParts& Parts();
+  // The wheel collider of wheels[i] (i within Parts().wheelColliders).
+  platform::WheelCollider* StepWheel(const StepParts& parts, std::size_t i) const;
+
+  platform::Transient<StepParts> parts_;
   platform::Ref<platform::Rigidbody> rigid_;
   platform::Ref<platform::Transform> navigator_;
   platform::Ref<platform::Transform> navigatorPoint_;

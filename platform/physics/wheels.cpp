@@ -36,6 +36,11 @@ float Braked(float spin, float brake) {
 
 }  // namespace
 
+BodyRec* AttachedBodyRec(const WheelCollider& wheel) {
+  const Rigidbody* component = wheel.attachedRigidbody();
+  return component != nullptr ? WorldImpl::BodyOf(*component) : nullptr;
+}
+
 WheelSet::WheelSet(WorldImpl& world) : world_(world) {
   recs_.reserve(64);
   work_.reserve(64);
@@ -50,12 +55,15 @@ WheelRec* WheelSet::Add(WheelCollider& wheel) {
   rec->wheel = &wheel;
   rec->serial = wheel.GetInstanceID();
   recs_.push_back(std::move(owned));
+  stale_ = true;
   return rec;
 }
 
 void WheelSet::Remove(WheelRec& rec) {
   rec.removed = true;
   rec.wheel = nullptr;
+  rec.body = nullptr;
+  stale_ = true;
 }
 
 void WheelSet::Clear() {
@@ -65,15 +73,31 @@ void WheelSet::Clear() {
   work_.clear();
 }
 
+// Which body a wheel belongs to changes only with the structure or the
+// parents, which move the world's attachment serial at the sync before each
+// step: the records keep their bodies and their order between such changes,
+// and the step reads them straight from this list.
+void WheelSet::Resolve() {
+  std::erase_if(recs_, [](const auto& r) { return r->removed; });
+  for (auto& r : recs_) r->body = AttachedBodyRec(*r->wheel);
+  // A record without a body sorts first; it is left out of every step.
+  std::sort(recs_.begin(), recs_.end(), [](const auto& a, const auto& b) {
+    const std::uint64_t sa = a->body != nullptr ? a->body->serial : 0;
+    const std::uint64_t sb = b->body != nullptr ? b->body->serial : 0;
+    return sa != sb ? sa < sb : a->serial < b->serial;
+  });
+  stale_ = false;
+  resolvedSerial_ = world_.attachmentSerial;
+}
+
 void WheelSet::Step(float dt) {
   if (dt <= 0.0f) return;
-  std::erase_if(recs_, [](const auto& r) { return r->removed; });
+  if (stale_ || resolvedSerial_ != world_.attachmentSerial) Resolve();
   work_.clear();
   for (auto& r : recs_) {
     WheelRec& rec = *r;
     const WheelCollider& wheel = *rec.wheel;
-    const Rigidbody* component = wheel.attachedRigidbody();
-    BodyRec* body = component != nullptr ? WorldImpl::BodyOf(*component) : nullptr;
+    BodyRec* body = rec.body;
     if (body == nullptr || !body->inWorld || body->body == nullptr) {
       rec.grounded = false;
       rec.compression = 0.0f;
@@ -87,9 +111,6 @@ void WheelSet::Step(float dt) {
     w.local = Quaternion::Inverse(body->objectRotation) * (w.top - body->objectPosition) - body->com;
     work_.push_back(w);
   }
-  std::sort(work_.begin(), work_.end(), [](const Work& a, const Work& b) {
-    return a.bodySerial != b.bodySerial ? a.bodySerial < b.bodySerial : a.rec->serial < b.rec->serial;
-  });
   contacts_.resize(work_.size());
   for (std::size_t begin = 0; begin < work_.size();) {
     std::size_t end = begin + 1;
@@ -455,8 +476,12 @@ void WheelCollider::OnDisable() {
 
 void WheelCollider::SetMotorTorque(float t) {
   motorTorque_ = t;
-  if (t == 0.0f || rec_.get() == nullptr) return;
-  if (Rigidbody* body = attachedRigidbody()) body->WakeUp();
+  detail::WheelRec* rec = rec_.get();
+  if (t == 0.0f || rec == nullptr) return;
+  // The body the last step resolved, while no change of structure or parents
+  // is pending: a driving car sets its torques every step.
+  detail::BodyRec* body = rec->set->BodyOf(*rec, [this] { return detail::AttachedBodyRec(*this); });
+  if (body != nullptr) body->world->Wake(*body);
 }
 
 bool WheelCollider::isGrounded() const {

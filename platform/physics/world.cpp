@@ -567,6 +567,10 @@ bool WorldImpl::NeedsSync() const {
          Transform::hierarchySerial() != hierarchySerial_;
 }
 
+bool WorldImpl::AttachmentsPending() const {
+  return structureDirty_ || Transform::hierarchySerial() != hierarchySerial_;
+}
+
 bool WorldImpl::SyncForQuery() {
   if (!CheckQueryThread()) return false;
   Sync();
@@ -582,7 +586,10 @@ void WorldImpl::Sync() {
     joints->BeforeRemovals();
     ApplyRemovals();
   }
-  if (structure || hierarchy) ResolveAttachments();
+  if (structure || hierarchy) {
+    ResolveAttachments();
+    ++attachmentSerial;
+  }
   if (bodiesUnsorted_) SortBodiesByDepth();
   SyncPoses(structure || hierarchy);
   // Each pass over all colliders or bodies runs only when one of them was

@@ -289,6 +289,40 @@ TEST_F(PhysicsWheels, SteadyDrivingAllocatesNothing) {
   EXPECT_EQ(scope.count(), 0u);
 }
 
+// A wheel belongs to the body it sits under now: moved to another car, it
+// is shared out with that car's wheels from the next step, and its motor
+// torque wakes that car at once; with its car's Rigidbody gone it carries
+// nothing.
+TEST_F(PhysicsWheels, AWheelFollowsItsBodyAcrossChangesOfParentsAndStructure) {
+  BoxGround();
+  Car a = MakeCar({0, 0.62f, 0});
+  Car b = MakeCar({4, 0.62f, 0});
+  Steps(150);  // both settle; b is left to fall asleep
+  auto carried = [](const Car& car, const WheelCollider* extra) {
+    float sum = extra != nullptr ? extra->sprungMass() : 0.0f;
+    for (const WheelCollider* w : car.wheels)
+      if (w != nullptr) sum += w->sprungMass();
+    return sum;
+  };
+  ASSERT_TRUE(b.body->IsSleeping());
+  WheelCollider* moved = a.front(0);
+  a.wheels[0] = nullptr;
+  moved->transform().SetParent(&b.body->transform(), true);
+  moved->SetMotorTorque(50.0f);
+  EXPECT_FALSE(b.body->IsSleeping());
+  moved->SetMotorTorque(0.0f);
+  Drive(a, 1);
+  EXPECT_NEAR(carried(a, nullptr), kMass, 0.5f);
+  EXPECT_NEAR(carried(b, moved), kMass, 0.5f);
+  EXPECT_GT(moved->sprungMass(), 0.0f);
+
+  DestroyImmediate(b.body);
+  Steps(1);
+  EXPECT_FALSE(moved->isGrounded());
+  for (const WheelCollider* w : b.wheels) EXPECT_FALSE(w->isGrounded());
+  EXPECT_TRUE(a.rear(0)->isGrounded());
+}
+
 // A car towing a trailer on a hitch (linear axes locked, pitch and roll
 // limited, yaw free) through a weave: the hitch holds, the trailer follows,
 // and two runs are bit-identical after every step.

@@ -14,11 +14,18 @@ namespace platform::detail {
 
 class WheelSet;
 
+// The record of the Rigidbody the wheel is attached to (its attachedRigidbody()),
+// or null when there is none or it is not in the world.
+BodyRec* AttachedBodyRec(const WheelCollider& wheel);
+
 struct WheelRec {
   WheelSet* set = nullptr;
   WheelCollider* wheel = nullptr;  // null once the component left the world
   std::uint64_t serial = 0;        // creation serial of the component
   bool removed = false;
+  // The record of the wheel's attached Rigidbody (null: none, or it has no
+  // record), as resolved at the world's attachment serial the set last saw.
+  BodyRec* body = nullptr;
   float spin = 0.0f;               // rad/s, positive rolling forward
   float spinAngle = 0.0f;          // degrees turned so far, [0, 360)
   float compression = 0.0f;        // m from fully extended
@@ -41,6 +48,14 @@ class WheelSet {
   // Before a step of dt: casts every wheel, shares out the sprung masses and
   // adds the suspension and tire forces to the bodies.
   void Step(float dt);
+
+  // The record's body as a wheel's attachedRigidbody() would find it, while
+  // the resolved one is known to be current; else `fallback` is asked.
+  template <class Fallback>
+  BodyRec* BodyOf(const WheelRec& rec, Fallback&& fallback) const {
+    if (!stale_ && resolvedSerial_ == world_.attachmentSerial && !world_.AttachmentsPending()) return rec.body;
+    return fallback();
+  }
 
  private:
   // One step's working record of a wheel (arrays sized once, reused).
@@ -83,6 +98,9 @@ class WheelSet {
     float slipX = 0.0f, slipY = 0.0f;
     float fx = 0.0f, fy = 0.0f;          // N: the step's tire forces
   };
+  // Drops the removed records, finds each wheel's body again and orders the
+  // records by body and wheel creation, the order the step works in.
+  void Resolve();
   void ShareSprungMasses(std::size_t begin, std::size_t end);
   void Prepare(const Work& work, Contact& w, float dt, int substeps);
   void SolveTires(std::size_t begin, std::size_t end, float dt, int substeps);
@@ -93,6 +111,9 @@ class WheelSet {
   std::vector<Work> work_;
   std::vector<Contact> contacts_;  // by the index in work_
   std::vector<const ColliderRec*> candidates_;
+  // Records were added or removed since the last Resolve.
+  bool stale_ = true;
+  std::uint64_t resolvedSerial_ = 0;  // the world's attachment serial at the last Resolve
 };
 
 }  // namespace platform::detail

@@ -431,6 +431,12 @@ class WorldImpl {
   DynamicDepenetration dynamicDepenetration;  // read by the contact solve of every step
   std::uint64_t steps = 0;
   std::int64_t lastSimulationTicks = 0;  // the last rigid-body world step's wall time
+  // Moves whenever a sync resolved the colliders' bodies again (a change of
+  // structure or parents), so caches of which body a component belongs to
+  // know when to look again.
+  std::uint64_t attachmentSerial = 0;
+  // True while a change of structure or parents waits for the next sync.
+  bool AttachmentsPending() const;
   int bodies = 0;
   int colliders = 0;
 

@@ -3,11 +3,13 @@
 // torque curve, and the wheels' substeps.
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "vexa/demo/traffic/MVT_CarController.h"
 #include "vexa/platform/physics/rigidbody.h"
 #include "vexa/platform/physics/wheel_collider.h"
+#include "vexa/platform/runtime/runtime.h"
 #include "vexa/platform/scene/transform.h"
 #include "tests/demo/traffic/traffic_scene.h"
 
@@ -196,6 +198,35 @@ TEST_F(MvtCarDrivetrainTest, NoTorqueWhileTheDrivenWheelsOutrunTheEngine) {
   }
   EXPECT_GT(pulling, 0);
   EXPECT_GT(cut, 0);
+}
+
+// The step reaches the wheel colliders the car lists when it runs: two
+// wheels' colliders swapped in the list take each other's requests from the
+// next step, and one destroyed drops out of it.
+TEST_F(MvtCarDrivetrainTest, TheStepDrivesTheWheelCollidersTheCarListsNow) {
+  ASSERT_GE(car_->wheels.size(), 3u);
+  ASSERT_TRUE(car_->wheels[0].isSteering);
+  ASSERT_FALSE(car_->wheels[2].isSteering);
+  car_->ignoreInputs = true;
+  auto step = [this](float steer) {
+    car_->throttleInput = 0.5f;
+    car_->brakeInput = 0.0f;
+    car_->steerInput = steer;
+    Steps(1);
+  };
+  step(0.5f);
+  platform::WheelCollider* front = car_->wheels[0].wheelCollider.get();
+  platform::WheelCollider* rear = car_->wheels[2].wheelCollider.get();
+  EXPECT_EQ(front->steerAngle(), 0.5f * car_->steerAngle);
+  std::swap(car_->wheels[0].wheelCollider, car_->wheels[2].wheelCollider);
+  step(-0.5f);
+  EXPECT_EQ(rear->steerAngle(), -0.5f * car_->steerAngle);
+  EXPECT_EQ(front->steerAngle(), 0.0f);
+
+  platform::DestroyImmediate(front);
+  EXPECT_EQ(car_->wheels[2].wheelCollider.get(), nullptr);
+  step(0.25f);
+  EXPECT_EQ(rear->steerAngle(), 0.25f * car_->steerAngle);
 }
 
 TEST_F(MvtCarDrivetrainTest, TheTorqueCurvePassesThroughItsKeysAndHoldsItsEnds) {
