@@ -458,7 +458,7 @@ void MVT_CarController::CheckCloserVehicles() {
 
 void MVT_CarController::WheelAlign() {
   if (!wheelAligning) return;
-  if (SkipsLooks(kSkippedWheelModels)) return;
+  if (SkipsWheelModels()) return;
   PlaceWheelModels();
 }
 
@@ -481,29 +481,53 @@ void MVT_CarController::EnsureWheelModelsPlaced() {
 
 bool MVT_CarController::Drawn() { return drawnShape_->Drawn(gameObject()); }
 
-bool MVT_CarController::SkipsLooks(unsigned part) {
+bool MVT_CarController::SkipsWheelModels() {
   if (Drawn()) return false;
   SkippedLooks& skipped = *skippedLooks_;
   const std::uint64_t frame = platform::Time::frameCount() + 1;
   if (skipped.frame != frame) {
     skipped.frame = frame;
     skipped.parts = 0;
-    platform::Visibility::CatchUpWhenDrawn(*this, 0, drawnShape_->worldBounds(), drawnShape_->layers(),
-                                           &CatchUpLooks);
+    platform::Visibility::CatchUpWhenDrawn(*this, kSkippedWheelModels, drawnShape_->worldBounds(),
+                                           drawnShape_->layers(), &CatchUpLooks);
   }
-  skipped.parts |= part;
-  if (part == kSkippedWheelModels) skipped.wheelModelsStale = true;
+  skipped.parts |= kSkippedWheelModels;
+  skipped.wheelModelsStale = true;
   return true;
 }
 
-void MVT_CarController::CatchUpLooks(platform::Component& owner, int /*part*/) {
+bool MVT_CarController::SkipsFlares(const platform::Vector3& eye) {
+  if (platform::Visibility::FrameDrawn()) return false;
+  SkippedLooks& skipped = *skippedLooks_;
+  const std::uint64_t frame = platform::Time::frameCount() + 1;
+  if (skipped.frame != frame) {
+    skipped.frame = frame;
+    skipped.parts = 0;
+  }
+  if ((skipped.parts & kSkippedFlares) == 0)
+    platform::Visibility::CatchUpWhenFrameDrawn(*this, kSkippedFlares, &CatchUpLooks);
+  skipped.parts |= kSkippedFlares;
+  skipped.eye = eye;
+  return true;
+}
+
+void MVT_CarController::CatchUpLooks(platform::Component& owner, int part) {
   MVT_CarController& car = static_cast<MVT_CarController&>(owner);
   SkippedLooks& skipped = *car.skippedLooks_;
-  const unsigned parts = skipped.parts;
-  skipped.parts = 0;
+  const auto which = static_cast<unsigned>(part);
+  if ((skipped.parts & which) == 0) return;  // already caught up this frame
+  skipped.parts &= ~which;
+  if (which == kSkippedWheelModels) car.PlaceWheelModels();
+  if (which == kSkippedFlares) car.SetFlares(skipped.eye);
+}
+
+void MVT_CarController::CatchUpSkippedLooks() {
+  SkippedLooks& skipped = *skippedLooks_;
+  if (skipped.frame != platform::Time::frameCount() + 1) skipped.parts = 0;
   // In the order the frame's work runs them.
-  if ((parts & kSkippedWheelModels) != 0) car.PlaceWheelModels();
-  if ((parts & kSkippedFlares) != 0) car.SetFlares(skipped.eye);
+  if (skipped.wheelModelsStale) PlaceWheelModels();
+  if ((skipped.parts & kSkippedFlares) != 0) SetFlares(skipped.eye);
+  skipped.parts = 0;
 }
 
 void MVT_CarController::SetFlares(const platform::Vector3& eye) {
@@ -521,9 +545,9 @@ void MVT_CarController::Lamps() {
     return;
   }
   const bool blinkLit = indicatorTimer < 0.5f;
-  // The flares only feed pictures: they are set for a car a camera draws,
-  // for the main camera where it stands now, and otherwise left to the
-  // frame's catch-up. Asked at the first lamp with a flare.
+  // The flares only feed pictures: they are set for the main camera where it
+  // stands now in a frame that is drawn, and otherwise left to the frame's
+  // catch-up. Asked at the first lamp with a flare.
   const platform::Camera* camera = platform::Camera::main();
   const platform::Vector3 eye = camera != nullptr ? camera->transform().position() : platform::Vector3();
   enum class Flares { Unasked, Set, Skipped } flares = Flares::Unasked;
@@ -554,10 +578,7 @@ void MVT_CarController::Lamps() {
     }
     Lighting(lamp, target, lamp.smoothness);
     if (flare == nullptr || camera == nullptr) continue;
-    if (flares == Flares::Unasked) {
-      flares = SkipsLooks(kSkippedFlares) ? Flares::Skipped : Flares::Set;
-      if (flares == Flares::Skipped) skippedLooks_->eye = eye;
-    }
+    if (flares == Flares::Unasked) flares = SkipsFlares(eye) ? Flares::Skipped : Flares::Set;
     if (flares == Flares::Set) SetFlare(*light, *flare, lamp.flareIntensity, eye);
   }
   indicatorTimer += platform::Time::deltaTime();
@@ -642,6 +663,9 @@ void MVT_CarController::Optimization() {
   if (camera == nullptr) return;
   const bool near =
       platform::Vector3::Distance(transform().position(), camera->transform().position()) <= distanceForLOD;
+  // The wheel models and flares stop following here; a car whose looks were
+  // skipped gets them as this frame's work left them.
+  if (!near && (wheelAligning || lighting)) CatchUpSkippedLooks();
   wheelAligning = lighting = sounding = near;
 }
 
@@ -749,6 +773,8 @@ void MVT_CarController::Others() {
     m_checkUpsideDown += dt;
     if (m_checkUpsideDown >= 3.0f) {
       m_checkUpsideDown = 0.0f;
+      // The frame's looks were worked out for the pose before the reset.
+      CatchUpSkippedLooks();
       const platform::Vector3 forward = transform().forward();
       transform().SetRotation(platform::Quaternion::identity());
       transform().SetForward(forward);

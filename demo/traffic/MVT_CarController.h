@@ -377,10 +377,19 @@ class MVT_CarController : public MVT_Core {
     bool wheelModelsStale = false;  // the wheel models were not placed since a skip
     platform::Vector3 eye;    // the main camera's position the flares were skipped for, m
   };
-  // True when no camera draws the car this frame; `part` is then kept for
-  // the frame's catch-up (one per car and frame).
-  bool SkipsLooks(unsigned part);
+  // True when no camera draws the car this frame; the wheel models are then
+  // kept for the frame's catch-up (one per car and frame).
+  bool SkipsWheelModels();
+  // True when the frame is not drawn at all: flares are drawn over every
+  // view, whatever a camera's layers and depth range, so they wait only for
+  // a frame nothing draws; they are then kept for a catch-up in a frame
+  // drawn after all.
+  bool SkipsFlares(const platform::Vector3& eye);
   static void CatchUpLooks(platform::Component& owner, int part);
+  // Does now what the frame's catch-up would, for a car whose looks stop
+  // being updated (its detail gate closing) or whose pose is about to jump
+  // (the upside-down reset), so they hold what a never-skipped car shows.
+  void CatchUpSkippedLooks();
   void PlaceWheelModels();
   // Sets every lamp's flare for a camera at `eye`.
   void SetFlares(const platform::Vector3& eye);

@@ -27,6 +27,7 @@ struct VisibilityCatchUpEntry {
   Bounds bounds;
   std::uint32_t mask = 0;
   Visibility::CatchUp catchUp = nullptr;
+  bool anyView = false;  // runs in any drawn frame, whatever the cameras see
 };
 
 struct VisibilityState {
@@ -111,6 +112,11 @@ void Visibility::CatchUpWhenDrawn(Component& owner, int part, const Bounds& worl
   VisibilityShared().entries.push_back({Ref<Component>(&owner), part, worldBounds, layerMask, catchUp});
 }
 
+void Visibility::CatchUpWhenFrameDrawn(Component& owner, int part, CatchUp catchUp) {
+  if (catchUp == nullptr) return;
+  VisibilityShared().entries.push_back({Ref<Component>(&owner), part, Bounds(), 0, catchUp, true});
+}
+
 void Visibility::CatchUpBeforeDraw() {
   VisibilityState& s = VisibilityShared();
   if (s.entries.empty()) return;
@@ -120,7 +126,7 @@ void Visibility::CatchUpBeforeDraw() {
   for (VisibilityCatchUpEntry& entry : s.running) {
     Component* owner = entry.owner.get();
     if (owner == nullptr) continue;
-    if (!CameraSees(entry.bounds, entry.mask)) {
+    if (!entry.anyView && !CameraSees(entry.bounds, entry.mask)) {
       s.entries.push_back(entry);
       continue;
     }

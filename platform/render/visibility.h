@@ -52,6 +52,10 @@ class Visibility {
   // Keeps a catch-up for work skipped because nothing drew `worldBounds`.
   static void CatchUpWhenDrawn(Component& owner, int part, const Bounds& worldBounds, std::uint32_t layerMask,
                                CatchUp catchUp);
+  // Keeps a catch-up for work skipped because the frame was not to be drawn
+  // (FrameDrawn false), run whenever the frame is drawn after all, whatever
+  // the cameras see: for pictures drawn over every view, such as flares.
+  static void CatchUpWhenFrameDrawn(Component& owner, int part, CatchUp catchUp);
   // A picture is about to be drawn: calls, in the order kept, every kept
   // catch-up whose owner still lives and whose box a camera now draws, and
   // forgets it. An exception escaping one is logged with its owner and the

@@ -51,6 +51,8 @@ enum class Away {
 // whether or not it is drawn (lamps, glasses, body).
 struct Looks {
   Picture shown;
+  Picture flares;  // the flares alone (also in `shown`)
+  Picture poses;   // the wheel models alone (also in `shown`)
   Picture lit;
 };
 
@@ -62,12 +64,14 @@ Looks Take(MVT_CarController& car) {
     const Quaternion q = wheel.wheelModel->localRotation();
     const float pose[7] = {at.x, at.y, at.z, q.x, q.y, q.z, q.w};
     p.shown.Add("pose of " + wheel.wheelModel->gameObject().name(), pose, 7);
+    p.poses.Add("pose of " + wheel.wheelModel->gameObject().name(), pose, 7);
   }
   for (const MVT_CarController::Lights& lamp : car.lights) {
     const std::string name = lamp.light->gameObject().name();
     if (const platform::LensFlareComponent* flare = lamp.flare.get()) {
       const float f[2] = {flare->intensity, flare->attenuationByLightShape ? 1.0f : 0.0f};
       p.shown.Add("flare of " + name, f, 2);
+      p.flares.Add("flare of " + name, f, 2);
     }
     const float intensity = lamp.light->intensity();
     p.lit.Add("light of " + name, &intensity, 1);
@@ -97,7 +101,14 @@ class MvtCarCullingTest : public traffic_test::TrafficTest {
   // away as `mode` says;
   // `crash` crashes it as the camera looks away (hazards and full brake).
   // `undrawn` keeps the frames away from being drawn at all instead.
-  Drove Drive(Away mode, bool crash, bool undrawn = false) {
+  // `then` adds what happens while the camera is away.
+  enum class Then {
+    Nothing,
+    MaskedOut,   // the camera keeps looking but stops drawing the car's layers
+    GateCloses,  // halfway, the car's detail gate closes and stays closed
+    Righted,     // the car is upside down and gets righted as the camera turns back
+  };
+  Drove Drive(Away mode, bool crash, bool undrawn = false, Then then = Then::Nothing) {
     Fresh();
     Ground();
     StraightLane(0.0f);
@@ -129,8 +140,21 @@ class MvtCarCullingTest : public traffic_test::TrafficTest {
     if (crash) car->crashed = true;
     aim->away = mode != Away::Never;
     if (undrawn) platform::Visibility::SetFrameDrawing(platform::FrameDrawing::Never);
-    for (int i = 0; i < kAwayFrames; ++i) frame();
+    platform::Camera* camera = eye->GetComponent<platform::Camera>();
+    const std::int32_t mask = camera->cullingMask();
+    if (then == Then::MaskedOut) camera->SetCullingMask(mask & ~(1 << car->gameObject().layer()));
+    for (int i = 0; i < kAwayFrames; ++i) {
+      if (i == kAwayFrames / 2 && then == Then::GateCloses) car->distanceForLOD = 0.0f;
+      if (i == kAwayFrames - 1 && then == Then::Righted) {
+        // On its roof, due to be righted in the frame the camera turns back.
+        car->checkUpsideDown = true;
+        car->m_checkUpsideDown = 3.0f - 1.5f * platform::Time::deltaTime();
+        car->Rigid()->SetRotation(Quaternion::Euler(0.0f, 0.0f, 180.0f));
+      }
+      frame();
+    }
     run.away = Take(*car);
+    camera->SetCullingMask(mask);
     run.keptCatchUps = platform::Visibility::pendingCatchUps();
     aim->away = false;
     platform::Visibility::SetFrameDrawing(platform::FrameDrawing::EveryFrame);
@@ -170,7 +194,7 @@ TEST_F(MvtCarCullingTest, ACarShownAgainLooksExactlyLikeItsNeverSkippedTwin) {
     // first frame away still drew the car, the frame back did not, and its
     // catch-up made up for it before the frame was drawn.
     EXPECT_EQ(run.drawnFrames, c.drawnFrames);
-    EXPECT_EQ(run.keptCatchUps, 1) << "one catch-up for the car's wheel models and flares";
+    EXPECT_EQ(run.keptCatchUps, 1) << "one catch-up, for the car's wheel models: its flares are set in a drawn frame";
     EXPECT_NE(FirstDifference(run.away.shown, twin.away.shown), "") << "the wheel models and flares waited";
     EXPECT_EQ(FirstDifference(run.away.lit, twin.away.lit), "") << "the lamps and the body ran on";
     EXPECT_EQ(FirstDifference(run.back.shown, twin.back.shown), "");
@@ -180,6 +204,40 @@ TEST_F(MvtCarCullingTest, ACarShownAgainLooksExactlyLikeItsNeverSkippedTwin) {
   }
   // The crashed car's lamps did change while skipped.
   EXPECT_NE(FirstDifference(twins[1].away.lit, twins[0].away.lit), "");
+}
+
+// Flares are drawn over every view whatever a camera's layers, so only an
+// undrawn frame holds them back; looks that stop being updated (the detail
+// gate closing) or whose pose jumps (the upside-down reset) hold what the
+// never-skipped twin shows.
+TEST_F(MvtCarCullingTest, SkippedLooksHoldTheTwinsWhenTheCarsLayersAreNotDrawnItsGateClosesOrItIsRighted) {
+  struct Case {
+    const char* what;
+    Then then;
+  };
+  const Case cases[] = {
+      {"the camera stops drawing the car's layers", Then::MaskedOut},
+      {"the detail gate closes while the car is not drawn", Then::GateCloses},
+      {"the car is righted while not drawn", Then::Righted},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const bool masked = c.then == Then::MaskedOut;
+    const Drove twin = Drive(Away::Never, false, false, masked ? Then::Nothing : c.then);
+    const Away away = masked ? Away::Never : c.then == Then::Righted ? Away::BackLate : Away::BackEarly;
+    const Drove run = Drive(away, false, false, c.then);
+    if (masked) {
+      EXPECT_EQ(run.drawnFrames, kShownFrames) << "the car itself was not drawn";
+      EXPECT_EQ(FirstDifference(run.away.flares, twin.away.flares), "") << "its flares still were";
+      EXPECT_NE(FirstDifference(run.away.poses, twin.away.poses), "");
+    } else {
+      EXPECT_NE(FirstDifference(twin.away.shown, twin.before.shown), "");
+    }
+    EXPECT_EQ(FirstDifference(run.away.lit, twin.away.lit), "");
+    EXPECT_EQ(FirstDifference(run.back.shown, twin.back.shown), "");
+    EXPECT_EQ(FirstDifference(run.later.shown, twin.later.shown), "");
+    EXPECT_EQ(FirstDifference(run.later.lit, twin.later.lit), "");
+  }
 }
 
 TEST_F(MvtCarCullingTest, WithoutPicturesTheWheelModelsAndFlaresWaitButTheLampsLight) {
