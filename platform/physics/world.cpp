@@ -3,6 +3,7 @@
 // drag and velocity-limit integration, and the pair filters.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btCompoundCompoundCollisionAlgorithm.h>
@@ -129,16 +130,6 @@ bool ChildPairAllowed(const btCollisionShape* s0, const btCollisionShape* s1) {
   return a->world->PairAllowed(*a, *b);
 }
 
-// The dispatcher with its list of contact manifolds sized at once for every
-// manifold of the configuration's pool, so contacts that form mid-drive, as
-// many at a time as the pool holds, never grow the list.
-class SizedDispatcher final : public btCollisionDispatcher {
- public:
-  explicit SizedDispatcher(btDefaultCollisionConfiguration& configuration) : btCollisionDispatcher(&configuration) {
-    m_manifoldsPtr.reserve(btDefaultCollisionConstructionInfo().m_defaultMaxPersistentManifoldPoolSize);
-  }
-};
-
 // The share of a contact's overlap the solve removes in this step: for two
 // dynamic bodies overlapping deeper than the setting's depth (and than the
 // solver's position-only depth, so no contact is given speed), the ordinary
@@ -253,6 +244,65 @@ btTransform InObject(const ColliderRec& c) {
 }  // namespace
 
 // ---------------------------------------------------------------------------
+// Manifolds by object
+
+ManifoldDispatcher::ManifoldDispatcher(btDefaultCollisionConfiguration& configuration)
+    : btCollisionDispatcher(&configuration) {
+  const int pool = btDefaultCollisionConstructionInfo().m_defaultMaxPersistentManifoldPoolSize;
+  m_manifoldsPtr.reserve(pool);
+  index_.reserve(2 * static_cast<std::size_t>(pool));
+}
+
+btPersistentManifold* ManifoldDispatcher::getNewManifold(const btCollisionObject* b0, const btCollisionObject* b1) {
+  indexed_ = false;
+  return btCollisionDispatcher::getNewManifold(b0, b1);
+}
+
+void ManifoldDispatcher::releaseManifold(btPersistentManifold* manifold) {
+  if (indexed_) {
+    Unindex(manifold->getBody0(), manifold);
+    if (manifold->getBody1() != manifold->getBody0()) Unindex(manifold->getBody1(), manifold);
+  }
+  btCollisionDispatcher::releaseManifold(manifold);
+}
+
+void ManifoldDispatcher::BuildIndex() {
+  index_.clear();
+  const int n = getNumManifolds();
+  for (int i = 0; i < n; ++i) {
+    btPersistentManifold* m = getManifoldByIndexInternal(i);
+    index_.push_back({m->getBody0(), m});
+    if (m->getBody1() != m->getBody0()) index_.push_back({m->getBody1(), m});
+  }
+  std::sort(index_.begin(), index_.end(), [](const Entry& a, const Entry& b) {
+    return std::less<const btCollisionObject*>{}(a.object, b.object);
+  });
+  indexed_ = true;
+}
+
+std::pair<std::vector<ManifoldDispatcher::Entry>::iterator, std::vector<ManifoldDispatcher::Entry>::iterator>
+ManifoldDispatcher::RangeOf(const btCollisionObject* object) {
+  const std::less<const btCollisionObject*> before;
+  auto lo = std::lower_bound(index_.begin(), index_.end(), object,
+                             [&](const Entry& e, const btCollisionObject* o) { return before(e.object, o); });
+  auto hi = lo;
+  while (hi != index_.end() && hi->object == object) ++hi;
+  return {lo, hi};
+}
+
+void ManifoldDispatcher::Unindex(const btCollisionObject* object, const btPersistentManifold* manifold) {
+  auto [i, end] = RangeOf(object);
+  for (; i != end; ++i)
+    if (i->manifold == manifold) {
+      index_.erase(i);
+      return;
+    }
+  // A manifold whose objects were changed after it was made: look again from
+  // scratch when next asked.
+  indexed_ = false;
+}
+
+// ---------------------------------------------------------------------------
 // Records
 
 Vector3 ShapeGeometry::SegmentA() const {
@@ -289,7 +339,7 @@ void BodyRec::ObjectFromBodyWorld(const btTransform& t, Vector3& p, Quaternion& 
 WorldImpl::WorldImpl(PhysicsWorld& world) : owner(world) {
   SetUpBulletOnce();
   configuration = std::make_unique<btDefaultCollisionConfiguration>();
-  dispatcher = std::make_unique<SizedDispatcher>(*configuration);
+  dispatcher = std::make_unique<ManifoldDispatcher>(*configuration);
   broadphase = std::make_unique<btDbvtBroadphase>();
   solver = std::make_unique<DepenetratingSolver>(*this);
   dynamics = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(),
@@ -1074,16 +1124,14 @@ void WorldImpl::RemoveFromBullet(ColliderRec& rec) {
 
 void WorldImpl::WakeTouching(const btCollisionObject* object) {
   if (object == nullptr) return;
-  const int n = dispatcher->getNumManifolds();
-  for (int i = 0; i < n; ++i) {
-    btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
+  dispatcher->ForEachManifoldOf(object, [object](btPersistentManifold* m) {
     const btCollisionObject* other = m->getBody0() == object   ? m->getBody1()
                                      : m->getBody1() == object ? m->getBody0()
                                                                : nullptr;
-    if (other == nullptr) continue;
+    if (other == nullptr) return;
     if (btRigidBody* body = const_cast<btRigidBody*>(btRigidBody::upcast(other)); body != nullptr && !body->isStaticOrKinematicObject())
       body->activate(true);
-  }
+  });
 }
 
 void WorldImpl::Wake(BodyRec& rec) {

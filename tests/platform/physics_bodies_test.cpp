@@ -414,6 +414,46 @@ TEST_F(PhysicsBodies, MovingAStaticColliderWakesWhatRestsOnIt) {
   EXPECT_NEAR(hit.point.y, -1.0f, 1e-5f);
 }
 
+// A collider of no body that moves or leaves wakes the sleeping bodies it
+// touches (a wall beside one, a trigger around one) and no other sleeper.
+TEST_F(PhysicsBodies, AMovedOrRemovedColliderWakesOnlyTheSleepersItTouches) {
+  enum class Change { Move, Disable };
+  struct Case {
+    const char* name;
+    bool trigger;
+    Change change;
+  };
+  const Case cases[] = {
+      {"wall moved", false, Change::Move},
+      {"trigger moved", true, Change::Move},
+      {"wall disabled", false, Change::Disable},
+      {"trigger disabled", true, Change::Disable},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fresh();
+    BoxGround();
+    GameObject* other = GameObject::Create("Other");
+    auto* box = other->AddComponent<BoxCollider>();
+    box->SetIsTrigger(c.trigger);
+    // The wall stands against the toucher's side; the trigger holds it.
+    box->SetSize(c.trigger ? Vector3(2, 2, 2) : Vector3(1, 1, 1));
+    other->transform().SetPosition(c.trigger ? Vector3(0, 0.5f, 0) : Vector3(1, 0.5f, 0));
+    Rigidbody* toucher = Body(Kind::Box, {0, 0.5f, 0}, "Toucher");
+    Rigidbody* elsewhere = Body(Kind::Box, {10, 0.5f, 0}, "Elsewhere");
+    Steps(150);
+    ASSERT_TRUE(toucher->IsSleeping());
+    ASSERT_TRUE(elsewhere->IsSleeping());
+    if (c.change == Change::Move)
+      other->transform().SetPosition(other->transform().position() + Vector3(0.001f, 0, 0));
+    else
+      box->SetEnabled(false);
+    Steps(1);
+    EXPECT_FALSE(toucher->IsSleeping());
+    EXPECT_TRUE(elsewhere->IsSleeping());
+  }
+}
+
 TEST_F(PhysicsBodies, ContinuousDetectionStopsAFastBodyTunnelling) {
   for (CollisionDetectionMode mode : {CollisionDetectionMode::Discrete, CollisionDetectionMode::Continuous}) {
     Fresh();

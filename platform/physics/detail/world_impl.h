@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "vexa/platform/jobs/jobs.h"
@@ -354,6 +355,41 @@ bool ResizeBoxInPlace(ColliderRec& rec, const Vector3& lossyScale);
 // ---------------------------------------------------------------------------
 // The world
 
+// The dispatcher of the world's contact manifolds. Its list of manifolds is
+// sized at once for every manifold of the configuration's pool, so contacts
+// that form mid-drive, as many at a time as the pool holds, never grow it.
+// It also answers which manifolds name a given collision object, from an
+// index sorted by object that is built when first asked after a manifold was
+// made and kept up to date as manifolds are released, so waking what touches
+// one object visits that object's manifolds, not every manifold in the world.
+class ManifoldDispatcher final : public btCollisionDispatcher {
+ public:
+  explicit ManifoldDispatcher(btDefaultCollisionConfiguration& configuration);
+
+  btPersistentManifold* getNewManifold(const btCollisionObject* b0, const btCollisionObject* b1) override;
+  void releaseManifold(btPersistentManifold* manifold) override;
+
+  // Calls visit(manifold) for each manifold built with `object` as one of its
+  // two objects.
+  template <typename Visit>
+  void ForEachManifoldOf(const btCollisionObject* object, Visit&& visit) {
+    if (!indexed_) BuildIndex();
+    for (auto [i, end] = RangeOf(object); i != end; ++i) visit(i->manifold);
+  }
+
+ private:
+  struct Entry {
+    const btCollisionObject* object;
+    btPersistentManifold* manifold;
+  };
+  void BuildIndex();
+  void Unindex(const btCollisionObject* object, const btPersistentManifold* manifold);
+  std::pair<std::vector<Entry>::iterator, std::vector<Entry>::iterator> RangeOf(const btCollisionObject* object);
+
+  std::vector<Entry> index_;  // two entries per manifold, sorted by object
+  bool indexed_ = false;      // index_ names exactly the live manifolds
+};
+
 class WorldImpl {
  public:
   explicit WorldImpl(PhysicsWorld& owner);
@@ -442,7 +478,7 @@ class WorldImpl {
 
   PhysicsWorld& owner;
   std::unique_ptr<btDefaultCollisionConfiguration> configuration;
-  std::unique_ptr<btCollisionDispatcher> dispatcher;
+  std::unique_ptr<ManifoldDispatcher> dispatcher;
   std::unique_ptr<btDbvtBroadphase> broadphase;
   std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
   std::unique_ptr<btDiscreteDynamicsWorld> dynamics;
