@@ -325,6 +325,8 @@ void MVT_CarController::Update() {
 
 void MVT_CarController::FixedUpdate() {
   if (!woke_) return;
+  // Taken once for the step: nothing in it changes the car's structure or
+  // retargets its references, and what is destroyed is freed after it.
   const StepParts& parts = Parts();
   if (platform::Rigidbody* body = parts.rigid != nullptr ? parts.rigid : Rigid())
     currentSpeed = body->velocity().magnitude() * 3.6f;
@@ -481,16 +483,22 @@ void MVT_CarController::EnsureWheelModelsPlaced() {
 
 bool MVT_CarController::Drawn() { return drawnShape_->Drawn(gameObject()); }
 
-bool MVT_CarController::SkipsWheelModels() {
-  if (Drawn()) return false;
+MVT_CarController::SkippedLooks& MVT_CarController::SkippedThisFrame() {
   SkippedLooks& skipped = *skippedLooks_;
   const std::uint64_t frame = platform::Time::frameCount() + 1;
   if (skipped.frame != frame) {
     skipped.frame = frame;
     skipped.parts = 0;
+  }
+  return skipped;
+}
+
+bool MVT_CarController::SkipsWheelModels() {
+  if (Drawn()) return false;
+  SkippedLooks& skipped = SkippedThisFrame();
+  if ((skipped.parts & kSkippedWheelModels) == 0)
     platform::Visibility::CatchUpWhenDrawn(*this, kSkippedWheelModels, drawnShape_->worldBounds(),
                                            drawnShape_->layers(), &CatchUpLooks);
-  }
   skipped.parts |= kSkippedWheelModels;
   skipped.wheelModelsStale = true;
   return true;
@@ -498,12 +506,7 @@ bool MVT_CarController::SkipsWheelModels() {
 
 bool MVT_CarController::SkipsFlares(const platform::Vector3& eye) {
   if (platform::Visibility::FrameDrawn()) return false;
-  SkippedLooks& skipped = *skippedLooks_;
-  const std::uint64_t frame = platform::Time::frameCount() + 1;
-  if (skipped.frame != frame) {
-    skipped.frame = frame;
-    skipped.parts = 0;
-  }
+  SkippedLooks& skipped = SkippedThisFrame();
   if ((skipped.parts & kSkippedFlares) == 0)
     platform::Visibility::CatchUpWhenFrameDrawn(*this, kSkippedFlares, &CatchUpLooks);
   skipped.parts |= kSkippedFlares;
@@ -522,8 +525,7 @@ void MVT_CarController::CatchUpLooks(platform::Component& owner, int part) {
 }
 
 void MVT_CarController::CatchUpSkippedLooks() {
-  SkippedLooks& skipped = *skippedLooks_;
-  if (skipped.frame != platform::Time::frameCount() + 1) skipped.parts = 0;
+  SkippedLooks& skipped = SkippedThisFrame();
   // In the order the frame's work runs them.
   if (skipped.wheelModelsStale) PlaceWheelModels();
   if ((skipped.parts & kSkippedFlares) != 0) SetFlares(skipped.eye);
@@ -813,7 +815,7 @@ void MVT_CarController::Brake() {
 }
 
 void MVT_CarController::Steering() {
-  const StepParts& parts = Parts();
+  const StepParts& parts = *parts_;
   const platform::Transform* nav = parts.navigator != nullptr ? parts.navigator : navigator_.get();
   if (nav == nullptr || platform::Quaternion::Dot(nav->localRotation(), platform::Quaternion::identity()) > 0.999999f) {
     steerInputRaw = 0.0f;
@@ -839,7 +841,7 @@ void MVT_CarController::Engine() {
   int driven = 0;
   float rpmSum = 0.0f;
   float radiusSum = 0.0f;
-  const StepParts& parts = Parts();
+  const StepParts& parts = *parts_;
   for (std::size_t i = 0; i < wheels.size(); ++i) {
     const Wheel& wheel = wheels[i];
     const platform::WheelCollider* collider = StepWheel(parts, i);
@@ -929,7 +931,7 @@ void MVT_CarController::ApplyWheels() {
                                 std::clamp(currentGear, 0, static_cast<int>(gearRatios.size()) - 1))]) *
       static_cast<float>(direction);
   const bool pulling = targetWheelSpeedForCurrentGear > wheelRPM2Speed * 0.5f;
-  const StepParts& parts = Parts();
+  const StepParts& parts = *parts_;
   for (std::size_t i = 0; i < wheels.size(); ++i) {
     const Wheel& wheel = wheels[i];
     platform::WheelCollider* collider = StepWheel(parts, i);

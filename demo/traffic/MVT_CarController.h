@@ -377,6 +377,8 @@ class MVT_CarController : public MVT_Core {
     bool wheelModelsStale = false;  // the wheel models were not placed since a skip
     platform::Vector3 eye;    // the main camera's position the flares were skipped for, m
   };
+  // The record of this frame's skips, cleared when a new frame begins.
+  SkippedLooks& SkippedThisFrame();
   // True when no camera draws the car this frame; the wheel models are then
   // kept for the frame's catch-up (one per car and frame).
   bool SkipsWheelModels();
@@ -410,7 +412,8 @@ class MVT_CarController : public MVT_Core {
     std::vector<platform::ObjectId> wheelIds;
     std::vector<platform::WheelCollider*> wheelColliders;
   };
-  // The step's parts, taken again when they may have changed.
+  // The step's parts, taken again when they may have changed; the physics
+  // step takes them once and its stages read `parts_`.
   const StepParts& Parts();
   // The wheel collider of wheels[i] (i within Parts().wheelColliders).
   platform::WheelCollider* StepWheel(const StepParts& parts, std::size_t i) const;
