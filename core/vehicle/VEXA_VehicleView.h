@@ -26,7 +26,7 @@
 
 namespace platform {
 class Component;
-class Matrix4x4;
+struct Matrix4x4;
 }  // namespace platform
 
 namespace QuorvaneGames {

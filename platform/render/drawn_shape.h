@@ -25,7 +25,7 @@ namespace platform {
 
 class Component;
 class GameObject;
-class Matrix4x4;
+struct Matrix4x4;
 class Renderer;
 
 class DrawnShape {
