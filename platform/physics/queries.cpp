@@ -385,8 +385,9 @@ bool QueryEngine::Accept(const ColliderRec& rec, const QueryFilter& filter) cons
 bool Accepts(const ColliderRec& rec, const QueryFilter& filter) {
   if (!rec.Queryable()) return false;
   if (rec.trigger && !filter.hitTriggers) return false;
-  const int layer = rec.collider->gameObject().layer();
-  if ((filter.layerMask & (1 << layer)) == 0) return false;
+  // A mask of every layer takes any object's layer (always 0..31) without
+  // reaching for the object.
+  if (filter.layerMask != -1 && (filter.layerMask & (1 << rec.collider->gameObject().layer())) == 0) return false;
   // The collider's own mask, read as it is now, like its object's layer.
   return filter.forLayer < 0 || !rec.collider->excludeLayers().Contains(filter.forLayer);
 }

@@ -800,13 +800,19 @@ void WorldImpl::WalkMovedPoses() {
     const GameObject& g = t->gameObject();
     for (std::size_t i = 0; i < g.componentCount(); ++i) {
       Component* component = g.GetComponentAtIndex(i);
-      if (auto* rb = dynamic_cast<Rigidbody*>(component)) {
+      if (component == nullptr) continue;
+      // The type descriptions' chain of bases, cheaper than a dynamic cast
+      // for the many components a moved object carries that are neither.
+      const TypeInfo& type = component->GetType();
+      if (type.IsA(Rigidbody::StaticType())) {
+        auto* rb = static_cast<Rigidbody*>(component);
         BodyRec* rec = rb->rec_.get();
         if (rec != nullptr && rec->world == this && movedBodies_.size() < movedBodies_.capacity())
           movedBodies_.push_back(rec);
         else if (rec != nullptr && rec->world == this)
           poseWalkPending_ = true;
-      } else if (auto* collider = dynamic_cast<Collider*>(component)) {
+      } else if (type.IsA(Collider::StaticType())) {
+        auto* collider = static_cast<Collider*>(component);
         ColliderRec* rec = collider->rec_.get();
         if (rec != nullptr && rec->world == this && movedColliders_.size() < movedColliders_.capacity())
           movedColliders_.push_back(rec);

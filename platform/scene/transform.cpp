@@ -40,6 +40,8 @@ void Transform::MarkSubtreeStale() {
   c.stale = true;
   c.version = ++poseVersions_;
   if (move_->list != 0 && !move_->queued) AppendToMoveList();
+  if (!c.childFresh) return;
+  c.childFresh = false;
   const GameObject& g = gameObject();
   for (std::size_t i = 0; i < g.childCount(); ++i) g.child(i)->transform().MarkSubtreeStale();
 }
@@ -51,7 +53,10 @@ bool Transform::RefreshWorldPose() const {
   // transforms at the same time.
   if (Jobs::InsideJob() || !Debug::IsMainThread()) return false;
   const Transform* parent = ParentOf(*this);
-  if (parent != nullptr) parent->RefreshWorldPose();
+  if (parent != nullptr) {
+    parent->RefreshWorldPose();
+    parent->cache_->childFresh = true;
+  }
   c.position = PositionUnder(parent);
   c.rotation = RotationUnder(parent);
   c.scale = parent != nullptr ? Vector3::Scale(parent->lossyScale(), localScale_) : localScale_;

@@ -193,6 +193,10 @@ class Transform final : public Component {
     Quaternion rotation = Quaternion::identity();
     Vector3 scale = Vector3::one();
     bool stale = true;
+    // Set when a child refreshes, cleared when this one marks its children:
+    // while it is clear every child is stale, so marking them again would
+    // change nothing and the walk over them is skipped.
+    bool childFresh = false;
     std::uint64_t version = 0;  // from poseVersions_ when filled or marked; 0 before
   };
   static inline std::uint64_t poseVersions_ = 0;

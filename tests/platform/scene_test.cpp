@@ -398,6 +398,12 @@ TEST_F(SceneTest, CachedWorldPosesKeepTheBitsOfTheWalkThroughEveryChange) {
          (void)mid->transform().position();
          root->transform().SetLocalRotation(Quaternion::Euler(-17, 23, 41));
        }},
+      {"the root moved, the leaf read through the middle, the root moved again",
+       [&] {
+         root->transform().SetLocalPosition({0.8f, -1.4f, 2.2f});
+         (void)leaf->transform().position();
+         root->transform().SetLocalPosition({-3.1f, 0.2f, 5.7f});
+       }},
       {"the leaf moved, then its unread parent",
        [&] {
          leaf->transform().SetLocalPosition({0.2f, 0.4f, 0.8f});
