@@ -24,8 +24,8 @@
 // frame; "looks_us/car" is that per car-frame and "looks_allocs/frame" must be
 // 0. A benchmark has no renderer, so it runs with no frame drawn
 // (FrameDrawing::Never, said in its label): no camera draws a car, the
-// picture-only part of the looks (placing the wheel models, setting the
-// flares) waits for a catch-up that never comes, and what is timed is what
+// picture-only part of the looks (placing the wheel models, writing the
+// lamps' glasses, setting the flares) waits for a catch-up that never comes, and what is timed is what
 // every car pays whether or not it is seen; "drawn" counts the cars a camera
 // drew in the last frame (0).
 //

@@ -293,6 +293,8 @@ void MVT_CarController::OnEnable() {
 
 void MVT_CarController::OnDisable() {
   if (!woke_) return;
+  // A car that stops running keeps the glasses its last frames left.
+  WriteSkippedGlasses();
   OnTrafficDeSpawned.Invoke(this);
   ResetVehicle();
   outputEvent_OnDisable.Invoke(outputOnDisable);
@@ -460,7 +462,7 @@ void MVT_CarController::CheckCloserVehicles() {
 
 void MVT_CarController::WheelAlign() {
   if (!wheelAligning) return;
-  if (SkipsWheelModels()) return;
+  if (SkipsInView(kSkippedWheelModels)) return;
   PlaceWheelModels();
 }
 
@@ -493,14 +495,14 @@ MVT_CarController::SkippedLooks& MVT_CarController::SkippedThisFrame() {
   return skipped;
 }
 
-bool MVT_CarController::SkipsWheelModels() {
+bool MVT_CarController::SkipsInView(unsigned part) {
   if (Drawn()) return false;
   SkippedLooks& skipped = SkippedThisFrame();
-  if ((skipped.parts & kSkippedWheelModels) == 0)
-    platform::Visibility::CatchUpWhenDrawn(*this, kSkippedWheelModels, drawnShape_->worldBounds(),
+  if ((skipped.parts & kSkippedInView) == 0)
+    platform::Visibility::CatchUpWhenDrawn(*this, static_cast<int>(kSkippedInView), drawnShape_->worldBounds(),
                                            drawnShape_->layers(), &CatchUpLooks);
-  skipped.parts |= kSkippedWheelModels;
-  skipped.wheelModelsStale = true;
+  skipped.parts |= part;
+  if (part == kSkippedWheelModels) skipped.wheelModelsStale = true;
   return true;
 }
 
@@ -517,17 +519,19 @@ bool MVT_CarController::SkipsFlares(const platform::Vector3& eye) {
 void MVT_CarController::CatchUpLooks(platform::Component& owner, int part) {
   MVT_CarController& car = static_cast<MVT_CarController&>(owner);
   SkippedLooks& skipped = *car.skippedLooks_;
-  const auto which = static_cast<unsigned>(part);
-  if ((skipped.parts & which) == 0) return;  // already caught up this frame
-  skipped.parts &= ~which;
-  if (which == kSkippedWheelModels) car.PlaceWheelModels();
-  if (which == kSkippedFlares) car.SetFlares(skipped.eye);
+  const unsigned due = skipped.parts & static_cast<unsigned>(part);
+  if (due == 0) return;  // already caught up this frame
+  skipped.parts &= ~due;
+  if ((due & kSkippedWheelModels) != 0) car.PlaceWheelModels();
+  if ((due & kSkippedGlasses) != 0) car.WriteSkippedGlasses();
+  if ((due & kSkippedFlares) != 0) car.SetFlares(skipped.eye);
 }
 
 void MVT_CarController::CatchUpSkippedLooks() {
   SkippedLooks& skipped = SkippedThisFrame();
   // In the order the frame's work runs them.
   if (skipped.wheelModelsStale) PlaceWheelModels();
+  WriteSkippedGlasses();
   if ((skipped.parts & kSkippedFlares) != 0) SetFlares(skipped.eye);
   skipped.parts = 0;
 }
@@ -542,6 +546,8 @@ void MVT_CarController::SetFlares(const platform::Vector3& eye) {
 
 void MVT_CarController::Lamps() {
   if (!lighting) {
+    // The glasses keep what they last showed, writes still due included.
+    WriteSkippedGlasses();
     for (const Lights& lamp : lights)
       if (platform::Light* light = lamp.light.get()) light->SetIntensity(0.0f);
     return;
@@ -553,20 +559,33 @@ void MVT_CarController::Lamps() {
   const platform::Camera* camera = platform::Camera::main();
   const platform::Vector3 eye = camera != nullptr ? camera->transform().position() : platform::Vector3();
   enum class Flares { Unasked, Set, Skipped } flares = Flares::Unasked;
-  if (lampParts_->size() != lights.size()) lampParts_->resize(lights.size());
+  if (lampParts_->size() != lights.size()) {
+    WriteSkippedGlasses();
+    lampParts_->resize(lights.size());
+  }
+  GlassWrites& glasses = *glassWrites_;
   const std::uint64_t carVersion = gameObject().structureVersion();
+  // Every lamp reads and writes its light, wherever the light lies in
+  // memory: the kept lights are asked for together before the first is
+  // needed, so that a car's cache misses overlap rather than queue.
+  for (const LampParts& parts : *lampParts_)
+    if (const platform::Light* kept = parts.lightObject; kept != nullptr && parts.inCar && parts.version == carVersion)
+      for (std::size_t offset = 0; offset < sizeof(platform::Light); offset += 64)
+        __builtin_prefetch(reinterpret_cast<const char*>(kept) + offset, 1);
   for (std::size_t index = 0; index < lights.size(); ++index) {
     Lights& lamp = lights[index];
-    platform::Light* light = lamp.light.get();
-    if (light == nullptr) continue;
     // The light's older flare is removed (at the frame's end, so no lamp
     // after this one sees it differently) and, while the lamp has none, its
     // flare component is taken up. Both are found in one walk over the
     // light's components, kept until the structure below the car (or, for a
     // light elsewhere, on the light's own object) changes.
-    const LampParts& parts = FindLampParts(lamp.light.id(), *light, (*lampParts_)[index], carVersion);
+    LampParts& parts = (*lampParts_)[index];
+    platform::Light* light = KeptLight(lamp, parts, carVersion);
+    if (light == nullptr) continue;
     if (parts.legacy != nullptr) platform::Destroy(parts.legacy);
-    platform::LensFlareComponent* flare = lamp.flare.get();
+    // The flare found below the car is the lamp's own while the lamp names it.
+    platform::LensFlareComponent* flare =
+        parts.inCar && lamp.flare.id() == parts.flareId ? parts.flare : lamp.flare.get();
     if (flare == nullptr) {
       flare = parts.flare;
       lamp.flare = platform::Ref<platform::LensFlareComponent>(flare);
@@ -578,11 +597,30 @@ void MVT_CarController::Lamps() {
       case LightType::Indicator_R: target = (crashed || willTurnRight) && blinkLit ? lamp.intensity : 0.0f; break;
       case LightType::Headlight: target = isNight ? lamp.intensity : 0.0f; break;
     }
-    Lighting(lamp, target, lamp.smoothness);
+    FadeLight(*light, target, lamp.smoothness);
+    // The glass only feeds the picture of its renderer: for a glass below the
+    // car that no camera draws, the colour is kept and written by the
+    // frame's catch-up, when a camera turns onto the car after all.
+    GlassWrite& glass = parts.glass;
+    const platform::Color glow = light->color() * light->intensity();
+    const bool trusted = glass.skippable && glass.version == carVersion && glass.glass.id() == lamp.meshRenderer.id() &&
+                         glass.slot == lamp.materialIndex && glass.keyword == lamp.shaderKeyword;
+    if (trusted && SkipsInView(kSkippedGlasses)) {
+      if (glass.due == 0) ++glasses.skipped;
+      glass.value = glow;
+      glass.due = ++glasses.writes;
+    } else {
+      // Writes skipped before fell due before this one.
+      WriteSkippedGlasses();
+      WriteLampGlass(lamp, glow, &glass, trusted, carVersion);
+    }
     if (flare == nullptr || camera == nullptr) continue;
     if (flares == Flares::Unasked) flares = SkipsFlares(eye) ? Flares::Skipped : Flares::Set;
     if (flares == Flares::Set) SetFlare(*light, *flare, lamp.flareIntensity, eye);
   }
+  // Writes left due by earlier frames (of a lamp that wrote nothing since)
+  // wait for the car to be drawn as well.
+  if (glasses.skipped > 0 && !SkipsInView(kSkippedGlasses)) WriteSkippedGlasses();
   indicatorTimer += platform::Time::deltaTime();
   if (indicatorTimer > 1.0f) indicatorTimer = 0.0f;
 }
@@ -608,30 +646,96 @@ const MVT_CarController::LampParts& MVT_CarController::FindLampParts(platform::O
       if ((parts.legacy = dynamic_cast<platform::LensFlare*>(component)) != nullptr) continue;
     if (parts.flare == nullptr) parts.flare = dynamic_cast<platform::LensFlareComponent*>(component);
   }
+  parts.flareId = parts.flare != nullptr ? parts.flare->objectId() : platform::ObjectId{};
   return parts;
+}
+
+platform::Light* MVT_CarController::KeptLight(const Lights& lamp, LampParts& parts, std::uint64_t carVersion) {
+  // Freed or moved away, a light below the car changes the car's version.
+  if (parts.walked && parts.inCar && parts.light == lamp.light.id() && parts.version == carVersion)
+    return parts.lightObject;
+  platform::Light* light = lamp.light.get();
+  if (light == nullptr) return nullptr;
+  FindLampParts(lamp.light.id(), *light, parts, carVersion);
+  parts.lightObject = light;
+  return light;
+}
+
+void MVT_CarController::FadeLight(platform::Light& light, float targetIntensity, float smoothness) {
+  float intensity = platform::Mathf::Lerp(light.intensity(), targetIntensity,
+                                          platform::Mathf::Clamp01(platform::Time::deltaTime() * smoothness));
+  if (intensity < 0.05f) intensity = 0.0f;
+  light.SetIntensity(intensity);
 }
 
 void MVT_CarController::Lighting(Lights& lightSource, float targetIntensity, float smoothness) {
   platform::Light* light = lightSource.light.get();
   if (light == nullptr) return;
-  float intensity = platform::Mathf::Lerp(light->intensity(), targetIntensity,
-                                          platform::Mathf::Clamp01(platform::Time::deltaTime() * smoothness));
-  if (intensity < 0.05f) intensity = 0.0f;
-  light->SetIntensity(intensity);
-  platform::Renderer* glass = lightSource.meshRenderer.get();
-  if (glass == nullptr || glass->sharedMaterials.empty() || lightSource.shaderKeyword.empty()) return;
+  FadeLight(*light, targetIntensity, smoothness);
+  // Writes skipped before fell due before this one.
+  WriteSkippedGlasses();
+  WriteLampGlass(lightSource, light->color() * light->intensity(), nullptr, false, gameObject().structureVersion());
+}
+
+namespace {
+
+// The own copy of `slot` of a glass with materials (made on the renderer's
+// first ask), or nullptr.
+platform::Material* MvtGlassCopy(platform::Renderer* glass, int slot) {
+  if (glass == nullptr || glass->sharedMaterials.empty()) return nullptr;
   const std::vector<platform::Material*>& own = glass->materials();
-  const auto slot = static_cast<std::size_t>(lightSource.materialIndex);
-  if (lightSource.materialIndex < 0 || slot >= own.size() || own[slot] == nullptr) return;
+  const auto i = static_cast<std::size_t>(slot);
+  return slot >= 0 && i < own.size() ? own[i] : nullptr;
+}
+
+void MvtGlow(platform::Material& copy, int property, const platform::Color& value) {
+  copy.EnableKeyword("_EMISSION");
+  copy.SetColor(property, value);
+}
+
+}  // namespace
+
+void MVT_CarController::WriteLampGlass(const Lights& lamp, const platform::Color& value, GlassWrite* kept,
+                                       bool trusted, std::uint64_t carVersion) {
+  platform::Renderer* glass = lamp.meshRenderer.get();
+  if (lamp.shaderKeyword.empty()) glass = nullptr;
+  platform::Material* copy = MvtGlassCopy(glass, lamp.materialIndex);
+  if (copy == nullptr) {
+    if (kept != nullptr) kept->skippable = false;
+    return;
+  }
   // Lamps of a car mostly share one colour property: its id is kept for the
   // name last looked up, rather than looked up by name for every lamp.
   PropertyName& property = *glassProperty_;
-  if (property.id < 0 || property.name != lightSource.shaderKeyword) {
-    property.name = lightSource.shaderKeyword;
+  if (property.id < 0 || property.name != lamp.shaderKeyword) {
+    property.name = lamp.shaderKeyword;
     property.id = platform::Shader::PropertyToID(property.name);
   }
-  own[slot]->EnableKeyword("_EMISSION");
-  own[slot]->SetColor(property.id, light->color() * light->intensity());
+  MvtGlow(*copy, property.id, value);
+  if (kept == nullptr || trusted) return;
+  // Only a mesh renderer below the car lies in the shape the car asks about.
+  const platform::RendererKind kind = glass->kind();
+  kept->skippable = (kind == platform::RendererKind::Mesh || kind == platform::RendererKind::SkinnedMesh) &&
+                    glass->transform().IsChildOf(transform());
+  kept->glass = platform::Ref<platform::Renderer>(glass);
+  kept->slot = lamp.materialIndex;
+  if (kept->keyword != lamp.shaderKeyword) kept->keyword = lamp.shaderKeyword;
+  kept->property = property.id;
+  kept->version = carVersion;
+}
+
+void MVT_CarController::WriteSkippedGlasses() {
+  GlassWrites& glasses = *glassWrites_;
+  while (glasses.skipped > 0) {
+    GlassWrite* next = nullptr;
+    for (LampParts& parts : *lampParts_)
+      if (GlassWrite& glass = parts.glass; glass.due != 0 && (next == nullptr || glass.due < next->due)) next = &glass;
+    if (next == nullptr) break;
+    next->due = 0;
+    --glasses.skipped;
+    if (platform::Material* copy = MvtGlassCopy(next->glass.get(), next->slot)) MvtGlow(*copy, next->property, next->value);
+  }
+  glasses.skipped = 0;
 }
 
 void MVT_CarController::LensFlare(const platform::Light& lightSource, platform::LensFlareComponent& flare,
@@ -682,8 +786,8 @@ void MVT_CarController::Sounds() {
   const float pitch = minAudioPitch + (maxAudioPitch - minAudioPitch) * rpm;
   const float onVolume = minAudioVolume + (maxAudioVolume - minAudioVolume) * throttle;
   const float offVolume = maxAudioVolume + (minAudioVolume - maxAudioVolume) * throttle;
-  const std::pair<platform::AudioSource*, float> layers[2] = {{engineSoundOnSource.get(), onVolume},
-                                                              {engineSoundOffSource.get(), offVolume}};
+  const SoundParts& sources = Sources();
+  const std::pair<platform::AudioSource*, float> layers[2] = {{sources.on, onVolume}, {sources.off, offVolume}};
   for (const auto& [source, volume] : layers) {
     if (source == nullptr) continue;
     source->volume = engineRunning ? volume : 0.0f;
@@ -693,7 +797,27 @@ void MVT_CarController::Sounds() {
   Horn();
 }
 
+const MVT_CarController::SoundParts& MVT_CarController::Sources() {
+  SoundParts& p = *soundParts_;
+  if (p.version == gameObject().structureVersion() && p.onId == engineSoundOnSource.id() &&
+      p.offId == engineSoundOffSource.id())
+    return p;
+  p.version = gameObject().structureVersion();
+  p.onId = engineSoundOnSource.id();
+  p.offId = engineSoundOffSource.id();
+  platform::AudioSource* on = engineSoundOnSource.get();
+  platform::AudioSource* off = engineSoundOffSource.get();
+  p.on = on;
+  p.off = off;
+  // Only what the car's tree holds is kept: its version covers their lifetimes.
+  auto inTree = [this](const platform::AudioSource* s) { return s == nullptr || s->transform().IsChildOf(transform()); };
+  if (!inTree(on) || !inTree(off)) p.version = ~std::uint64_t{0};  // looked up again next time
+  return p;
+}
+
 void MVT_CarController::PaintBody() {
+  // Glass writes skipped before fell due before the paint.
+  WriteSkippedGlasses();
   const float hue = platform::Random::value();
   const float saturation = platform::Random::value();
   const float value = platform::Random::value();

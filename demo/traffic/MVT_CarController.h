@@ -19,6 +19,7 @@
 
 #include "vexa/demo/traffic/MVT_Assets.h"
 #include "vexa/platform/math/animation_curve.h"
+#include "vexa/platform/math/color.h"
 #include "vexa/platform/math/vector3.h"
 #include "vexa/platform/physics/raycast_hit.h"
 #include "vexa/platform/render/drawn_shape.h"
@@ -286,7 +287,9 @@ class MVT_CarController : public MVT_Core {
   // Moves the lamp's light towards `targetIntensity` by clamp01(frame time x
   // smoothness) of the way (below 0.05 it goes out) and, with a glass and a
   // colour property, sets that property of the glass's own material copy to
-  // the light's colour x intensity with "_EMISSION" enabled.
+  // the light's colour x intensity with "_EMISSION" enabled. Called on its
+  // own, it always writes the glass; the frame's lamps (Lamps) leave the
+  // write of a glass no camera draws to the frame's catch-up.
   void Lighting(Lights& lightSource, float targetIntensity, float smoothness);
   // The flare's strength for the main camera: flareIntensity seen along the
   // light's axis, else falling with the distance (at least 0.01 m) and the
@@ -328,11 +331,12 @@ class MVT_CarController : public MVT_Core {
   // The looks' steps of the per-frame work: the wheel models follow the
   // wheel colliders' poses; the lamps and their flares; the detail level by
   // the main camera's distance; the engine layers and the horn. Placing the
-  // wheel models and setting the flares only feed pictures: they run for a
-  // car a camera draws this frame (Drawn), and when a camera turns onto a
-  // skipped car later in the frame they catch up before it is drawn, as if
-  // nothing had been skipped. The lamps' lights and glasses, the sounds and
-  // the detail level run whether or not the car is drawn.
+  // wheel models, writing the lamps' glasses and setting the flares only
+  // feed pictures: they run for a car a camera draws this frame (Drawn), and
+  // when a camera turns onto a skipped car later in the frame they catch up
+  // before it is drawn, as if nothing had been skipped. The lamps' lights
+  // and fades, the sounds and the detail level run whether or not the car
+  // is drawn.
   void WheelAlign();
   void Lamps();
   void Optimization();
@@ -371,6 +375,9 @@ class MVT_CarController : public MVT_Core {
   // Looks skipped because no camera drew the car.
   static constexpr unsigned kSkippedWheelModels = 1u;
   static constexpr unsigned kSkippedFlares = 2u;
+  static constexpr unsigned kSkippedGlasses = 4u;
+  // The parts that wait for a camera to draw the car: one catch-up a frame serves both.
+  static constexpr unsigned kSkippedInView = kSkippedWheelModels | kSkippedGlasses;
   struct SkippedLooks {
     std::uint64_t frame = 0;  // the frame a catch-up was kept for (frame count + 1); 0: none
     unsigned parts = 0;       // kSkipped* of that frame, not yet caught up
@@ -379,9 +386,10 @@ class MVT_CarController : public MVT_Core {
   };
   // The record of this frame's skips, cleared when a new frame begins.
   SkippedLooks& SkippedThisFrame();
-  // True when no camera draws the car this frame; the wheel models are then
-  // kept for the frame's catch-up (one per car and frame).
-  bool SkipsWheelModels();
+  // True when no camera draws the car this frame; `part` (the wheel models
+  // or the glasses) is then kept for the frame's catch-up (one per car and
+  // frame for both).
+  bool SkipsInView(unsigned part);
   // True when the frame is not drawn at all: flares are drawn over every
   // view, whatever a camera's layers and depth range, so they wait only for
   // a frame nothing draws; they are then kept for a catch-up in a frame
@@ -393,6 +401,11 @@ class MVT_CarController : public MVT_Core {
   // (the upside-down reset), so they hold what a never-skipped car shows.
   void CatchUpSkippedLooks();
   void PlaceWheelModels();
+  // A lamp's light moved towards its target (see Lighting).
+  static void FadeLight(platform::Light& light, float targetIntensity, float smoothness);
+  // Does every glass write skipped and not yet caught up, in the order they
+  // fell due, so the glasses hold what the skipped frames would have left.
+  void WriteSkippedGlasses();
   // Sets every lamp's flare for a camera at `eye`.
   void SetFlares(const platform::Vector3& eye);
   static void SetFlare(const platform::Light& lightSource, platform::LensFlareComponent& flare, float flareIntensity,
@@ -432,22 +445,64 @@ class MVT_CarController : public MVT_Core {
   std::vector<float> gearSpeeds_;  // scratch of FindTargetSpeed, sized once
   static constexpr int kProbeRayHits = 16;
   std::array<platform::RaycastHit, kProbeRayHits> rayHits_{};  // one ray's answers
+  // One lamp's glass: where its last write went and, while the write is
+  // skipped, the colour due. The target is trusted for a skip while the lamp
+  // names the same glass, slot and colour property and the car's structure
+  // version stays: the glass is then a mesh renderer below the car, inside
+  // the shape whose drawing the car asks about.
+  struct GlassWrite {
+    bool skippable = false;  // the last write went to a mesh renderer below the car
+    platform::Ref<platform::Renderer> glass;
+    int slot = 0;
+    std::string keyword;  // the lamp's colour property name
+    int property = -1;    // its shader property id
+    std::uint64_t version = 0;
+    platform::Color value;  // the colour due while skipped
+    std::uint64_t due = 0;  // the order in which it fell due among the car's glass writes; 0: none due
+  };
   // What a lamp's light object holds besides the light, found in one walk
   // over its components and kept for that light while the structure version
   // of the car (for a light below it) or of the light's object stays: a
   // component added or freed below raises it, and a destroyed one stays
-  // present until it is freed, so the pointers stay valid while kept.
+  // present until it is freed, so the pointers stay valid while kept. The
+  // lamp's glass write sits beside them, so a lamp's kept state is one read.
   struct LampParts {
     bool walked = false;
     bool inCar = false;        // the light's object is the car's or below it
     platform::ObjectId light;  // the light walked for
     std::uint64_t version = 0;
-    platform::LensFlare* legacy = nullptr;             // the first older flare, removed
-    platform::LensFlareComponent* flare = nullptr;     // the first flare component
+    platform::Light* lightObject = nullptr;         // that light
+    platform::LensFlare* legacy = nullptr;          // the first older flare, removed
+    platform::LensFlareComponent* flare = nullptr;  // the first flare component
+    platform::ObjectId flareId;                     // its id
+    GlassWrite glass;
   };
   const LampParts& FindLampParts(platform::ObjectId lightId, const platform::Light& light, LampParts& parts,
                                  std::uint64_t carVersion);
+  // The lamp's light, with its parts found: for a light below the car, the
+  // one kept while the car's version stays, without a lookup of its Ref.
+  platform::Light* KeptLight(const Lights& lamp, LampParts& parts, std::uint64_t carVersion);
   platform::Transient<std::vector<LampParts>> lampParts_;  // one per lamp, sized with `lights`
+  struct GlassWrites {
+    std::uint64_t writes = 0;  // glass writes so far, for their order
+    int skipped = 0;           // lamps with a write due
+  };
+  // The lamp's glass write for `value`, done now. With `kept` (the lamp's
+  // record) not yet `trusted`, the record takes up where the write went.
+  void WriteLampGlass(const Lights& lamp, const platform::Color& value, GlassWrite* kept, bool trusted,
+                      std::uint64_t carVersion);
+  platform::Transient<GlassWrites> glassWrites_;
+  // The engine layers' sources, taken from their Refs while the car's
+  // structure version and the Refs stay (both made below the car at wake);
+  // one elsewhere is looked up through its Ref each time.
+  struct SoundParts {
+    std::uint64_t version = ~std::uint64_t{0};
+    platform::ObjectId onId, offId;
+    platform::AudioSource* on = nullptr;
+    platform::AudioSource* off = nullptr;
+  };
+  const SoundParts& Sources();
+  platform::Transient<SoundParts> soundParts_;
   struct PropertyName {
     std::string name;
     int id = -1;  // its shader property id; -1: none looked up yet

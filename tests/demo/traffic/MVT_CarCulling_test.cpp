@@ -1,9 +1,10 @@
-// A traffic car's picture-only looks (wheel model placement, flares) skipped
-// while no camera draws it: shown again, its wheel models and flares are bit
-// for bit those of a twin that was never skipped, and the lamps, which light
-// the scene and fade over time, never stop.
+// A traffic car's picture-only looks (wheel model placement, lamp glasses,
+// flares) skipped while no camera draws it: shown again, its wheel models,
+// glasses and flares are bit for bit those of a twin that was never skipped,
+// and the lamps' lights, which light the scene and fade over time, never stop.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "vexa/demo/traffic/MVT_CarController.h"
@@ -47,12 +48,26 @@ enum class Away {
   BackLate,   // back in the late pass, after the car asked: the catch-up
 };
 
-// What a camera shows of the car (wheel model poses, flares) and what runs
-// whether or not it is drawn (lamps, glasses, body).
+// Calls PaintBody in the late pass of the frame it is armed for, after the
+// car's lamps ran.
+class LatePaint : public platform::Behaviour {
+  PLATFORM_TYPE(LatePaint, platform::Behaviour, "Tests.MvtCullingLatePaint", 0)
+ public:
+  MVT_CarController* car = nullptr;
+  bool armed = false;
+  void LateUpdate() override {
+    if (armed) car->PaintBody();
+    armed = false;
+  }
+};
+
+// What a camera shows of the car (wheel model poses, glasses, flares) and
+// what runs whether or not it is drawn (lights, body).
 struct Looks {
   Picture shown;
-  Picture flares;  // the flares alone (also in `shown`)
-  Picture poses;   // the wheel models alone (also in `shown`)
+  Picture flares;   // the flares alone (also in `shown`)
+  Picture poses;    // the wheel models alone (also in `shown`)
+  Picture glasses;  // the glasses alone (also in `shown`)
   Picture lit;
 };
 
@@ -66,18 +81,28 @@ Looks Take(MVT_CarController& car) {
     p.shown.Add("pose of " + wheel.wheelModel->gameObject().name(), pose, 7);
     p.poses.Add("pose of " + wheel.wheelModel->gameObject().name(), pose, 7);
   }
-  for (const MVT_CarController::Lights& lamp : car.lights) {
-    const std::string name = lamp.light->gameObject().name();
+  for (std::size_t i = 0; i < car.lights.size(); ++i) {
+    const MVT_CarController::Lights& lamp = car.lights[i];
+    const std::string name = "lamp " + std::to_string(i);
     if (const platform::LensFlareComponent* flare = lamp.flare.get()) {
       const float f[2] = {flare->intensity, flare->attenuationByLightShape ? 1.0f : 0.0f};
       p.shown.Add("flare of " + name, f, 2);
       p.flares.Add("flare of " + name, f, 2);
     }
-    const float intensity = lamp.light->intensity();
-    p.lit.Add("light of " + name, &intensity, 1);
-    const Color glow = lamp.meshRenderer->materials()[0]->GetColor(lamp.shaderKeyword);
-    const float g[4] = {glow.r, glow.g, glow.b, glow.a};
-    p.lit.Add("glass of " + name, g, 4);
+    if (const platform::Light* light = lamp.light.get()) {
+      const float intensity = light->intensity();
+      p.lit.Add("light of " + name, &intensity, 1);
+    }
+    // What the renderer draws, read without making a copy: the glow, the
+    // main colour, the keyword and whether it draws its own copy.
+    const platform::Renderer& glass = *lamp.meshRenderer;
+    const platform::Material& drawn = *glass.drawnMaterial(0);
+    const Color glow = drawn.GetColor(lamp.shaderKeyword);
+    const float g[10] = {glow.r, glow.g, glow.b, glow.a, drawn.color.r, drawn.color.g, drawn.color.b, drawn.color.a,
+                         drawn.IsKeywordEnabled("_EMISSION") ? 1.0f : 0.0f,
+                         &drawn != glass.sharedMaterials[0] ? 1.0f : 0.0f};
+    p.shown.Add("glass of " + name, g, 10);
+    p.glasses.Add("glass of " + name, g, 10);
   }
   const platform::Rigidbody& body = *car.Rigid();
   const Vector3 v[3] = {body.position(), body.velocity(), body.angularVelocity()};
@@ -107,6 +132,12 @@ class MvtCarCullingTest : public traffic_test::TrafficTest {
     MaskedOut,   // the camera keeps looking but stops drawing the car's layers
     GateCloses,  // halfway, the car's detail gate closes and stays closed
     Righted,     // the car is upside down and gets righted as the camera turns back
+    // Set up before the first frame:
+    SharedGlass,     // the indicators light one glass, the later one in green
+    LaterLampStops,  // so, and halfway the later indicator loses its light
+    SharedMaterialEdited,  // the headlight glasses' shared material turns magenta after a frame
+    LatePaint,       // a headlight glows on the body's paint colour; the body is
+                     // repainted in the late pass of the frame the camera turns back
   };
   Drove Drive(Away mode, bool crash, bool undrawn = false, Then then = Then::Nothing) {
     Fresh();
@@ -118,12 +149,32 @@ class MvtCarCullingTest : public traffic_test::TrafficTest {
     for (const MVT_CarController::Lights& lamp : car->lights)
       if (lamp.lightType == MVT_CarController::LightType::Headlight)
         lamp.light->gameObject().AddComponent<platform::LensFlareComponent>();
+    std::size_t indicators[2] = {0, 0};  // left, right
+    std::size_t headlight = 0;
+    for (std::size_t i = 0; i < car->lights.size(); ++i) {
+      const MVT_CarController::LightType type = car->lights[i].lightType;
+      if (type == MVT_CarController::LightType::Indicator_L) indicators[0] = i;
+      if (type == MVT_CarController::LightType::Indicator_R) indicators[1] = i;
+      if (type == MVT_CarController::LightType::Headlight) headlight = i;
+    }
+    MVT_CarController::Lights& earlier = car->lights[std::min(indicators[0], indicators[1])];
+    MVT_CarController::Lights& later = car->lights[std::max(indicators[0], indicators[1])];
+    if (then == Then::SharedGlass || then == Then::LaterLampStops) {
+      later.meshRenderer = earlier.meshRenderer;
+      later.light->SetColor(Color(0.2f, 1.0f, 0.3f, 1.0f));
+    }
+    if (then == Then::LatePaint) {
+      car->lights[headlight].meshRenderer = car->paints[0].meshRenderer;
+      car->lights[headlight].shaderKeyword = car->paints[0].colorString;
+    }
     GameObject* eye = GameObject::Create("Camera");
     eye->SetTag("MainCamera");
     eye->transform().SetPosition({3.0f, 4.0f, 45.0f});
     eye->transform().LookAt(car->transform().position());
     eye->AddComponent<platform::Camera>();
     eye->AddComponent<Drift>();
+    auto* painter = eye->AddComponent<LatePaint>();
+    painter->car = car;
     auto* aim = eye->AddComponent<platform_test::CullingAim>();
     aim->target = platform::Ref<platform::Transform>(&car->transform());
     aim->late = mode == Away::BackLate;
@@ -145,6 +196,9 @@ class MvtCarCullingTest : public traffic_test::TrafficTest {
     if (then == Then::MaskedOut) camera->SetCullingMask(mask & ~(1 << car->gameObject().layer()));
     for (int i = 0; i < kAwayFrames; ++i) {
       if (i == kAwayFrames / 2 && then == Then::GateCloses) car->distanceForLOD = 0.0f;
+      if (i == kAwayFrames / 2 && then == Then::LaterLampStops) later.light = platform::Ref<platform::Light>();
+      if (i == 0 && then == Then::SharedMaterialEdited)
+        car->lights[headlight].meshRenderer->sharedMaterials[0]->color = Color(1.0f, 0.0f, 1.0f, 1.0f);
       if (i == kAwayFrames - 1 && then == Then::Righted) {
         // On its roof, due to be righted in the frame the camera turns back.
         car->checkUpsideDown = true;
@@ -158,6 +212,7 @@ class MvtCarCullingTest : public traffic_test::TrafficTest {
     run.keptCatchUps = platform::Visibility::pendingCatchUps();
     aim->away = false;
     platform::Visibility::SetFrameDrawing(platform::FrameDrawing::EveryFrame);
+    painter->armed = then == Then::LatePaint;
     Steps(1);
     run.back = Take(*car);
     Steps(1);
@@ -240,15 +295,50 @@ TEST_F(MvtCarCullingTest, SkippedLooksHoldTheTwinsWhenTheCarsLayersAreNotDrawnIt
   }
 }
 
-TEST_F(MvtCarCullingTest, WithoutPicturesTheWheelModelsAndFlaresWaitButTheLampsLight) {
+// A glass feeds only the picture of its renderer: whatever its lamps did
+// while the car was not drawn, the frame that draws it again shows the
+// never-skipped twin's glasses bit for bit.
+TEST_F(MvtCarCullingTest, TheFrameThatDrawsTheCarAgainShowsTheTwinsGlasses) {
+  struct Case {
+    const char* what;
+    Away mode;
+    Then then;
+  };
+  const Case cases[] = {
+      {"turned onto in the late pass: the catch-up", Away::BackLate, Then::Nothing},
+      {"two lamps on one glass: the later write wins", Away::BackLate, Then::SharedGlass},
+      {"the later of two lamps on one glass stops writing", Away::BackLate, Then::LaterLampStops},
+      {"never drawn: the copy is made from the shared material as it was then", Away::FromStart,
+       Then::SharedMaterialEdited},
+      {"a paint in the late pass after the skipped lamps", Away::BackLate, Then::LatePaint},
+      {"the detail gate closes while the car is not drawn", Away::BackEarly, Then::GateCloses},
+      {"the car is righted while not drawn", Away::BackLate, Then::Righted},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Drove twin = Drive(Away::Never, true, false, c.then);
+    const Drove run = Drive(c.mode, true, false, c.then);
+    // The hazards blink: the twin's glasses change while the car's wait,
+    // until a closing gate writes what is due and they stop for both.
+    if (c.then == Then::GateCloses)
+      EXPECT_EQ(FirstDifference(run.away.glasses, twin.away.glasses), "");
+    else
+      EXPECT_NE(FirstDifference(run.away.glasses, twin.away.glasses), "") << "the glasses waited";
+    EXPECT_EQ(FirstDifference(run.back.glasses, twin.back.glasses), "");
+    EXPECT_EQ(FirstDifference(run.later.glasses, twin.later.glasses), "");
+    EXPECT_EQ(FirstDifference(run.later.lit, twin.later.lit), "");
+  }
+}
+
+TEST_F(MvtCarCullingTest, WithoutPicturesTheWheelModelsGlassesAndFlaresWaitButTheLightsLight) {
   const Drove twin = Drive(Away::Never, true);
   const Drove run = Drive(Away::Never, true, /*undrawn=*/true);
   EXPECT_EQ(run.drawnFrames, kShownFrames);
   // Nothing shown moved while no frame was drawn: the wheel models stand
-  // where they were last placed and the flares keep their values.
+  // where they were last placed and the glasses and flares keep their values.
   EXPECT_EQ(FirstDifference(run.away.shown, run.before.shown), "");
   EXPECT_NE(FirstDifference(twin.away.shown, twin.before.shown), "");
-  // The lamps lit, faded and blinked exactly as the drawn twin's did.
+  // The lights lit, faded and blinked exactly as the drawn twin's did.
   EXPECT_NE(FirstDifference(run.away.lit, run.before.lit), "");
   EXPECT_EQ(FirstDifference(run.away.lit, twin.away.lit), "");
   EXPECT_EQ(FirstDifference(run.back.shown, twin.back.shown), "");
