@@ -1,7 +1,9 @@
 #include "vexa/wheels/models/VEXA_Tire.h"
 
+#include <bit>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <iterator>
 #include <numbers>
 
@@ -62,6 +64,25 @@ TEST(TireBake, SlopeMatchesTheCurve) {
   EXPECT_NEAR(VEXA_Tire::CurveSlope(0.0f, axis), axis.B * axis.C, 1e-4f);
   EXPECT_FLOAT_EQ(VEXA_Tire::SlipStiffness(axis), axis.B * axis.C * 1.05f);
   EXPECT_TRUE(std::isfinite(VEXA_Tire::CurveSlope(1e30f, axis)));
+}
+
+// The curve against the same formula in double precision, including axes whose
+// angle C·atan(φ) passes ±π/2 and ±π, where the sine and cosine change sign.
+TEST(TireBake, CurveAndSlopeAgreeWithDoublePrecision) {
+  const VEXA_TireAxis steep{1.0f, 0.1f, 12.0f, 3.0f, -1.0f};  // C = 3: angles up to 3π/2
+  for (const VEXA_TireAxis* axis : {&RoadTire().longitudinal, &RoadTire().lateral, &steep}) {
+    for (float s : {0.0f, 1e-6f, 0.004f, 0.05f, 0.105f, 0.3f, 1.0f, 4.0f, 1e5f}) {
+      for (float sign : {1.0f, -1.0f}) {
+        const double x = static_cast<double>(axis->B * (sign * s));
+        const double B = axis->B, C = axis->C, E = axis->E;
+        const double phi = x - E * (x - std::atan(x));
+        const double value = std::sin(C * std::atan(phi));
+        const double slope = B * C * std::cos(C * std::atan(phi)) * (1.0 - E * x * x / (x * x + 1.0)) / (phi * phi + 1.0);
+        EXPECT_NEAR(VEXA_Tire::Curve(sign * s, *axis), value, 1e-6) << "C " << C << " s " << sign * s;
+        EXPECT_NEAR(VEXA_Tire::CurveSlope(sign * s, *axis), slope, 2e-6 * std::fabs(B * C)) << "C " << C << " s " << sign * s;
+      }
+    }
+  }
 }
 
 struct AxisClampCase {
@@ -209,6 +230,85 @@ TEST(TireForces, TinyCombinedSlipGivesNoForceButTheLinearSlope) {
   EXPECT_EQ(f.longitudinal, 0.0f);
   EXPECT_EQ(f.lateral, 0.0f);
   EXPECT_FLOAT_EQ(f.longitudinalSlope, 1.05f * p.longitudinal.B * p.longitudinal.C * 3000);
+}
+
+// Four tyres evaluate in one pass; each lane must get the bits its tyre gets
+// alone, wherever it sits and whatever its neighbours hold: other tyres,
+// nothing, loads and slips that are 0, huge or not a number, and a
+// curve whose angles reach far past π (which would steer a reduction shared by
+// the lanes).
+TEST(TireLanes, EachLaneGetsTheBitsOfItsTyreAlone) {
+  const VEXA_TireParams& road = RoadTire();
+  VEXA_TireAuthoring grippy = VEXA_TireAuthoring::RoadCar();
+  grippy.peakGripLateral = 1.4f;
+  grippy.slideGripLateral = 0.3f;
+  grippy.sharpnessLongitudinal = 0.1f;
+  static const VEXA_TireParams other = VEXA_Tire::Bake(grippy);
+  VEXA_TireParams wild = road;
+  wild.longitudinal.C = 100.0f;
+  wild.lateral.C = 100.0f;
+
+  struct Wheel {
+    const VEXA_TireParams* params;
+    float kappa, alpha, fz, referenceLoad, muX, muY;
+  };
+  const Wheel wheels[] = {
+      {&road, 0.0f, 0.0f, 3000, 3000, 1, 1},          // at rest
+      {&road, 0.05f, 0.0f, 3000, 3000, 1, 1},         // pure longitudinal
+      {&road, -0.3f, 0.0f, 5200, 3000, 0.8f, 1},      // braking past the peak
+      {&road, 0.02f, -0.12f, 4100, 3000, 1, 0.9f},    // combined
+      {&road, 1e-8f, 1e-8f, 3000, 3000, 1, 1},        // combined slip too small to share
+      {&other, -4.0f, 4.0f, 2500, 3000, 1, 1},        // the largest stored slips
+      {&other, 0.7f, 0.3f, 3000, 0, 0.5f, 0.4f},      // no reference load
+      {&road, 0.1f, 0.05f, 0.0f, 3000, 1, 1},         // unloaded
+      {&wild, 0.08f, 0.04f, 3000, 3000, 1, 1},        // angles far past π
+  };
+  const Wheel neighbours[] = {
+      {nullptr, 0, 0, 0, 0, 0, 0},
+      {&other, 0.3f, -0.2f, 6000, 3000, 1.2f, 1.1f},
+      {&wild, 0.9f, -0.7f, 3000, 3000, 1, 1},
+      {&road, kNaN, 0.1f, 3000, 3000, 1, 1},
+      {&road, 0.1f, kNaN, 3000, 3000, 1, 1},
+      {&road, 1e30f, 0.0f, 3000, 3000, 1, 1},
+      {&road, 0.1f, 0.1f, kNaN, kNaN, kInf, kNaN},
+  };
+  auto put = [](VEXA_TireLanes& lanes, int i, const Wheel& w) {
+    lanes.params[i] = w.params;
+    lanes.slipRatio[i] = w.kappa;
+    lanes.slipLateral[i] = w.alpha;
+    lanes.fz[i] = w.fz;
+    lanes.referenceLoad[i] = w.referenceLoad;
+    lanes.muScaleLongitudinal[i] = w.muX;
+    lanes.muScaleLateral[i] = w.muY;
+  };
+  auto same = [](const VEXA_TireForce& a, const VEXA_TireForce& b) {
+    return std::bit_cast<std::uint32_t>(a.longitudinal) == std::bit_cast<std::uint32_t>(b.longitudinal) &&
+           std::bit_cast<std::uint32_t>(a.lateral) == std::bit_cast<std::uint32_t>(b.lateral) &&
+           std::bit_cast<std::uint32_t>(a.longitudinalSlope) == std::bit_cast<std::uint32_t>(b.longitudinalSlope) &&
+           std::bit_cast<std::uint32_t>(a.normalizedSlip) == std::bit_cast<std::uint32_t>(b.normalizedSlip);
+  };
+
+  for (std::size_t wi = 0; wi < std::size(wheels); ++wi) {
+    const Wheel& w = wheels[wi];
+    const VEXA_TireForce alone =
+        VEXA_Tire::Evaluate(*w.params, w.kappa, w.alpha, w.fz, w.referenceLoad, w.muX, w.muY);
+    const VEXA_TireForce aloneForces =
+        VEXA_Tire::EvaluateForces(*w.params, w.kappa, w.alpha, w.fz, w.referenceLoad, w.muX, w.muY);
+    ASSERT_TRUE(std::isfinite(alone.longitudinal) && std::isfinite(alone.lateral)) << "wheel " << wi;
+    for (int lane = 0; lane < VEXA_TireLanes::Width; ++lane) {
+      for (std::size_t ni = 0; ni < std::size(neighbours); ++ni) {
+        VEXA_TireLanes lanes;
+        for (int j = 0; j < VEXA_TireLanes::Width; ++j) {
+          put(lanes, j, j == lane ? w : neighbours[(ni + static_cast<std::size_t>(j)) % std::size(neighbours)]);
+        }
+        VEXA_TireForce forces[VEXA_TireLanes::Width];
+        VEXA_Tire::Evaluate(lanes, forces);
+        EXPECT_TRUE(same(forces[lane], alone)) << "wheel " << wi << " lane " << lane << " neighbours " << ni;
+        VEXA_Tire::EvaluateForces(lanes, forces);
+        EXPECT_TRUE(same(forces[lane], aloneForces)) << "wheel " << wi << " lane " << lane << " neighbours " << ni;
+      }
+    }
+  }
 }
 
 TEST(TireForces, RollingResistanceGrowsWithSpeedSquared) {

@@ -26,7 +26,7 @@ namespace {
 using platform::GameObject;
 using platform::Vector3;
 
-constexpr std::uint64_t kGoldenDriveHash = 0xff49e430ecc4f04aull;
+constexpr std::uint64_t kGoldenDriveHash = 0xce13b2e86919a324ull;
 constexpr int kCars = 6;
 constexpr int kSteps = 600;
 

@@ -1,7 +1,10 @@
 #include "vexa/wheels/models/VEXA_Tire.h"
 
 #include <cmath>
+#include <limits>
 #include <numbers>
+
+#include <xsimd/xsimd.hpp>
 
 #include "vexa/wheels/models/VEXA_WheelNumerics.h"
 
@@ -82,10 +85,118 @@ VEXA_TireParams VEXA_Tire::Bake(const VEXA_TireAuthoring& a) {
 
 namespace {
 
-// x² ÷ (x² + 1) without an ∞ ÷ ∞ for huge x.
-float SquareRatio(float x) {
-  const float x2 = x * x;
-  return std::isfinite(x2) ? x2 / (x2 + 1.0f) : 1.0f;
+// The x86-64 baseline's four float lanes, named rather than left to the
+// compiler's flags, so no build picks other instructions (and other roundings)
+// for the tyre and no machine dispatches to them at run time.
+using TireLanes = xsimd::batch<float, xsimd::sse2>;
+using TireLaneMask = TireLanes::batch_bool_type;
+static_assert(TireLanes::size == VEXA_TireLanes::Width);
+
+constexpr float LaneInfinity = std::numeric_limits<float>::infinity();
+constexpr float LanePi = std::numbers::pi_v<float>;
+// π in two parts: whole turns times the first part are exact below 2^16 turns.
+constexpr float LanePiHigh = 3.140625f;
+constexpr float LanePiLow = static_cast<float>(std::numbers::pi - 3.140625);
+
+// Lanes that are not a number: a compare for equality is quiet, where the
+// ordered compares raise the invalid flag (and trap where it traps).
+TireLaneMask LaneIsNaN(const TireLanes& v) { return v != v; }
+
+// The arc tangent. The library's divides by |v| and compares with ordered
+// predicates, so 0 and NaN lanes go in as 1 and ±∞ as the largest float, and
+// 0 and NaN take back their own value.
+[[gnu::always_inline]] inline TireLanes LaneAtan(const TireLanes& v) {
+  const TireLaneMask keep = LaneIsNaN(v) | (v == TireLanes(0.0f));
+  const TireLanes bounded =
+      xsimd::select(xsimd::abs(v) == TireLanes(LaneInfinity), xsimd::copysign(TireLanes(LargestFloat), v), v);
+  return xsimd::select(keep, v, xsimd::atan(xsimd::select(keep, TireLanes(1.0f), bounded)));
+}
+
+struct SinCosLanes {
+  TireLanes sin;
+  TireLanes cos;
+};
+
+// Sine and cosine. The angle is first brought within ±π/2 by whole turns of π
+// here, the same way in every lane: the library chooses its own reduction by
+// the largest lane, which would let a lane's bits depend on its neighbours.
+// Inside ±π/2 its choices agree lane by lane.
+[[gnu::always_inline]] inline SinCosLanes LaneSinCos(const TireLanes& angle) {
+  const TireLaneMask invalid = LaneIsNaN(angle) | (xsimd::abs(angle) == TireLanes(LaneInfinity));
+  const TireLanes a = xsimd::select(invalid, TireLanes(0.0f), angle);
+  const TireLanes turns = xsimd::nearbyint(a * TireLanes(1.0f / LanePi));
+  TireLanes r = (a - turns * TireLanes(LanePiHigh)) - turns * TireLanes(LanePiLow);
+  r = xsimd::min(xsimd::max(r, TireLanes(-0.5f * LanePi)), TireLanes(0.5f * LanePi));
+  // Each odd turn flips both signs.
+  const TireLanes half = turns * TireLanes(0.5f);
+  const TireLanes sign = xsimd::select(xsimd::floor(half) != half, TireLanes(-1.0f), TireLanes(1.0f));
+  const auto [sine, cosine] = xsimd::sincos(r);
+  const TireLanes nan(std::numeric_limits<float>::quiet_NaN());
+  return {xsimd::select(invalid, nan, sine * sign), xsimd::select(invalid, nan, cosine * sign)};
+}
+
+struct CurveLanes {
+  TireLanes value;
+  TireLanes slope;  // d value / d s
+};
+
+// The normalised curve and its slope at slip s, four axes at once; an unused
+// lane (all zeros) reads 0 and the slope B·C = 0.
+[[gnu::always_inline]] inline CurveLanes LaneCurve(const TireLanes& s, const TireLanes& B, const TireLanes& C,
+                                                   const TireLanes& E) {
+  const TireLanes one(1.0f);
+  const TireLanes x = B * s;
+  const TireLanes phi = x - E * (x - LaneAtan(x));
+  const SinCosLanes angle = LaneSinCos(C * LaneAtan(phi));
+  // x² ÷ (x² + 1) without an ∞ ÷ ∞ for huge x.
+  const TireLanes x2 = x * x;
+  const TireLaneMask huge = LaneIsNaN(x2) | (x2 == TireLanes(LaneInfinity));
+  const TireLanes x2Finite = xsimd::select(huge, TireLanes(0.0f), x2);
+  const TireLanes squareRatio = xsimd::select(huge, one, x2Finite / (x2Finite + one));
+  return {angle.sin, B * C * angle.cos * (one - E * squareRatio) / (phi * phi + one)};
+}
+
+// One axis of the curve in four lanes, filled lane by lane.
+struct CurveInput {
+  alignas(16) float s[VEXA_TireLanes::Width] = {};
+  alignas(16) float B[VEXA_TireLanes::Width] = {};
+  alignas(16) float C[VEXA_TireLanes::Width] = {};
+  alignas(16) float E[VEXA_TireLanes::Width] = {};
+
+  void Set(int lane, float slip, const VEXA_TireAxis& axis) {
+    s[lane] = slip;
+    B[lane] = axis.B;
+    C[lane] = axis.C;
+    E[lane] = axis.E;
+  }
+};
+
+struct CurveOutput {
+  alignas(16) float value[VEXA_TireLanes::Width] = {};
+  alignas(16) float slope[VEXA_TireLanes::Width] = {};
+};
+
+[[gnu::always_inline]] inline CurveOutput EvaluateCurveInline(const CurveInput& in) {
+  const CurveLanes curve = LaneCurve(TireLanes::load_aligned(in.s), TireLanes::load_aligned(in.B),
+                                     TireLanes::load_aligned(in.C), TireLanes::load_aligned(in.E));
+  CurveOutput out;
+  curve.value.store_aligned(out.value);
+  curve.slope.store_aligned(out.slope);
+  return out;
+}
+
+CurveOutput EvaluateCurve(const CurveInput& in) { return EvaluateCurveInline(in); }
+
+// Both axes in one body, so their independent chains of arithmetic overlap.
+void EvaluateCurves(const CurveInput& lonIn, const CurveInput& latIn, CurveOutput& lonOut, CurveOutput& latOut) {
+  lonOut = EvaluateCurveInline(lonIn);
+  latOut = EvaluateCurveInline(latIn);
+}
+
+CurveOutput EvaluateCurve(float s, const VEXA_TireAxis& axis) {
+  CurveInput in;
+  in.Set(0, s, axis);
+  return EvaluateCurve(in);
 }
 
 // A divisor for slips: baked peak slips are ≥ 1e-6; an unbaked zero must not divide.
@@ -95,16 +206,9 @@ float SlipDivisor(const VEXA_TireAxis& axis) {
 
 }  // namespace
 
-float VEXA_Tire::Curve(float s, const VEXA_TireAxis& axis) {
-  const float x = axis.B * s;
-  return std::sin(axis.C * std::atan(x - axis.E * (x - std::atan(x))));
-}
+float VEXA_Tire::Curve(float s, const VEXA_TireAxis& axis) { return EvaluateCurve(s, axis).value[0]; }
 
-float VEXA_Tire::CurveSlope(float s, const VEXA_TireAxis& axis) {
-  const float x = axis.B * s;
-  const float phi = x - axis.E * (x - std::atan(x));
-  return axis.B * axis.C * std::cos(axis.C * std::atan(phi)) * (1.0f - axis.E * SquareRatio(x)) / (phi * phi + 1.0f);
-}
+float VEXA_Tire::CurveSlope(float s, const VEXA_TireAxis& axis) { return EvaluateCurve(s, axis).slope[0]; }
 
 float VEXA_Tire::LoadFactor(float fz, float referenceLoad, float loadSensitivity) {
   if (!Greater(referenceLoad, 0.0f) || !Greater(loadSensitivity, 0.0f)) return 1.0f;
@@ -124,65 +228,111 @@ float VEXA_Tire::RollingResistanceCoefficient(const VEXA_TireParams& params, flo
 
 namespace {
 
-// The curve and its slope at one slip, the arc tangents computed once: the
-// same bits as Curve and CurveSlope.
-struct CurvePoint {
-  float value;
-  float slope;
+// How a lane's curve values become forces.
+enum class TireLaneCase : unsigned char {
+  Idle,      // unused or unloaded: no force
+  Pure,      // no lateral slip: the longitudinal curve at κ
+  Small,     // combined slip too small to share out: only the slope at zero
+  Combined,  // both curves at the normalised slip ρ
 };
 
-CurvePoint CurveWithSlope(float s, const VEXA_TireAxis& axis) {
-  const float x = axis.B * s;
-  const float phi = x - axis.E * (x - std::atan(x));
-  const float angle = axis.C * std::atan(phi);
-  return {std::sin(angle), axis.B * axis.C * std::cos(angle) * (1.0f - axis.E * SquareRatio(x)) / (phi * phi + 1.0f)};
+// Each lane's own scalar arithmetic around one four-wide pass per curve axis;
+// nothing in a lane reads another lane.
+template <bool WithSlope>
+void EvaluateTireLanes(const VEXA_TireLanes& in, VEXA_TireForce (&out)[VEXA_TireLanes::Width]) {
+  constexpr int W = VEXA_TireLanes::Width;
+  TireLaneCase cases[W];
+  float Dx[W], Dy[W], pk[W], sx[W], sy[W], rho[W];
+  CurveInput lonIn;
+  CurveInput latIn;
+  bool anyCombined = false;
+
+  for (int i = 0; i < W; ++i) {
+    out[i] = VEXA_TireForce{};
+    cases[i] = TireLaneCase::Idle;
+    const VEXA_TireParams* p = in.params[i];
+    const float fz = in.fz[i];
+    if (p == nullptr || !Greater(fz, 0.0f)) continue;
+
+    const VEXA_TireAxis& lon = p->longitudinal;
+    const VEXA_TireAxis& lat = p->lateral;
+    const float lambda = VEXA_Tire::LoadFactor(fz, in.referenceLoad[i], p->loadSensitivity);
+    Dx[i] = lambda * lon.peakGrip * Max(0.0f, in.muScaleLongitudinal[i]);
+    Dy[i] = lambda * lat.peakGrip * Max(0.0f, in.muScaleLateral[i]);
+    pk[i] = SlipDivisor(lon);
+    const float pa = SlipDivisor(lat);
+    sx[i] = in.slipRatio[i] / pk[i];
+    sy[i] = in.slipLateral[i] / pa;
+    rho[i] = std::sqrt(sx[i] * sx[i] + sy[i] * sy[i]);
+    out[i].normalizedSlip = rho[i];
+
+    if (sy[i] == 0.0f) {
+      cases[i] = TireLaneCase::Pure;
+      lonIn.Set(i, in.slipRatio[i], lon);
+    } else if (!GreaterEqual(rho[i], VEXA_TireConstants::MinCombinedSlip)) {
+      cases[i] = TireLaneCase::Small;
+    } else {
+      // Both axes see the same normalised slip ρ, each in its own direction share.
+      cases[i] = TireLaneCase::Combined;
+      lonIn.Set(i, rho[i] * pk[i], lon);
+      latIn.Set(i, rho[i] * pa, lat);
+      anyCombined = true;
+    }
+  }
+
+  CurveOutput lonCurve;
+  CurveOutput latCurve;
+  if (anyCombined) {
+    EvaluateCurves(lonIn, latIn, lonCurve, latCurve);
+  } else {
+    lonCurve = EvaluateCurve(lonIn);
+  }
+
+  for (int i = 0; i < W; ++i) {
+    VEXA_TireForce& f = out[i];
+    const float fz = in.fz[i];
+    switch (cases[i]) {
+      case TireLaneCase::Idle:
+        break;
+      case TireLaneCase::Pure:
+        f.longitudinal = Dx[i] * lonCurve.value[i] * fz;
+        if constexpr (WithSlope) f.longitudinalSlope = Dx[i] * lonCurve.slope[i] * fz;
+        break;
+      case TireLaneCase::Small:
+        if constexpr (WithSlope) {
+          const VEXA_TireAxis& lon = in.params[i]->longitudinal;
+          f.longitudinalSlope = Dx[i] * lon.B * lon.C * fz;
+        }
+        break;
+      case TireLaneCase::Combined: {
+        const float curveLon = lonCurve.value[i];
+        const float r = rho[i];
+        f.longitudinal = Dx[i] * (sx[i] / r) * curveLon * fz;
+        f.lateral = Dy[i] * (sy[i] / r) * latCurve.value[i] * fz;
+        if constexpr (WithSlope) {
+          f.longitudinalSlope = Dx[i] * fz / pk[i] *
+                                (sy[i] * sy[i] / (r * r * r) * curveLon + sx[i] * sx[i] / (r * r) * pk[i] * lonCurve.slope[i]);
+        }
+        break;
+      }
+    }
+  }
 }
 
 template <bool WithSlope>
 VEXA_TireForce EvaluateTire(const VEXA_TireParams& p, float kappa, float alpha, float fz, float referenceLoad,
                             float muScaleLongitudinal, float muScaleLateral) {
-  VEXA_TireForce f;
-  if (!Greater(fz, 0.0f)) return f;
-
-  const VEXA_TireAxis& lon = p.longitudinal;
-  const VEXA_TireAxis& lat = p.lateral;
-  const float lambda = VEXA_Tire::LoadFactor(fz, referenceLoad, p.loadSensitivity);
-  const float Dx = lambda * lon.peakGrip * Max(0.0f, muScaleLongitudinal);
-  const float Dy = lambda * lat.peakGrip * Max(0.0f, muScaleLateral);
-
-  const float pk = SlipDivisor(lon);
-  const float pa = SlipDivisor(lat);
-  const float sx = kappa / pk;
-  const float sy = alpha / pa;
-  const float rho = std::sqrt(sx * sx + sy * sy);
-  f.normalizedSlip = rho;
-
-  if (sy == 0.0f) {
-    if constexpr (WithSlope) {
-      const CurvePoint point = CurveWithSlope(kappa, lon);
-      f.longitudinal = Dx * point.value * fz;
-      f.longitudinalSlope = Dx * point.slope * fz;
-    } else {
-      f.longitudinal = Dx * VEXA_Tire::Curve(kappa, lon) * fz;
-    }
-    return f;
-  }
-  if (!GreaterEqual(rho, VEXA_TireConstants::MinCombinedSlip)) {
-    if constexpr (WithSlope) f.longitudinalSlope = Dx * lon.B * lon.C * fz;
-    return f;
-  }
-
-  // Both axes see the same normalised slip ρ, each in its own direction share.
-  const CurvePoint pointLon =
-      WithSlope ? CurveWithSlope(rho * pk, lon) : CurvePoint{VEXA_Tire::Curve(rho * pk, lon), 0.0f};
-  const float curveLon = pointLon.value;
-  f.longitudinal = Dx * (sx / rho) * curveLon * fz;
-  f.lateral = Dy * (sy / rho) * VEXA_Tire::Curve(rho * pa, lat) * fz;
-  if constexpr (WithSlope) {
-    f.longitudinalSlope =
-        Dx * fz / pk * (sy * sy / (rho * rho * rho) * curveLon + sx * sx / (rho * rho) * pk * pointLon.slope);
-  }
-  return f;
+  VEXA_TireLanes lanes;
+  lanes.params[0] = &p;
+  lanes.slipRatio[0] = kappa;
+  lanes.slipLateral[0] = alpha;
+  lanes.fz[0] = fz;
+  lanes.referenceLoad[0] = referenceLoad;
+  lanes.muScaleLongitudinal[0] = muScaleLongitudinal;
+  lanes.muScaleLateral[0] = muScaleLateral;
+  VEXA_TireForce out[VEXA_TireLanes::Width];
+  EvaluateTireLanes<WithSlope>(lanes, out);
+  return out[0];
 }
 
 }  // namespace
@@ -195,6 +345,14 @@ VEXA_TireForce VEXA_Tire::Evaluate(const VEXA_TireParams& params, float slipRati
 VEXA_TireForce VEXA_Tire::EvaluateForces(const VEXA_TireParams& params, float slipRatio, float slipLateral, float fz,
                                          float referenceLoad, float muScaleLongitudinal, float muScaleLateral) {
   return EvaluateTire<false>(params, slipRatio, slipLateral, fz, referenceLoad, muScaleLongitudinal, muScaleLateral);
+}
+
+void VEXA_Tire::Evaluate(const VEXA_TireLanes& lanes, VEXA_TireForce (&forces)[VEXA_TireLanes::Width]) {
+  EvaluateTireLanes<true>(lanes, forces);
+}
+
+void VEXA_Tire::EvaluateForces(const VEXA_TireLanes& lanes, VEXA_TireForce (&forces)[VEXA_TireLanes::Width]) {
+  EvaluateTireLanes<false>(lanes, forces);
 }
 
 // ---------------------------------------------------------------------------

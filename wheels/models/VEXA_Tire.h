@@ -4,7 +4,10 @@
 // slip, slide grip and sharpness; combined slip through the normalised slip
 // magnitude, grip falling with load, and rolling resistance growing with speed².
 // Static, stateless and allocation-free; the bake runs in double precision, the
-// evaluation in single precision.
+// evaluation in single precision. Every evaluation of the curve, one tyre's or
+// four's, runs through one four-wide kernel compiled for the x86-64 baseline
+// (SSE2), so a tyre's forces are the same bits on every x86-64 machine and
+// whatever tyres share its evaluation.
 
 #include "vexa/wheels/models/VEXA_WheelConstants.h"
 #include "vexa/wheels/models/VEXA_WheelRecords.h"
@@ -41,6 +44,19 @@ struct VEXA_TireForce {
   float normalizedSlip = 0.0f;     // combined slip in peak units
 };
 
+// Four tyres' inputs for one evaluation, one tyre per lane. A lane without
+// params is unused and reads zero forces.
+struct VEXA_TireLanes {
+  static constexpr int Width = 4;
+  const VEXA_TireParams* params[Width] = {};
+  float slipRatio[Width] = {};
+  float slipLateral[Width] = {};
+  float fz[Width] = {};
+  float referenceLoad[Width] = {};
+  float muScaleLongitudinal[Width] = {};
+  float muScaleLateral[Width] = {};
+};
+
 struct VEXA_Tire : VEXA_TireConstants {
   static VEXA_TireParams Bake(const VEXA_TireAuthoring& authoring);
   static VEXA_TireAxis BakeAxis(float peakGrip, double peakSlip, float slideGrip, float sharpness);
@@ -57,6 +73,10 @@ struct VEXA_Tire : VEXA_TireConstants {
   // The same forces without the slope (longitudinalSlope is 0).
   static VEXA_TireForce EvaluateForces(const VEXA_TireParams& params, float slipRatio, float slipLateral, float fz,
                                        float referenceLoad, float muScaleLongitudinal, float muScaleLateral);
+  // Four tyres at once: each lane gets the bits Evaluate (or EvaluateForces)
+  // gives that tyre alone, whatever the other lanes hold.
+  static void Evaluate(const VEXA_TireLanes& lanes, VEXA_TireForce (&forces)[VEXA_TireLanes::Width]);
+  static void EvaluateForces(const VEXA_TireLanes& lanes, VEXA_TireForce (&forces)[VEXA_TireLanes::Width]);
 
   // Slope at zero slip per unit load: B × C × peakGrip.
   static float SlipStiffness(const VEXA_TireAxis& axis);

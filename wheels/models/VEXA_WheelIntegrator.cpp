@@ -213,69 +213,123 @@ void VEXA_WheelIntegrator::Step(const VEXA_BodyState& body, std::span<const VEXA
     }
   }
 
+  // The tyres of four wheels evaluate together, wheel i in lane i % 4 of
+  // group i / 4; a lane's forces do not depend on the other lanes, so how the
+  // wheels group does not change any wheel's result. Load, reference load and
+  // surface stay for the step; the slips change per evaluation.
+  constexpr int LaneWidth = VEXA_TireLanes::Width;
+  constexpr int MaxGroups = (MaxWheels + LaneWidth - 1) / LaneWidth;
+  const int groups = (wheels + LaneWidth - 1) / LaneWidth;
+  VEXA_TireLanes lanes[MaxGroups];
+  bool groupActive[MaxGroups] = {};
+  for (int i = 0; i < wheels; ++i) {
+    if (!cache[i].active) continue;
+    const VEXA_WheelStepInput& in = inputs[static_cast<std::size_t>(i)];
+    VEXA_TireLanes& group = lanes[i / LaneWidth];
+    const int lane = i % LaneWidth;
+    group.params[lane] = &tires[static_cast<std::size_t>(i)];
+    group.fz[lane] = in.normalLoad;
+    group.referenceLoad[lane] = in.referenceLoad;
+    group.muScaleLongitudinal[lane] = in.muScaleLongitudinal;
+    group.muScaleLateral[lane] = in.muScaleLateral;
+    groupActive[i / LaneWidth] = true;
+  }
+  auto evaluateTires = [&](VEXA_TireForce (&forces)[MaxGroups][LaneWidth], bool withSlope) {
+    for (int g = 0; g < groups; ++g) {
+      if (!groupActive[g]) continue;
+      if (withSlope) {
+        VEXA_Tire::Evaluate(lanes[g], forces[g]);
+      } else {
+        VEXA_Tire::EvaluateForces(lanes[g], forces[g]);
+      }
+    }
+  };
+
+  // One wheel's values of a substep, carried between its passes.
+  struct SubstepWheel {
+    float vx, absVx, rimSpeed, kappaStored, alphaStored, lock, kappa, alpha, alphaEffective;
+    float cx, lateralDampingForce, capX, capY, kappa1;
+    VEXA_SpinResult spin;
+  };
+  SubstepWheel sub[MaxWheels];
+  VEXA_TireForce tireForces[MaxGroups][LaneWidth];
+  // The body of one pass over the grounded wheels, in wheel order.
+  auto forEachActiveWheel = [&](auto&& pass) {
+    for (int i = 0; i < wheels; ++i) {
+      if (!cache[i].active) continue;
+      const auto k = static_cast<std::size_t>(i);
+      pass(i, cache[i], inputs[k], tires[k], states[k], sub[i]);
+    }
+  };
+
   const float inverseSubsteps = 1.0f / static_cast<float>(n);
   for (int step = 0; step < n; ++step) {
     Vector3 sumForce = Vector3::zero();
     Vector3 sumTorque = Vector3::zero();
 
-    for (int i = 0; i < wheels; ++i) {
-      const WheelCache& c = cache[i];
-      if (!c.active) continue;
-      const VEXA_WheelStepInput& in = inputs[static_cast<std::size_t>(i)];
-      const VEXA_TireParams& tire = tires[static_cast<std::size_t>(i)];
-      VEXA_WheelState& st = states[static_cast<std::size_t>(i)];
-      VEXA_WheelStepOutput& out = outputs[static_cast<std::size_t>(i)];
+    // Relaxed slips under the current prediction.
+    forEachActiveWheel([&](int i, const WheelCache& c, const VEXA_WheelStepInput& in, const VEXA_TireParams& tire,
+                           VEXA_WheelState& st, SubstepWheel& ws) {
       const float r = Max(in.radius, MinRadius);
-      const float I = Max(in.inertia, MinInertia);
-      const float sigmaX = SigmaOf(tire.sigmaLongitudinal);
       const float sigmaY = SigmaOf(tire.sigmaLateral);
 
       // Contact-patch velocity under the current prediction.
       const Vector3 vc = v + Vector3::Cross(w, in.contactPoint - com);
-      const float vx = Vector3::Dot(vc, in.longitudinal);
+      ws.vx = Vector3::Dot(vc, in.longitudinal);
       const float vy = Vector3::Dot(vc, in.lateral);
-      const float absVx = std::fabs(vx);
-      const float rimSpeed = r * st.omega;
+      ws.absVx = std::fabs(ws.vx);
+      ws.rimSpeed = r * st.omega;
 
-      const float kappaStored = VEXA_TireRelaxation::LimitStoredSlip(st.slipRatio, absVx, std::fabs(rimSpeed - vx),
-                                                                     tire.longitudinal.B, tire.longitudinal.C);
-      const float alphaStored = VEXA_TireRelaxation::LimitStoredSlip(st.slipLateral, absVx, std::fabs(vy),
-                                                                     tire.lateral.B, tire.lateral.C);
-      const float lock = wheelmath::Clamp01(st.lock01);
+      ws.kappaStored = VEXA_TireRelaxation::LimitStoredSlip(st.slipRatio, ws.absVx, std::fabs(ws.rimSpeed - ws.vx),
+                                                            tire.longitudinal.B, tire.longitudinal.C);
+      ws.alphaStored = VEXA_TireRelaxation::LimitStoredSlip(st.slipLateral, ws.absVx, std::fabs(vy), tire.lateral.B,
+                                                            tire.lateral.C);
+      ws.lock = wheelmath::Clamp01(st.lock01);
 
       // Relaxed slips over the substep.
       const float gainY = VEXA_TireRelaxation::Gain(h, sigmaY, c.phiY);
-      const float kappa = VEXA_TireRelaxation::ClampState(kappaStored * c.decayX + c.gain * (rimSpeed - vx));
-      const float alpha = VEXA_TireRelaxation::ClampState(alphaStored * c.decayY - vy * gainY);
-      const float alphaEffective = (in.camberRadians != 0.0f && in.camberStiffness != 0.0f)
-                                       ? alpha + VEXA_WheelAlignment::CamberSlip(in.camberRadians,
-                                                                                 in.camberStiffness, vx, tire)
-                                       : alpha;
+      ws.kappa = VEXA_TireRelaxation::ClampState(ws.kappaStored * c.decayX + c.gain * (ws.rimSpeed - ws.vx));
+      ws.alpha = VEXA_TireRelaxation::ClampState(ws.alphaStored * c.decayY - vy * gainY);
+      ws.alphaEffective = (in.camberRadians != 0.0f && in.camberStiffness != 0.0f)
+                              ? ws.alpha + VEXA_WheelAlignment::CamberSlip(in.camberRadians, in.camberStiffness,
+                                                                           ws.vx, tire)
+                              : ws.alpha;
+      VEXA_TireLanes& group = lanes[i / LaneWidth];
+      group.slipRatio[i % LaneWidth] = ws.kappa;
+      group.slipLateral[i % LaneWidth] = ws.alphaEffective;
+    });
+    evaluateTires(tireForces, true);
 
-      const VEXA_TireForce f = VEXA_Tire::Evaluate(tire, kappa, alphaEffective, in.normalLoad, in.referenceLoad,
-                                                   in.muScaleLongitudinal, in.muScaleLateral);
+    // Damping, the friction ellipse and the spin update.
+    forEachActiveWheel([&](int i, const WheelCache& c, const VEXA_WheelStepInput& in, const VEXA_TireParams& tire,
+                           VEXA_WheelState& st, SubstepWheel& ws) {
+      const VEXA_TireForce& f = tireForces[i / LaneWidth][i % LaneWidth];
+      const float r = Max(in.radius, MinRadius);
+      const float I = Max(in.inertia, MinInertia);
+      const float sigmaX = SigmaOf(tire.sigmaLongitudinal);
+      const float sigmaY = SigmaOf(tire.sigmaLateral);
 
       // Tread damping: the contact patch as a damped spring, firmer while the
       // wheel is held and on the curve's linear range.
       const float slopeShare = Clamp(f.longitudinalSlope / Max(sigmaX * c.patchStiffness, MinDampingScale), 0.0f,
                                      1.0f);
       const float zetaX =
-          Max(slopeShare, VEXA_TireRelaxation::TreadDampingRatio(TreadDampingGain, absVx, sigmaX, c.patchStiffness,
-                                                                 c.cornerMass));
-      const float dampedMass = c.reducedMass + lock * (c.cornerMass - c.reducedMass);
-      const float cx =
+          Max(slopeShare, VEXA_TireRelaxation::TreadDampingRatio(TreadDampingGain, ws.absVx, sigmaX,
+                                                                 c.patchStiffness, c.cornerMass));
+      const float dampedMass = c.reducedMass + ws.lock * (c.cornerMass - c.reducedMass);
+      ws.cx =
           sigmaX * tire.treadDampingRatio * 2.0f * zetaX * std::sqrt(dampedMass * Max(0.0f, c.patchStiffness)) / h;
-      const float lateralDampingForce = (alpha - alphaStored) * sigmaY * c.lateralDamping / h;
+      ws.lateralDampingForce = (ws.alpha - ws.alphaStored) * sigmaY * c.lateralDamping / h;
 
-      const float capX = in.normalLoad * c.muX;
-      const float capY = in.normalLoad * c.muY;
-      float fx = f.longitudinal + (kappa - kappaStored) * cx;
-      float fy = f.lateral + lateralDampingForce;
-      ClampIntoCone(fx, fy, capX, capY);
+      ws.capX = in.normalLoad * c.muX;
+      ws.capY = in.normalLoad * c.muY;
+      float fx = f.longitudinal + (ws.kappa - ws.kappaStored) * ws.cx;
+      float fy = f.lateral + ws.lateralDampingForce;
+      ClampIntoCone(fx, fy, ws.capX, ws.capY);
 
       // Rolling resistance; a tyre standing still must first break away.
-      float rolling = tire.rollingResistance + tire.rollingResistanceSpeed * vx * vx;
-      if (absVx < BreakawaySpeed && std::fabs(rimSpeed) < BreakawayRimSpeed) {
+      float rolling = tire.rollingResistance + tire.rollingResistanceSpeed * ws.vx * ws.vx;
+      if (ws.absVx < BreakawaySpeed && std::fabs(ws.rimSpeed) < BreakawayRimSpeed) {
         rolling = Max(rolling, tire.breakawayResistance);
       }
 
@@ -286,40 +340,48 @@ void VEXA_WheelIntegrator::Step(const VEXA_BodyState& body, std::span<const VEXA
       spin.driveTorque = in.driveTorque;
       spin.resistCapacity = r * in.normalLoad * rolling + Max(0.0f, in.brakeTorque);
       spin.tireForce = fx;
-      spin.implicitSlipStiffness = lock * cx + Max(0.0f, f.longitudinalSlope);
+      spin.implicitSlipStiffness = ws.lock * ws.cx + Max(0.0f, f.longitudinalSlope);
       spin.slipGain = c.gain;
       spin.substep = h;
-      const VEXA_SpinResult s = VEXA_WheelSpin::Step(spin);
+      ws.spin = VEXA_WheelSpin::Step(spin);
 
       // The tyre again at the new spin.
-      const float kappa1 = VEXA_TireRelaxation::ClampState(kappaStored * c.decayX + (r * s.omega - vx) * c.gain);
-      const VEXA_TireForce f1 = VEXA_Tire::EvaluateForces(tire, kappa1, alphaEffective, in.normalLoad,
-                                                          in.referenceLoad, in.muScaleLongitudinal, in.muScaleLateral);
-      float fx1 = f1.longitudinal + cx * (kappa1 - kappaStored);
-      float fy1 = f1.lateral + lateralDampingForce;
-      ClampIntoCone(fx1, fy1, capX, capY);
+      ws.kappa1 = VEXA_TireRelaxation::ClampState(ws.kappaStored * c.decayX + (r * ws.spin.omega - ws.vx) * c.gain);
+      lanes[i / LaneWidth].slipRatio[i % LaneWidth] = ws.kappa1;
+    });
+    evaluateTires(tireForces, false);
 
-      st.omega = s.omega;
-      st.slipRatio = kappa1;
-      st.slipLateral = alpha;
-      st.lock01 = s.lock01;
+    // The forces at the new spin, summed in wheel order.
+    forEachActiveWheel([&](int i, const WheelCache&, const VEXA_WheelStepInput& in, const VEXA_TireParams&,
+                           VEXA_WheelState& st, const SubstepWheel& ws) {
+      VEXA_WheelStepOutput& out = outputs[static_cast<std::size_t>(i)];
+      const VEXA_TireForce& f1 = tireForces[i / LaneWidth][i % LaneWidth];
+      const float I = Max(in.inertia, MinInertia);
+      float fx1 = f1.longitudinal + ws.cx * (ws.kappa1 - ws.kappaStored);
+      float fy1 = f1.lateral + ws.lateralDampingForce;
+      ClampIntoCone(fx1, fy1, ws.capX, ws.capY);
+
+      st.omega = ws.spin.omega;
+      st.slipRatio = ws.kappa1;
+      st.slipLateral = ws.alpha;
+      st.lock01 = ws.spin.lock01;
 
       const Vector3 F = in.longitudinal * fx1 + in.lateral * fy1 + in.axis * Max(0.0f, in.suspensionForce);
       const Vector3 T = Vector3::Cross(in.forcePoint - com, F);
       out.impulse += F * h;
       out.longitudinalForce += fx1 * inverseSubsteps;
       out.lateralForce += fy1 * inverseSubsteps;
-      out.effectiveSlipLateral = alphaEffective;
-      out.maxInertiaRatio = Max(out.maxInertiaRatio, s.inertiaEffective / I);
-      out.locked = s.locked;
-      if (Greater(capX, 0.0f) && Greater(capY, 0.0f)) {
-        const float ux = fx1 / capX;
-        const float uy = fy1 / capY;
+      out.effectiveSlipLateral = ws.alphaEffective;
+      out.maxInertiaRatio = Max(out.maxInertiaRatio, ws.spin.inertiaEffective / I);
+      out.locked = ws.spin.locked;
+      if (Greater(ws.capX, 0.0f) && Greater(ws.capY, 0.0f)) {
+        const float ux = fx1 / ws.capX;
+        const float uy = fy1 / ws.capY;
         out.coneRatio = Max(out.coneRatio, std::sqrt(ux * ux + uy * uy));
       }
       sumForce += F;
       sumTorque += T;
-    }
+    });
 
     // The body's response, seen by the next substep.
     v = ClampLength(v + ((sumForce + freeForce) / mass + body.gravity) * h, body.maxLinearVelocity);
