@@ -50,8 +50,16 @@ void DrawnShape::Include(const Bounds& localBox) {
 }
 
 void DrawnShape::Measure(const GameObject& object, AddParts addParts, void* context) {
+  // Shapes measured first in the same frame (a fleet made at once) would all
+  // measure again together every kRemeasureFrames; the object's own number,
+  // scattered over 0..63, spreads their later measurements over the frames
+  // between. Frame counts are unsigned, so a phase ahead of the first frame
+  // still gives the right difference.
+  const std::uint64_t phase =
+      measured_ ? 0 : (static_cast<std::uint64_t>(object.GetInstanceID()) * 0x9E3779B97F4A7C15ull) >> 58;
+  static_assert(kRemeasureFrames == 64, "the phase takes the top six bits");
   measured_ = true;
-  measuredFrame_ = frame_;
+  measuredFrame_ = frame_ - phase;
   any_ = false;
   local_ = Bounds();
   const Matrix4x4 toLocal = object.transform().worldToLocalMatrix();

@@ -2,11 +2,13 @@
 // catch-ups of skipped picture-only work before a frame is drawn.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "vexa/platform/render/camera.h"
+#include "vexa/platform/render/drawn_shape.h"
 #include "vexa/platform/render/screen_capture.h"
 #include "vexa/platform/render/visibility.h"
 #include "tests/support/log_capture.h"
@@ -167,6 +169,45 @@ TEST_F(VisibilityTest, FramesThatAreNotDrawnCatchUpNothingUntilADrawAsksForIt) {
   Visibility::CatchUpBeforeDraw();
   EXPECT_EQ(log, (std::vector<std::string>{"s.0", "s.1"}));
   EXPECT_EQ(Visibility::pendingCatchUps(), 0);
+}
+
+// A fleet whose shapes are first measured in the same frame measures them
+// again spread over the frames between, not all together (a frame-time spike
+// every kRemeasureFrames), and still measures each one within that many frames.
+TEST_F(VisibilityTest, ShapesMeasuredTogetherMeasureAgainSpreadOverTheFrames) {
+  constexpr int kShapes = 256;
+  constexpr int kFrames = 3 * platform::DrawnShape::kRemeasureFrames;
+  struct Counted {
+    platform::DrawnShape shape;
+    platform::GameObject* object = nullptr;
+    int measured = 0;
+    int lastFrame = 0;
+    int longestGap = 0;
+  };
+  std::vector<Counted> fleet(kShapes);
+  for (Counted& c : fleet) c.object = platform::GameObject::Create("car");
+  auto count = [](void* context, const platform::Matrix4x4&, platform::DrawnShape&) {
+    ++static_cast<Counted*>(context)->measured;
+  };
+  int busiestFrame = 0;
+  for (int frame = 0; frame < kFrames; ++frame) {
+    int measuredNow = 0;
+    for (Counted& c : fleet) {
+      const int before = c.measured;
+      c.shape.Drawn(*c.object, count, &c);
+      if (c.measured == before) continue;
+      ++measuredNow;
+      if (before > 0) c.longestGap = std::max(c.longestGap, frame - c.lastFrame);
+      c.lastFrame = frame;
+    }
+    if (frame > 0) busiestFrame = std::max(busiestFrame, measuredNow);
+    rt().RunFrames(1);
+  }
+  EXPECT_LE(busiestFrame, kShapes / 8) << "most of the fleet measured again in one frame";
+  for (const Counted& c : fleet) {
+    EXPECT_GE(c.measured, 3);
+    EXPECT_LE(c.longestGap, platform::DrawnShape::kRemeasureFrames);
+  }
 }
 
 }  // namespace
