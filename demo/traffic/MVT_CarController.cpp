@@ -544,6 +544,24 @@ void MVT_CarController::SetFlares(const platform::Vector3& eye) {
   }
 }
 
+namespace {
+
+// The own copy of `slot` of a glass with materials (made on the renderer's
+// first ask), or nullptr.
+platform::Material* MvtGlassCopy(platform::Renderer* glass, int slot) {
+  if (glass == nullptr || glass->sharedMaterials.empty()) return nullptr;
+  const std::vector<platform::Material*>& own = glass->materials();
+  const auto i = static_cast<std::size_t>(slot);
+  return slot >= 0 && i < own.size() ? own[i] : nullptr;
+}
+
+void MvtGlow(platform::Material& copy, int property, const platform::Color& value) {
+  copy.EnableKeyword("_EMISSION");
+  copy.SetColor(property, value);
+}
+
+}  // namespace
+
 void MVT_CarController::Lamps() {
   if (!lighting) {
     // The glasses keep what they last showed, writes still due included.
@@ -603,9 +621,17 @@ void MVT_CarController::Lamps() {
     // frame's catch-up, when a camera turns onto the car after all.
     GlassWrite& glass = parts.glass;
     const platform::Color glow = light->color() * light->intensity();
-    const bool trusted = glass.skippable && glass.version == carVersion && glass.glass.id() == lamp.meshRenderer.id() &&
-                         glass.slot == lamp.materialIndex && glass.keyword == lamp.shaderKeyword;
-    if (trusted && SkipsInView(kSkippedGlasses)) {
+    bool trusted = glass.skippable && glass.version == carVersion && glass.glass.id() == lamp.meshRenderer.id() &&
+                   glass.slot == lamp.materialIndex && glass.keyword == lamp.shaderKeyword;
+    bool skip = trusted && SkipsInView(kSkippedGlasses);
+    if (skip) {
+      // The renderer makes its copies at the lamp's write, skipped or not: a
+      // slot given another shared material since gets its copy now, as the
+      // write would have made it, and that copy is written now.
+      const platform::Material* copy = MvtGlassCopy(glass.glass.get(), glass.slot);
+      if (copy == nullptr || copy->objectId() != glass.copy.id()) skip = trusted = false;
+    }
+    if (skip) {
       if (glass.due == 0) ++glasses.skipped;
       glass.value = glow;
       glass.due = ++glasses.writes;
@@ -677,28 +703,17 @@ void MVT_CarController::Lighting(Lights& lightSource, float targetIntensity, flo
   WriteLampGlass(lightSource, light->color() * light->intensity(), nullptr, false, gameObject().structureVersion());
 }
 
-namespace {
-
-// The own copy of `slot` of a glass with materials (made on the renderer's
-// first ask), or nullptr.
-platform::Material* MvtGlassCopy(platform::Renderer* glass, int slot) {
-  if (glass == nullptr || glass->sharedMaterials.empty()) return nullptr;
-  const std::vector<platform::Material*>& own = glass->materials();
-  const auto i = static_cast<std::size_t>(slot);
-  return slot >= 0 && i < own.size() ? own[i] : nullptr;
-}
-
-void MvtGlow(platform::Material& copy, int property, const platform::Color& value) {
-  copy.EnableKeyword("_EMISSION");
-  copy.SetColor(property, value);
-}
-
-}  // namespace
 
 void MVT_CarController::WriteLampGlass(const Lights& lamp, const platform::Color& value, GlassWrite* kept,
                                        bool trusted, std::uint64_t carVersion) {
   platform::Renderer* glass = lamp.meshRenderer.get();
   if (lamp.shaderKeyword.empty()) glass = nullptr;
+  // A glass outside this car may be another traffic car's, with writes of
+  // its lamps still due: those fell due before this one.
+  const bool inCar = glass != nullptr && (trusted || glass->transform().IsChildOf(transform()));
+  if (glass != nullptr && !inCar)
+    if (MVT_CarController* owner = glass->GetComponentInParent<MVT_CarController>(); owner != nullptr && owner != this)
+      owner->WriteSkippedGlasses();
   platform::Material* copy = MvtGlassCopy(glass, lamp.materialIndex);
   if (copy == nullptr) {
     if (kept != nullptr) kept->skippable = false;
@@ -715,9 +730,9 @@ void MVT_CarController::WriteLampGlass(const Lights& lamp, const platform::Color
   if (kept == nullptr || trusted) return;
   // Only a mesh renderer below the car lies in the shape the car asks about.
   const platform::RendererKind kind = glass->kind();
-  kept->skippable = (kind == platform::RendererKind::Mesh || kind == platform::RendererKind::SkinnedMesh) &&
-                    glass->transform().IsChildOf(transform());
+  kept->skippable = (kind == platform::RendererKind::Mesh || kind == platform::RendererKind::SkinnedMesh) && inCar;
   kept->glass = platform::Ref<platform::Renderer>(glass);
+  kept->copy = platform::Ref<platform::Material>(copy);
   kept->slot = lamp.materialIndex;
   if (kept->keyword != lamp.shaderKeyword) kept->keyword = lamp.shaderKeyword;
   kept->property = property.id;
@@ -733,7 +748,9 @@ void MVT_CarController::WriteSkippedGlasses() {
     if (next == nullptr) break;
     next->due = 0;
     --glasses.skipped;
-    if (platform::Material* copy = MvtGlassCopy(next->glass.get(), next->slot)) MvtGlow(*copy, next->property, next->value);
+    // The copy the skipped write was for: one the renderer has dropped since
+    // is drawn no more, so the write changes nothing shown, as it would not have.
+    if (platform::Material* copy = next->copy.get()) MvtGlow(*copy, next->property, next->value);
   }
   glasses.skipped = 0;
 }

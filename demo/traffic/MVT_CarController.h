@@ -37,6 +37,7 @@ class Collision;
 class LensFlare;
 class LensFlareComponent;
 class Light;
+class Material;
 class Renderer;
 class Rigidbody;
 class Transform;
@@ -449,11 +450,18 @@ class MVT_CarController : public MVT_Core {
   // skipped, the colour due. The target is trusted for a skip while the lamp
   // names the same glass, slot and colour property and the car's structure
   // version stays: the glass is then a mesh renderer below the car, inside
-  // the shape whose drawing the car asks about.
+  // the shape whose drawing the car asks about. Another traffic car's lamp
+  // writing that glass writes what is due first; any other code writing it
+  // between the lamps and the frame's draw sees the due write land after its
+  // own, as a wheel model placed by such code does.
   struct GlassWrite {
     bool skippable = false;  // the last write went to a mesh renderer below the car
     platform::Ref<platform::Renderer> glass;
     int slot = 0;
+    // The renderer's own copy the last write went to: a skipped write still
+    // asks the renderer for its copies, so they are made when the write would
+    // have made them, and writes now to a copy made since.
+    platform::Ref<platform::Material> copy;
     std::string keyword;  // the lamp's colour property name
     int property = -1;    // its shader property id
     std::uint64_t version = 0;

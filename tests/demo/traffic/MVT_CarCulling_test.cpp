@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 
 #include "vexa/demo/traffic/MVT_CarController.h"
@@ -14,6 +15,7 @@
 #include "vexa/platform/render/material.h"
 #include "vexa/platform/render/renderer.h"
 #include "vexa/platform/render/visibility.h"
+#include "vexa/platform/runtime/runtime.h"
 #include "vexa/platform/runtime/time.h"
 #include "vexa/platform/scene/game_object.h"
 #include "vexa/platform/scene/transform.h"
@@ -138,6 +140,9 @@ class MvtCarCullingTest : public traffic_test::TrafficTest {
     SharedMaterialEdited,  // the headlight glasses' shared material turns magenta after a frame
     LatePaint,       // a headlight glows on the body's paint colour; the body is
                      // repainted in the late pass of the frame the camera turns back
+    OtherCarsLamp,   // a second car, made later, lights the first one's headlight glass in green
+    SlotSwapped,     // a quarter of the way, the headlight glass's slot gets another shared
+                     // material, which turns magenta halfway
   };
   Drove Drive(Away mode, bool crash, bool undrawn = false, Then then = Then::Nothing) {
     Fresh();
@@ -166,6 +171,22 @@ class MvtCarCullingTest : public traffic_test::TrafficTest {
     if (then == Then::LatePaint) {
       car->lights[headlight].meshRenderer = car->paints[0].meshRenderer;
       car->lights[headlight].shaderKeyword = car->paints[0].colorString;
+    }
+    if (then == Then::OtherCarsLamp) {
+      MVT_CarController* other = Car({20, 0, 2}, true);
+      other->isNight = true;
+      for (MVT_CarController::Lights& lamp : other->lights)
+        if (lamp.lightType == MVT_CarController::LightType::Headlight) {
+          lamp.meshRenderer = car->lights[headlight].meshRenderer;
+          lamp.light->SetColor(Color(0.1f, 1.0f, 0.2f, 1.0f));
+          break;
+        }
+    }
+    platform::Material* swapped = nullptr;
+    if (then == Then::SlotSwapped) {
+      auto owned = std::make_unique<platform::Material>();
+      owned->color = Color(0.3f, 0.3f, 0.3f, 1.0f);
+      swapped = static_cast<platform::Material*>(platform::Runtime::Current().OwnRunTimeObject(std::move(owned)));
     }
     GameObject* eye = GameObject::Create("Camera");
     eye->SetTag("MainCamera");
@@ -197,6 +218,9 @@ class MvtCarCullingTest : public traffic_test::TrafficTest {
     for (int i = 0; i < kAwayFrames; ++i) {
       if (i == kAwayFrames / 2 && then == Then::GateCloses) car->distanceForLOD = 0.0f;
       if (i == kAwayFrames / 2 && then == Then::LaterLampStops) later.light = platform::Ref<platform::Light>();
+      if (i == kAwayFrames / 4 && then == Then::SlotSwapped)
+        car->lights[headlight].meshRenderer->sharedMaterials[0] = swapped;
+      if (i == kAwayFrames / 2 && then == Then::SlotSwapped) swapped->color = Color(1.0f, 0.0f, 1.0f, 1.0f);
       if (i == 0 && then == Then::SharedMaterialEdited)
         car->lights[headlight].meshRenderer->sharedMaterials[0]->color = Color(1.0f, 0.0f, 1.0f, 1.0f);
       if (i == kAwayFrames - 1 && then == Then::Righted) {
@@ -313,14 +337,17 @@ TEST_F(MvtCarCullingTest, TheFrameThatDrawsTheCarAgainShowsTheTwinsGlasses) {
       {"a paint in the late pass after the skipped lamps", Away::BackLate, Then::LatePaint},
       {"the detail gate closes while the car is not drawn", Away::BackEarly, Then::GateCloses},
       {"the car is righted while not drawn", Away::BackLate, Then::Righted},
+      {"another car's lamp writes the glass after the skipped lamp", Away::BackLate, Then::OtherCarsLamp},
+      {"the slot gets another material: its copy is made when the lamp runs", Away::BackLate, Then::SlotSwapped},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const Drove twin = Drive(Away::Never, true, false, c.then);
     const Drove run = Drive(c.mode, true, false, c.then);
     // The hazards blink: the twin's glasses change while the car's wait,
-    // until a closing gate writes what is due and they stop for both.
-    if (c.then == Then::GateCloses)
+    // until a closing gate writes what is due and they stop for both; the
+    // other car's lamp has every due write done before its own, each frame.
+    if (c.then == Then::GateCloses || c.then == Then::OtherCarsLamp)
       EXPECT_EQ(FirstDifference(run.away.glasses, twin.away.glasses), "");
     else
       EXPECT_NE(FirstDifference(run.away.glasses, twin.away.glasses), "") << "the glasses waited";
