@@ -12,6 +12,7 @@
 // back in the section's own steps.
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -303,9 +304,16 @@ platform::Coroutine VEXA_DamageProbe::XpbdSolverSection() {
   }
   solverUnderTest = solver;
   const auto S = [&] { return solver.get(); };
+  // A build under way runs on the host's workers, which a frame only polls:
+  // while one is, the wait also lasts until the limit has passed on the wall
+  // clock, since a headless run's frames pass far faster than their game time
+  // and a loaded machine's workers take longer.
   const auto waitIslands = [&](float& waited) -> platform::Coroutine {
+    const auto since = std::chrono::steady_clock::now();
+    const auto wallWaited = [&] { return std::chrono::duration<float>(std::chrono::steady_clock::now() - since).count(); };
     waited = 0.0f;
-    while (S() != nullptr && !S()->IslandsBuilt() && waited < kXpbdIslandWait) {
+    while (S() != nullptr && !S()->IslandsBuilt() &&
+           (waited < kXpbdIslandWait || (S()->BuildInProgress() && wallWaited() < kXpbdIslandWait))) {
       co_await platform::NextFrame{};
       waited += platform::Time::unscaledDeltaTime();
     }

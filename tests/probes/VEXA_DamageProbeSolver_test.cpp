@@ -367,7 +367,10 @@ TEST_F(DamageProbeSolverTest, DisablingTheProbeMidSectionGivesBackWhatItChanged)
     probe_->StartCoroutine(SolverRun(probe_->XpbdSolverSection(), &done));
     const double start = platform::Time::realtimeSinceStartupAsDouble();
     while (!reached && !done && platform::Time::realtimeSinceStartupAsDouble() - start < 600.0) rt().Frame();
-    ASSERT_TRUE(reached);
+    std::string failed;
+    for (const VEXA_DamageProbe::CheckResult& check : probe_->results)
+      if (!check.pass) failed += "\n  " + check.name + ": " + check.detail;
+    ASSERT_TRUE(reached) << "the section ended first; failed checks:" << failed;
     probe_->SetEnabled(false);
     rt().Frame();
     if (own != nullptr) {
