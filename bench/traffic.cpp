@@ -21,7 +21,8 @@
 // middle and every car's detail level off (so each car does all of it): per
 // frame it times the cars' looks (wheel models, lamps with a flare on each
 // headlight, detail level, engine layers and horn) apart from the rest of the
-// frame; "looks_us/car" is that per car-frame and "looks_allocs/frame" must be
+// frame, each car's frame prefetch asked for ahead of its turn as the
+// runtime's frame pass asks for it; "looks_us/car" is that per car-frame and "looks_allocs/frame" must be
 // 0. A benchmark has no renderer, so it runs with no frame drawn
 // (FrameDrawing::Never, said in its label): no camera draws a car, the
 // picture-only part of the looks (placing the wheel models, writing the
@@ -242,7 +243,14 @@ void BM_TrafficLooks(benchmark::State& state) {
     state.ResumeTiming();
     const std::uint64_t before = AllocationCounter::ThreadCount();
     const auto start = std::chrono::steady_clock::now();
-    for (MVT_CarController* car : g_trafficScene->cars) {
+    // Each car asks for what its frame reads ahead of its turn, at the
+    // distances the runtime's frame pass uses.
+    const std::vector<MVT_CarController*>& cars = g_trafficScene->cars;
+    for (std::size_t i = 0; i < cars.size(); ++i) {
+      for (int stage = 0; stage < TypeInfo::kPrefetchStages; ++stage)
+        if (const std::size_t at = i + Runtime::PrefetchDistance(stage); at < cars.size())
+          cars[at]->PrefetchAhead(TypeInfo::kUpdateHook, stage);
+      MVT_CarController* car = cars[i];
       car->WheelAlign();
       car->Lamps();
       car->Optimization();

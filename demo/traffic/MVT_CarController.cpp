@@ -325,6 +325,75 @@ void MVT_CarController::Update() {
   lastTimeShifted = std::clamp(lastTimeShifted, 0.0f, 10.0f);
 }
 
+namespace {
+// Asks for every cache line of [begin, end).
+void PrefetchLines(const void* begin, const void* end) {
+  const auto* b = static_cast<const char*>(begin);
+  const auto* e = static_cast<const char*>(end);
+  for (const char* at = b; at < e; at += 64) __builtin_prefetch(at);
+}
+template <class T>
+void PrefetchObject(const T* object) {
+  if (object != nullptr) PrefetchLines(object, object + 1);
+}
+}  // namespace
+
+// A car's members and parts lie all over the heap and are cold by the time
+// its turn comes in a walk over hundreds of cars. Stage 0 asks for the car's
+// own members the hooks read (all but the hit buffers), stage 1 for the
+// objects they point to, and the later stages for what those hold (the
+// simulated state of the body and the wheels). Kept pointers are followed
+// only while the car's structure version says they are valid, as the hooks
+// themselves trust them.
+void MVT_CarController::PrefetchAhead(std::uint8_t phaseHook, int stage) const noexcept {
+  const bool step = phaseHook == platform::TypeInfo::kFixedUpdateHook;
+  const StepParts& parts = *parts_;
+  switch (stage) {
+    case 0:
+      PrefetchLines(&COM, &hit);
+      PrefetchLines(&hitCount, &rayHits_);
+      PrefetchLines(&lampParts_, this + 1);
+      return;
+    case 1:
+      __builtin_prefetch(&gameObject());
+      PrefetchObject(&transform());
+      __builtin_prefetch(wheels.data());
+      if (step) {
+        __builtin_prefetch(parts.wheelColliders.data());
+        PrefetchObject(parts.rigid);
+        PrefetchObject(parts.navigator);
+      } else {
+        PrefetchLines(lights.data(), lights.data() + lights.size());
+        PrefetchLines(lampParts_->data(), lampParts_->data() + lampParts_->size());
+      }
+      return;
+    default: break;
+  }
+  const std::uint64_t version = gameObject().structureVersion();
+  if (step) {
+    if (parts.version != version) return;
+    if (stage == 2) {
+      for (const platform::WheelCollider* wheel : parts.wheelColliders) PrefetchObject(wheel);
+      if (parts.rigid != nullptr) parts.rigid->PrefetchSimulated(false);
+    } else {
+      for (const platform::WheelCollider* wheel : parts.wheelColliders)
+        if (wheel != nullptr) wheel->PrefetchSimulated();
+      if (parts.rigid != nullptr) parts.rigid->PrefetchSimulated(true);
+    }
+    return;
+  }
+  if (stage != 2) return;
+  for (const LampParts& lamp : *lampParts_)
+    if (lamp.inCar && lamp.version == version) {
+      PrefetchObject(lamp.lightObject);
+      if (lamp.flare != nullptr) __builtin_prefetch(lamp.flare);
+    }
+  if (const SoundParts& sounds = *soundParts_; sounds.version == version) {
+    PrefetchObject(sounds.on);
+    PrefetchObject(sounds.off);
+  }
+}
+
 void MVT_CarController::FixedUpdate() {
   if (!woke_) return;
   // Taken once for the step: nothing in it changes the car's structure or

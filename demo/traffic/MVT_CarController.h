@@ -329,6 +329,10 @@ class MVT_CarController : public MVT_Core {
   // public so a bench or test can run a car's own work apart from the loop.
   void Update() override;
   void FixedUpdate() override;
+  // Both ask the memory ahead of their turn for the car's own members and
+  // the parts they read through the pointers the car keeps (see PrefetchAhead).
+  static constexpr std::uint8_t kPrefetchHooks = platform::TypeInfo::kFixedUpdateHook | platform::TypeInfo::kUpdateHook;
+  void PrefetchAhead(std::uint8_t phaseHook, int stage) const noexcept override;
   // The looks' steps of the per-frame work: the wheel models follow the
   // wheel colliders' poses; the lamps and their flares; the detail level by
   // the main camera's distance; the engine layers and the horn. Placing the

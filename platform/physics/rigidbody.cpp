@@ -123,6 +123,18 @@ Vector3 Rigidbody::velocity() const {
   return pendingVelocity_;
 }
 
+void Rigidbody::PrefetchSimulated(bool deep) const noexcept {
+  const detail::BodyRec* rec = rec_.get();
+  if (rec == nullptr) return;
+  if (!deep) {
+    __builtin_prefetch(rec);
+    __builtin_prefetch(&rec->rb);
+  } else if (const btRigidBody* rb = rec->rb.get()) {
+    __builtin_prefetch(&rb->getLinearVelocity());
+    __builtin_prefetch(&rb->getAngularVelocity());
+  }
+}
+
 void Rigidbody::SetVelocity(const Vector3& v) {
   if (detail::BodyRec* rec = rec_.get()) {
     rec->rb->setLinearVelocity(ToBt(v));

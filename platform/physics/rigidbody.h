@@ -93,6 +93,11 @@ class Rigidbody final : public Component {
 
   // Motion.
   Vector3 velocity() const;  // m/s, of the centre of mass
+  // Asks the memory for the simulated state the motion readers use (a
+  // behaviour's prefetch hook, ahead of its turn); changes nothing. The
+  // record is asked for first; `deep` then reads it (asked for by an earlier
+  // call) and asks for the velocities it leads to.
+  void PrefetchSimulated(bool deep) const noexcept;
   void SetVelocity(const Vector3& v);
   Vector3 angularVelocity() const;  // rad/s, world axes
   void SetAngularVelocity(const Vector3& w);

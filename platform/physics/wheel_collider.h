@@ -132,6 +132,9 @@ class WheelCollider final : public Collider {
   void GetWorldPose(Vector3& position, Quaternion& rotation) const;
   // The last ground contact; false (hit untouched) while airborne.
   bool GetGroundHit(WheelHit& hit) const;
+  // Asks the memory for the simulated state the readers above use (a
+  // behaviour's prefetch hook, ahead of its turn); changes nothing.
+  void PrefetchSimulated() const noexcept;
 
   // Substeps of the spin and tire for every wheel on this wheel's body:
   // `stepsBelowThreshold` while the body is slower than speedThreshold (m/s),

@@ -489,6 +489,13 @@ bool WheelCollider::isGrounded() const {
   return rec != nullptr && rec->grounded;
 }
 
+void WheelCollider::PrefetchSimulated() const noexcept {
+  if (const detail::WheelRec* rec = rec_.get()) {
+    __builtin_prefetch(rec);
+    __builtin_prefetch(&rec->spin);
+  }
+}
+
 float WheelCollider::rpm() const {
   const detail::WheelRec* rec = rec_.get();
   return rec != nullptr ? rec->spin * 60.0f / (2.0f * std::numbers::pi_v<float>) : 0.0f;

@@ -358,6 +358,21 @@ void Runtime::RunStarts() {
 }
 
 namespace {
+// How many entries of a phase's list ahead of the current one the walk asks
+// for a behaviour's object and calls each stage of its prefetch hook, chosen
+// by measuring 500 traffic cars (about a microsecond of work each per step
+// or frame): two entries between stages did better than one or three. The
+// object comes two entries before the first stage, which calls through it.
+struct PrefetchDistances {
+  std::size_t object;
+  std::size_t stage[TypeInfo::kPrefetchStages];
+};
+constexpr PrefetchDistances kPrefetchDistances{10, {8, 6, 4, 2}};
+}  // namespace
+
+std::size_t Runtime::PrefetchDistance(int stage) { return kPrefetchDistances.stage[stage]; }
+
+namespace {
 // In the order of Runtime::Phase.
 constexpr std::uint8_t kRuntimePhaseHooks[4] = {TypeInfo::kFixedUpdateHook, TypeInfo::kUpdateHook,
                                                  TypeInfo::kLateUpdateHook, TypeInfo::kPanelHook};
@@ -391,14 +406,25 @@ void Runtime::RunPhase(Phase phase) {
   if (phase == Phase::FixedUpdate || phase == Phase::Update) RunStarts();
   if (phaseListsStale_) RebuildPhaseLists();
   const std::vector<std::uint32_t>& list = phaseLists_[static_cast<std::size_t>(phase)];
+  const std::uint8_t phaseHook = kRuntimePhaseHooks[static_cast<std::size_t>(phase)];
+  const auto prefetchHook = static_cast<std::uint8_t>(phaseHook << TypeInfo::kPrefetchShift);
   // The behaviours live all over the heap: the walk asks for the ones a few
-  // entries ahead (their vtable pointer and their flags) while it calls this one.
-  constexpr std::size_t kAhead = 6;
+  // entries ahead (their vtable pointer and their flags) while it calls this
+  // one, and lets those whose type asks for it prefetch what their hook will
+  // read, in stages nearing their turn (see Behaviour::PrefetchAhead). The
+  // object itself is asked for before its first stage, which calls through it.
+  const PrefetchDistances& ahead = kPrefetchDistances;
   for (std::size_t k = 0; k < list.size();) {
-    if (k + kAhead < list.size())
-      if (const Behaviour* ahead = behaviours_[list[k + kAhead]].behaviour) {
-        __builtin_prefetch(ahead);
-        __builtin_prefetch(&ahead->objectActive_);
+    if (k + ahead.object < list.size())
+      if (const Behaviour* next = behaviours_[list[k + ahead.object]].behaviour) {
+        __builtin_prefetch(next);
+        __builtin_prefetch(&next->objectActive_);
+      }
+    for (int stage = 0; stage < TypeInfo::kPrefetchStages; ++stage)
+      if (const std::size_t at = k + ahead.stage[stage]; at < list.size()) {
+        const Listed& l = behaviours_[list[at]];
+        if ((l.hooks & prefetchHook) != 0 && l.behaviour != nullptr && l.behaviour->destroyState_ == 0)
+          l.behaviour->PrefetchAhead(phaseHook, stage);
       }
     const std::uint32_t index = list[k];
     Behaviour* b = behaviours_[index].behaviour;

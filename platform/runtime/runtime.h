@@ -59,6 +59,10 @@ class Runtime {
   Runtime& operator=(const Runtime&) = delete;
 
   static Runtime& Current();
+  // How many entries ahead of its turn a phase pass calls stage `stage` of a
+  // behaviour's prefetch hook (Behaviour::PrefetchAhead); a bench or tool
+  // that walks behaviours by itself asks them at the same distances.
+  static std::size_t PrefetchDistance(int stage);
   static Runtime* CurrentOrNull();
 
   // One frame of the loop (see docs/architecture.md, "The loop").

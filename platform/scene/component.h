@@ -166,6 +166,17 @@ class Behaviour : public Component {
   // also headless and without a renderer; immediate-mode panels are drawn
   // here (platform/ui/imgui/panel.h).
   virtual void OnGUI() {}
+  // Called by a phase pass a few behaviours before this one's turn, for a
+  // type that names the phase in `static constexpr std::uint8_t
+  // kPrefetchHooks` (TypeInfo hook bits), so it can ask the memory for what
+  // its hook will read before the hook runs. `phaseHook` is the phase's hook
+  // bit; `stage` counts up from 0 (farthest ahead) to
+  // TypeInfo::kPrefetchStages - 1 (nearest): each call may read what an
+  // earlier one asked for and ask for what that leads to. It must change nothing: only prefetches of addresses
+  // the behaviour holds, read only through pointers it keeps valid, with no
+  // lookups, no allocation and nothing that throws. The behaviour may still
+  // be skipped when its turn comes (disabled or destroyed by an earlier one).
+  virtual void PrefetchAhead(std::uint8_t /*phaseHook*/, int /*stage*/) const noexcept {}
   virtual void OnCollisionEnter(const Collision&) {}
   virtual void OnCollisionStay(const Collision&) {}
   virtual void OnCollisionExit(const Collision&) {}

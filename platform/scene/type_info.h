@@ -21,6 +21,12 @@ struct TypeInfo {
   static constexpr std::uint8_t kLateUpdateHook = 4;
   static constexpr std::uint8_t kPanelHook = 8;  // OnGUI, the per-frame panel pass
   static constexpr std::uint8_t kAllHooks = 15;
+  // A behaviour's prefetch hook (Behaviour::PrefetchAhead) for a phase sits
+  // this many bits above the phase's hook bit. It is set only by a type that
+  // names the phase in its own `kPrefetchHooks` and implements the phase, and
+  // never for an object judged by another type's description.
+  static constexpr int kPrefetchShift = 4;
+  static constexpr int kPrefetchStages = 4;  // calls of the prefetch hook per turn
 
   std::string_view fullName;  // "QuorvaneGames.VEXA_Engine"
   std::string_view name;      // "VEXA_Engine"
@@ -54,6 +60,17 @@ constexpr std::uint8_t HookBit(std::uint8_t bit) {
   return std::is_same_v<MemberPointer, void (::platform::Behaviour::*)()> ? 0 : bit;
 }
 
+// `phases` (the hooks a type declares) with the prefetch bits of the phases
+// among them that the type names in its `kPrefetchHooks`.
+template <class T>
+constexpr std::uint8_t WithPrefetchHooks(std::uint8_t phases) {
+  if constexpr (requires { T::kPrefetchHooks; })
+    return static_cast<std::uint8_t>(phases | ((T::kPrefetchHooks & phases & TypeInfo::kAllHooks)
+                                               << TypeInfo::kPrefetchShift));
+  else
+    return phases;
+}
+
 // Copy of an object by its copy constructor; abstract or non-copyable types
 // cannot be copied and give nothing.
 template <class T>
@@ -84,10 +101,11 @@ std::unique_ptr<Object> CloneOf(const T& source) {
     using ::platform::detail::HookBit;                                                                                \
     if constexpr (requires { &PlatformHooksOf::FixedUpdate, &PlatformHooksOf::Update, &PlatformHooksOf::LateUpdate, \
                              &PlatformHooksOf::OnGUI; })                                                              \
-      return HookBit<decltype(&PlatformHooksOf::FixedUpdate)>(TypeInfo::kFixedUpdateHook) |                           \
-             HookBit<decltype(&PlatformHooksOf::Update)>(TypeInfo::kUpdateHook) |                                     \
-             HookBit<decltype(&PlatformHooksOf::LateUpdate)>(TypeInfo::kLateUpdateHook) |                             \
-             HookBit<decltype(&PlatformHooksOf::OnGUI)>(TypeInfo::kPanelHook);                                        \
+      return ::platform::detail::WithPrefetchHooks<PlatformHooksOf>(                                                  \
+          HookBit<decltype(&PlatformHooksOf::FixedUpdate)>(TypeInfo::kFixedUpdateHook) |                              \
+          HookBit<decltype(&PlatformHooksOf::Update)>(TypeInfo::kUpdateHook) |                                        \
+          HookBit<decltype(&PlatformHooksOf::LateUpdate)>(TypeInfo::kLateUpdateHook) |                                \
+          HookBit<decltype(&PlatformHooksOf::OnGUI)>(TypeInfo::kPanelHook));                                          \
     else                                                                                                              \
       return TypeInfo::kAllHooks;                                                                                     \
   }                                                                                                                   \

@@ -1,5 +1,7 @@
 // Hooks that change the tree while the runtime is walking it: each case used
 // to free memory the loop still used, skip a call or lose an object.
+#include <algorithm>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -351,6 +353,124 @@ TEST_F(EdgeTest, TheQuitAndPauseNotificationsReachOnlyTheGivenBehaviour) {
   EXPECT_EQ(target->received, (std::vector<std::string>{"pause(true)", "pause(false)", "quit"}));
   EXPECT_TRUE(bystander->received.empty());
   EXPECT_TRUE(sibling->received.empty());  // not even a component of the same object
+}
+
+// A type's prefetch hook runs a few entries before its turn, only in the
+// phase the type names, never for an object of another type (a subclass
+// without its own description included) and never for a behaviour freed
+// earlier in the same walk.
+std::vector<std::string>& PrefetchLog() {
+  static std::vector<std::string> log;
+  return log;
+}
+
+class Prefetching : public Behaviour {
+  PLATFORM_TYPE(Prefetching, Behaviour, "Tests.Prefetching", 0)
+
+ public:
+  static constexpr std::uint8_t kPrefetchHooks = TypeInfo::kFixedUpdateHook;
+  int id = 0;
+  void PrefetchAhead(std::uint8_t phaseHook, int stage) const noexcept override {
+    PrefetchLog().push_back("ahead " + std::to_string(id) + (phaseHook == TypeInfo::kFixedUpdateHook ? " fixed " : " other ") +
+                            std::to_string(stage));
+  }
+
+ protected:
+  void FixedUpdate() override { PrefetchLog().push_back("fixed " + std::to_string(id)); }
+  void Update() override { PrefetchLog().push_back("update " + std::to_string(id)); }
+};
+
+class UndescribedPrefetching : public Prefetching {};
+
+// Implements the hook without naming a phase for it.
+class UnnamedPrefetching : public Prefetching {
+  PLATFORM_TYPE(UnnamedPrefetching, Prefetching, "Tests.UnnamedPrefetching", 0)
+
+ public:
+  static constexpr std::uint8_t kPrefetchHooks = 0;
+};
+
+class ImmediateKiller : public Behaviour {
+  PLATFORM_TYPE(ImmediateKiller, Behaviour, "Tests.ImmediateKiller", 0)
+
+ public:
+  Behaviour* victim = nullptr;
+
+ protected:
+  void FixedUpdate() override {
+    if (victim == nullptr) return;
+    PrefetchLog().push_back("killed");
+    DestroyImmediate(victim);
+    victim = nullptr;
+  }
+};
+
+TEST_F(EdgeTest, APrefetchHookRunsAheadOnlyInItsPhaseAndNeverForAFreedBehaviour) {
+  EXPECT_EQ(Prefetching::StaticType().hooks,
+            TypeInfo::kFixedUpdateHook | TypeInfo::kUpdateHook | (TypeInfo::kFixedUpdateHook << TypeInfo::kPrefetchShift));
+  EXPECT_EQ(UnnamedPrefetching::StaticType().hooks, TypeInfo::kFixedUpdateHook | TypeInfo::kUpdateHook);
+  Time::SetFixedDeltaTime(0.02f);
+  Time::SetCaptureDeltaTime(0.02f);
+  // Positions in the fixed pass: the killer first, then 24 behaviours; the
+  // one at position 3 is freed by the killer in the second frame, and the
+  // undescribed (7) and unnamed (9) ones must never be asked.
+  auto* killer = GameObject::Create("Killer")->AddComponent<ImmediateKiller>();
+  constexpr int kCount = 24;
+  std::vector<Prefetching*> walked;
+  for (int i = 1; i <= kCount; ++i) {
+    GameObject* g = GameObject::Create("P" + std::to_string(i));
+    Prefetching* b = i == 7 ? g->AddComponent<UndescribedPrefetching>()
+                     : i == 9 ? g->AddComponent<UnnamedPrefetching>()
+                              : g->AddComponent<Prefetching>();
+    b->id = i;
+    walked.push_back(b);
+  }
+  Runtime::Current().RunFrames(1);
+  // Every stage whose distance reaches back into the list ran, in order,
+  // before the behaviour's own step; nothing ran in the other phases.
+  std::vector<std::string> expected;
+  const std::vector<std::string> firstFrame = PrefetchLog();
+  for (int i = 1; i <= kCount; ++i)
+    for (int stage = 0; stage < TypeInfo::kPrefetchStages; ++stage)
+      if (i != 7 && i != 9 && static_cast<std::size_t>(i) >= Runtime::PrefetchDistance(stage)) {
+        const std::string ahead = "ahead " + std::to_string(i) + " fixed " + std::to_string(stage);
+        const auto at = std::find(firstFrame.begin(), firstFrame.end(), ahead);
+        ASSERT_NE(at, firstFrame.end()) << ahead;
+        EXPECT_LT(at - firstFrame.begin(),
+                  std::find(firstFrame.begin(), firstFrame.end(), "fixed " + std::to_string(i)) - firstFrame.begin())
+            << ahead;
+        if (stage > 0 && static_cast<std::size_t>(i) >= Runtime::PrefetchDistance(stage - 1)) {
+          EXPECT_LT(std::find(firstFrame.begin(), firstFrame.end(),
+                              "ahead " + std::to_string(i) + " fixed " + std::to_string(stage - 1)),
+                    at);
+        }
+      }
+  std::size_t aheads = 0;
+  for (const std::string& line : firstFrame) {
+    EXPECT_EQ(line.find(" other "), std::string::npos) << line;
+    EXPECT_NE(line.rfind("ahead 7 ", 0), 0u) << line;
+    EXPECT_NE(line.rfind("ahead 9 ", 0), 0u) << line;
+    aheads += line.rfind("ahead ", 0) == 0 ? 1 : 0;
+  }
+  std::size_t dueAheads = 0;
+  for (int i = 1; i <= kCount; ++i)
+    for (int stage = 0; stage < TypeInfo::kPrefetchStages; ++stage)
+      dueAheads += i != 7 && i != 9 && static_cast<std::size_t>(i) >= Runtime::PrefetchDistance(stage) ? 1 : 0;
+  EXPECT_EQ(aheads, dueAheads);  // once per stage and turn
+  EXPECT_EQ(std::count(firstFrame.begin(), firstFrame.end(), "update 7"), 1);  // its own phases still run
+
+  // Freed by the killer at its turn: asked for nothing and not called after.
+  PrefetchLog().clear();
+  killer->victim = walked[2];
+  Runtime::Current().RunFrames(1);
+  const std::vector<std::string>& log = PrefetchLog();
+  const auto killed = std::find(log.begin(), log.end(), "killed");
+  ASSERT_NE(killed, log.end());
+  for (auto it = killed; it != log.end(); ++it) {
+    EXPECT_NE(*it, "fixed 3");
+    EXPECT_NE(it->rfind("ahead 3 ", 0), 0u) << *it;
+  }
+  EXPECT_NE(std::find(killed, log.end(), "fixed 24"), log.end());  // the walk went on
 }
 
 }  // namespace
