@@ -652,13 +652,6 @@ void MVT_CarController::Lamps() {
   }
   GlassWrites& glasses = *glassWrites_;
   const std::uint64_t carVersion = gameObject().structureVersion();
-  // Every lamp reads and writes its light, wherever the light lies in
-  // memory: the kept lights are asked for together before the first is
-  // needed, so that a car's cache misses overlap rather than queue.
-  for (const LampParts& parts : *lampParts_)
-    if (const platform::Light* kept = parts.lightObject; kept != nullptr && parts.inCar && parts.version == carVersion)
-      for (std::size_t offset = 0; offset < sizeof(platform::Light); offset += 64)
-        __builtin_prefetch(reinterpret_cast<const char*>(kept) + offset, 1);
   for (std::size_t index = 0; index < lights.size(); ++index) {
     Lights& lamp = lights[index];
     // The light's older flare is removed (at the frame's end, so no lamp
@@ -771,7 +764,6 @@ void MVT_CarController::Lighting(Lights& lightSource, float targetIntensity, flo
   WriteSkippedGlasses();
   WriteLampGlass(lightSource, light->color() * light->intensity(), nullptr, false, gameObject().structureVersion());
 }
-
 
 void MVT_CarController::WriteLampGlass(const Lights& lamp, const platform::Color& value, GlassWrite* kept,
                                        bool trusted, std::uint64_t carVersion) {
