@@ -382,12 +382,21 @@ void MVT_CarController::PrefetchAhead(std::uint8_t phaseHook, int stage) const n
     }
     return;
   }
-  if (stage != 2) return;
-  for (const LampParts& lamp : *lampParts_)
+  // A glass below the car stays while the car's version does.
+  if (stage == 3) {
+    for (const LampParts& lamp : *lampParts_)
+      if (const GlassWrite& glass = lamp.glass; glass.skippable && glass.version == version)
+        glass.renderer->PrefetchSlots();
+    return;
+  }
+  for (const LampParts& lamp : *lampParts_) {
     if (lamp.inCar && lamp.version == version) {
       PrefetchObject(lamp.lightObject);
       if (lamp.flare != nullptr) __builtin_prefetch(lamp.flare);
     }
+    if (const GlassWrite& glass = lamp.glass; glass.skippable && glass.version == version)
+      PrefetchObject(glass.renderer);
+  }
   if (const SoundParts& sounds = *soundParts_; sounds.version == version) {
     PrefetchObject(sounds.on);
     PrefetchObject(sounds.off);
@@ -686,13 +695,13 @@ void MVT_CarController::Lamps() {
     bool trusted = glass.skippable && glass.version == carVersion && glass.glass.id() == lamp.meshRenderer.id() &&
                    glass.slot == lamp.materialIndex && glass.keyword == lamp.shaderKeyword;
     bool skip = trusted && SkipsInView(kSkippedGlasses);
-    if (skip) {
-      // The renderer makes its copies at the lamp's write, skipped or not: a
-      // slot given another shared material since gets its copy now, as the
-      // write would have made it, and that copy is written now.
-      const platform::Material* copy = MvtGlassCopy(glass.glass.get(), glass.slot);
-      if (copy == nullptr || copy->objectId() != glass.copy.id()) skip = trusted = false;
-    }
+    // The renderer makes its copies at the lamp's write, skipped or not: a
+    // write is skipped only while the glass holds a copy of every slot's
+    // material and the lamp's slot still draws the copy last written. A slot
+    // given another shared material since gets its copy at once, as the
+    // write would have made it, and that copy is written at once.
+    if (skip && (!glass.renderer->holdsOwnCopies() || glass.renderer->drawnMaterial(static_cast<std::size_t>(glass.slot)) != glass.copyObject))
+      skip = trusted = false;
     if (skip) {
       if (glass.due == 0) ++glasses.skipped;
       glass.value = glow;
@@ -794,6 +803,8 @@ void MVT_CarController::WriteLampGlass(const Lights& lamp, const platform::Color
   kept->skippable = (kind == platform::RendererKind::Mesh || kind == platform::RendererKind::SkinnedMesh) && inCar;
   kept->glass = platform::Ref<platform::Renderer>(glass);
   kept->copy = platform::Ref<platform::Material>(copy);
+  kept->renderer = glass;
+  kept->copyObject = copy;
   kept->slot = lamp.materialIndex;
   if (kept->keyword != lamp.shaderKeyword) kept->keyword = lamp.shaderKeyword;
   kept->property = property.id;

@@ -466,6 +466,11 @@ class MVT_CarController : public MVT_Core {
     // asks the renderer for its copies, so they are made when the write would
     // have made them, and writes now to a copy made since.
     platform::Ref<platform::Material> copy;
+    // Both as they were at that write, for the check of a skipped one: the
+    // renderer is below the car and so stays while `version` holds, and the
+    // copy, owned by the resource store, is only compared.
+    const platform::Renderer* renderer = nullptr;
+    const platform::Material* copyObject = nullptr;
     std::string keyword;  // the lamp's colour property name
     int property = -1;    // its shader property id
     std::uint64_t version = 0;

@@ -51,6 +51,15 @@ const Material* Renderer::drawnMaterial(std::size_t slot) const {
   return shared;
 }
 
+bool Renderer::holdsOwnCopies() const {
+  const std::vector<Material*>& own = *ownMaterials_;
+  const std::vector<const Material*>& sources = *ownSources_;
+  for (std::size_t i = 0; i < sharedMaterials.size(); ++i)
+    if (sharedMaterials[i] != nullptr && (i >= own.size() || own[i] == nullptr || sources[i] != sharedMaterials[i]))
+      return false;
+  return true;
+}
+
 Bounds Renderer::LocalToWorld(const Bounds& local) const {
   const Matrix4x4 m = transform().localToWorldMatrix();
   const Vector3 c = local.center();

@@ -75,6 +75,16 @@ class Renderer : public Component {
   // What slot `slot` draws: its own copy while it is a copy of the slot's
   // shared material, else the shared material (nullptr past the list).
   const Material* drawnMaterial(std::size_t slot) const;
+  // Whether every slot with a material holds its own copy of it, so that
+  // materials() would make no copy and name what drawnMaterial() names.
+  bool holdsOwnCopies() const;
+  // Asks the memory for the slots' lists that holdsOwnCopies() and
+  // drawnMaterial() read, for a caller that will check them soon.
+  void PrefetchSlots() const noexcept {
+    __builtin_prefetch(sharedMaterials.data());
+    __builtin_prefetch(ownMaterials_->data());
+    __builtin_prefetch(ownSources_->data());
+  }
 
   ShadowCastingMode shadowCastingMode = ShadowCastingMode::On;
   bool receiveShadows = true;

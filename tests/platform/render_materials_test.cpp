@@ -209,7 +209,9 @@ TEST_F(RendererMaterialTest, OwnCopiesAreDrawnWhileTheSharedMaterialsStayAsTheyA
   Material body, trim, other;
   renderer->sharedMaterials = {&body, &trim};
   EXPECT_EQ(renderer->drawnMaterial(0), &body);  // no copy asked for yet
+  EXPECT_FALSE(renderer->holdsOwnCopies());
   Material* own = renderer->materials()[0];
+  EXPECT_TRUE(renderer->holdsOwnCopies());
   own->SetColor("_Color", Color(0, 0, 1, 1));
   EXPECT_EQ(renderer->sharedMaterials[0], &body);
   EXPECT_EQ(body.color, Color::white());
@@ -219,9 +221,16 @@ TEST_F(RendererMaterialTest, OwnCopiesAreDrawnWhileTheSharedMaterialsStayAsTheyA
   // Another shared material in the slot drops the copy until one is asked for again.
   renderer->sharedMaterials[0] = &other;
   EXPECT_EQ(renderer->drawnMaterial(0), &other);
+  EXPECT_FALSE(renderer->holdsOwnCopies());
   Material* second = renderer->material();
   EXPECT_NE(second, own);
   EXPECT_EQ(renderer->drawnMaterial(0), second);
+  EXPECT_TRUE(renderer->holdsOwnCopies());
+  // An empty slot needs no copy; a new slot with a material does.
+  renderer->sharedMaterials.push_back(nullptr);
+  EXPECT_TRUE(renderer->holdsOwnCopies());
+  renderer->sharedMaterials.push_back(&body);
+  EXPECT_FALSE(renderer->holdsOwnCopies());
   // A copy of a renderer starts without copies of its own.
   auto* copy = platform::Instantiate(*renderer);
   EXPECT_EQ(copy->drawnMaterial(0), &other);
