@@ -196,11 +196,6 @@ float MvtCarHeading(const platform::Vector3& forward) {
   return std::atan2(forward.x, forward.z) * platform::Mathf::Rad2Deg;
 }
 
-bool MvtCarOwnHierarchy(const platform::RaycastHit& h, const platform::Transform& self) {
-  const platform::Collider* collider = h.collider();
-  return collider != nullptr && collider->transform().IsChildOf(self);
-}
-
 }  // namespace
 
 platform::Rigidbody* MVT_CarController::Rigid() {
@@ -227,8 +222,24 @@ const MVT_CarController::StepParts& MVT_CarController::Parts() {
     p.wheelIds[i] = wheels[i].wheelCollider.id();
     p.wheelColliders[i] = inTree(wheels[i].wheelCollider.get());
   }
+  p.ownColliderIds.clear();
+  for (const platform::Collider* collider : self.GetComponentsInChildren<platform::Collider>(true))
+    if (collider->hasShape()) p.ownColliderIds.push_back(collider->objectId());
   p.version = self.structureVersion();
   return p;
+}
+
+bool MVT_CarController::OwnHit(const platform::RaycastHit& h) const {
+  // The car's colliders as its tree held them when the parts were taken;
+  // while that holds, a hit is the car's own exactly when it is one of them.
+  const StepParts& parts = *parts_;
+  if (parts.version == gameObject().structureVersion()) {
+    for (const platform::ObjectId id : parts.ownColliderIds)
+      if (id == h.colliderId) return true;
+    return false;
+  }
+  const platform::Collider* collider = h.collider();
+  return collider != nullptr && collider->transform().IsChildOf(transform());
 }
 
 platform::WheelCollider* MVT_CarController::StepWheel(const StepParts& parts, std::size_t i) const {
@@ -342,7 +353,8 @@ void PrefetchObject(const T* object) {
 // its turn comes in a walk over hundreds of cars. Stage 0 asks for the car's
 // own members the hooks read (all but the hit buffers), stage 1 for the
 // objects they point to, and the later stages for what those hold (the
-// simulated state of the body and the wheels). Kept pointers are followed
+// simulated state of the body and the wheels, the navigator's object, the
+// pooled hits' table slots and the followed car). Kept pointers are followed
 // only while the car's structure version says they are valid, as the hooks
 // themselves trust them.
 void MVT_CarController::PrefetchAhead(std::uint8_t phaseHook, int stage) const noexcept {
@@ -355,13 +367,28 @@ void MVT_CarController::PrefetchAhead(std::uint8_t phaseHook, int stage) const n
       PrefetchLines(&lampParts_, this + 1);
       return;
     case 1:
-      __builtin_prefetch(&gameObject());
+      PrefetchObject(&gameObject());
       PrefetchObject(&transform());
       __builtin_prefetch(wheels.data());
       if (step) {
         __builtin_prefetch(parts.wheelColliders.data());
+        __builtin_prefetch(parts.ownColliderIds.data());
         PrefetchObject(parts.rigid);
         PrefetchObject(parts.navigator);
+        // What the step's stages read through vectors and Refs: the wheels'
+        // flags and kept ids, the gear tables, the torque curve's keys, the
+        // pooled probe hits, and the table slots of the Refs it reads.
+        PrefetchLines(wheels.data(), wheels.data() + wheels.size());
+        PrefetchLines(parts.wheelIds.data(), parts.wheelIds.data() + parts.wheelIds.size());
+        PrefetchLines(gearRatios.data(), gearRatios.data() + gearRatios.size());
+        PrefetchLines(gearSpeeds_.data(), gearSpeeds_.data() + gearSpeeds_.size());
+        const auto& torqueKeys = engineTorqueCurve.keys();
+        PrefetchLines(torqueKeys.data(), torqueKeys.data() + torqueKeys.size());
+        PrefetchLines(hit.data(), hit.data() + hitCount);
+        const platform::ObjectTable& table = platform::ObjectTable::Get();
+        table.Prefetch(currentWaypoint.id());
+        table.Prefetch(raycastedVehicle.id());
+        table.Prefetch(carControllerRef().id());
       } else {
         PrefetchLines(lights.data(), lights.data() + lights.size());
         PrefetchLines(lampParts_->data(), lampParts_->data() + lampParts_->size());
@@ -372,14 +399,24 @@ void MVT_CarController::PrefetchAhead(std::uint8_t phaseHook, int stage) const n
   const std::uint64_t version = gameObject().structureVersion();
   if (step) {
     if (parts.version != version) return;
-    if (stage == 2) {
+    const bool deep = stage != 2;
+    if (!deep) {
       for (const platform::WheelCollider* wheel : parts.wheelColliders) PrefetchObject(wheel);
-      if (parts.rigid != nullptr) parts.rigid->PrefetchSimulated(false);
+      // The steering reads the navigator's pose through its object's parent.
+      if (parts.navigator != nullptr) PrefetchObject(&parts.navigator->gameObject());
+      // The probe looks up each pooled hit's collider and reads the car it follows.
+      const platform::ObjectTable& table = platform::ObjectTable::Get();
+      for (int j = 0; j < hitCount; ++j) table.Prefetch(hit[static_cast<std::size_t>(j)].colliderId);
+      if (const MVT_CarController* followed = raycastedVehicle.get()) {
+        __builtin_prefetch(&followed->stoppedForReason);
+        __builtin_prefetch(&followed->currentSpeed);
+        __builtin_prefetch(&followed->waitingAtWaypoint);
+      }
     } else {
       for (const platform::WheelCollider* wheel : parts.wheelColliders)
         if (wheel != nullptr) wheel->PrefetchSimulated();
-      if (parts.rigid != nullptr) parts.rigid->PrefetchSimulated(true);
     }
+    if (parts.rigid != nullptr) parts.rigid->PrefetchSimulated(deep);
     return;
   }
   // A glass below the car stays while the car's version does.
@@ -1199,7 +1236,7 @@ void MVT_CarController::Raycasts() {
   const platform::RaycastHit* best = nullptr;
   for (int j = 0; j < hitCount; ++j) {
     const platform::RaycastHit& h = hit[static_cast<std::size_t>(j)];
-    if (h.collider() == nullptr || MvtCarOwnHierarchy(h, self) || h.distance >= raycastDistance) continue;
+    if (h.distance >= raycastDistance || OwnHit(h) || h.collider() == nullptr) continue;
     if (best == nullptr || h.distance < best->distance) best = &h;
   }
   if (best == nullptr) {
@@ -1237,7 +1274,7 @@ void MVT_CarController::SideRaycasts() {
     bool found = false;
     for (int i = 0; i < count; ++i) {
       const platform::RaycastHit& h = rayHits_[static_cast<std::size_t>(i)];
-      if (h.collider() == nullptr || MvtCarOwnHierarchy(h, self)) continue;
+      if (OwnHit(h) || h.collider() == nullptr) continue;
       if (skipIgnored && h.collider()->gameObject().layer() == ignoreLayer) continue;
       if (h.distance < nearest) {
         nearest = h.distance;

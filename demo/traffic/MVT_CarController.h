@@ -81,6 +81,11 @@ class MVT_Core : public platform::Behaviour {
   void DestroyAllAudioSources();
   void DisableAllAudioSources() { DestroyAllAudioSources(); }
 
+ protected:
+  // The car the steps reach through carController(), as kept (a prefetch
+  // hook asks for its lookup ahead).
+  const platform::Ref<MVT_CarController>& carControllerRef() const { return carController_; }
+
  private:
   platform::Ref<MVT_CarController> carController_;
   platform::Ref<MVT_SceneManager> sceneManager_;
@@ -429,12 +434,18 @@ class MVT_CarController : public MVT_Core {
     platform::Transform* navigator = nullptr;
     std::vector<platform::ObjectId> wheelIds;
     std::vector<platform::WheelCollider*> wheelColliders;
+    // Every collider in the car's tree that has a shape (what its probes can
+    // meet of the car itself), so a probe tells its own hits by id.
+    std::vector<platform::ObjectId> ownColliderIds;
   };
   // The step's parts, taken again when they may have changed; the physics
   // step takes them once and its stages read `parts_`.
   const StepParts& Parts();
   // The wheel collider of wheels[i] (i within Parts().wheelColliders).
   platform::WheelCollider* StepWheel(const StepParts& parts, std::size_t i) const;
+  // Whether the hit's collider is in the car's tree (its own body, projector
+  // and the rest); false for a collider no longer there.
+  bool OwnHit(const platform::RaycastHit& h) const;
 
   platform::Transient<StepParts> parts_;
   platform::Ref<platform::Rigidbody> rigid_;

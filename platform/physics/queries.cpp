@@ -178,6 +178,36 @@ struct LeafCollector final : btDbvt::ICollide {
   bool (*acceptFn)(QueryEngine&, const ColliderRec&, const QueryFilter&);
 };
 
+// The broad phase's ray walk: btDbvt::rayTestInternal's test of each node in
+// its order (so the same leaves are reported in the same order), which also
+// asks the memory for both children of a node that passes as it keeps them
+// for later. In a tree of hundreds of leaves the lower nodes are cold, and
+// the walk would otherwise wait for each child's volume in turn.
+void RayWalk(const btDbvtNode* root, const btVector3& from, const btVector3& inverse, unsigned int signs[3],
+             btScalar lambda, const btVector3& aabbMin, const btVector3& aabbMax,
+             btAlignedObjectArray<const btDbvtNode*>& stack, btDbvt::ICollide& visit) {
+  if (root == nullptr) return;
+  if (stack.size() < btDbvt::DOUBLE_STACKSIZE) stack.resize(btDbvt::DOUBLE_STACKSIZE);
+  int depth = 1;
+  stack[0] = root;
+  do {
+    const btDbvtNode* node = stack[--depth];
+    const btVector3 bounds[2] = {node->volume.Mins() - aabbMax, node->volume.Maxs() - aabbMin};
+    btScalar tmin = 1.0f;
+    if (!btRayAabb2(from, inverse, signs, bounds, tmin, 0.0f, lambda)) continue;
+    if (node->isleaf()) {
+      visit.Process(node);
+      continue;
+    }
+    if (depth + 2 > stack.size()) stack.resize(stack.size() * 2);
+    for (const btDbvtNode* child : node->childs) {
+      __builtin_prefetch(child);
+      __builtin_prefetch(reinterpret_cast<const char*>(child) + sizeof(btDbvtNode) - 1);
+      stack[depth++] = child;
+    }
+  } while (depth > 0);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -398,13 +428,12 @@ void QueryEngine::GatherCast(const Vector3& origin, const Vector3& direction, fl
   LeafCollector collector(*this, filter, out, accept);
   const btVector3 from = ToBt(origin);
   const btVector3 dir = ToBt(direction);
-  const btVector3 to = from + dir * distance;
   btVector3 inverse;
   for (int i = 0; i < 3; ++i) inverse[i] = dir[i] == 0.0f ? btScalar(BT_LARGE_FLOAT) : 1.0f / dir[i];
   unsigned int signs[3] = {inverse[0] < 0.0f, inverse[1] < 0.0f, inverse[2] < 0.0f};
   const btVector3 grow(radius, radius, radius);
-  for (btDbvt& tree : world_.broadphase->m_sets)
-    tree.rayTestInternal(tree.m_root, from, to, inverse, signs, distance, -grow, grow, stack_, collector);
+  for (const btDbvt& tree : world_.broadphase->m_sets)
+    RayWalk(tree.m_root, from, inverse, signs, distance, -grow, grow, stack_, collector);
 }
 
 void QueryEngine::GatherBox(const btVector3& lo, const btVector3& hi, const QueryFilter& filter,

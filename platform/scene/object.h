@@ -41,6 +41,11 @@ class ObjectTable {
     return s.generation == id.generation ? s.object : nullptr;
   }
   std::size_t LiveCount() const { return live_; }
+  // Asks the memory for the slot a lookup of `id` reads (a prefetch hook's
+  // use, ahead of the lookup); reads nothing but the table's size.
+  void Prefetch(ObjectId id) const noexcept {
+    if (id.index < slots_.size()) __builtin_prefetch(&slots_[id.index]);
+  }
 
  private:
   ObjectTable();

@@ -1,6 +1,7 @@
 // Queries on known geometry: rays, sphere casts, overlaps and closest points
 // for every collider kind, starts inside, back faces, trigger choices, layer
 // masks, moved Transforms, caller buffers, and the cast batches.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -218,6 +219,68 @@ TEST_F(PhysicsQueries, MultiHitQueriesSortAndFillCallerBuffersWithoutAllocating)
   total += Physics::CheckSphere({0, 4, 0}, 0.5f) ? 1 : 0;
   EXPECT_EQ(scope.count(), 0u);
   EXPECT_EQ(total, 5 + 5 + 3 + 3 + 1);
+}
+
+// In a world of hundreds of boxes, static and on bodies (deep broad-phase
+// trees in both sets), each ray reports every box it crosses, nearest first:
+// a subtree the broad phase's walk left out would drop hits.
+TEST_F(PhysicsQueries, RaysMeetEveryBoxTheyCrossAmongHundreds) {
+  std::mt19937 random(89);
+  std::uniform_real_distribution<float> jitter(-0.6f, 0.6f);
+  std::vector<Vector3> centres;
+  for (int x = 0; x < 12; ++x)
+    for (int y = 0; y < 3; ++y)
+      for (int z = 0; z < 12; ++z) {
+        const Vector3 at(3.0f * static_cast<float>(x) + jitter(random), 2.5f * static_cast<float>(y) + jitter(random),
+                         3.0f * static_cast<float>(z) + jitter(random));
+        GameObject* g = GameObject::Create("Box");
+        g->transform().SetPosition(at);
+        g->AddComponent<BoxCollider>();
+        if (centres.size() % 2 == 1) g->AddComponent<Rigidbody>()->SetIsKinematic(true);
+        centres.push_back(at);
+      }
+  Steps(3);
+  std::uniform_real_distribution<float> spot(-2.0f, 36.0f);
+  std::uniform_real_distribution<float> height(-1.0f, 6.0f);
+  std::uniform_real_distribution<float> axis(-1.0f, 1.0f);
+  constexpr float kReach = 30.0f;
+  std::vector<RaycastHit> hits(Physics::kMaxQueryHits);
+  int checked = 0;
+  int met = 0;
+  for (int attempt = 0; attempt < 400; ++attempt) {
+    const Vector3 origin(spot(random), height(random), spot(random));
+    const Vector3 direction = Vector3(axis(random), axis(random) * 0.3f, axis(random)).normalized();
+    // The boxes the ray crosses (unit boxes, slab test), nearest first; a
+    // ray that starts inside one, grazes one or ends at one is left out.
+    std::vector<std::pair<float, Vector3>> crossed;
+    bool clear = true;
+    for (const Vector3& c : centres) {
+      float enter = -Mathf::Infinity;
+      float leave = Mathf::Infinity;
+      for (int i = 0; i < 3; ++i) {
+        const float lo = (c[i] - 0.5f - origin[i]) / direction[i];
+        const float hi = (c[i] + 0.5f - origin[i]) / direction[i];
+        enter = std::max(enter, std::min(lo, hi));
+        leave = std::min(leave, std::max(lo, hi));
+      }
+      if (enter > leave + 1e-3f || leave < -1e-3f || enter > kReach + 1e-3f) continue;
+      if (enter < 1e-3f || leave - enter < 1e-3f || std::fabs(enter - kReach) < 1e-3f) clear = false;
+      crossed.push_back({enter, c});
+    }
+    if (!clear) continue;
+    std::sort(crossed.begin(), crossed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    const int count = Physics::RaycastNonAlloc(Ray(origin, direction), hits, kReach, Physics::kAllLayers);
+    ASSERT_EQ(count, std::min<int>(static_cast<int>(crossed.size()), Physics::kMaxQueryHits)) << attempt;
+    for (int k = 0; k < count; ++k) {
+      const auto& [distance, centre] = crossed[static_cast<std::size_t>(k)];
+      EXPECT_NEAR(hits[static_cast<std::size_t>(k)].distance, distance, 1e-3f) << attempt;
+      EXPECT_LT((hits[static_cast<std::size_t>(k)].transform()->position() - centre).magnitude(), 1e-4f) << attempt;
+    }
+    ++checked;
+    met += count;
+  }
+  EXPECT_GT(checked, 300);
+  EXPECT_GT(met, 200);
 }
 
 TEST_F(PhysicsQueries, ClosestPointsAndBounds) {

@@ -109,6 +109,40 @@ TEST_F(MvtCarProbesTest, WhenTheStopBoxGoesTheCarDrivesOn) {
   EXPECT_GT(car_->currentSpeed, 10.0f);
 }
 
+// The probe never brakes for the car's own colliders: a stop box is the car's
+// own exactly while it sits in the car's tree, whatever moved it in or out
+// since the car last looked, also when it was inactive then.
+TEST_F(MvtCarProbesTest, AStopBoxIsTheCarsOwnExactlyWhileInItsTree) {
+  GameObject* box = BoxAhead(2.0f, true);
+  struct Case {
+    const char* what;
+    void (*change)(GameObject& box, MVT_CarController& car);
+    bool seen;
+  };
+  const Case cases[] = {
+      {"outside the car", [](GameObject&, MVT_CarController&) {}, true},
+      {"moved under the car", [](GameObject& b, MVT_CarController& c) { b.transform().SetParent(&c.transform()); },
+       false},
+      {"moved out again", [](GameObject& b, MVT_CarController&) { b.transform().SetParent(nullptr); }, true},
+      {"moved under the car while inactive, the car stepping, then activated",
+       [](GameObject& b, MVT_CarController& c) {
+         b.SetActive(false);
+         b.transform().SetParent(&c.transform());
+         c.FixedUpdate();
+         b.SetActive(true);
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.change(*box, *car_);
+    car_->raycastOrder = 0;
+    Probe(1);  // the right ray meets the box and ends the cycle
+    EXPECT_EQ(car_->raycastHitDistance > 0.0f, c.seen);
+    EXPECT_EQ(car_->stoppedForReason, c.seen);
+  }
+}
+
 TEST_F(MvtCarProbesTest, ACarOnTheIgnoredLayerIsFollowedButNotBrakedFor) {
   MVT_CarController* ahead = Car(kGround + Vector3(0, 0, car_->bounds.front * 2 + 2.0f), true);
   const int ignored = platform::LayerMask::NameToLayer("Ignore Raycast");
