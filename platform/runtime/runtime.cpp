@@ -518,7 +518,7 @@ void Runtime::RunUnitStretch(Phase phase, std::size_t stretchIndex) {
     }
   };
   const int workers = Jobs::workerCount();
-  if (workers <= 1 || count == 1) {
+  if (workers <= 1 || count == 1 || !unitsSideBySide_) {
     run(0, static_cast<int>(count));
   } else {
     // A few batches per worker: units differ in cost, so the spare batches

@@ -73,6 +73,10 @@ class Runtime {
     std::size_t largest = 0;  // units in the stretch that has the most
   };
   UnitPlan PlannedUnits(std::uint8_t phaseHook) const;
+  // Off, every stretch's units run on the main thread as on one worker (the
+  // same calls and results): for benches that weigh what running them side
+  // by side buys. On by default.
+  void SetUnitsSideBySide(bool on) { unitsSideBySide_ = on; }
   static Runtime* CurrentOrNull();
 
   // One frame of the loop (see docs/architecture.md, "The loop").
@@ -349,6 +353,7 @@ class Runtime {
   std::vector<std::uint32_t> unitEntries_;     // indices into behaviours_
   std::vector<UnitKey> unitKeys_;
   std::vector<UnitWork::Queue> unitQueues_;  // one per unit of the largest stretch run
+  bool unitsSideBySide_ = true;
   bool phaseListsStale_ = true;
   bool phaseListsGrew_ = false;
   int startable_ = 0;  // listed, enabled (OnEnable ran) and not yet started
