@@ -691,13 +691,6 @@ void Runtime::StopRoutine(Routine& r) {
 
 CoroutineHandle Runtime::StartCoroutine(Behaviour& owner, Coroutine routine) {
   if (!routine.valid()) return {};
-  if (UnitWork::InsideUnit()) {
-    // The routine list is the main thread's: a unit's routine starts with
-    // its unit's handed-over work, and the caller gets no handle.
-    auto held = std::make_shared<Coroutine>(std::move(routine));
-    UnitWork::OnMainThreadFor(owner, [held](Behaviour& b) { Runtime::Current().StartCoroutine(b, std::move(*held)); });
-    return {};
-  }
   if (!owner.gameObject().activeInHierarchy()) {
     Debug::LogError("Coroutine couldn't be started because the the game object '" + owner.gameObject().name() +
                         "' is inactive!",
@@ -707,10 +700,25 @@ CoroutineHandle Runtime::StartCoroutine(Behaviour& owner, Coroutine routine) {
   auto entry = std::make_unique<Routine>();
   entry->routine = std::move(routine);
   entry->owner = &owner;
-  entry->id = nextRoutineId_++;
+  // Units may start routines side by side: the ids stay unique.
+  entry->id = std::atomic_ref<std::uint64_t>(nextRoutineId_).fetch_add(1);
   Routine* r = entry.get();
-  routines_.push_back(std::move(entry));
   const CoroutineHandle handle{r->id};
+  if (UnitWork::InsideUnit()) {
+    // A unit's routine takes its first step at once, as its own hook's work;
+    // the routine list is the main thread's, so it joins the list with the
+    // unit's handed-over work (a stop asked for meanwhile is queued after).
+    Coroutine::ResumeStep(r->routine.handle());
+    if (r->routine.done()) {
+      ReportRoutineError(r->routine, r->owner);
+      r->routine.Dispose();
+      return handle;
+    }
+    UnitWork::OnMainThread([this, r] { routines_.emplace_back(r); });
+    entry.release();
+    return handle;
+  }
+  routines_.push_back(std::move(entry));
 
   r->running = true;
   Coroutine::ResumeStep(r->routine.handle());  // the first step runs at once

@@ -13,8 +13,8 @@
 // The host layer's own calls that are not safe from a worker queue
 // themselves while a unit runs: log lines (echoed and delivered then), the
 // lists and OnEnable/OnDisable after SetEnabled (the flag itself changes at
-// once), the activation after SetActive, Destroy and DestroyImmediate, and
-// starting and stopping routines (StartCoroutine then returns no handle).
+// once), the activation after SetActive, Destroy, DestroyImmediate, stopping
+// routines and a new routine joining the list (its first step runs at once).
 
 #include <functional>
 #include <utility>

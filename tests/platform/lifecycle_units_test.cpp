@@ -40,7 +40,7 @@ class UnitRootProbe : public Behaviour {
 };
 
 // A unit entry: records its call in its unit's root and queues its code for
-// the main thread. Early ones run before the main-thread entry, late ones
+// the main thread; it may start a routine. Early ones run before the main-thread entry, late ones
 // after it.
 class UnitStep : public Behaviour {
   PLATFORM_TYPE(UnitStep, Behaviour, "Tests.UnitStep", 0)
@@ -51,10 +51,22 @@ class UnitStep : public Behaviour {
   bool logs = false;
   Behaviour* disables = nullptr;  // a later entry of the same unit
   bool disabledOnMainThread = false;
+  bool startsRoutine = false;  // once: records code + 1 at once and code + 2 a frame later
+  int routineSteps = 0;
 
  protected:
+  platform::Coroutine Routine() {
+    ++routineSteps;
+    co_await NextFrame{};
+    ++routineSteps;
+  }
   void FixedUpdate() override {
     if (auto* root = GetComponentInParent<UnitRootProbe>()) root->calls.push_back(code);
+    if (startsRoutine) {
+      startsRoutine = false;
+      StartCoroutine(Routine());
+      if (auto* root = GetComponentInParent<UnitRootProbe>()) root->calls.push_back(routineSteps);
+    }
     UnitWork::OnMainThread([this] { MainRecord().push_back(code); });
     if (logs) Debug::Log("unit " + std::to_string(code));
     if (disables != nullptr) disables->SetEnabled(false);
@@ -225,6 +237,18 @@ TEST_P(UnitTest, AUnitsLogLinesComeWithItsHandedOverWork) {
   std::vector<std::string> texts;
   for (const LogLine& line : log.lines()) texts.push_back(line.text);
   EXPECT_EQ(texts, (std::vector<std::string>{"unit 111", "unit 310", "unit 7", "main", "unit 221"}));
+}
+
+TEST_P(UnitTest, ARoutineStartedInAUnitTakesItsFirstStepAtOnceAndResumesLater) {
+  UnitScene s;
+  for (int u = 0; u < 3; ++u) s.early[u][1]->startsRoutine = true;
+  Step();
+  // Its first step ran inside the hook that started it.
+  for (int u = 0; u < 3; ++u) EXPECT_EQ(s.roots[u]->calls[2], 1) << "unit " << u + 1;
+  EXPECT_EQ(rt().runningCoroutines(), 3u);
+  Step();
+  for (int u = 0; u < 3; ++u) EXPECT_EQ(s.early[u][1]->routineSteps, 2) << "unit " << u + 1;
+  EXPECT_EQ(rt().runningCoroutines(), 0u);
 }
 
 TEST_P(UnitTest, MovingAnObjectToAnotherUnitMovesItsEntries) {
