@@ -4,6 +4,7 @@
 // at the end of the stretch. Each case here is run on several worker counts,
 // which must all give the same calls and the same main-thread order.
 #include <algorithm>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -53,6 +54,7 @@ class UnitStep : public Behaviour {
   bool disabledOnMainThread = false;
   bool startsRoutine = false;  // once: records code + 1 at once and code + 2 a frame later
   int routineSteps = 0;
+  std::uint64_t allocated = 0;  // by this hook's own thread while it ran
 
  protected:
   platform::Coroutine Routine() {
@@ -61,6 +63,11 @@ class UnitStep : public Behaviour {
     ++routineSteps;
   }
   void FixedUpdate() override {
+    const std::uint64_t before = AllocationCounter::ThreadCount();
+    Work();
+    allocated += AllocationCounter::ThreadCount() - before;
+  }
+  void Work() {
     if (auto* root = GetComponentInParent<UnitRootProbe>()) root->calls.push_back(code);
     if (startsRoutine) {
       startsRoutine = false;
@@ -262,15 +269,25 @@ TEST_P(UnitTest, MovingAnObjectToAnotherUnitMovesItsEntries) {
   EXPECT_EQ(s.roots[2]->calls, (std::vector<int>{310, 111, 311, 320, 121, 321}));
 }
 
+// What the pass does on the main thread and what the hooks queue on their
+// threads (a worker's first turn in the job system's arena may allocate its
+// own thread state, which is not the pass's).
 TEST_P(UnitTest, AWarmPassAllocatesNothing) {
   UnitScene s;
   Step();
   Step();
   MainRecord().clear();
   for (auto* r : s.roots) r->calls.clear();
-  const std::uint64_t before = AllocationCounter::ProcessCount();
+  for (int u = 0; u < 3; ++u)
+    for (int part = 0; part < 2; ++part) s.early[u][part]->allocated = s.late[u][part]->allocated = 0;
+  AllocationScope mainThread;
   Step();
-  EXPECT_EQ(AllocationCounter::ProcessCount() - before, 0u);
+  EXPECT_EQ(mainThread.count(), 0u);
+  for (int u = 0; u < 3; ++u)
+    for (int part = 0; part < 2; ++part) {
+      EXPECT_EQ(s.early[u][part]->allocated, 0u) << "unit " << u + 1;
+      EXPECT_EQ(s.late[u][part]->allocated, 0u) << "unit " << u + 1;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Workers, UnitTest, ::testing::Values(1, 2, 7, 15),
