@@ -17,7 +17,10 @@
 // main camera, then keeps every car at full detail, while with the camera
 // the cars farther than about 65 m drop their particles, exhausts, wheel
 // models and wheel blur, and those farther than about 75 m their sound.
-// The cars drive for 1 s before the measured frames.
+// The cars drive for 1 s before the measured frames. Each car's modules that
+// run as one unit of work step side by side on the workers; with "units" 0
+// (rows on all workers without the camera) they run on the main thread, as
+// on one worker, which weighs what running them side by side buys.
 //
 // BM_BareStep (1 to 1000 cars): the demo car's bare modules (no body,
 // hood, damage or presentation), coasting from 8 m/s on a 12 m grid, without
@@ -371,6 +374,7 @@ void BM_DressedStep(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   ReleaseScenes();
   g_dressed = new DressedScene(n, static_cast<int>(state.range(1)), state.range(2) != 0);
+  g_dressed->ground.runtime->SetUnitsSideBySide(state.range(3) != 0);
   const std::vector<VEXA_CarController*>& cars = g_dressed->fleet.cars;
   std::vector<int> gears(cars.size(), 0);
   std::vector<char> slid(cars.size(), 0);
@@ -461,13 +465,19 @@ const bool g_registeredSteps = [] {
             ->Unit(benchmark::kMicrosecond)
             ->UseManualTime();
       if (n != 100 && n != 500) continue;
+      // On all workers the rows without the camera are also run with each
+      // car's modules on the main thread (units 0), as before they ran side
+      // by side, so the two neighbour each other.
       for (const int camera : {1, 0})
-        benchmark::RegisterBenchmark("BM_DressedStep", &BM_DressedStep)
-            ->ArgNames({"cars", "workers", "camera"})
-            ->Args({n, workers, camera})
-            ->Iterations(MeasuredSteps(n))
-            ->Unit(benchmark::kMicrosecond)
-            ->UseManualTime();
+        for (const int units : {1, 0}) {
+          if (units == 0 && (workers == 1 || camera == 1)) continue;
+          benchmark::RegisterBenchmark("BM_DressedStep", &BM_DressedStep)
+              ->ArgNames({"cars", "workers", "camera", "units"})
+              ->Args({n, workers, camera, units})
+              ->Iterations(MeasuredSteps(n))
+              ->Unit(benchmark::kMicrosecond)
+              ->UseManualTime();
+        }
     }
   return true;
 }();

@@ -16,6 +16,9 @@ class VEXA_Axle : public VEXA_Component {
   PLATFORM_TYPE(VEXA_Axle, VEXA_Component, "QuorvaneGames.VEXA_Axle", -2)
 
  public:
+  // Its physics step reads and writes only its own vehicle: it runs in the
+  // vehicle's unit.
+  static constexpr platform::UnitHooks<VEXA_Axle> kUnitHooks{platform::TypeInfo::kFixedUpdateHook};
   VEXA_Axle() = default;
   VEXA_Axle(const VEXA_Axle&) = default;
 

@@ -14,6 +14,9 @@ class VEXA_Clutch : public VEXA_Component {
   PLATFORM_TYPE(VEXA_Clutch, VEXA_Component, "QuorvaneGames.VEXA_Clutch", -6)
 
  public:
+  // Its physics step reads and writes only its own vehicle: it runs in the
+  // vehicle's unit.
+  static constexpr platform::UnitHooks<VEXA_Clutch> kUnitHooks{platform::TypeInfo::kFixedUpdateHook};
   VEXA_Clutch() = default;
   VEXA_Clutch(const VEXA_Clutch&) = default;
 

@@ -16,6 +16,9 @@ class VEXA_Differential : public VEXA_Component {
   PLATFORM_TYPE(VEXA_Differential, VEXA_Component, "QuorvaneGames.VEXA_Differential", -4)
 
  public:
+  // Its physics step reads and writes only its own vehicle: it runs in the
+  // vehicle's unit.
+  static constexpr platform::UnitHooks<VEXA_Differential> kUnitHooks{platform::TypeInfo::kFixedUpdateHook};
   // Open moves torque toward the slower wheel, Limited moves less of it,
   // FullLocked and Direct split evenly.
   enum class DifferentialType { Open = 0, Limited = 1, FullLocked = 2, Direct = 3 };

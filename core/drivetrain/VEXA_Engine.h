@@ -30,6 +30,9 @@ class VEXA_Engine : public VEXA_Component {
   PLATFORM_TYPE(VEXA_Engine, VEXA_Component, "QuorvaneGames.VEXA_Engine", -7)
 
  public:
+  // Its physics step reads and writes only its own vehicle: it runs in the
+  // vehicle's unit.
+  static constexpr platform::UnitHooks<VEXA_Engine> kUnitHooks{platform::TypeInfo::kFixedUpdateHook};
   VEXA_Engine() = default;
   VEXA_Engine(const VEXA_Engine&) = default;
 

@@ -22,6 +22,9 @@ class VEXA_Gearbox : public VEXA_Component {
   PLATFORM_TYPE(VEXA_Gearbox, VEXA_Component, "QuorvaneGames.VEXA_Gearbox", -5)
 
  public:
+  // Its physics step reads and writes only its own vehicle: it runs in the
+  // vehicle's unit.
+  static constexpr platform::UnitHooks<VEXA_Gearbox> kUnitHooks{platform::TypeInfo::kFixedUpdateHook};
   VEXA_Gearbox() = default;
   VEXA_Gearbox(const VEXA_Gearbox&) = default;
 

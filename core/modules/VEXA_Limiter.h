@@ -13,6 +13,9 @@ class VEXA_Limiter : public VEXA_Component {
   PLATFORM_TYPE(VEXA_Limiter, VEXA_Component, "QuorvaneGames.VEXA_Limiter", -8)
 
  public:
+  // Its physics step reads and writes only its own vehicle: it runs in the
+  // vehicle's unit.
+  static constexpr platform::UnitHooks<VEXA_Limiter> kUnitHooks{platform::TypeInfo::kFixedUpdateHook};
   static constexpr float LimitBandKmh = 2.0f;  // fuel fades to 0 and the push reaches full strength over this band
 
   VEXA_Limiter() = default;

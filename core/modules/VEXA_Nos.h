@@ -13,6 +13,9 @@ class VEXA_Nos : public VEXA_Component {
   PLATFORM_TYPE(VEXA_Nos, VEXA_Component, "QuorvaneGames.VEXA_Nos", 0)
 
  public:
+  // Its physics step reads and writes only its own vehicle: it runs in the
+  // vehicle's unit.
+  static constexpr platform::UnitHooks<VEXA_Nos> kUnitHooks{platform::TypeInfo::kFixedUpdateHook};
   VEXA_Nos() = default;
   VEXA_Nos(const VEXA_Nos&) = default;
 

@@ -35,6 +35,11 @@ class VEXA_CarController : public VEXA_MainComponent {
   PLATFORM_TYPE(VEXA_CarController, VEXA_MainComponent, "QuorvaneGames.VEXA_CarController", -10)
 
  public:
+  // Its object roots the vehicle's unit: the modules below it whose types
+  // declare unit hooks step as one piece of work, beside other vehicles.
+  static constexpr bool kUnitRoot = true;
+  // Its physics step reads and writes only its own vehicle.
+  static constexpr platform::UnitHooks<VEXA_CarController> kUnitHooks{platform::TypeInfo::kFixedUpdateHook};
   VEXA_CarController() = default;
   VEXA_CarController(const VEXA_CarController&) = default;
 

@@ -16,6 +16,8 @@
 
 #include <fmt/format.h>
 
+#include "vexa/platform/runtime/unit_work.h"
+
 namespace platform {
 
 std::string LogQuoted(std::string_view value) {
@@ -176,6 +178,19 @@ void Emit(LogKind kind, std::string_view text, Ref<const Object>&& context) {
   const bool echo = s.echo.load(std::memory_order_relaxed);
   const bool deliver = HasReceiver(s, kind);
   if (!echo && !deliver) return;
+  if (UnitWork::InsideUnit()) {
+    // A unit's line is echoed and delivered with its unit's other main-thread
+    // work, so its place among the lines is the same on any worker count;
+    // the stack is taken here, where it was logged.
+    LogLine line{kind, std::string(text), deliver && WantsStack(kind) ? CaptureStack() : std::string(),
+                 std::move(context)};
+    UnitWork::OnMainThread([line = std::move(line), echo, deliver]() mutable {
+      LogState& state = GetLogState();
+      if (echo) Echo(line.kind, line.text);
+      if (deliver) DeliverNow(state, std::move(line));
+    });
+    return;
+  }
   if (echo) Echo(kind, text);
   if (!deliver) return;
   LogLine line{kind, std::string(text), WantsStack(kind) ? CaptureStack() : std::string(), std::move(context)};

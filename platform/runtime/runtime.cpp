@@ -17,6 +17,7 @@
 #include "vexa/platform/app/debug.h"
 #include "vexa/platform/app/text_format.h"
 #include "vexa/platform/audio/audio_source.h"
+#include "vexa/platform/jobs/jobs.h"
 #include "vexa/platform/jobs/task.h"
 #include "vexa/platform/math/random.h"
 #include "vexa/platform/nav/nav_mesh.h"
@@ -392,9 +393,160 @@ void Runtime::RebuildPhaseLists() {
     for (std::size_t p = 0; p < std::size(kRuntimePhaseHooks); ++p)
       if ((l.hooks & kRuntimePhaseHooks[p]) != 0) phaseLists_[p].push_back(static_cast<std::uint32_t>(i));
   }
+  units_.clear();
+  unitEntries_.clear();
+  for (std::size_t p = 0; p < std::size(kRuntimePhaseHooks); ++p) PlanUnits(p);
   phaseListsStale_ = false;
   phaseListsGrew_ = false;
 }
+
+namespace {
+// The object that roots the unit of `b`: the nearest one up its parents, its
+// own included, that carries a unit-root component; nullptr for none.
+const GameObject* UnitRootOf(const Behaviour& b) {
+  for (const GameObject* g = &b.gameObject(); g != nullptr; g = g->parent())
+    for (std::size_t i = 0; i < g->componentCount(); ++i)
+      if (g->GetComponentAtIndex(i)->GetType().unitRoot) return g;
+  return nullptr;
+}
+}  // namespace
+
+// A stretch is a run of entries that each run inside a unit; any other entry
+// ends it and runs on the main thread at its own place. Inside a stretch the
+// entries are grouped per unit, each unit's in list order, and the units are
+// ordered by their first entry, so the plan is the list's own order and
+// depends on nothing else.
+void Runtime::PlanUnits(std::size_t p) {
+  std::vector<UnitStretch>& stretches = unitStretches_[p];
+  stretches.clear();
+  const std::vector<std::uint32_t>& list = phaseLists_[p];
+  const std::uint8_t hook = kRuntimePhaseHooks[p];
+  const GameObject* lastObject = nullptr;
+  const GameObject* lastRoot = nullptr;
+  auto rootAt = [&](std::size_t k) -> const GameObject* {
+    const Listed& l = behaviours_[list[k]];
+    if ((l.unitHooks & hook) == 0) return nullptr;
+    // A vehicle's modules often share an object: ask its parents once.
+    const GameObject* object = &l.behaviour->gameObject();
+    if (object != lastObject) {
+      lastObject = object;
+      lastRoot = UnitRootOf(*l.behaviour);
+    }
+    return lastRoot;
+  };
+  for (std::size_t k = 0; k < list.size();) {
+    unitKeys_.clear();
+    for (; k < list.size(); ++k) {
+      const GameObject* root = rootAt(k);
+      if (root == nullptr) break;
+      unitKeys_.push_back({root, 0, static_cast<std::uint32_t>(k)});
+    }
+    if (unitKeys_.empty()) {
+      ++k;
+      continue;
+    }
+    // Group by unit: by root, then each group's first position marks all of
+    // it, then by (first position, position).
+    std::sort(unitKeys_.begin(), unitKeys_.end(), [](const UnitKey& a, const UnitKey& b) {
+      return a.root != b.root ? std::less<const GameObject*>()(a.root, b.root) : a.position < b.position;
+    });
+    for (std::size_t i = 0; i < unitKeys_.size(); ++i)
+      unitKeys_[i].first = i > 0 && unitKeys_[i - 1].root == unitKeys_[i].root ? unitKeys_[i - 1].first
+                                                                               : unitKeys_[i].position;
+    std::sort(unitKeys_.begin(), unitKeys_.end(), [](const UnitKey& a, const UnitKey& b) {
+      return a.first != b.first ? a.first < b.first : a.position < b.position;
+    });
+    UnitStretch stretch{unitKeys_.front().position, unitKeys_.back().position, static_cast<std::uint32_t>(units_.size()),
+                        0};
+    for (std::size_t i = 0; i < unitKeys_.size(); ++i) {
+      if (i == 0 || unitKeys_[i].first != unitKeys_[i - 1].first)
+        units_.push_back({static_cast<std::uint32_t>(unitEntries_.size()), 0});
+      unitEntries_.push_back(list[unitKeys_[i].position]);
+      units_.back().end = static_cast<std::uint32_t>(unitEntries_.size());
+      stretch.begin = std::min(stretch.begin, unitKeys_[i].position);
+      stretch.end = std::max(stretch.end, unitKeys_[i].position);
+    }
+    ++stretch.end;
+    stretch.endUnit = static_cast<std::uint32_t>(units_.size());
+    stretches.push_back(stretch);
+  }
+}
+
+Runtime::UnitPlan Runtime::PlannedUnits(std::uint8_t phaseHook) const {
+  UnitPlan plan;
+  for (std::size_t p = 0; p < std::size(kRuntimePhaseHooks); ++p) {
+    if (kRuntimePhaseHooks[p] != phaseHook) continue;
+    plan.stretches = unitStretches_[p].size();
+    for (const UnitStretch& stretch : unitStretches_[p]) {
+      plan.units += stretch.endUnit - stretch.firstUnit;
+      plan.largest = std::max<std::size_t>(plan.largest, stretch.endUnit - stretch.firstUnit);
+    }
+  }
+  return plan;
+}
+
+void Runtime::CallPhaseHook(Phase phase, Behaviour& b) {
+  switch (phase) {
+    case Phase::FixedUpdate: b.FixedUpdate(); break;
+    case Phase::Update: b.Update(); break;
+    case Phase::LateUpdate: b.LateUpdate(); break;
+    case Phase::Panels: b.OnGUI(); break;
+  }
+}
+
+// One unit's entries in list order, on whichever thread runs it; what they
+// hand to the main thread waits in the unit's queue. A behaviour an earlier
+// hook stopped is skipped as in the main walk; an exception that escapes a
+// hook is logged (through the queue) and ends only that hook.
+void Runtime::RunUnit(Phase phase, std::uint32_t unit) {
+  const UnitSpan span = units_[unit];
+  for (std::uint32_t e = span.begin; e < span.end; ++e) {
+    Behaviour* b = behaviours_[unitEntries_[e]].behaviour;
+    if (b == nullptr || !b->started_ || !b->isActiveAndEnabled()) continue;
+    Guarded(b, [phase, b] { CallPhaseHook(phase, *b); });
+  }
+}
+
+void Runtime::RunUnitStretch(Phase phase, std::size_t stretchIndex) {
+  const UnitStretch stretch = unitStretches_[static_cast<std::size_t>(phase)][stretchIndex];
+  const std::uint32_t count = stretch.endUnit - stretch.firstUnit;
+  if (unitQueues_.size() < count) unitQueues_.resize(count);
+  auto run = [this, phase, stretch](int begin, int end) {
+    for (int u = begin; u < end; ++u) {
+      const UnitWork::Scope scope(unitQueues_[static_cast<std::size_t>(u)]);
+      RunUnit(phase, stretch.firstUnit + static_cast<std::uint32_t>(u));
+    }
+  };
+  const int workers = Jobs::workerCount();
+  if (workers <= 1 || count == 1 || !unitsSideBySide_) {
+    run(0, static_cast<int>(count));
+  } else {
+    // A few batches per worker: units differ in cost, so the spare batches
+    // even out the threads' shares.
+    const int batch = std::max(1, static_cast<int>(count) / (workers * 4));
+    Jobs::ParallelFor(static_cast<int>(count), batch, run);
+  }
+  // In unit order, on the main thread; a unit's work that queues more (a
+  // log line of a hook it calls) runs it at once, being outside the unit.
+  for (std::uint32_t u = 0; u < count; ++u) {
+    UnitWork::Queue& queue = unitQueues_[u];
+    for (std::size_t i = 0; i < queue.size(); ++i) Guarded(nullptr, queue[i]);
+    queue.clear();
+  }
+}
+
+namespace {
+// The first stretch that does not begin before list position `k`. After a
+// rebuild the walk may resume inside a stretch (a behaviour made runnable
+// joins one after the entry that did it); the rest of that stretch then runs
+// entry by entry on the main thread, as every unit entry would on one worker.
+template <class Stretches>
+std::size_t NextStretchAt(const Stretches& stretches, std::size_t k) {
+  std::size_t s = 0;
+  while (s < stretches.size() && stretches[s].begin < k) ++s;
+  return s;
+}
+}  // namespace
 
 // The walk goes over the phase's dense list and still checks each behaviour
 // when it comes to it, so one that an earlier hook disabled or destroyed is
@@ -414,7 +566,23 @@ void Runtime::RunPhase(Phase phase) {
   // read, in stages nearing their turn (see Behaviour::PrefetchAhead). The
   // object itself is asked for before its first stage, which calls through it.
   const PrefetchDistances& ahead = kPrefetchDistances;
+  std::size_t stretch = 0;  // the next stretch of unit entries
   for (std::size_t k = 0; k < list.size();) {
+    if (const std::vector<UnitStretch>& stretches = unitStretches_[static_cast<std::size_t>(phase)];
+        stretch < stretches.size() && stretches[stretch].begin == k) {
+      const std::uint32_t last = list[stretches[stretch].end - 1];
+      RunUnitStretch(phase, stretch);
+      k = stretches[stretch].end;
+      ++stretch;
+      if (phaseListsGrew_) {
+        // The queued work made a behaviour runnable: go on after the stretch
+        // in the rebuilt lists.
+        RebuildPhaseLists();
+        k = static_cast<std::size_t>(std::upper_bound(list.begin(), list.end(), last) - list.begin());
+        stretch = NextStretchAt(unitStretches_[static_cast<std::size_t>(phase)], k);
+      }
+      continue;
+    }
     if (k + ahead.object < list.size())
       if (const Behaviour* next = behaviours_[list[k + ahead.object]].behaviour) {
         __builtin_prefetch(next);
@@ -445,6 +613,7 @@ void Runtime::RunPhase(Phase phase) {
     if (phaseListsGrew_) {
       RebuildPhaseLists();
       k = static_cast<std::size_t>(std::upper_bound(list.begin(), list.end(), index) - list.begin());
+      stretch = NextStretchAt(unitStretches_[static_cast<std::size_t>(phase)], k);
     }
   }
 }
@@ -455,7 +624,8 @@ void Runtime::ListBehaviour(Behaviour& b) {
   // A type's hook bits hold only for objects of exactly that type.
   const TypeInfo& type = b.GetType();
   const bool exact = type.type != nullptr && *type.type == typeid(b);
-  pendingBehaviours_.push_back({&b, type.priority, b.GetInstanceID(), exact ? type.hooks : TypeInfo::kAllHooks});
+  pendingBehaviours_.push_back({&b, type.priority, b.GetInstanceID(), exact ? type.hooks : TypeInfo::kAllHooks,
+                                exact ? type.unitHooks : std::uint8_t{0}});
   if (!b.started_ && b.enabledCalled_) ++startable_;
 }
 
@@ -530,10 +700,25 @@ CoroutineHandle Runtime::StartCoroutine(Behaviour& owner, Coroutine routine) {
   auto entry = std::make_unique<Routine>();
   entry->routine = std::move(routine);
   entry->owner = &owner;
-  entry->id = nextRoutineId_++;
+  // Units may start routines side by side: the ids stay unique.
+  entry->id = std::atomic_ref<std::uint64_t>(nextRoutineId_).fetch_add(1);
   Routine* r = entry.get();
-  routines_.push_back(std::move(entry));
   const CoroutineHandle handle{r->id};
+  if (UnitWork::InsideUnit()) {
+    // A unit's routine takes its first step at once, as its own hook's work;
+    // the routine list is the main thread's, so it joins the list with the
+    // unit's handed-over work (a stop asked for meanwhile is queued after).
+    Coroutine::ResumeStep(r->routine.handle());
+    if (r->routine.done()) {
+      ReportRoutineError(r->routine, r->owner);
+      r->routine.Dispose();
+      return handle;
+    }
+    UnitWork::OnMainThread([this, r] { routines_.emplace_back(r); });
+    entry.release();
+    return handle;
+  }
+  routines_.push_back(std::move(entry));
 
   r->running = true;
   Coroutine::ResumeStep(r->routine.handle());  // the first step runs at once
@@ -612,6 +797,10 @@ void Runtime::CompactRoutines() {
 
 void Runtime::StopCoroutine(CoroutineHandle handle) {
   if (!handle) return;
+  if (UnitWork::InsideUnit()) {
+    UnitWork::OnMainThread([this, handle] { StopCoroutine(handle); });
+    return;
+  }
   for (std::size_t i = 0; i < routines_.size(); ++i) {
     Routine& r = *routines_[i];
     if (r.id != handle.id || r.dead) continue;
@@ -621,6 +810,10 @@ void Runtime::StopCoroutine(CoroutineHandle handle) {
 }
 
 void Runtime::StopAllCoroutines(const Behaviour& owner) {
+  if (UnitWork::InsideUnit()) {
+    UnitWork::OnMainThreadFor(owner, [](const Behaviour& b) { Runtime::Current().StopAllCoroutines(b); });
+    return;
+  }
   const Ref<Behaviour> ref(const_cast<Behaviour*>(&owner));
   for (std::size_t i = 0; i < routines_.size(); ++i) {
     Routine* r = routines_[i].get();
@@ -795,7 +988,17 @@ void Runtime::Activate(GameObject& root) {
     TurnOff(changed, true);
 }
 
-void Runtime::OnActiveChanged(GameObject& object) { Activate(object); }
+void Runtime::OnActiveChanged(GameObject& object) {
+  // A unit's hook sets the flag; the hooks of what it turns on or off run
+  // with its unit's other main-thread work.
+  UnitWork::OnMainThreadFor(object, [](GameObject& g) { Runtime::Current().Activate(g); });
+}
+
+void Runtime::OnParentChanged(GameObject& object) {
+  // Units are found up the parents: a move may change some.
+  UnitWork::OnMainThread([this] { NotePhaseListsChanged(false); });
+  OnActiveChanged(object);
+}
 
 void Runtime::OnComponentAttached(Component& component) {
   if (!component.gameObject_->activeInHierarchy_) return;
@@ -807,6 +1010,13 @@ void Runtime::OnComponentAttached(Component& component) {
 void Runtime::OnEnabledChanged(Component& c, bool enabled) {
   if (c.enabledFlag_ == enabled) return;
   c.enabledFlag_ = enabled;
+  // From a unit's hook the flag changes at once (a later entry of the unit
+  // sees it); the lists and the OnEnable or OnDisable wait for the main thread.
+  UnitWork::OnMainThreadFor(c, [](Component& component) { Runtime::Current().ApplyEnabledChange(component); });
+}
+
+void Runtime::ApplyEnabledChange(Component& c) {
+  const bool enabled = c.enabledFlag_;
   if (c.listed_) NotePhaseListsChanged(enabled);
   if (c.gameObject_ == nullptr || !c.gameObject_->activeInHierarchy_ || !c.awoken_) return;
   if (enabled && !c.enabledCalled_) {
@@ -823,6 +1033,10 @@ void Runtime::OnEnabledChanged(Component& c, bool enabled) {
 
 void Runtime::Destroy(Object* object, float delaySeconds) {
   if (object == nullptr) return;
+  if (UnitWork::InsideUnit()) {
+    UnitWork::OnMainThreadFor(*object, [delaySeconds](Object& o) { Runtime::Current().Destroy(&o, delaySeconds); });
+    return;
+  }
   if (dynamic_cast<Transform*>(object) != nullptr) {
     Debug::LogError("Destroying the transform component is not permitted. Destroy the GameObject instead.", object);
     return;
@@ -858,6 +1072,10 @@ void Runtime::ProcessDestroys() {
 
 void Runtime::DestroyImmediate(Object* object) {
   if (object == nullptr || object->destroyState_ == 2) return;
+  if (UnitWork::InsideUnit()) {
+    UnitWork::OnMainThreadFor(*object, [](Object& o) { Runtime::Current().DestroyImmediate(&o); });
+    return;
+  }
   if (dynamic_cast<Transform*>(object) != nullptr) {
     Debug::LogError("Destroying the transform component is not permitted. Destroy the GameObject instead.", object);
     return;

@@ -17,6 +17,7 @@
 
 #include "vexa/platform/runtime/coroutine.h"
 #include "vexa/platform/runtime/time.h"
+#include "vexa/platform/runtime/unit_work.h"
 #include "vexa/platform/scene/game_object.h"
 #include "vexa/platform/scene/scene.h"
 
@@ -63,6 +64,19 @@ class Runtime {
   // behaviour's prefetch hook (Behaviour::PrefetchAhead); a bench or tool
   // that walks behaviours by itself asks them at the same distances.
   static std::size_t PrefetchDistance(int stage);
+  // The phase's stretches of unit work and the units in them (one unit per
+  // stretch it has entries in), as last planned; `phaseHook` is the phase's
+  // TypeInfo hook bit. For tests and benches that check what runs side by side.
+  struct UnitPlan {
+    std::size_t stretches = 0;
+    std::size_t units = 0;
+    std::size_t largest = 0;  // units in the stretch that has the most
+  };
+  UnitPlan PlannedUnits(std::uint8_t phaseHook) const;
+  // Off, every stretch's units run on the main thread as on one worker (the
+  // same calls and results): for benches that weigh what running them side
+  // by side buys. On by default.
+  void SetUnitsSideBySide(bool on) { unitsSideBySide_ = on; }
   static Runtime* CurrentOrNull();
 
   // One frame of the loop (see docs/architecture.md, "The loop").
@@ -113,7 +127,7 @@ class Runtime {
   // Lifecycle entry points used by GameObject, Component and the statics.
   void OnComponentAttached(Component& component);
   void OnActiveChanged(GameObject& object);
-  void OnParentChanged(GameObject& object) { OnActiveChanged(object); }
+  void OnParentChanged(GameObject& object);
   void OnEnabledChanged(Component& component, bool enabled);
   void Destroy(Object* object, float delaySeconds = 0.0f);
   void DestroyImmediate(Object* object);
@@ -190,6 +204,7 @@ class Runtime {
     int priority;
     std::uint64_t serial;
     std::uint8_t hooks;  // TypeInfo hook bits: the per-step hooks worth calling
+    std::uint8_t unitHooks;  // the phases whose hook runs inside its unit (TypeInfo::unitHooks)
   };
   struct PendingLoad {
     SceneEntry entry;  // a copy: registering scenes meanwhile cannot disturb it
@@ -211,6 +226,14 @@ class Runtime {
   void FixedStep();
   void RunPhase(Phase phase);
   void RebuildPhaseLists();
+  // Cuts phase `p`'s list into its stretches of unit entries and groups each
+  // stretch's entries per unit (see UnitHooks).
+  void PlanUnits(std::size_t p);
+  // Runs one stretch of unit entries: the units side by side on the workers,
+  // then their queued main-thread work in unit order.
+  void RunUnitStretch(Phase phase, std::size_t stretch);
+  void RunUnit(Phase phase, std::uint32_t unit);
+  static void CallPhaseHook(Phase phase, Behaviour& b);
   // A behaviour's membership of the phase lists may have changed: `mayJoin`
   // when it may now be runnable (enabled, activated, started), which a walk
   // in progress must see; a behaviour that stops being runnable is skipped by
@@ -268,6 +291,9 @@ class Runtime {
   template <class F>
   void ForEachStillAlive(const std::vector<Component*>& components, F&& visit);
   void SetEnabledCalled(Component& c, bool on);
+  // The lists and the OnEnable or OnDisable that follow a change of the
+  // enabled flag.
+  void ApplyEnabledChange(Component& c);
   void ListBehaviour(Behaviour& b);
   void UnlistBehaviour(Behaviour& b);
   void UnlistTree(GameObject& root);
@@ -308,6 +334,26 @@ class Runtime {
   // the behaviours that implement the phase's hook and were runnable when the
   // lists were last rebuilt. The loop walks these instead of every behaviour.
   std::vector<std::uint32_t> phaseLists_[4];  // one per Phase, in its order
+  // A stretch of a phase's list whose entries all run inside units, each
+  // unit's entries (in list order) in unitEntries_[unit's begin..end).
+  struct UnitStretch {
+    std::uint32_t begin, end;          // positions in the phase's list
+    std::uint32_t firstUnit, endUnit;  // into units_
+  };
+  struct UnitSpan {
+    std::uint32_t begin, end;  // into unitEntries_
+  };
+  struct UnitKey {  // rebuild scratch: an entry of a stretch and its unit
+    const GameObject* root;
+    std::uint32_t first;     // list position of the unit's first entry in the stretch
+    std::uint32_t position;  // list position of the entry
+  };
+  std::vector<UnitStretch> unitStretches_[4];  // per Phase, in list order
+  std::vector<UnitSpan> units_;                // every phase's units, stretch by stretch
+  std::vector<std::uint32_t> unitEntries_;     // indices into behaviours_
+  std::vector<UnitKey> unitKeys_;
+  std::vector<UnitWork::Queue> unitQueues_;  // one per unit of the largest stretch run
+  bool unitsSideBySide_ = true;
   bool phaseListsStale_ = true;
   bool phaseListsGrew_ = false;
   int startable_ = 0;  // listed, enabled (OnEnable ran) and not yet started

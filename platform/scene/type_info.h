@@ -38,6 +38,13 @@ struct TypeInfo {
   // The per-step hooks the type or a base between it and Behaviour declares;
   // the runtime skips calling the others, which do nothing.
   std::uint8_t hooks = kAllHooks;
+  // The phases among `hooks` whose hook runs inside its unit (see
+  // UnitHooks below): declared by the type itself, never inherited.
+  std::uint8_t unitHooks = 0;
+  // Components of this type (or a type derived from it) mark their object as
+  // the root of a unit: the behaviours below it whose types declare unit
+  // hooks run as one piece of work, apart from other units.
+  bool unitRoot = false;
 
   // True when this type is `other` or derives from it.
   bool IsA(const TypeInfo& other) const {
@@ -71,6 +78,15 @@ constexpr std::uint8_t WithPrefetchHooks(std::uint8_t phases) {
     return phases;
 }
 
+// True when `T` (or a base) says its components are unit roots.
+template <class T>
+constexpr bool DeclaresUnitRoot() {
+  if constexpr (requires { T::kUnitRoot; })
+    return T::kUnitRoot;
+  else
+    return false;
+}
+
 // Copy of an object by its copy constructor; abstract or non-copyable types
 // cannot be copied and give nothing.
 template <class T>
@@ -79,6 +95,37 @@ std::unique_ptr<Object> CloneOf(const T& source) {
     return std::make_unique<T>(source);
   else
     return nullptr;
+}
+}  // namespace detail
+
+// What a behaviour type declares, as
+//   static constexpr platform::UnitHooks<Self> kUnitHooks{TypeInfo::kFixedUpdateHook};
+// to have those phase hooks run inside its unit: the nearest object up its
+// parents (its own included) that carries a unit-root component. A phase pass
+// runs the units of a stretch of such entries side by side on the workers,
+// each unit's entries in list order on one thread, so such a hook must read
+// and write only its own unit's state; what it must do on the main thread it
+// hands to UnitWork (platform/runtime/unit_work.h). A behaviour with no unit
+// root above it runs on the main thread as any other. The type parameter
+// keeps the bits to the declaring type: a derived type declares its own.
+template <class T>
+struct UnitHooks {
+  std::uint8_t bits;
+};
+
+namespace detail {
+// The unit-hook bits `T` declares itself (its `kUnitHooks` of type
+// UnitHooks<T>, so a derived type does not inherit them), among `phases`.
+template <class T>
+constexpr std::uint8_t OwnUnitHooks(std::uint8_t phases) {
+  if constexpr (requires { T::kUnitHooks; }) {
+    if constexpr (std::is_same_v<std::remove_cv_t<decltype(T::kUnitHooks)>, UnitHooks<T>>)
+      return static_cast<std::uint8_t>(T::kUnitHooks.bits & phases & TypeInfo::kAllHooks);
+    else
+      return 0;
+  } else {
+    return 0;
+  }
 }
 }  // namespace detail
 
@@ -92,7 +139,9 @@ std::unique_ptr<Object> CloneOf(const T& source) {
   static const ::platform::TypeInfo& StaticType() {                                   \
     static const ::platform::TypeInfo info{FullName, ::platform::detail::ShortName(FullName), \
                                            Priority, &Base::StaticType(), &typeid(Self), \
-                                           StaticHooks<Self>()};                      \
+                                           StaticHooks<Self>(),                       \
+                                           ::platform::detail::OwnUnitHooks<Self>(StaticHooks<Self>()), \
+                                           ::platform::detail::DeclaresUnitRoot<Self>()}; \
     return info;                                                                      \
   }                                                                                   \
   template <class PlatformHooksOf>                                                                                    \

@@ -1,0 +1,108 @@
+// The Drive scene's dressed cars (apps/vexa-demo/drive_fleet.h), whose
+// modules step as one unit of work per car with the cars side by side on the
+// workers, end in the same bits on any worker count: each car's body, its
+// engine and its gear are hashed after the drive and compared with the
+// one-worker run. The small fleet runs in every sanitizer pass (so the
+// thread sanitizer sees the cars' units on several workers); the 64-car one
+// drives 300 steps on 2, 7 and 15 workers and is heavy.
+
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "apps/vexa-demo/demo_content.h"
+#include "apps/vexa-demo/drive_fleet.h"
+#include "vexa/core/drivetrain/VEXA_Engine.h"
+#include "vexa/core/drivetrain/VEXA_Gearbox.h"
+#include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/platform/jobs/jobs.h"
+#include "vexa/platform/physics/primitive_colliders.h"
+#include "vexa/platform/physics/rigidbody.h"
+#include "vexa/platform/runtime/runtime.h"
+#include "vexa/platform/runtime/time.h"
+#include "vexa/platform/scene/game_object.h"
+
+namespace apps_test {
+namespace {
+
+using platform::Vector3;
+
+constexpr float kFleetStep = 0.02f;
+
+std::uint64_t HashFloat(std::uint64_t hash, float f) {
+  std::uint32_t bits = 0;
+  std::memcpy(&bits, &f, sizeof bits);
+  for (int i = 0; i < 4; ++i) {
+    hash ^= (bits >> (8 * i)) & 0xffu;
+    hash *= 0x100000001b3ull;
+  }
+  return hash;
+}
+
+struct FleetRun {
+  std::vector<std::uint64_t> hashes;  // one per car, of its state at the end
+  platform::Runtime::UnitPlan fixedUnits;
+};
+
+FleetRun DriveFleetHashed(int cars, int steps, int workers) {
+  platform::Runtime runtime;
+  platform::Jobs::SetWorkerCount(workers);  // after the runtime, which resets it
+  platform::Time::SetFixedDeltaTime(kFleetStep);
+  platform::Time::SetCaptureDeltaTime(kFleetStep);
+  auto* ground = platform::GameObject::Create("Ground")->AddComponent<platform::BoxCollider>();
+  const float spread = 40.0f * static_cast<float>(cars > 16 ? 8 : 4);
+  ground->SetSize({spread + 200.0f, 1.0f, spread + 200.0f});
+  ground->SetCenter({0.0f, -0.5f, 0.0f});
+  FleetRun run;
+  {
+    demo_app::DemoContent content;
+    demo_app::FleetOptions options;
+    options.cars = cars;
+    options.spread = spread;
+    options.radius = 14.0f;
+    options.camera = false;
+    const demo_app::Fleet fleet = demo_app::SpawnFleet(content, options);
+    platform::Time::SetFixedDeltaTime(kFleetStep);
+    runtime.RunFrames(steps);
+    run.fixedUnits = runtime.PlannedUnits(platform::TypeInfo::kFixedUpdateHook);
+    for (QuorvaneGames::VEXA_CarController* car : fleet.cars) {
+      std::uint64_t hash = 0xcbf29ce484222325ull;
+      const platform::Rigidbody* body = car->Rigid().get();
+      const Vector3 p = body->position(), v = body->velocity(), w = body->angularVelocity();
+      const platform::Quaternion q = body->rotation();
+      for (float f : {p.x, p.y, p.z, q.x, q.y, q.z, q.w, v.x, v.y, v.z, w.x, w.y, w.z}) hash = HashFloat(hash, f);
+      hash = HashFloat(hash, car->Engine()->engineRPM);
+      hash = HashFloat(hash, static_cast<float>(car->Gearbox()->currentGear));
+      run.hashes.push_back(hash);
+    }
+  }
+  platform::Jobs::SetWorkerCount(0);
+  return run;
+}
+
+void ExpectSameOnWorkerCounts(int cars, int steps, std::initializer_list<int> workerCounts) {
+  const FleetRun one = DriveFleetHashed(cars, steps, 1);
+  ASSERT_EQ(one.hashes.size(), static_cast<std::size_t>(cars));
+  // The cars' drivetrains run side by side: a stretch of the physics step
+  // holds one unit per car.
+  EXPECT_EQ(one.fixedUnits.largest, static_cast<std::size_t>(cars));
+  for (int workers : workerCounts) {
+    const FleetRun many = DriveFleetHashed(cars, steps, workers);
+    ASSERT_EQ(many.hashes.size(), one.hashes.size());
+    for (std::size_t i = 0; i < one.hashes.size(); ++i)
+      EXPECT_EQ(many.hashes[i], one.hashes[i]) << "car " << i << " on " << workers << " workers";
+  }
+}
+
+TEST(DriveFleetWorkers, FourDressedCarsEndInTheSameBitsOnOneWorkerAndOnSeven) { ExpectSameOnWorkerCounts(4, 50, {7}); }
+
+TEST(DriveFleetWorkers, SixtyFourDressedCarsEndInTheSameBitsOnAnyWorkerCount) {
+  ExpectSameOnWorkerCounts(64, 300, {2, 7, 15});
+}
+
+}  // namespace
+}  // namespace apps_test
