@@ -1,6 +1,7 @@
 #include "vexa/demo/traffic/MVT_CarController.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <numbers>
 
@@ -392,6 +393,9 @@ void MVT_CarController::PrefetchAhead(std::uint8_t phaseHook, int stage) const n
       } else {
         PrefetchLines(lights.data(), lights.data() + lights.size());
         PrefetchLines(lampParts_->data(), lampParts_->data() + lampParts_->size());
+        // The horn step looks up the followed car every frame.
+        const platform::ObjectTable& table = platform::ObjectTable::Get();
+        table.Prefetch(raycastedVehicle.id());
       }
       return;
     default: break;
@@ -426,10 +430,18 @@ void MVT_CarController::PrefetchAhead(std::uint8_t phaseHook, int stage) const n
         glass.renderer->PrefetchSlots();
     return;
   }
+  if (const MVT_CarController* followed = raycastedVehicle.get()) {
+    __builtin_prefetch(&followed->stoppedForReason);
+    __builtin_prefetch(&followed->currentSpeed);
+  }
+  // The flares are only written in a frame that is drawn.
+  const bool flares = platform::Visibility::FrameDrawn();
   for (const LampParts& lamp : *lampParts_) {
     if (lamp.inCar && lamp.version == version) {
-      PrefetchObject(lamp.lightObject);
-      if (lamp.flare != nullptr) __builtin_prefetch(lamp.flare);
+      // The fade reads and writes only the light's own values, which follow its behaviour base.
+      const char* values = reinterpret_cast<const char*>(lamp.lightObject) + sizeof(platform::Behaviour);
+      PrefetchLines(values, values + 32);
+      if (flares && lamp.flare != nullptr) __builtin_prefetch(lamp.flare);
     }
     if (const GlassWrite& glass = lamp.glass; glass.skippable && glass.version == version)
       PrefetchObject(glass.renderer);
@@ -670,6 +682,14 @@ platform::Material* MvtGlassCopy(platform::Renderer* glass, int slot) {
   return slot >= 0 && i < own.size() ? own[i] : nullptr;
 }
 
+bool MvtSameBits(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
+
+// Stores `value` in `field` unless the field holds it bit for bit already,
+// so a settled value leaves the field's cache line clean.
+void MvtStore(float& field, float value) {
+  if (!MvtSameBits(field, value)) field = value;
+}
+
 void MvtGlow(platform::Material& copy, int property, const platform::Color& value) {
   copy.EnableKeyword("_EMISSION");
   copy.SetColor(property, value);
@@ -730,7 +750,8 @@ void MVT_CarController::Lamps() {
     GlassWrite& glass = parts.glass;
     const platform::Color glow = light->color() * light->intensity();
     bool trusted = glass.skippable && glass.version == carVersion && glass.glass.id() == lamp.meshRenderer.id() &&
-                   glass.slot == lamp.materialIndex && glass.keyword == lamp.shaderKeyword;
+                   glass.slot == lamp.materialIndex && glass.property == glassProperty_->id &&
+                   glassProperty_->name == lamp.shaderKeyword;
     bool skip = trusted && SkipsInView(kSkippedGlasses);
     // The renderer makes its copies at the lamp's write, skipped or not: a
     // write is skipped only while the glass holds a copy of every slot's
@@ -799,7 +820,9 @@ void MVT_CarController::FadeLight(platform::Light& light, float targetIntensity,
   float intensity = platform::Mathf::Lerp(light.intensity(), targetIntensity,
                                           platform::Mathf::Clamp01(platform::Time::deltaTime() * smoothness));
   if (intensity < 0.05f) intensity = 0.0f;
-  light.SetIntensity(intensity);
+  // Setting the intensity only stores it (raised to 0): a lamp that has
+  // settled leaves the light's memory unwritten.
+  if (!MvtSameBits(light.intensity(), std::max(intensity, 0.0f))) light.SetIntensity(intensity);
 }
 
 void MVT_CarController::Lighting(Lights& lightSource, float targetIntensity, float smoothness) {
@@ -843,7 +866,6 @@ void MVT_CarController::WriteLampGlass(const Lights& lamp, const platform::Color
   kept->renderer = glass;
   kept->copyObject = copy;
   kept->slot = lamp.materialIndex;
-  if (kept->keyword != lamp.shaderKeyword) kept->keyword = lamp.shaderKeyword;
   kept->property = property.id;
   kept->version = carVersion;
 }
@@ -916,8 +938,9 @@ void MVT_CarController::Sounds() {
   const std::pair<platform::AudioSource*, float> layers[2] = {{sources.on, onVolume}, {sources.off, offVolume}};
   for (const auto& [source, volume] : layers) {
     if (source == nullptr) continue;
-    source->volume = engineRunning ? volume : 0.0f;
-    source->pitch = engineRunning ? pitch : 0.0f;
+    // Plain fields: a value already there is left unwritten.
+    MvtStore(source->volume, engineRunning ? volume : 0.0f);
+    MvtStore(source->pitch, engineRunning ? pitch : 0.0f);
     if (source->isActiveAndEnabled() && !source->isPlaying()) source->Play();
   }
   Horn();
@@ -926,18 +949,21 @@ void MVT_CarController::Sounds() {
 const MVT_CarController::SoundParts& MVT_CarController::Sources() {
   SoundParts& p = *soundParts_;
   if (p.version == gameObject().structureVersion() && p.onId == engineSoundOnSource.id() &&
-      p.offId == engineSoundOffSource.id())
+      p.offId == engineSoundOffSource.id() && p.hornId == hornSource.id())
     return p;
   p.version = gameObject().structureVersion();
   p.onId = engineSoundOnSource.id();
   p.offId = engineSoundOffSource.id();
+  p.hornId = hornSource.id();
   platform::AudioSource* on = engineSoundOnSource.get();
   platform::AudioSource* off = engineSoundOffSource.get();
+  platform::AudioSource* honk = hornSource.get();
   p.on = on;
   p.off = off;
+  p.horn = honk;
   // Only what the car's tree holds is kept: its version covers their lifetimes.
   auto inTree = [this](const platform::AudioSource* s) { return s == nullptr || s->transform().IsChildOf(transform()); };
-  if (!inTree(on) || !inTree(off)) p.version = ~std::uint64_t{0};  // looked up again next time
+  if (!inTree(on) || !inTree(off) || !inTree(honk)) p.version = ~std::uint64_t{0};  // looked up again next time
   return p;
 }
 
@@ -976,8 +1002,9 @@ void MVT_CarController::Horn() {
     waitForHorn += platform::Time::deltaTime();
   else
     waitForHorn = 0.0f;
-  platform::AudioSource* source = hornSource.get();
-  if (source != nullptr && waitForHorn > 10.0f && !source->isPlaying()) {
+  if (!(waitForHorn > 10.0f)) return;
+  platform::AudioSource* source = Sources().horn;
+  if (source != nullptr && !source->isPlaying()) {
     waitForHorn = 0.0f;
     source->Play();
   }

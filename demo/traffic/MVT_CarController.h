@@ -482,8 +482,11 @@ class MVT_CarController : public MVT_Core {
     // copy, owned by the resource store, is only compared.
     const platform::Renderer* renderer = nullptr;
     const platform::Material* copyObject = nullptr;
-    std::string keyword;  // the lamp's colour property name
-    int property = -1;    // its shader property id
+    // The shader property id of the lamp's colour property. The lamp still
+    // names it while its name is the one the car last looked up
+    // (glassProperty_) and that lookup gave this id: ids and names match one
+    // to one, and the car's lamps mostly share one name.
+    int property = -1;
     std::uint64_t version = 0;
     platform::Color value;  // the colour due while skipped
     std::uint64_t due = 0;  // the order in which it fell due among the car's glass writes; 0: none due
@@ -520,14 +523,15 @@ class MVT_CarController : public MVT_Core {
   void WriteLampGlass(const Lights& lamp, const platform::Color& value, GlassWrite* kept, bool trusted,
                       std::uint64_t carVersion);
   platform::Transient<GlassWrites> glassWrites_;
-  // The engine layers' sources, taken from their Refs while the car's
-  // structure version and the Refs stay (both made below the car at wake);
-  // one elsewhere is looked up through its Ref each time.
+  // The engine layers' and the horn's sources, taken from their Refs while
+  // the car's structure version and the Refs stay (all made below the car
+  // at wake); one elsewhere is looked up through its Ref each time.
   struct SoundParts {
     std::uint64_t version = ~std::uint64_t{0};
-    platform::ObjectId onId, offId;
+    platform::ObjectId onId, offId, hornId;
     platform::AudioSource* on = nullptr;
     platform::AudioSource* off = nullptr;
+    platform::AudioSource* horn = nullptr;
   };
   const SoundParts& Sources();
   platform::Transient<SoundParts> soundParts_;

@@ -4,11 +4,13 @@
 // random paint, and the authoring edit of lamps and paints.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "vexa/demo/traffic/MVT_CarController.h"
 #include "vexa/platform/audio/audio_source.h"
+#include "vexa/platform/math/mathf.h"
 #include "vexa/platform/math/random.h"
 #include "vexa/platform/physics/wheel_collider.h"
 #include "vexa/platform/render/camera.h"
@@ -16,6 +18,7 @@
 #include "vexa/platform/render/light.h"
 #include "vexa/platform/render/material.h"
 #include "vexa/platform/render/renderer.h"
+#include "vexa/platform/runtime/time.h"
 #include "vexa/platform/scene/game_object.h"
 #include "vexa/platform/scene/transform.h"
 #include "tests/demo/traffic/traffic_scene.h"
@@ -234,6 +237,89 @@ TEST_F(MvtCarLooksTest, TheEngineLayersFollowThrottleAndRevsAndTheDetailLevelSwi
   car_->optimization = false;
   car_->Optimization();
   EXPECT_TRUE(car_->sounding && car_->lighting && car_->wheelAligning);
+}
+
+// The car keeps raw pointers to its lamps' lights, glasses and sound sources
+// and leaves a settled value unwritten: a value another script set between
+// two frames is still overwritten as every frame overwrites it, and the kept
+// parts follow the lamp list and the sources' references.
+TEST_F(MvtCarLooksTest, KeptPartsFollowOtherScriptsWritesAndChangesToTheLampsAndSources) {
+  car_->isNight = true;
+  car_->throttleInput = 1.0f;
+  car_->currentEngineRPM = car_->maxEngineRPM;
+  // A headlight last in the list, and a second horn below the car, made
+  // before the parts are kept.
+  std::rotate(car_->lights.begin(), car_->lights.begin() + 1, car_->lights.end());
+  ASSERT_EQ(car_->lights.back().lightType, LampType::Headlight);
+  MVT_CarController::Lights* head = &car_->lights.back();
+  auto* horn = GameObject::Create("Other_Horn", &car_->transform())->AddComponent<platform::AudioSource>();
+  horn->clip = car_->hornSource->clip;
+  horn->Stop();
+  platform::AudioSource* on = car_->engineSoundOnSource.get();
+  for (int i = 0; i < 80; ++i) {
+    car_->Lamps();
+    car_->Sounds();
+  }
+  const float settled = head->light->intensity();
+  car_->Lamps();
+  ASSERT_EQ(head->light->intensity(), settled) << "settled";
+  const float share = platform::Mathf::Clamp01(platform::Time::deltaTime() * head->smoothness);
+  struct Row {
+    const char* what;
+    float intensity, volume, pitch;  // set by another script
+  };
+  const Row rows[] = {{"other values", 0.5f, 0.05f, 2.0f}, {"out and silent", 0.0f, 0.0f, 0.0f}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    head->light->SetIntensity(row.intensity);
+    on->volume = row.volume;
+    on->pitch = row.pitch;
+    car_->Lamps();
+    car_->Sounds();
+    float faded = platform::Mathf::Lerp(row.intensity, head->intensity, share);
+    if (faded < 0.05f) faded = 0.0f;
+    EXPECT_EQ(head->light->intensity(), faded);
+    EXPECT_FLOAT_EQ(on->volume, car_->maxAudioVolume);
+    EXPECT_FLOAT_EQ(on->pitch, car_->maxAudioPitch);
+  }
+
+  // Removed while its glass write waits (no camera draws the car): the glass
+  // gets what was due and the light is left to whoever holds it now.
+  car_->Lamps();
+  MVT_CarController::Lights removed = car_->lights.back();
+  const Color due = removed.light->color() * removed.light->intensity();
+  car_->lights.pop_back();
+  removed.light->SetIntensity(0.7f);
+  car_->Lamps();
+  EXPECT_EQ(removed.light->intensity(), 0.7f);
+  const Color shown = removed.meshRenderer->drawnMaterial(0)->GetColor(removed.shaderKeyword);
+  EXPECT_EQ(shown, due);
+  // Added on a light made below the car: it lights at once.
+  auto* light = GameObject::Create("Extra_Light", &car_->transform())->AddComponent<platform::Light>();
+  light->SetIntensity(0.0f);
+  MVT_CarController::Lights extra = removed;
+  extra.light = Ref<platform::Light>(light);
+  extra.lightType = LampType::Headlight;
+  extra.intensity = 3.0f;
+  extra.smoothness = 1000.0f;
+  car_->lights.push_back(extra);
+  car_->Lamps();
+  EXPECT_EQ(light->intensity(), 3.0f);
+  EXPECT_EQ(removed.light->intensity(), 0.7f);
+
+  // The horn honks after 10 s behind a slow car, through the source its
+  // reference names now (the car's structure unchanged since it was kept).
+  car_->Sounds();  // the sources kept again, the added light's object below the car
+  MVT_CarController* ahead = Car({0, 0, 10}, true);
+  ahead->currentSpeed = 0.0f;
+  car_->raycastedVehicle = Ref<MVT_CarController>(ahead);
+  const platform::AudioSource* former = car_->hornSource.get();
+  car_->hornSource = Ref<platform::AudioSource>(horn);
+  car_->waitForHorn = 0.0f;
+  ASSERT_FALSE(horn->isPlaying());
+  for (int i = 0; i * platform::Time::deltaTime() < 10.5f && !horn->isPlaying(); ++i) car_->Sounds();
+  EXPECT_TRUE(horn->isPlaying());
+  EXPECT_FALSE(former->isPlaying());
 }
 
 TEST_F(MvtCarLooksTest, TheWheelModelsFollowTheWheelsOnlyWithinTheDetailDistance) {
