@@ -108,6 +108,9 @@ void WheelSet::Step(float dt) {
     w.body = body;
     w.bodySerial = body->serial;
     w.top = wheel.transform().TransformPoint(wheel.center());
+    // Read now, while the walk up to the body that the point above made is
+    // still in the cache, rather than in Prepare after every other wheel.
+    w.rotation = wheel.transform().rotation();
     w.local = Quaternion::Inverse(body->objectRotation) * (w.top - body->objectPosition) - body->com;
     work_.push_back(w);
   }
@@ -176,7 +179,7 @@ void WheelSet::Prepare(const Work& work, Contact& w, float dt, int substeps) {
   BodyRec& body = *work.body;
   const float radius = wheel.radius();
   const float travel = wheel.suspensionDistance();
-  const Quaternion rotation = wheel.transform().rotation();
+  const Quaternion rotation = work.rotation;
   const Vector3 up = rotation * Vector3::up();
   const Quaternion steered = rotation * Quaternion::AngleAxis(wheel.steerAngle(), Vector3::up());
   w.radius = radius;

@@ -65,6 +65,7 @@ class WheelSet {
     std::uint64_t bodySerial = 0;
     Vector3 top;    // centre with the suspension fully compressed, world
     Vector3 local;  // the same in the body's object frame (for the sprung masses)
+    Quaternion rotation;  // the wheel's world rotation
   };
   // The rest of a wheel's step, kept apart so that sorting the records above
   // stays cheap.

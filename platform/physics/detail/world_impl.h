@@ -90,7 +90,7 @@ struct ShapeGeometry {
   Vector3 SegmentB() const;
 };
 
-struct ColliderRec {
+struct alignas(64) ColliderRec {
   WorldImpl* world = nullptr;
   Collider* collider = nullptr;  // null once the component left the world
   ObjectId id;
@@ -104,16 +104,20 @@ struct ColliderRec {
   bool excluded = false;    // has no usable shape (logged once)
   bool inWorld = false;     // standalone object added to Bullet
   bool refilter = false;    // put back into the broadphase at its next placement
-  Ref<PhysicMaterial> material;
-
-  ShapeGeometry geom;
-  std::unique_ptr<btCollisionShape> shape;
-  btVector3 shapeOffset{0, 0, 0};  // shape frame in the collider frame (the scaled centre), m
+  // What a query reads of a candidate comes first, in as few cache lines as
+  // the members' order allows (the shape after its geometry, the object after
+  // its shape, for their destruction): the fields above and the body in the
+  // first line, the shape frame in the second, the geometry's kind and sizes
+  // in the third, the shape and object in the fourth.
+  BodyRec* body = nullptr;
   // The shape frame relative to the body frame (attached colliders), or in
   // the world (static colliders).
   btTransform local = btTransform::getIdentity();
+  ShapeGeometry geom;
+  std::unique_ptr<btCollisionShape> shape;
   std::unique_ptr<btCollisionObject> object;  // static colliders and triggers
-  BodyRec* body = nullptr;
+  Ref<PhysicMaterial> material;
+  btVector3 shapeOffset{0, 0, 0};  // shape frame in the collider frame (the scaled centre), m
   int childIndex = -1;
 
   // The Transform values last applied: world pose and scale for a static
@@ -133,8 +137,12 @@ struct ColliderRec {
   bool Queryable() const { return collider != nullptr && !removed && shape != nullptr && !excluded; }
 };
 
-struct BodyRec {
+struct alignas(64) BodyRec {
   WorldImpl* world = nullptr;
+  // A query's candidates on the body reach it through these two, kept in the
+  // record's first cache line.
+  std::unique_ptr<btRigidBody> rb;
+  std::vector<ColliderRec*> solids;  // compound children, in creation order
   Rigidbody* body = nullptr;  // null once the component left the world
   ObjectId id;
   std::uint64_t serial = 0;
@@ -147,9 +155,7 @@ struct BodyRec {
   bool kinematic = false;
   bool detectCollisions = true;
 
-  std::unique_ptr<btRigidBody> rb;
   std::unique_ptr<btCompoundShape> compound;
-  std::vector<ColliderRec*> solids;    // compound children, in creation order
   std::vector<ColliderRec*> triggers;  // attached triggers (standalone objects)
 
   // Object pose (authoritative between steps) and the body frame in it.
