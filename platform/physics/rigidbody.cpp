@@ -63,7 +63,12 @@ Vector3 Rigidbody::centerOfMass() const {
   // waits for the colliders' poses.
   if (centerOfMassSet_) return centerOfMass_;
   if (const detail::BodyRec* rec = rec_.get()) {
-    rec->world->SyncForQuery();
+    // Inside a unit (on any worker count, so the bits do not depend on it)
+    // the centre is the one the world's last sync left in the body's record:
+    // a sync from a worker is not allowed, and a stretch of units moves no
+    // collider. A change of the colliders since reaches it at the next sync
+    // on the main thread.
+    if (!UnitWork::InsideUnit()) rec->world->SyncForQuery();
     return rec->com;
   }
   return Vector3::zero();
