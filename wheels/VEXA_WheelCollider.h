@@ -42,6 +42,10 @@ class VEXA_WheelCollider : public VEXA_Component {
   PLATFORM_TYPE(VEXA_WheelCollider, VEXA_Component, "QuorvaneGames.VEXA_WheelCollider", 0)
 
  public:
+  // Its physics step turns its own vehicle's requests into solver inputs and
+  // hands its skid mark and its skid sound's start and stop to the main
+  // thread: it runs in the vehicle's unit.
+  static constexpr platform::UnitHooks<VEXA_WheelCollider> kUnitHooks{platform::TypeInfo::kFixedUpdateHook};
   // The optional friction hook of game code: sees the wheel and the two curves
   // about to be handed to the solver and may edit them.
   using FrictionModifier = std::function<void(VEXA_WheelCollider&, VEXA_WheelFriction&, VEXA_WheelFriction&)>;
@@ -377,6 +381,17 @@ class VEXA_WheelCollider : public VEXA_Component {
     bool any = false;
   };
   platform::Transient<ModelColliders> modelColliders_;
+  // The section the step's skid mark adds, kept until the main thread hands
+  // it to the manager (see SkidMarks).
+  struct PendingSkidMark {
+    platform::Vector3 position;
+    platform::Vector3 normal;
+    float intensity = 0.0f;
+    float width = 0.0f;
+    int groundIndex = 0;
+  };
+  platform::Transient<PendingSkidMark> pendingSkidMark_;
+  void AddPendingSkidMark();
 };
 
 }  // namespace QuorvaneGames

@@ -24,6 +24,7 @@
 #include "vexa/platform/render/mesh_filter.h"
 #include "vexa/platform/runtime/runtime.h"
 #include "vexa/platform/runtime/time.h"
+#include "vexa/platform/runtime/unit_work.h"
 #include "vexa/platform/scene/game_object.h"
 #include "vexa/platform/scene/layers.h"
 #include "vexa/platform/scene/transform.h"
@@ -77,8 +78,19 @@ void VEXA_WheelCollider::SkidMarks() {
     lastSkidmarkGroundIndex = groundIndex;
     lastSkidmark = -1;
   }
+  // The manager is shared by every vehicle: the section reaches it on the
+  // main thread, the wheels in their units' order, so it sees the same
+  // sequence on any worker count. The link to the next section is there
+  // before this wheel's next step.
+  pendingSkidMark_.get() = {p, wheelHit.normal, slip - s.slip, width, groundIndex};
+  platform::UnitWork::OnMainThreadFor(*this, [](VEXA_WheelCollider& wheel) { wheel.AddPendingSkidMark(); });
+}
+
+void VEXA_WheelCollider::AddPendingSkidMark() {
+  const PendingSkidMark& mark = pendingSkidMark_.get();
   if (VEXA_SkidmarksManager* marks = cachedSkidmarksManager.get())
-    lastSkidmark = marks->AddSkidMark(p, wheelHit.normal, slip - s.slip, width, lastSkidmark, groundIndex);
+    lastSkidmark = marks->AddSkidMark(mark.position, mark.normal, mark.intensity, mark.width, lastSkidmark,
+                                      mark.groundIndex);
 }
 
 void VEXA_WheelCollider::WheelTemp() {
@@ -105,7 +117,9 @@ void VEXA_WheelCollider::Audio() {
     };
     if (slip <= s.slip) {
       fade();
-      if (sound->volume <= MIN_AUDIO_VOLUME_TO_STOP && sound->isPlaying()) sound->Stop();
+      // Starting and stopping a voice is the mixer's: on the main thread.
+      if (sound->volume <= MIN_AUDIO_VOLUME_TO_STOP && sound->isPlaying())
+        platform::UnitWork::OnMainThreadFor(*sound, [](platform::AudioSource& source) { source.Stop(); });
     } else {
       skidClip = s.groundSound;
       skidVolume = s.volume;
@@ -115,7 +129,8 @@ void VEXA_WheelCollider::Audio() {
       }
       if (!sound->isPlaying()) {
         skidPitchSurfaceIndex = -1;
-        if (sound->isActiveAndEnabled()) sound->Play();
+        if (sound->isActiveAndEnabled())
+          platform::UnitWork::OnMainThreadFor(*sound, [](platform::AudioSource& source) { source.Play(); });
       }
       VEXA_CarController* vehicle = CarController();
       const platform::Rigidbody* body = vehicle != nullptr ? vehicle->Rigid().get() : nullptr;

@@ -11,6 +11,7 @@
 #include "vexa/platform/physics/rigidbody.h"
 #include "vexa/platform/physics/wheel_collider.h"
 #include "vexa/platform/render/renderer.h"
+#include "vexa/platform/runtime/unit_work.h"
 #include "vexa/platform/runtime/time.h"
 #include "vexa/platform/scene/game_object.h"
 #include "vexa/platform/scene/transform.h"
@@ -37,16 +38,21 @@ bool IsZero(Vector3 v) { return v.sqrMagnitude() < 1e-10f; }
 }  // namespace
 
 std::vector<platform::Collider*>& VEXA_AeroDynamics::ColliderScratch() {
-  static std::vector<platform::Collider*> scratch;
+  static thread_local std::vector<platform::Collider*> scratch;
   return scratch;
 }
 
-platform::Transform* VEXA_AeroDynamics::COM() {
+platform::Transform* VEXA_AeroDynamics::FoundCOM() {
   if (platform::Transform* marker = com.get()) return marker;
   if (platform::Transform* child = transform().Find("COM")) {
     com = child;
     return child;
   }
+  return nullptr;
+}
+
+platform::Transform* VEXA_AeroDynamics::COM() {
+  if (platform::Transform* marker = FoundCOM()) return marker;
   platform::GameObject* created = platform::GameObject::Create("COM", &transform());
   com = &created->transform();
   RecalculateCOM();
@@ -177,8 +183,20 @@ void VEXA_AeroDynamics::FixedUpdate() {
   if (body == nullptr) return;
   const float dt = platform::Time::fixedDeltaTime();
 
-  if (inertiaRecomputePending && HasSolidCollider(*body)) RecomputeInertia();
-  if (dynamicCOM) PlaceCenterOfMass(*body);
+  // The set-up resets and reads the body's tensor through the physics world;
+  // the step itself does not read it, so it may wait for the main thread.
+  if (inertiaRecomputePending && HasSolidCollider(*body))
+    platform::UnitWork::OnMainThreadFor(*this, [](VEXA_AeroDynamics& aero) { aero.RecomputeInertia(); });
+  // A missing marker is made on the main thread; until then the step does
+  // without it.
+  platform::Transform* marker = FoundCOM();
+  if (marker == nullptr) {
+    if (platform::UnitWork::InsideUnit())
+      platform::UnitWork::OnMainThreadFor(*this, [](VEXA_AeroDynamics& aero) { aero.COM(); });
+    else
+      marker = COM();
+  }
+  if (dynamicCOM && marker != nullptr) PlaceCenterOfMass(*body);
   ThrottleFade(*body, vehicle->throttleInput_V);
 
   const Vector3 v = body->velocity();
@@ -193,8 +211,8 @@ void VEXA_AeroDynamics::FixedUpdate() {
     }
   }
 
-  if (v.sqrMagnitude() > 0.01f)
-    body->AddForceAtPosition(v.normalized() * -(vz * vz * airResistance * kAirResistanceScale), COM()->position());
+  if (v.sqrMagnitude() > 0.01f && marker != nullptr)
+    body->AddForceAtPosition(v.normalized() * -(vz * vz * airResistance * kAirResistanceScale), marker->position());
 
   if (autoReset) OverturnCheck(*vehicle, *body, dt);
 }
@@ -213,10 +231,19 @@ void VEXA_AeroDynamics::OverturnCheck(VEXA_CarController& vehicle, platform::Rig
   }
   autoResetTimer += dt;
   if (autoResetTimer <= autoResetTime) return;
-  const float heading = vehicle.transform().eulerAngles().y;
-  body.SetPosition(body.position() + Vector3::up() * kResetLift);
-  body.SetRotation(platform::Quaternion::Euler(0.0f, heading, 0.0f));
   autoResetTimer = 0.0f;
+  // Moving the body moves it in the physics world: the main thread does it,
+  // with the pose the step left (nothing in the unit moves the body).
+  platform::UnitWork::OnMainThreadFor(*this, [](VEXA_AeroDynamics& aero) { aero.ResetUpright(); });
+}
+
+void VEXA_AeroDynamics::ResetUpright() {
+  VEXA_CarController* vehicle = CarController();
+  platform::Rigidbody* body = vehicle != nullptr ? vehicle->Rigid().get() : nullptr;
+  if (body == nullptr) return;
+  const float heading = vehicle->transform().eulerAngles().y;
+  body->SetPosition(body->position() + Vector3::up() * kResetLift);
+  body->SetRotation(platform::Quaternion::Euler(0.0f, heading, 0.0f));
 }
 
 }  // namespace QuorvaneGames

@@ -25,6 +25,10 @@ class VEXA_AeroDynamics : public VEXA_Component {
   PLATFORM_TYPE(VEXA_AeroDynamics, VEXA_Component, "QuorvaneGames.VEXA_AeroDynamics", -3)
 
  public:
+  // Its physics step pushes only its own body and hands what touches the
+  // physics world (an inertia set-up, the overturn reset, a new marker) to
+  // the main thread: it runs in the vehicle's unit.
+  static constexpr platform::UnitHooks<VEXA_AeroDynamics> kUnitHooks{platform::TypeInfo::kFixedUpdateHook};
   VEXA_AeroDynamics() = default;
   VEXA_AeroDynamics(const VEXA_AeroDynamics&) = default;
 
@@ -56,6 +60,8 @@ class VEXA_AeroDynamics : public VEXA_Component {
   // The marker: the cached one, else the child "COM" of this object, else a
   // new child "COM" placed by RecalculateCOM.
   platform::Transform* COM();
+  // The cached marker, else the child "COM" (cached then), else none.
+  platform::Transform* FoundCOM();
   // Puts the marker 30 % up from the bottom of the vehicle's renderers
   // (without renderers at y = -0.25).
   void RecalculateCOM();
@@ -86,8 +92,10 @@ class VEXA_AeroDynamics : public VEXA_Component {
   void PlaceCenterOfMass(platform::Rigidbody& body);
   void ThrottleFade(platform::Rigidbody& body, float throttle);
   void OverturnCheck(VEXA_CarController& vehicle, platform::Rigidbody& body, float dt);
+  // Lifts the overturned vehicle and stands it on its wheels, facing its heading.
+  void ResetUpright();
 
-  // One scratch list for the solid-collider test of every vehicle, emptied after each use.
+  // One scratch list per thread for the solid-collider test, emptied after each use.
   static std::vector<platform::Collider*>& ColliderScratch();
 };
 

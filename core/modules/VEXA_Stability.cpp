@@ -14,6 +14,7 @@
 #include "vexa/platform/physics/physics.h"
 #include "vexa/platform/physics/rigidbody.h"
 #include "vexa/platform/runtime/time.h"
+#include "vexa/platform/runtime/unit_work.h"
 #include "vexa/platform/scene/transform.h"
 #include "vexa/wheels/VEXA_WheelCollider.h"
 #include "vexa/wheels/models/VEXA_WheelSolverMath.h"
@@ -743,7 +744,13 @@ void VEXA_Stability::DriftAssistance(const Step& s) {
 
   const float t = Mathf::Clamp01((s.speed - driftMinSpeed) / std::max(driftFullForceSpeed - driftMinSpeed, 1.0f));
   Vector3 point = transform().position();
-  if (VEXA_AeroDynamics* aero = s.vehicle->AeroDynamics().get()) point = aero->COM()->position();
+  if (VEXA_AeroDynamics* aero = s.vehicle->AeroDynamics().get()) {
+    // A missing marker is made on the main thread (as the aerodynamics does).
+    if (const platform::Transform* marker = aero->FoundCOM())
+      point = marker->position();
+    else
+      platform::UnitWork::OnMainThreadFor(*aero, [](VEXA_AeroDynamics& marked) { marked.COM(); });
+  }
 
   const float f = Mathf::Clamp(s.vehicle->steerInput_P, -1.0f, 1.0f);
   const float side = sw >= 0.0f ? 1.0f : -1.0f;

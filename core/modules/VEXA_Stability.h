@@ -31,6 +31,9 @@ class VEXA_Stability : public VEXA_Component {
   PLATFORM_TYPE(VEXA_Stability, VEXA_Component, "QuorvaneGames.VEXA_Stability", -1)
 
  public:
+  // Its physics step reads and writes only its own vehicle (its wheels'
+  // requests, its axles and its body): it runs in the vehicle's unit.
+  static constexpr platform::UnitHooks<VEXA_Stability> kUnitHooks{platform::TypeInfo::kFixedUpdateHook};
   VEXA_Stability() = default;
   VEXA_Stability(const VEXA_Stability&) = default;
 

@@ -43,6 +43,7 @@
 #include "vexa/effects/VEXA_Visual_Dashboard.h"
 #include "vexa/effects/VEXA_WheelBlur.h"
 #include "vexa/platform/app/debug.h"
+#include "vexa/platform/runtime/unit_work.h"
 #include "vexa/platform/scene/game_object.h"
 #include "vexa/replay/VEXA_Recorder.h"
 #include "vexa/ui/VEXA_Customizer.h"
@@ -81,7 +82,13 @@ VEXA_ChangableWheels* VEXA_Component::VEXAChangableWheels() {
 }
 
 VEXA_SceneManager* VEXA_Component::VEXASceneManager() {
-  return detail::Cached(sceneManager_, &VEXA_Singleton<VEXA_SceneManager>::Instance);
+  if (!platform::UnitWork::InsideUnit())
+    return detail::Cached(sceneManager_, &VEXA_Singleton<VEXA_SceneManager>::Instance);
+  // Inside a unit a missing manager is made on the main thread; until then
+  // the step goes without it.
+  VEXA_SceneManager* present = detail::Cached(sceneManager_, &VEXA_Singleton<VEXA_SceneManager>::Existing);
+  if (present == nullptr) platform::UnitWork::OnMainThread([] { VEXA_Singleton<VEXA_SceneManager>::Instance(); });
+  return present;
 }
 
 void VEXA_Component::Register(VEXA_CarController* carController, IVEXA_Component* component) {

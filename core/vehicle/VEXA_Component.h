@@ -36,7 +36,9 @@ class VEXA_Component : public platform::Behaviour, public virtual IVEXA_Componen
   VEXA_CarController* CarController();
   void SetCarController(VEXA_CarController* value);
 
-  // The runtime copies and the scene manager, fetched when the cache reads absent.
+  // The runtime copies and the scene manager, fetched when the cache reads
+  // absent (inside a unit of work an absent manager is made on the main
+  // thread, and reads absent until then).
   VEXA_Settings* VEXASettings();
   VEXA_GroundMaterials* VEXAGroundMaterials();
   VEXA_ChangableWheels* VEXAChangableWheels();

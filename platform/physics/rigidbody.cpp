@@ -1,7 +1,11 @@
 #include "vexa/platform/physics/rigidbody.h"
 
+#include <bit>
+#include <cstdint>
+
 #include "vexa/platform/physics/detail/world_impl.h"
 #include "vexa/platform/physics/physics_world.h"
+#include "vexa/platform/runtime/unit_work.h"
 #include "vexa/platform/scene/game_object.h"
 
 namespace platform {
@@ -59,16 +63,33 @@ Vector3 Rigidbody::centerOfMass() const {
   // waits for the colliders' poses.
   if (centerOfMassSet_) return centerOfMass_;
   if (const detail::BodyRec* rec = rec_.get()) {
-    rec->world->SyncForQuery();
+    // Inside a unit (on any worker count, so the bits do not depend on it)
+    // the centre is the one the world's last sync left in the body's record:
+    // a sync from a worker is not allowed, and a stretch of units moves no
+    // collider. A change of the colliders since reaches it at the next sync
+    // on the main thread.
+    if (!UnitWork::InsideUnit()) rec->world->SyncForQuery();
     return rec->com;
   }
   return Vector3::zero();
 }
 
 void Rigidbody::SetCenterOfMass(const Vector3& local) {
+  // The same centre again changes nothing the body's rebuild would take, so
+  // the world's structure is left alone (a module that places the centre at
+  // every step would otherwise rebuild the body at every step). The value
+  // itself is the body's own; inside a unit the world learns of a new one on
+  // the main thread, before the physics step reads it.
+  const auto same = [](float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); };
+  if (centerOfMassSet_ && same(centerOfMass_.x, local.x) && same(centerOfMass_.y, local.y) &&
+      same(centerOfMass_.z, local.z))
+    return;
   centerOfMass_ = local;
   centerOfMassSet_ = true;
-  if (detail::BodyRec* rec = rec_.get()) rec->world->MarkFilter(*rec);
+  if (rec_.get() == nullptr) return;
+  UnitWork::OnMainThreadFor(*this, [](Rigidbody& body) {
+    if (detail::BodyRec* rec = body.rec_.get()) rec->world->MarkFilter(*rec);
+  });
 }
 
 void Rigidbody::ResetCenterOfMass() {

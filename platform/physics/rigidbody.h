@@ -74,7 +74,8 @@ class Rigidbody final : public Component {
   // Centre of mass in the object's local frame (unscaled, m). Automatic until
   // set: the volume-weighted centre of the solid colliders. Setting it moves
   // no object and keeps the automatic inertia tensor (taken about the
-  // colliders' own centre).
+  // colliders' own centre). Read inside a unit of work, the automatic centre
+  // is the one of the world's last sync (see UnitWork).
   Vector3 centerOfMass() const;
   void SetCenterOfMass(const Vector3& local);
   void ResetCenterOfMass();

@@ -510,7 +510,15 @@ void Runtime::RunUnit(Phase phase, std::uint32_t unit) {
 void Runtime::RunUnitStretch(Phase phase, std::size_t stretchIndex) {
   const UnitStretch stretch = unitStretches_[static_cast<std::size_t>(phase)][stretchIndex];
   const std::uint32_t count = stretch.endUnit - stretch.firstUnit;
-  if (unitQueues_.size() < count) unitQueues_.resize(count);
+  if (unitQueues_.size() < count) {
+    const std::size_t had = unitQueues_.size();
+    unitQueues_.resize(count);
+    // Room for a step's usual hand-overs (a car's skid marks, its skid
+    // sounds' starts and stops), so a unit that only starts handing work
+    // over after the first steps does not grow its queue then.
+    constexpr std::size_t kUsualHandOvers = 16;
+    for (std::size_t u = had; u < count; ++u) unitQueues_[u].reserve(kUsualHandOvers);
+  }
   auto run = [this, phase, stretch](int begin, int end) {
     for (int u = begin; u < end; ++u) {
       const UnitWork::Scope scope(unitQueues_[static_cast<std::size_t>(u)]);

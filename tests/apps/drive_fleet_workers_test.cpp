@@ -2,7 +2,8 @@
 // modules step as one unit of work per car with the cars side by side on the
 // workers, end in the same bits on any worker count: each car's body, its
 // engine and its gear are hashed after the drive and compared with the
-// one-worker run. The small fleet runs in every sanitizer pass (so the
+// one-worker run, and so are the skid marks the scene's manager was handed
+// (the wheels hand them over on the main thread in unit order). The small fleet runs in every sanitizer pass (so the
 // thread sanitizer sees the cars' units on several workers); the 64-car one
 // drives 300 steps on 2, 7 and 15 workers and is heavy.
 
@@ -19,6 +20,8 @@
 #include "vexa/core/drivetrain/VEXA_Engine.h"
 #include "vexa/core/drivetrain/VEXA_Gearbox.h"
 #include "vexa/core/vehicle/VEXA_CarController.h"
+#include "vexa/effects/VEXA_Skidmarks.h"
+#include "vexa/effects/VEXA_SkidmarksManager.h"
 #include "vexa/platform/jobs/jobs.h"
 #include "vexa/platform/physics/primitive_colliders.h"
 #include "vexa/platform/physics/rigidbody.h"
@@ -45,6 +48,8 @@ std::uint64_t HashFloat(std::uint64_t hash, float f) {
 
 struct FleetRun {
   std::vector<std::uint64_t> hashes;  // one per car, of its state at the end
+  std::uint64_t skidmarks = 0;        // of every surface's sections, in ring order
+  int skidSections = 0;               // sections taken, over all surfaces
   platform::Runtime::UnitPlan fixedUnits;
 };
 
@@ -79,6 +84,19 @@ FleetRun DriveFleetHashed(int cars, int steps, int workers) {
       hash = HashFloat(hash, static_cast<float>(car->Gearbox()->currentGear));
       run.hashes.push_back(hash);
     }
+    std::uint64_t marks = 0xcbf29ce484222325ull;
+    if (const auto* manager = QuorvaneGames::VEXA_SkidmarksManager::Existing())
+      for (const platform::Ref<QuorvaneGames::VEXA_Skidmarks>& ref : manager->skidmarks.get()) {
+        const QuorvaneGames::VEXA_Skidmarks* layer = ref.get();
+        if (layer == nullptr) continue;
+        run.skidSections += layer->numMarks();
+        for (const auto& m : layer->sections()) {
+          for (float f : {m.pos.x, m.pos.y, m.pos.z, m.normal.x, m.normal.y, m.normal.z, m.intensity})
+            marks = HashFloat(marks, f);
+          marks = HashFloat(marks, static_cast<float>(m.lastIndex));
+        }
+      }
+    run.skidmarks = marks;
   }
   platform::Jobs::SetWorkerCount(0);
   return run;
@@ -90,11 +108,15 @@ void ExpectSameOnWorkerCounts(int cars, int steps, std::initializer_list<int> wo
   // The cars' drivetrains run side by side: a stretch of the physics step
   // holds one unit per car.
   EXPECT_EQ(one.fixedUnits.largest, static_cast<std::size_t>(cars));
+  // The cars turn hard enough to mark the ground, so the order is seen.
+  EXPECT_GT(one.skidSections, 0);
   for (int workers : workerCounts) {
     const FleetRun many = DriveFleetHashed(cars, steps, workers);
     ASSERT_EQ(many.hashes.size(), one.hashes.size());
     for (std::size_t i = 0; i < one.hashes.size(); ++i)
       EXPECT_EQ(many.hashes[i], one.hashes[i]) << "car " << i << " on " << workers << " workers";
+    EXPECT_EQ(many.skidSections, one.skidSections) << "on " << workers << " workers";
+    EXPECT_EQ(many.skidmarks, one.skidmarks) << "the skid marks on " << workers << " workers";
   }
 }
 

@@ -184,6 +184,24 @@ TEST_F(PhysicsBodies, CenterOfMassSteersForceAtPointAndMovesNoObject) {
   EXPECT_NEAR(w.x, 0.0f, 1e-5f);
 }
 
+// A new centre rebuilds the body in the world, which puts it back in and
+// wakes it; the same centre again must not, or a module that places the
+// centre at every step would rebuild its body at every step.
+TEST_F(PhysicsBodies, SameCenterOfMassAgainLeavesTheBodyInTheWorldAsItWas) {
+  BoxGround();
+  Rigidbody* body = Body(Kind::Box, {0, 0.8f, 0});
+  body->SetCenterOfMass({0.0f, -0.1f, 0.0f});
+  Steps(250);
+  ASSERT_TRUE(body->IsSleeping());
+  body->SetCenterOfMass({0.0f, -0.1f, 0.0f});
+  Steps(1);
+  EXPECT_TRUE(body->IsSleeping()) << "the same centre rebuilt the body";
+  body->SetCenterOfMass({0.0f, -0.2f, 0.0f});
+  Steps(1);
+  EXPECT_FALSE(body->IsSleeping()) << "a new centre reaches the world";
+  EXPECT_TRUE(body->centerOfMass().Equals(Vector3(0.0f, -0.2f, 0.0f)));
+}
+
 TEST_F(PhysicsBodies, AutomaticMassPropertiesShareTheMassByVolume) {
   GameObject* g = GameObject::Create("Pair");
   g->transform().SetPosition({0, 10, 0});
