@@ -29,6 +29,10 @@ Material* Renderer::OwnCopy(std::size_t slot) {
   if (own[slot] == nullptr || sources[slot] != shared) {
     own[slot] = InstantiateAsset(*shared);
     sources[slot] = own[slot] != nullptr ? shared : nullptr;
+    if (slot == 0) {
+      *firstOwn_ = own[0];
+      *firstSource_ = sources[0];
+    }
   }
   return own[slot];
 }
@@ -45,6 +49,7 @@ Material* Renderer::material() { return sharedMaterials.empty() ? nullptr : OwnC
 const Material* Renderer::drawnMaterial(std::size_t slot) const {
   if (slot >= sharedMaterials.size()) return nullptr;
   const Material* shared = sharedMaterials[slot];
+  if (slot == 0) return shared != nullptr && *firstSource_ == shared && *firstOwn_ != nullptr ? *firstOwn_ : shared;
   if (shared != nullptr && slot < ownMaterials_->size() && (*ownSources_)[slot] == shared &&
       (*ownMaterials_)[slot] != nullptr)
     return (*ownMaterials_)[slot];
@@ -52,6 +57,10 @@ const Material* Renderer::drawnMaterial(std::size_t slot) const {
 }
 
 bool Renderer::holdsOwnCopies() const {
+  if (sharedMaterials.size() == 1) {
+    const Material* shared = sharedMaterials.front();
+    return shared == nullptr || (*firstOwn_ != nullptr && *firstSource_ == shared);
+  }
   const std::vector<Material*>& own = *ownMaterials_;
   const std::vector<const Material*>& sources = *ownSources_;
   for (std::size_t i = 0; i < sharedMaterials.size(); ++i)

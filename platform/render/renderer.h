@@ -60,6 +60,15 @@ class Renderer : public Component {
   virtual Bounds bounds() const = 0;
 
   std::vector<Material*> sharedMaterials;  // one per sub-mesh; entries may be null
+
+ private:
+  // The first slot's own copy and the shared material it copies (mirrors of
+  // the per-slot lists' first entries), kept beside the slot list so that the
+  // copy checks of a one-slot renderer read this object and the list only.
+  Transient<Material*> firstOwn_;
+  Transient<const Material*> firstSource_;
+
+ public:
   // The first material, or nullptr.
   Material* sharedMaterial() const { return sharedMaterials.empty() ? nullptr : sharedMaterials.front(); }
   void SetSharedMaterial(Material* material);
@@ -82,8 +91,10 @@ class Renderer : public Component {
   // drawnMaterial() read, for a caller that will check them soon.
   void PrefetchSlots() const noexcept {
     __builtin_prefetch(sharedMaterials.data());
-    __builtin_prefetch(ownMaterials_->data());
-    __builtin_prefetch(ownSources_->data());
+    if (sharedMaterials.size() > 1) {
+      __builtin_prefetch(ownMaterials_->data());
+      __builtin_prefetch(ownSources_->data());
+    }
   }
 
   ShadowCastingMode shadowCastingMode = ShadowCastingMode::On;

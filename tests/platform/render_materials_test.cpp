@@ -234,6 +234,29 @@ TEST_F(RendererMaterialTest, OwnCopiesAreDrawnWhileTheSharedMaterialsStayAsTheyA
   // A copy of a renderer starts without copies of its own.
   auto* copy = platform::Instantiate(*renderer);
   EXPECT_EQ(copy->drawnMaterial(0), &other);
+  EXPECT_FALSE(copy->holdsOwnCopies());
+
+  // A one-slot renderer answers from its first slot's record alone: it must
+  // follow the slot's material as the lists do, also back to the copied one.
+  auto* glass = platform::GameObject::Create("Glass")->AddComponent<platform::MeshRenderer>();
+  glass->sharedMaterials = {&body};
+  EXPECT_FALSE(glass->holdsOwnCopies());
+  Material* lit = glass->material();
+  EXPECT_TRUE(glass->holdsOwnCopies());
+  EXPECT_EQ(glass->drawnMaterial(0), lit);
+  glass->sharedMaterials[0] = &other;
+  EXPECT_FALSE(glass->holdsOwnCopies());
+  EXPECT_EQ(glass->drawnMaterial(0), &other);
+  glass->sharedMaterials[0] = &body;
+  EXPECT_TRUE(glass->holdsOwnCopies());
+  EXPECT_EQ(glass->drawnMaterial(0), lit);
+  glass->sharedMaterials[0] = nullptr;
+  EXPECT_TRUE(glass->holdsOwnCopies());
+  EXPECT_EQ(glass->drawnMaterial(0), nullptr);
+  // Cut down from two slots to one, it keeps the first slot's copy.
+  renderer->sharedMaterials.resize(1);
+  EXPECT_TRUE(renderer->holdsOwnCopies());
+  EXPECT_EQ(renderer->drawnMaterial(0), second);
 }
 
 TEST(MaterialTest, LitShadersAlsoCallTheirMainColourBaseColor) {
