@@ -517,11 +517,17 @@ void Runtime::RunUnitStretch(Phase phase, std::size_t stretchIndex) {
     // sounds' starts and stops), so a unit that only starts handing work
     // over after the first steps does not grow its queue then.
     constexpr std::size_t kUsualHandOvers = 16;
-    for (std::size_t u = had; u < count; ++u) unitQueues_[u].reserve(kUsualHandOvers);
+    unitPoses_.resize(count);
+    for (std::size_t u = had; u < count; ++u) {
+      unitQueues_[u].reserve(kUsualHandOvers);
+      unitPoses_[u].moved.reserve(kUsualHandOvers);
+    }
   }
-  auto run = [this, phase, stretch](int begin, int end) {
+  const std::uint64_t poseBase = Transform::UnitPoseBase();
+  auto run = [this, phase, stretch, poseBase](int begin, int end) {
     for (int u = begin; u < end; ++u) {
       const UnitWork::Scope scope(unitQueues_[static_cast<std::size_t>(u)]);
+      const Transform::UnitPoseScope poses(unitPoses_[static_cast<std::size_t>(u)], poseBase);
       RunUnit(phase, stretch.firstUnit + static_cast<std::uint32_t>(u));
     }
   };
@@ -534,8 +540,11 @@ void Runtime::RunUnitStretch(Phase phase, std::size_t stretchIndex) {
     const int batch = std::max(1, static_cast<int>(count) / (workers * 4));
     Jobs::ParallelFor(static_cast<int>(count), batch, run);
   }
-  // In unit order, on the main thread; a unit's work that queues more (a
-  // log line of a hook it calls) runs it at once, being outside the unit.
+  // The units' pose writes first, all of them before any queued work can
+  // free a transform they noted; then the queues. Both in unit order, on the
+  // main thread; a unit's work that queues more (a log line of a hook it
+  // calls) runs it at once, being outside the unit.
+  Transform::SettleUnitPoses(unitPoses_.data(), count);
   for (std::uint32_t u = 0; u < count; ++u) {
     UnitWork::Queue& queue = unitQueues_[u];
     for (std::size_t i = 0; i < queue.size(); ++i) Guarded(nullptr, queue[i]);

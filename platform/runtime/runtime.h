@@ -353,6 +353,7 @@ class Runtime {
   std::vector<std::uint32_t> unitEntries_;     // indices into behaviours_
   std::vector<UnitKey> unitKeys_;
   std::vector<UnitWork::Queue> unitQueues_;  // one per unit of the largest stretch run
+  std::vector<Transform::UnitPoses> unitPoses_;  // the units' pose writes, beside their queues
   bool unitsSideBySide_ = true;
   bool phaseListsStale_ = true;
   bool phaseListsGrew_ = false;

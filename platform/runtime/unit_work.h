@@ -15,6 +15,9 @@
 // lists and OnEnable/OnDisable after SetEnabled (the flag itself changes at
 // once), the activation after SetActive, Destroy, DestroyImmediate, stopping
 // routines and a new routine joining the list (its first step runs at once).
+// Pose writes to transforms of the unit's own subtree keep what they owe the
+// shared pose state per unit (Transform::UnitPoses), settled before the
+// queues run.
 
 #include <functional>
 #include <utility>

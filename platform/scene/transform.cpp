@@ -38,8 +38,18 @@ void Transform::MarkSubtreeStale() {
   WorldPoseCache& c = *cache_;
   if (c.stale) return;
   c.stale = true;
-  c.version = ++poseVersions_;
-  if (move_->list != 0 && !move_->queued) AppendToMoveList();
+  if (UnitPoses* unit = unitPoses_) {
+    c.version = unit->base + ++unit->drawn;
+    // Appended when the unit's stretch ends; marked queued now so that it is
+    // noted once.
+    if (move_->list != 0 && !move_->queued) {
+      move_->queued = true;
+      unit->moved.push_back(this);
+    }
+  } else {
+    c.version = ++poseVersions_;
+    if (move_->list != 0 && !move_->queued) AppendToMoveList();
+  }
   if (!c.childFresh) return;
   c.childFresh = false;
   const GameObject& g = gameObject();
@@ -49,9 +59,12 @@ void Transform::MarkSubtreeStale() {
 bool Transform::RefreshWorldPose() const {
   WorldPoseCache& c = *cache_;
   if (!c.stale) return true;
-  // Only the main thread outside a job fills: job bodies on workers read
-  // transforms at the same time.
-  if (Jobs::InsideJob() || !Debug::IsMainThread()) return false;
+  // Only the main thread outside a job and outside a unit fills: job bodies
+  // and other units on workers read transforms at the same time, and a unit
+  // leaves the cache as it found it on any thread, so that what it marks
+  // stale (and so its versions and move-list entries) does not depend on
+  // the thread that ran it.
+  if (unitPoses_ != nullptr || Jobs::InsideJob() || !Debug::IsMainThread()) return false;
   const Transform* parent = ParentOf(*this);
   if (parent != nullptr) {
     parent->RefreshWorldPose();
@@ -360,6 +373,22 @@ void Transform::AppendToMoveList() {
   if (!l.live) return;
   l.moved.push_back(this);
   m.queued = true;
+}
+
+void Transform::SettleUnitPoses(UnitPoses* units, std::size_t count) {
+  for (std::size_t u = 0; u < count; ++u) {
+    UnitPoses& unit = units[u];
+    poseWrites_ += unit.writes;
+    poseVersions_ = std::max(poseVersions_, unit.base + unit.drawn);
+    for (Transform* t : unit.moved) {
+      // Noted as queued by the unit; AppendToMoveList sets it again if the
+      // list still takes it.
+      t->move_->queued = false;
+      t->AppendToMoveList();
+    }
+    unit.moved.clear();
+    unit.writes = unit.drawn = 0;
+  }
 }
 
 void Transform::LeaveMoveList() {

@@ -2,6 +2,7 @@
 // Transform: an object's local pose (position, rotation, scale relative to its
 // parent) and the world pose derived from the chain of parents.
 
+#include <atomic>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -58,8 +59,9 @@ class Transform final : public Component {
   // change of parent, marks the transform and its subtree stale (stopping at
   // a transform already stale: below a stale one all are stale). A read of a
   // stale transform refreshes it and its parents only on the main thread
-  // outside a job; elsewhere (inside a job body) it computes the value without
-  // storing it, so jobs that read transforms never write them.
+  // outside a job and outside a unit of work; elsewhere (inside a job body or
+  // a unit) it computes the value without storing it, so jobs that read
+  // transforms never write them.
   Vector3 position() const;
   void SetPosition(const Vector3& p);
   Quaternion rotation() const;
@@ -81,9 +83,9 @@ class Transform final : public Component {
   // Raised each time the world pose (position, rotation or scale) may have
   // changed since it was last read. Reading it brings the cached pose up to
   // date, so the next change anywhere up the chain raises it again; where the
-  // cache cannot be filled (inside a job, off the main thread) it is 0, which
-  // no recorded value equals. Whoever mirrors a world pose (physics) records
-  // it with the pose and skips the transform while it stays the same.
+  // cache cannot be filled (inside a job or a unit, off the main thread) it is
+  // 0, which no recorded value equals. Whoever mirrors a world pose (physics)
+  // records it with the pose and skips the transform while it stays the same.
   std::uint64_t worldPoseVersion() const { return RefreshWorldPose() ? cache_->version : 0; }
 
   Matrix4x4 localToWorldMatrix() const;
@@ -130,6 +132,47 @@ class Transform final : public Component {
   static std::uint64_t poseWriteSerial() { return poseWrites_; }
   static std::uint64_t hierarchySerial() { return hierarchyChanges_; }
 
+  // Pose writes inside a unit of work (runtime/unit_work.h). The units of a
+  // stretch run side by side, each writing the transforms of its own
+  // subtree; what such a write owes the shared state is kept per unit and
+  // settled on the main thread at the end of the stretch, so it comes out the
+  // same on one worker and on many:
+  // - the pose-write counter grows by the unit's writes;
+  // - a pose version is drawn from the unit's own run of numbers, all above
+  //   every number handed out before the stretch: versions are compared only
+  //   with earlier versions of the same transform, and each unit draws the
+  //   same numbers whichever thread runs it;
+  // - a transform that joins its move list is noted in the unit and appended
+  //   at the end, unit by unit, each unit's in the order it marked them;
+  // - watch counts are raised atomically (only their sums are read).
+  // Inside a unit the world-pose cache is never filled: a read works the
+  // pose out without storing it, whichever thread runs the unit.
+  struct UnitPoses {
+    std::vector<Transform*> moved;  // joined their move list, in order
+    std::uint64_t writes = 0;
+    std::uint64_t base = 0;   // the last version handed out before the stretch
+    std::uint64_t drawn = 0;  // versions drawn by the unit
+  };
+  // Makes `unit` the calling thread's for as long as the scope lives.
+  class UnitPoseScope {
+   public:
+    UnitPoseScope(UnitPoses& unit, std::uint64_t base) : previous_(unitPoses_) {
+      unit.base = base;
+      unitPoses_ = &unit;
+    }
+    ~UnitPoseScope() { unitPoses_ = previous_; }
+    UnitPoseScope(const UnitPoseScope&) = delete;
+    UnitPoseScope& operator=(const UnitPoseScope&) = delete;
+
+   private:
+    UnitPoses* previous_;
+  };
+  // Main thread, before a stretch: the base its units draw above.
+  static std::uint64_t UnitPoseBase() { return poseVersions_; }
+  // Main thread, after the stretch: settles the units' writes in unit order
+  // and empties their records (keeping their storage).
+  static void SettleUnitPoses(UnitPoses* units, std::size_t count);
+
   // Watches (main thread). Whoever reads a set of transforms again and again
   // (a canvas, the objects it lays out and draws) takes a watch and marks
   // each of them with it; from then on every write that changes the local
@@ -146,8 +189,10 @@ class Transform final : public Component {
   static std::uint64_t WatchCount(std::uint32_t watch) { return watch != 0 ? (*watchCounts_)[watch] : 0; }
   std::uint32_t watch() const { return *watch_; }
   void SetWatch(std::uint32_t watch) { *watch_ = watch; }
+  // Atomic: units of work may raise the same watch side by side.
   void NoteWatchedChange() {
-    if (*watch_ != 0) ++(*watchCounts_)[*watch_];
+    if (*watch_ != 0)
+      std::atomic_ref<std::uint64_t>((*watchCounts_)[*watch_]).fetch_add(1, std::memory_order_relaxed);
   }
 
   // Move lists (main thread). Whoever mirrors the world poses of many
@@ -177,7 +222,10 @@ class Transform final : public Component {
   void SetPositionUnder(const Transform* parent, const Vector3& p);
   void SetRotationUnder(const Transform* parent, const Quaternion& q);
   void Touch() {
-    ++poseWrites_;
+    if (unitPoses_ != nullptr)
+      ++unitPoses_->writes;
+    else
+      ++poseWrites_;
     if (!cache_->stale) MarkSubtreeStale();
   }
   void MarkSubtreeStale();
@@ -202,6 +250,8 @@ class Transform final : public Component {
   static inline std::uint64_t poseVersions_ = 0;
   static inline std::uint64_t poseWrites_ = 0;
   static inline std::uint64_t hierarchyChanges_ = 0;
+  // The unit whose hooks the calling thread runs; nullptr outside one.
+  static inline thread_local UnitPoses* unitPoses_ = nullptr;
   // Every watch's count, by watch, made by the first NewWatch and never
   // freed (watches outlive runtimes); read only for a watch it handed out.
   static inline std::vector<std::uint64_t>* watchCounts_ = nullptr;

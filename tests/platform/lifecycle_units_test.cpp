@@ -305,6 +305,94 @@ TEST_P(UnitTest, ATypeThatDoesNotDeclareUnitHooksRunsOnTheMainThread) {
   EXPECT_EQ(MainRecord(), (std::vector<int>{110, 111, 210, 211, 310, 311, 7, 5, 0, 120, 121, 220, 221, 320, 321}));
 }
 
+// Moves two transforms of its own unit each step: the grandchild by a world
+// write, then the child (its parent) by a local one; then reads them back.
+class PoseStep : public Behaviour {
+  PLATFORM_TYPE(PoseStep, Behaviour, "Tests.PoseStep", -1)
+
+ public:
+  static constexpr UnitHooks<PoseStep> kUnitHooks{TypeInfo::kFixedUpdateHook};
+  Transform* child = nullptr;
+  Transform* grandchild = nullptr;
+  Vector3 readBack;               // the grandchild's world position after both writes
+  std::uint64_t readVersion = 1;  // its pose version then
+
+ protected:
+  void FixedUpdate() override {
+    grandchild->SetPosition(grandchild->position() + Vector3(0, 0, 1));
+    child->SetLocalPosition(child->localPosition() + Vector3(1, 0, 0));
+    readBack = grandchild->position();
+    readVersion = grandchild->worldPoseVersion();
+  }
+};
+
+// Three units, each a root at x = 10 u with a child A one to the side and
+// A's child B one up. The units' hooks move A and B side by side; the main
+// thread then finds the same poses, move list, versions and counts whatever
+// the number of workers.
+TEST_P(UnitTest, PoseWritesInsideUnitsSettleInUnitOrder) {
+  struct Car {
+    PoseStep* step;
+    Transform* a;
+    Transform* b;
+  } cars[3];
+  const std::uint32_t moves = Transform::NewMoveList();
+  const std::uint32_t watch = Transform::NewWatch();
+  for (int u = 0; u < 3; ++u) {
+    GameObject* root = GameObject::Create("Car" + std::to_string(u));
+    root->AddComponent<UnitRootProbe>();
+    root->transform().SetPosition(Vector3(10.0f * static_cast<float>(u), 0, 0));
+    GameObject* a = GameObject::Create("A");
+    a->transform().SetParent(&root->transform(), false);
+    a->transform().SetLocalPosition(Vector3(1, 0, 0));
+    GameObject* b = GameObject::Create("B");
+    b->transform().SetParent(&a->transform(), false);
+    b->transform().SetLocalPosition(Vector3(0, 1, 0));
+    cars[u] = {root->AddComponent<PoseStep>(), &a->transform(), &b->transform()};
+    cars[u].step->child = cars[u].a;
+    cars[u].step->grandchild = cars[u].b;
+  }
+  // Marked parents first: the list's order must come from the writes.
+  for (Car& c : cars) {
+    c.a->TrackMoves(moves);
+    c.a->SetWatch(watch);
+    c.b->TrackMoves(moves);
+    c.b->SetWatch(watch);
+  }
+  for (int step = 1; step <= 2; ++step) {
+    for (Car& c : cars) (void)c.b->position();  // all fresh: every write marks
+    Transform::ClearMoveList(moves);
+    const std::uint64_t writes = Transform::poseWriteSerial();
+    const std::uint64_t watched = Transform::WatchCount(watch);
+    const std::uint64_t base = Transform::UnitPoseBase();
+    Step();
+    EXPECT_EQ(Transform::poseWriteSerial() - writes, 6u) << "step " << step;
+    EXPECT_EQ(Transform::WatchCount(watch) - watched, 6u) << "step " << step;
+    // Each unit's in the order it marked them, the units in list order.
+    EXPECT_EQ(Transform::MovedTransforms(moves),
+              (std::vector<Transform*>{cars[0].b, cars[0].a, cars[1].b, cars[1].a, cars[2].b, cars[2].a}))
+        << "step " << step;
+    for (int u = 0; u < 3; ++u) {
+      const float x = 10.0f * static_cast<float>(u) + 1.0f + static_cast<float>(step);
+      const Vector3 b(x, 1, static_cast<float>(step));
+      EXPECT_EQ(cars[u].step->readBack, b) << "unit " << u << " step " << step;
+      // Inside a unit the cache is left alone on any thread, so no version.
+      EXPECT_EQ(cars[u].step->readVersion, 0u) << "unit " << u << " step " << step;
+      EXPECT_EQ(cars[u].b->position(), b) << "unit " << u << " step " << step;
+      EXPECT_EQ(cars[u].a->position(), Vector3(x, 0, 0)) << "unit " << u << " step " << step;
+      // Every unit draws the same numbers above the last one handed out
+      // before: B marked first, then A.
+      EXPECT_EQ(cars[u].b->worldPoseVersion(), base + 1) << "unit " << u << " step " << step;
+      EXPECT_EQ(cars[u].a->worldPoseVersion(), base + 2) << "unit " << u << " step " << step;
+    }
+    // A main-thread write after the stretch draws above all of them.
+    cars[0].a->SetLocalPosition(cars[0].a->localPosition());
+    EXPECT_GT(cars[0].b->worldPoseVersion(), base + 2);
+  }
+  Transform::ReleaseMoveList(moves);
+  Transform::ReleaseWatch(watch);
+}
+
 TEST(UnitHooksTest, OnlyTheDeclaringTypesPhasesRunInsideUnits) {
   EXPECT_EQ(EarlyStep::StaticType().unitHooks, TypeInfo::kFixedUpdateHook);
   EXPECT_EQ(InheritedStep::StaticType().unitHooks, 0);
