@@ -117,8 +117,10 @@ bool Application::isEditor() {
   return p == RuntimePlatform::LinuxEditor || p == RuntimePlatform::WindowsEditor || p == RuntimePlatform::OSXEditor;
 }
 
+int Application::processorCountOverride() { return GetAppState().processorOverride.load(); }
+
 int Application::processorCount() {
-  const int forced = GetAppState().processorOverride.load();
+  const int forced = processorCountOverride();
   if (forced > 0) return forced;
   // The processors this process may run on: a process pinned to a few cores
   // (taskset, a container's CPU set) sizes its workers by those, as the task

@@ -31,8 +31,11 @@ class Application {
   // True on Android and iPhone.
   static bool isMobilePlatform();
   static bool isEditor();
-  // Logical processors (at least 1), unless a test overrode it.
+  // Logical processors (at least 1), unless a test overrode it. Reads the
+  // processors this process may run on each call (a system call).
   static int processorCount();
+  // The count set by SetProcessorCountOverride; 0 when none is set.
+  static int processorCountOverride();
 
   static void SetPlatformOverride(RuntimePlatform platform);
   static void SetProcessorCountOverride(int count);  // count >= 1

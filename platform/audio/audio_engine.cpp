@@ -12,6 +12,7 @@
 #include "vexa/platform/audio/audio_source.h"
 #include "vexa/platform/audio/detail/audio_output.h"
 #include "vexa/platform/audio/detail/mixer_core.h"
+#include "vexa/platform/jobs/jobs.h"
 #include "vexa/platform/runtime/time.h"
 #include "vexa/platform/scene/cached_component.h"
 
@@ -25,6 +26,10 @@ namespace {
 // Every engine alive, for the clips: their samples may go away under any of them.
 std::mutex g_enginesMutex;
 std::vector<AudioEngine*> g_engines;
+
+// Voices worked out by one batch of the scene sync at the least: a voice is
+// cheap, so smaller batches would cost more in hand-overs than they spread.
+constexpr int kVoicesPerBatch = 64;
 
 float DecibelsToGain(float db) { return db <= -80.0f ? 0.0f : std::pow(10.0f, db / 20.0f); }
 
@@ -83,6 +88,11 @@ struct AudioEngine::Slot {
   // The source object's filters, looked up again only when its components change.
   CachedComponent<AudioLowPassFilter> lowPass;
   CachedComponent<AudioHighPassFilter> highPass;
+  // This frame's scene sync: the source (nullptr for a free slot) and its
+  // filters, read on the main thread before the voices are worked out.
+  AudioSource* live = nullptr;
+  const AudioLowPassFilter* lowFilter = nullptr;
+  const AudioHighPassFilter* highFilter = nullptr;
 };
 
 AudioEngine::AudioEngine(AudioOutputOptions options)
@@ -281,6 +291,105 @@ void AudioEngine::ReadBack() {
   }
 }
 
+// What every voice reads of the listener, worked out once per frame.
+struct AudioEngine::ListenerView {
+  bool present = false;
+  Vector3 position;
+  Vector3 velocity;  // m/s
+  Quaternion toListener = Quaternion::identity();
+  float volume = 1.0f;  // AudioListener::volume()
+  float dt = 0.0f;      // s
+};
+
+void AudioEngine::FillVoice(int i, const ListenerView& view) {
+  Slot& slot = slots_[static_cast<std::size_t>(i)];
+  detail::VoiceParams& p = core_->scene().voices[static_cast<std::size_t>(i)];
+  AudioSource* source = slot.live;
+  if (source == nullptr) {
+    p = detail::VoiceParams{};
+    return;
+  }
+  const AudioSource::PlayState& state = source->state_.get();
+  const AudioClip* clip = slot.oneShot ? slot.clip : source->clip;
+  p.id = slot.id;
+  if (slot.oneShot) {
+    p.serial = 1;
+    p.playing = true;
+    p.paused = false;
+    p.setsPosition = true;
+    p.position = 0.0;
+    p.delayFrames = 0;
+    p.loop = false;
+  } else {
+    p.serial = state.serial;
+    p.playing = state.playing;
+    p.paused = state.paused;
+    p.setsPosition = state.setsPosition;
+    p.position = state.position;
+    p.delayFrames = state.delayFrames;
+    p.loop = source->loop;
+  }
+  const int frames = clip != nullptr ? clip->sampleFrames() : 0;
+  p.samples = frames > 0 ? clip->samples.data() : nullptr;
+  p.frames = frames;
+  p.channels = frames > 0 ? clip->channels : 1;
+  if (frames > 0) p.position = std::clamp(p.position, 0.0, static_cast<double>(frames - 1));
+  p.heldByPause = !source->ignoreListenerPause;
+
+  // Gains: volume, groups, the listener's volume.
+  float groupGain = 1.0f, groupPitch = 1.0f;
+  GroupChain(source->outputAudioMixerGroup, groupGain, groupPitch);
+  float volume = source->mute || !view.present ? 0.0f : std::clamp(source->volume, 0.0f, 1.0f);
+  volume *= slot.volumeScale * groupGain * (source->ignoreListenerVolume ? 1.0f : view.volume);
+  const float blend = std::clamp(source->spatialBlend, 0.0f, 1.0f);
+  // The plain stereo path: a balance.
+  const float pan = std::clamp(source->panStereo, -1.0f, 1.0f);
+  const float left2 = pan > 0.0f ? 1.0f - pan : 1.0f;
+  const float right2 = pan < 0.0f ? 1.0f + pan : 1.0f;
+  // The positional path: roll-off and equal-power panning in the listener's frame.
+  float left3 = 0.0f, right3 = 0.0f, attenuation = 1.0f, doppler = 1.0f;
+  const Vector3 position = source->transform().position();
+  const float dt = view.dt;
+  if (blend > 0.0f && view.present) {
+    const Vector3 offset = position - view.position;
+    const float distance = offset.magnitude();
+    attenuation = Rolloff(*source, distance);
+    const float side = distance > 1e-5f ? std::clamp((view.toListener * offset).x / distance, -1.0f, 1.0f) : 0.0f;
+    const float angle = (side + 1.0f) * std::numbers::pi_v<float> / 4.0f;
+    left3 = std::cos(angle) * attenuation;
+    right3 = std::sin(angle) * attenuation;
+    if (source->dopplerLevel > 0.0f && slot.hasLast && dt > 0.0f && distance > 1e-5f) {
+      // Motion along the line from the listener to the source, in m/s.
+      const Vector3 away = offset / distance;
+      const float level = std::min(source->dopplerLevel, 5.0f);
+      const float limit = 0.9f * kSpeedOfSound;
+      const float sourceAway =
+          std::clamp(Vector3::Dot((position - slot.lastPosition) / dt, away) * level, -limit, limit);
+      const float listenerTowards = std::clamp(Vector3::Dot(view.velocity, away) * level, -limit, limit);
+      const float shift = (kSpeedOfSound + listenerTowards) / (kSpeedOfSound + sourceAway);
+      doppler = 1.0f + (shift - 1.0f) * blend;
+    }
+  }
+  slot.lastPosition = position;
+  slot.hasLast = true;
+  p.matrix[0] = volume * ((1.0f - blend) * left2 + blend * left3 * 0.5f);
+  p.matrix[1] = volume * (blend * left3 * 0.5f);
+  p.matrix[2] = volume * (blend * right3 * 0.5f);
+  p.matrix[3] = volume * ((1.0f - blend) * right2 + blend * right3 * 0.5f);
+  const float rate = frames > 0 && clip->frequency > 0 ? static_cast<float>(clip->frequency) : kSampleRate;
+  const float pitch = std::isfinite(source->pitch) ? std::min(std::abs(source->pitch), 3.0f) : 1.0f;
+  p.step = rate / kSampleRate * pitch * groupPitch * doppler;
+  if (source->bypassEffects) {
+    p.lowPass.enabled = p.highPass.enabled = false;
+  } else {
+    ReadFilters(slot.lowFilter, slot.highFilter, p.lowPass, p.highPass);
+  }
+  slot.priority = source->priority;
+  loudness_[static_cast<std::size_t>(i)] = volume * ((1.0f - blend) + blend * attenuation);
+  p.real = false;
+  if (!slot.oneShot) source->state_->mixed = false;
+}
+
 void AudioEngine::SyncScene() {
   detail::MixScene& scene = core_->scene();
   scene.paused = AudioListener::pause();
@@ -292,116 +401,63 @@ void AudioEngine::SyncScene() {
       listener = candidate;
       break;
     }
-  const float dt = Time::deltaTime();
-  Vector3 listenerVelocity;
+  ListenerView view;
+  view.dt = Time::deltaTime();
+  view.volume = AudioListener::volume();
   if (listener != nullptr) {
     const Vector3 position = listener->transform().position();
-    if (hasListenerPose_ && dt > 0.0f) listenerVelocity = (position - listenerPosition_) / dt;
+    if (hasListenerPose_ && view.dt > 0.0f) view.velocity = (position - listenerPosition_) / view.dt;
     listenerPosition_ = position;
     hasListenerPose_ = true;
     const GameObject& object = listener->gameObject();
     ReadFilters(object.GetComponent<AudioLowPassFilter>(), object.GetComponent<AudioHighPassFilter>(), scene.lowPass,
                 scene.highPass);
+    view.present = true;
+    view.position = listenerPosition_;
+    view.toListener = Quaternion::Inverse(listener->transform().rotation());
   } else {
     hasListenerPose_ = false;
     scene.lowPass.enabled = scene.highPass.enabled = false;
   }
-  const Quaternion toListener = listener != nullptr ? Quaternion::Inverse(listener->transform().rotation())
-                                                    : Quaternion::identity();
 
-  ranking_.clear();
+  // What only the main thread may do, slot by slot: read the source's
+  // reference, free the slot of a source that went without telling, look up
+  // its filters, and bring its parent's world pose up to date, so the voices
+  // below read it from the cache.
   for (int i = 0; i < highestSlot_; ++i) {
     Slot& slot = slots_[static_cast<std::size_t>(i)];
-    detail::VoiceParams& p = scene.voices[static_cast<std::size_t>(i)];
     AudioSource* source = slot.id != 0 ? slot.source.get() : nullptr;
+    slot.live = source;
     if (source == nullptr) {
-      if (slot.id != 0) {  // its source went without telling: free the slot
+      if (slot.id != 0) {
         slot = Slot{};
         free_.push_back(i);
       }
-      p = detail::VoiceParams{};
       continue;
     }
-    const AudioSource::PlayState& state = source->state_.get();
-    const AudioClip* clip = slot.oneShot ? slot.clip : source->clip;
-    p.id = slot.id;
-    if (slot.oneShot) {
-      p.serial = 1;
-      p.playing = true;
-      p.paused = false;
-      p.setsPosition = true;
-      p.position = 0.0;
-      p.delayFrames = 0;
-      p.loop = false;
-    } else {
-      p.serial = state.serial;
-      p.playing = state.playing;
-      p.paused = state.paused;
-      p.setsPosition = state.setsPosition;
-      p.position = state.position;
-      p.delayFrames = state.delayFrames;
-      p.loop = source->loop;
-    }
-    const int frames = clip != nullptr ? clip->sampleFrames() : 0;
-    p.samples = frames > 0 ? clip->samples.data() : nullptr;
-    p.frames = frames;
-    p.channels = frames > 0 ? clip->channels : 1;
-    if (frames > 0) p.position = std::clamp(p.position, 0.0, static_cast<double>(frames - 1));
-    p.heldByPause = !source->ignoreListenerPause;
-
-    // Gains: volume, groups, the listener's volume.
-    float groupGain = 1.0f, groupPitch = 1.0f;
-    GroupChain(source->outputAudioMixerGroup, groupGain, groupPitch);
-    float volume = source->mute || listener == nullptr ? 0.0f : std::clamp(source->volume, 0.0f, 1.0f);
-    volume *= slot.volumeScale * groupGain * (source->ignoreListenerVolume ? 1.0f : AudioListener::volume());
-    const float blend = std::clamp(source->spatialBlend, 0.0f, 1.0f);
-    // The plain stereo path: a balance.
-    const float pan = std::clamp(source->panStereo, -1.0f, 1.0f);
-    const float left2 = pan > 0.0f ? 1.0f - pan : 1.0f;
-    const float right2 = pan < 0.0f ? 1.0f + pan : 1.0f;
-    // The positional path: roll-off and equal-power panning in the listener's frame.
-    float left3 = 0.0f, right3 = 0.0f, attenuation = 1.0f, doppler = 1.0f;
-    const Vector3 position = source->transform().position();
-    if (blend > 0.0f && listener != nullptr) {
-      const Vector3 offset = position - listenerPosition_;
-      const float distance = offset.magnitude();
-      attenuation = Rolloff(*source, distance);
-      const float side = distance > 1e-5f ? std::clamp((toListener * offset).x / distance, -1.0f, 1.0f) : 0.0f;
-      const float angle = (side + 1.0f) * std::numbers::pi_v<float> / 4.0f;
-      left3 = std::cos(angle) * attenuation;
-      right3 = std::sin(angle) * attenuation;
-      if (source->dopplerLevel > 0.0f && slot.hasLast && dt > 0.0f && distance > 1e-5f) {
-        // Motion along the line from the listener to the source, in m/s.
-        const Vector3 away = offset / distance;
-        const float level = std::min(source->dopplerLevel, 5.0f);
-        const float limit = 0.9f * kSpeedOfSound;
-        const float sourceAway =
-            std::clamp(Vector3::Dot((position - slot.lastPosition) / dt, away) * level, -limit, limit);
-        const float listenerTowards = std::clamp(Vector3::Dot(listenerVelocity, away) * level, -limit, limit);
-        const float shift = (kSpeedOfSound + listenerTowards) / (kSpeedOfSound + sourceAway);
-        doppler = 1.0f + (shift - 1.0f) * blend;
-      }
-    }
-    slot.lastPosition = position;
-    slot.hasLast = true;
-    p.matrix[0] = volume * ((1.0f - blend) * left2 + blend * left3 * 0.5f);
-    p.matrix[1] = volume * (blend * left3 * 0.5f);
-    p.matrix[2] = volume * (blend * right3 * 0.5f);
-    p.matrix[3] = volume * ((1.0f - blend) * right2 + blend * right3 * 0.5f);
-    const float rate = frames > 0 && clip->frequency > 0 ? static_cast<float>(clip->frequency) : kSampleRate;
-    const float pitch = std::isfinite(source->pitch) ? std::min(std::abs(source->pitch), 3.0f) : 1.0f;
-    p.step = rate / kSampleRate * pitch * groupPitch * doppler;
-    if (source->bypassEffects) {
-      p.lowPass.enabled = p.highPass.enabled = false;
-    } else {
+    if (!source->bypassEffects) {
       const GameObject& object = source->gameObject();
-      ReadFilters(slot.lowPass.Get(object), slot.highPass.Get(object), p.lowPass, p.highPass);
+      slot.lowFilter = slot.lowPass.Get(object);
+      slot.highFilter = slot.highPass.Get(object);
     }
-    slot.priority = source->priority;
-    loudness_[static_cast<std::size_t>(i)] = volume * ((1.0f - blend) + blend * attenuation);
-    p.real = false;
-    if (!slot.oneShot) source->state_->mixed = false;
-    if (p.playing && !p.paused) ranking_.push_back(i);
+    if (const Transform* parent = source->transform().parent()) (void)parent->position();
+  }
+
+  // Each voice's record, side by side on the workers: a voice reads its own
+  // source and the listener's view and writes its own slot and record, so the
+  // records have the same bits on any number of workers. Inside the job a
+  // source's world pose is worked out, not stored, on every worker count.
+  if (highestSlot_ > 0) {
+    const int batch = std::max(kVoicesPerBatch, highestSlot_ / (Jobs::workerCount() * 4));
+    Jobs::ParallelFor(highestSlot_, batch, [this, &view](int begin, int end) {
+      for (int i = begin; i < end; ++i) FillVoice(i, view);
+    });
+  }
+
+  ranking_.clear();
+  for (int i = 0; i < highestSlot_; ++i) {
+    const detail::VoiceParams& p = scene.voices[static_cast<std::size_t>(i)];
+    if (slots_[static_cast<std::size_t>(i)].live != nullptr && p.playing && !p.paused) ranking_.push_back(i);
   }
 
   // The voice limit: the most important and then the loudest are mixed.
@@ -417,7 +473,7 @@ void AudioEngine::SyncScene() {
   for (int k = 0; k < real; ++k) {
     const auto index = static_cast<std::size_t>(ranking_[static_cast<std::size_t>(k)]);
     scene.voices[index].real = true;
-    if (!slots_[index].oneShot) slots_[index].source->state_->mixed = true;
+    if (!slots_[index].oneShot) slots_[index].live->state_->mixed = true;
   }
 
   scene.count = highestSlot_;

@@ -127,7 +127,10 @@ class AudioEngine final : public RuntimeService {
   void ReadBack();
   int TakeSlot(AudioSource& source);  // a free slot for the source, made when there is none
   void Grow();                        // twice the voices, here and in the mixer
-  void FillVoice(Slot& slot, int index, float frameSeconds);
+  struct ListenerView;
+  // Works out slot `index`'s record for the mixer from its source; touches
+  // only that slot, its record and its source, so slots run side by side.
+  void FillVoice(int index, const ListenerView& view);
 
   AudioOutputOptions options_;
   AudioOutputKind kind_;

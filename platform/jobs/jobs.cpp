@@ -172,6 +172,10 @@ class PlainPool {
 struct JobSystem {
   JobSlot slots[Jobs::kMaxJobsInFlight];
   int explicitCount = 0;  // 0: follow the processor count
+  // The processors this process may run on, read once (a system call) and
+  // kept until the next static reset or SetWorkerCount; 0 until read. The
+  // runtime asks for the worker count on every stretch of its loop.
+  std::atomic<int> usableProcessors{0};
   int arenaConcurrency = 0;
   std::unique_ptr<tbb::task_arena> arena;
   PlainPool plain;
@@ -219,6 +223,14 @@ JobSystem& System() {
 void ResetJobs() {
   Jobs::CompleteAll();
   System().explicitCount = 0;
+  System().usableProcessors.store(0, std::memory_order_relaxed);
+}
+
+// Once per process: from then on every runtime's start and teardown resets
+// the job system.
+void RegisterResets() {
+  static const bool registered = StaticResets::Register(&ResetJobs);
+  (void)registered;
 }
 
 void RunInline(JobSlot& s) {
@@ -321,7 +333,7 @@ void Finish(JobSlot& s) {
 JobHandle Jobs::Start(JobFunction single, int count, int batchSize, JobRangeFunction fn, void* context,
                 JobCompleteFunction onComplete, std::span<const JobHandle> dependsOn) {
   JobSystem& sys = System();
-  StaticResets::Register(&ResetJobs);
+  RegisterResets();
   PLATFORM_ASSERT(Debug::IsMainThread(), "Jobs are scheduled from the main thread");
   const int workers = workerCount();
   count = count > 0 ? count : 0;
@@ -378,14 +390,23 @@ JobHandle Jobs::Start(JobFunction single, int count, int batchSize, JobRangeFunc
 }
 
 int Jobs::workerCount() {
-  const int explicitCount = System().explicitCount;
-  return explicitCount > 0 ? explicitCount : Application::processorCount();
+  RegisterResets();
+  JobSystem& sys = System();
+  if (sys.explicitCount > 0) return sys.explicitCount;
+  if (const int forced = Application::processorCountOverride(); forced > 0) return forced;
+  int usable = sys.usableProcessors.load(std::memory_order_relaxed);
+  if (usable == 0) {
+    usable = Application::processorCount();
+    sys.usableProcessors.store(usable, std::memory_order_relaxed);
+  }
+  return usable;
 }
 
 void Jobs::SetWorkerCount(int count) {
-  StaticResets::Register(&ResetJobs);
+  RegisterResets();
   CompleteAll();
   System().explicitCount = count > 0 ? count : 0;
+  System().usableProcessors.store(0, std::memory_order_relaxed);
 }
 
 JobHandle Jobs::Schedule(JobFunction fn, void* context, JobHandle dependsOn, JobCompleteFunction onComplete) {

@@ -59,9 +59,13 @@ class Jobs {
   static constexpr int kMaxJobsInFlight = 64;
 
   // Threads a job may use, the calling thread included (>= 1). Defaults to
-  // Application::processorCount(), so the processor-count override steers it.
+  // Application::processorCount(), so the processor-count override steers it
+  // at once; the processors this process may run on are read once and kept
+  // until the next runtime starts or SetWorkerCount is called, so a change of
+  // affinity while a runtime runs is seen then.
   static int workerCount();
-  // 0 goes back to the processor count. Completes every job in flight first.
+  // 0 goes back to the processor count (read again). Completes every job in
+  // flight first.
   static void SetWorkerCount(int count);
 
   // Schedules fn(context) once, on a worker thread (inline with one worker),

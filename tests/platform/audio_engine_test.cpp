@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -14,6 +15,7 @@
 
 #include "vexa/platform/app/allocation.h"
 #include "vexa/platform/audio/audio.h"
+#include "vexa/platform/jobs/jobs.h"
 #include "vexa/platform/runtime/time.h"
 #include "vexa/platform/storage/resources.h"
 #include "tests/support/runtime_fixture.h"
@@ -249,6 +251,28 @@ TEST_F(AudioSceneTest, RolloffAndPanningAtTheListener) {
   }
 }
 
+// A source below a moving parent is heard where the parent put it in the
+// very next frame: its own world pose is worked out from the parent's.
+TEST_F(AudioSceneTest, ASourceFollowsItsParentsMoveTheNextFrame) {
+  AudioClip* clip = Keep(Constant(1.0f));
+  GameObject* car = GameObject::Create("Car");
+  car->transform().SetPosition({-4.0f, 0.0f, 0.0f});
+  AudioSource* s = Source(clip, {}, 1.0f);
+  s->dopplerLevel = 0.0f;
+  s->transform().SetParent(&car->transform(), false);
+  s->transform().SetLocalPosition({0.0f, 0.0f, 1.0f});
+  rt().RunFrames(2);
+  EXPECT_GT(Left(Frames() - 1), 2.0f * Right(Frames() - 1));  // -x: the listener's left
+  car->transform().SetPosition({4.0f, 0.0f, 0.0f});
+  rt().RunFrames(1);
+  EXPECT_GT(Right(Frames() - 1), 2.0f * Left(Frames() - 1));
+  car->transform().SetLocalRotation(Quaternion::Euler(0.0f, 180.0f, 0.0f));  // the child swings to z = -1
+  car->transform().SetPosition({0.0f, 0.0f, 0.0f});
+  rt().RunFrames(1);
+  EXPECT_NEAR(s->transform().position().z, -1.0f, 1e-6f);
+  EXPECT_NEAR(Left(Frames() - 1), Right(Frames() - 1), 1e-5f);  // straight behind
+}
+
 TEST_F(AudioSceneTest, TheVoiceLimitMixesTheMostImportantAndAdvancesTheRest) {
   // The eight least important pan hard left, the rest hard right: the left
   // channel shows whether any of the eight is mixed.
@@ -462,6 +486,73 @@ std::vector<float> NullRun(int frames) {
   BuildScene(clips);
   runtime.RunFrames(frames);
   return out;
+}
+
+// The voices' records are worked out side by side on the workers: a scene of
+// 240 moving positional sources below 24 moving parents (more voices than one
+// batch) mixes to the same samples, and leaves the same voices virtual, on 1,
+// 2 and 7 workers.
+std::vector<float> MovingFleetMix(int workers, std::vector<char>& virtualAtEnd) {
+  std::vector<float> out;
+  Runtime runtime;
+  Jobs::SetWorkerCount(workers);
+  FrameRate::SetTargetFrameRate(50);
+  AudioEngine& engine = AudioEngine::Current();
+  out.reserve(48000 * 2);
+  engine.SetTap([&out](const float* s, int frames) { out.insert(out.end(), s, s + frames * 2); });
+  GameObject::Create("Listener")->AddComponent<AudioListener>();
+  auto clip = Sine(220.0f, 0.05f);
+  std::vector<GameObject*> cars;
+  std::vector<AudioSource*> sources;
+  for (int c = 0; c < 24; ++c) {
+    GameObject* car = GameObject::Create("Car");
+    car->transform().SetPosition({static_cast<float>(c % 6) * 7.0f - 17.0f, 0.0f, static_cast<float>(c / 6) * 9.0f - 12.0f});
+    cars.push_back(car);
+    for (int k = 0; k < 10; ++k) {
+      GameObject* g = GameObject::Create("Sound");
+      g->transform().SetParent(&car->transform(), false);
+      g->transform().SetLocalPosition({0.3f * static_cast<float>(k) - 1.5f, 0.2f, 1.1f * static_cast<float>(k % 3) - 1.0f});
+      g->SetActive(false);
+      auto* s = g->AddComponent<AudioSource>();
+      s->clip = clip.get();
+      s->loop = true;
+      s->spatialBlend = k == 9 ? 0.5f : 1.0f;
+      s->pitch = 0.8f + 0.05f * static_cast<float>(k);
+      s->priority = 128 + (c + k) % 5;
+      g->SetActive(true);
+      sources.push_back(s);
+    }
+  }
+  engine.SetMaxRealVoices(48);
+  for (int frame = 0; frame < 12; ++frame) {
+    for (std::size_t c = 0; c < cars.size(); ++c) {
+      const float t = static_cast<float>(frame) * 0.02f + static_cast<float>(c);
+      Transform& car = cars[c]->transform();
+      car.SetPosition(car.position() + Vector3(std::sin(t), 0.0f, 0.4f + std::cos(t)) * 0.3f);
+      car.SetRotation(Quaternion::Euler(0.0f, 40.0f * t, 0.0f));
+    }
+    runtime.RunFrames(1);
+  }
+  virtualAtEnd.clear();
+  for (const AudioSource* s : sources) virtualAtEnd.push_back(s->isVirtual() ? 1 : 0);
+  engine.SetTap({});
+  return out;
+}
+
+TEST(AudioWorkersTest, AMovingFleetMixesTheSameOnAnyWorkerCount) {
+  std::vector<char> oneVirtual;
+  const std::vector<float> one = MovingFleetMix(1, oneVirtual);
+  ASSERT_EQ(one.size(), 12u * kFrameSamples * 2);
+  int mixed = 0;
+  for (const char v : oneVirtual) mixed += v == 0 ? 1 : 0;
+  EXPECT_EQ(mixed, 48);
+  for (const int workers : {2, 7}) {
+    std::vector<char> virtualAtEnd;
+    const std::vector<float> many = MovingFleetMix(workers, virtualAtEnd);
+    ASSERT_EQ(many.size(), one.size()) << workers;
+    EXPECT_EQ(std::memcmp(many.data(), one.data(), one.size() * sizeof(float)), 0) << workers << " workers";
+    EXPECT_EQ(virtualAtEnd, oneVirtual) << workers << " workers";
+  }
 }
 
 TEST(AudioOutputTest, AWavRunWritesTheNullOutputsSamples) {

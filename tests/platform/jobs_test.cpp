@@ -1,5 +1,7 @@
 // Parallel-for jobs: every index runs once, inline with one worker, threaded
 // with several, and a handle stays pending until completed.
+#include <sched.h>
+
 #include <atomic>
 #include <chrono>
 #include <string>
@@ -59,6 +61,40 @@ TEST_F(JobsTest, OneWorkerRunsInlineAndTheProcessorCountSteersTheDefault) {
   EXPECT_EQ(Jobs::workerCount(), 6);
   Jobs::SetWorkerCount(3);
   EXPECT_EQ(Jobs::workerCount(), 3);
+}
+
+// The runtime asks for the worker count on every stretch of its loop, so the
+// processors this process may run on are read once and kept: a change of
+// affinity is seen when the count is set again (or the next runtime starts),
+// while the processor-count override steers it at once.
+TEST_F(JobsTest, TheDefaultCountKeepsTheAffinityItReadAndFollowsTheOverrideAtOnce) {
+  cpu_set_t before;
+  CPU_ZERO(&before);
+  ASSERT_EQ(sched_getaffinity(0, sizeof(before), &before), 0);
+  const int all = CPU_COUNT(&before);
+  int first = 0;
+  while (!CPU_ISSET(first, &before)) ++first;
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(first, &one);
+  struct Restore {
+    cpu_set_t set;
+    ~Restore() { sched_setaffinity(0, sizeof(set), &set); }
+  } restore{before};
+
+  Jobs::SetWorkerCount(0);
+  EXPECT_EQ(Jobs::workerCount(), all);
+  ASSERT_EQ(sched_setaffinity(0, sizeof(one), &one), 0);
+  EXPECT_EQ(Jobs::workerCount(), all);  // kept
+  Application::SetProcessorCountOverride(3);
+  EXPECT_EQ(Jobs::workerCount(), 3);
+  Application::ResetOverrides();
+  EXPECT_EQ(Jobs::workerCount(), all);
+  Jobs::SetWorkerCount(0);
+  EXPECT_EQ(Jobs::workerCount(), 1);  // read again
+  ASSERT_EQ(sched_setaffinity(0, sizeof(before), &before), 0);
+  Jobs::SetWorkerCount(0);
+  EXPECT_EQ(Jobs::workerCount(), all);
 }
 
 struct JobCounter {
