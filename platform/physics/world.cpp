@@ -130,55 +130,6 @@ bool ChildPairAllowed(const btCollisionShape* s0, const btCollisionShape* s1) {
   return a->world->PairAllowed(*a, *b);
 }
 
-// The share of a contact's overlap the solve removes in this step: for two
-// dynamic bodies overlapping deeper than the setting's depth (and than the
-// solver's position-only depth, so no contact is given speed), the ordinary
-// share of the overlap up to that depth plus the setting's share of the rest,
-// the push held to its speed cap but never below the ordinary share; zero
-// (keep the solver's own) for every other contact.
-float DepenetrationShare(const DynamicDepenetration& s, const btContactSolverInfo& info, float depth) {
-  const float from = std::max(s.depth, -info.m_splitImpulsePenetrationThreshold);
-  if (!s.enabled || !info.m_splitImpulse || depth <= from) return 0.0f;
-  const float ordinary = info.m_erp2;
-  const float share = (ordinary * from + s.errorReduction * (depth - from)) / depth;
-  const float capped = std::min(share, s.maxSpeed * info.m_timeStep / depth);
-  return std::max(ordinary, capped);
-}
-
-// The sequential-impulse solver, which first gives each contact point between
-// two dynamic bodies its share of overlap to remove in this step (see
-// DynamicDepenetration), so bodies placed inside each other separate within a
-// few steps. It runs where the solver sets up each island's contacts, after
-// this step's collision detection; a point's own share is set or cleared every
-// step, so one that grows shallow again goes back to the solver's.
-class DepenetratingSolver final : public btSequentialImpulseConstraintSolver {
- public:
-  explicit DepenetratingSolver(const WorldImpl& world) : world_(world) {}
-
-  void convertContacts(btPersistentManifold** manifolds, int count, const btContactSolverInfo& info) override {
-    const DynamicDepenetration& settings = world_.dynamicDepenetration;
-    for (int i = 0; i < count; ++i) {
-      btPersistentManifold& m = *manifolds[i];
-      const bool dynamicPair = !m.getBody0()->isStaticOrKinematicObject() && !m.getBody1()->isStaticOrKinematicObject();
-      for (int j = 0; j < m.getNumContacts(); ++j) {
-        btManifoldPoint& cp = m.getContactPoint(j);
-        const float share =
-            dynamicPair ? DepenetrationShare(settings, info, -(cp.getDistance() + info.m_linearSlop)) : 0.0f;
-        if (share > 0.0f) {
-          cp.m_contactERP = share;
-          cp.m_contactPointFlags |= BT_CONTACT_FLAG_HAS_CONTACT_ERP;
-        } else {
-          cp.m_contactPointFlags &= ~BT_CONTACT_FLAG_HAS_CONTACT_ERP;
-        }
-      }
-    }
-    btSequentialImpulseConstraintSolver::convertContacts(manifolds, count, info);
-  }
-
- private:
-  const WorldImpl& world_;
-};
-
 void SetUpBulletOnce() {
   static const bool done = [] {
     btAlignedAllocSetCustom(&BulletAllocate, &BulletFree);
@@ -341,9 +292,8 @@ WorldImpl::WorldImpl(PhysicsWorld& world) : owner(world) {
   configuration = std::make_unique<btDefaultCollisionConfiguration>();
   dispatcher = std::make_unique<ManifoldDispatcher>(*configuration);
   broadphase = std::make_unique<btDbvtBroadphase>();
-  solver = std::make_unique<DepenetratingSolver>(*this);
-  dynamics = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(),
-                                                       configuration.get());
+  solver = MakeContactSolver(*this);
+  dynamics = MakeDynamicsWorld(*this, dispatcher.get(), broadphase.get(), solver.get(), configuration.get());
   // Gravity, drag and forces are integrated by us before each step.
   dynamics->setGravity(btVector3(0, 0, 0));
   dynamics->setForceUpdateAllAabbs(false);

@@ -396,6 +396,17 @@ class ManifoldDispatcher final : public btCollisionDispatcher {
   bool indexed_ = false;      // index_ names exactly the live manifolds
 };
 
+// The contact solver of a world: Bullet's sequential-impulse solver with the
+// world's dynamic depenetration (world_step.cpp).
+std::unique_ptr<btSequentialImpulseConstraintSolver> MakeContactSolver(const WorldImpl& world);
+// The rigid-body world that steps the world's bodies: Bullet's discrete world
+// with its per-body phases and its island batches run on the job system, the
+// bits the same as Bullet's serial step on any worker count (world_step.cpp).
+std::unique_ptr<btDiscreteDynamicsWorld> MakeDynamicsWorld(const WorldImpl& world, btDispatcher* dispatcher,
+                                                           btBroadphaseInterface* broadphase,
+                                                           btConstraintSolver* solver,
+                                                           btCollisionConfiguration* configuration);
+
 class WorldImpl {
  public:
   explicit WorldImpl(PhysicsWorld& owner);
