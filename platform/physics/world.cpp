@@ -12,6 +12,7 @@
 
 #include "vexa/platform/app/clock.h"
 #include "vexa/platform/app/debug.h"
+#include "vexa/platform/jobs/jobs.h"
 #include "vexa/platform/math/mathf.h"
 #include "vexa/platform/physics/collider.h"
 #include "vexa/platform/physics/detail/joint_set.h"
@@ -31,6 +32,9 @@ namespace detail {
 namespace {
 
 constexpr int kObjectIsCollider = 1;
+// Bodies per job when the poses after a step are worked out side by side; a
+// world of no more works them out on the main thread.
+constexpr int kBodiesPerPoseJob = 64;
 constexpr int kObjectIsBody = 2;
 
 // Bullet's allocations go through operator new, so the allocation counters
@@ -1202,9 +1206,33 @@ void WorldImpl::PreStep(float dt) {
   }
 }
 
+// The object poses of the dynamic bodies the step moved, worked out side by
+// side: each reads only its own body. A body in a continuous mode is left to
+// the write-back, whose sweep may move it first.
+void WorldImpl::WorkOutSteppedPoses() {
+  const int n = static_cast<int>(bodyOrder_.size());
+  steppedPoses_.resize(bodyOrder_.size());
+  auto workOut = [this](int begin, int end) {
+    for (int i = begin; i < end; ++i) {
+      const BodyRec& rec = *bodyOrder_[static_cast<std::size_t>(i)];
+      SteppedPose& pose = steppedPoses_[static_cast<std::size_t>(i)];
+      const btRigidBody& rb = *rec.rb;
+      pose.ready = rec.inWorld && rec.body != nullptr && !rec.kinematic && (rec.wasActive || rb.isActive()) &&
+                   rb.getCcdMotionThreshold() <= 0.0f;
+      if (pose.ready) rec.ObjectFromBodyWorld(rb.getWorldTransform(), pose.position, pose.rotation);
+    }
+  };
+  if (Jobs::workerCount() > 1 && n > kBodiesPerPoseJob)
+    Jobs::ParallelFor(n, kBodiesPerPoseJob, workOut);
+  else
+    workOut(0, n);
+}
+
 void WorldImpl::PostStep() {
+  WorkOutSteppedPoses();
   const bool clean = Transform::poseWriteSerial() == poseSerial_;
-  for (BodyRec* rec : bodyOrder_) {
+  for (std::size_t i = 0; i < bodyOrder_.size(); ++i) {
+    BodyRec* rec = bodyOrder_[i];
     if (!rec->inWorld || rec->body == nullptr) continue;
     btRigidBody& rb = *rec->rb;
     if (rec->kinematic) rec->approachVelocity = FromBt(rb.getLinearVelocity());
@@ -1215,6 +1243,9 @@ void WorldImpl::PostStep() {
       if (rec->kinematic) {
         p = rec->objectPosition;
         q = rec->objectRotation;
+      } else if (steppedPoses_[i].ready) {
+        p = steppedPoses_[i].position;
+        q = steppedPoses_[i].rotation;
       } else {
         rec->ObjectFromBodyWorld(rb.getWorldTransform(), p, q);
       }

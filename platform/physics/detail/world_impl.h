@@ -530,6 +530,7 @@ class WorldImpl {
   void DetachCompound(BodyRec& rec);
   void CheckLayers();
   void PreStep(float dt);
+  void WorkOutSteppedPoses();
   void PostStep();
   void UpdateAttachedTriggers(BodyRec& rec);
   void ClampContinuousMotion(BodyRec& rec);
@@ -556,6 +557,15 @@ class WorldImpl {
   std::vector<ColliderRec*> movedColliders_;
   std::size_t lastSyncVisited_ = 0;
   std::vector<const ColliderRec*> ccdCandidates_;
+  // The object pose each body's step ended in, worked out on the workers
+  // before the write-back (`ready` false: the write-back works it out), in
+  // bodyOrder_'s order; sized with it, so a step allocates nothing.
+  struct SteppedPose {
+    Vector3 position;
+    Quaternion rotation;
+    bool ready = false;
+  };
+  std::vector<SteppedPose> steppedPoses_;
   int batchesInFlight_ = 0;
 };
 
