@@ -24,6 +24,7 @@
 // manifold; and the activation pass is too small to pay for a parallel-for.
 #include <algorithm>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -84,6 +85,30 @@ class DepenetratingSolver final : public btSequentialImpulseConstraintSolver {
       }
     }
     btSequentialImpulseConstraintSolver::convertContacts(manifolds, count, info);
+  }
+
+  // The capacities of the solver's working lists.
+  struct Storage {
+    int sizes[9] = {};
+  };
+  Storage storage() const {
+    return {{m_tmpSolverBodyPool.capacity(), m_tmpSolverContactConstraintPool.capacity(),
+             m_tmpSolverNonContactConstraintPool.capacity(), m_tmpSolverContactFrictionConstraintPool.capacity(),
+             m_tmpSolverContactRollingFrictionConstraintPool.capacity(), m_orderTmpConstraintPool.capacity(),
+             m_orderNonContactConstraintPool.capacity(), m_orderFrictionConstraintPool.capacity(),
+             m_tmpConstraintSizesPool.capacity()}};
+  }
+  // Makes room in each working list for at least what `s` holds.
+  void Reserve(const Storage& s) {
+    m_tmpSolverBodyPool.reserve(s.sizes[0]);
+    m_tmpSolverContactConstraintPool.reserve(s.sizes[1]);
+    m_tmpSolverNonContactConstraintPool.reserve(s.sizes[2]);
+    m_tmpSolverContactFrictionConstraintPool.reserve(s.sizes[3]);
+    m_tmpSolverContactRollingFrictionConstraintPool.reserve(s.sizes[4]);
+    m_orderTmpConstraintPool.reserve(s.sizes[5]);
+    m_orderNonContactConstraintPool.reserve(s.sizes[6]);
+    m_orderFrictionConstraintPool.reserve(s.sizes[7]);
+    m_tmpConstraintSizesPool.reserve(s.sizes[8]);
   }
 
  private:
@@ -268,11 +293,9 @@ class JobbedDynamicsWorld final : public btDiscreteDynamicsWorld {
     recorder_.Finish();
     const int batches = recorder_.batchCount();
     if (workers_ > 1 && batches > 1 && !recorder_.SharesKinematicBody()) {
-      while (static_cast<int>(batchSolvers_.size()) < batches - 1)
-        batchSolvers_.push_back(std::make_unique<DepenetratingSolver>(owner_));
+      PrepareBatchSolvers(batches);
       Jobs::ParallelFor(batches, 1, [this, &info](int begin, int end) {
-        for (int i = begin; i < end; ++i)
-          SolveBatch(i == 0 ? *m_constraintSolver : *batchSolvers_[static_cast<std::size_t>(i - 1)], i, info);
+        for (int i = begin; i < end; ++i) SolveBatch(*batchSolvers_[static_cast<std::size_t>(i)], i, info);
       });
     } else {
       for (int i = 0; i < batches; ++i) SolveBatch(*m_constraintSolver, i, info);
@@ -310,6 +333,21 @@ class JobbedDynamicsWorld final : public btDiscreteDynamicsWorld {
     return false;
   }
 
+  // One solver per batch, each with room for as much as any of them has
+  // needed: a batch that grows past what its own solver held but not past
+  // the largest batch so far then needs no allocation, as with one solver
+  // for all.
+  void PrepareBatchSolvers(int batches) {
+    while (static_cast<int>(batchSolvers_.size()) < batches)
+      batchSolvers_.push_back(std::make_unique<DepenetratingSolver>(owner_));
+    DepenetratingSolver::Storage most;
+    for (const auto& solver : batchSolvers_) {
+      const DepenetratingSolver::Storage s = solver->storage();
+      for (std::size_t k = 0; k < std::size(most.sizes); ++k) most.sizes[k] = std::max(most.sizes[k], s.sizes[k]);
+    }
+    for (const auto& solver : batchSolvers_) solver->Reserve(most);
+  }
+
   void SolveBatch(btConstraintSolver& solver, int i, const btContactSolverInfo& info) {
     btCollisionObject** bodies = nullptr;
     btPersistentManifold** manifolds = nullptr;
@@ -324,8 +362,8 @@ class JobbedDynamicsWorld final : public btDiscreteDynamicsWorld {
   int workers_ = 1;
   bool sweeps_ = false;
   BatchRecorder recorder_;
-  // The solvers of the second and later batches (the world's own solves the
-  // first); one per batch, so each keeps the storage its batch needs.
+  // The solvers of the batches when they are solved side by side, one per
+  // batch (the world's own solves them one after the other otherwise).
   std::vector<std::unique_ptr<DepenetratingSolver>> batchSolvers_;
 };
 
