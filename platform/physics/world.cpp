@@ -12,6 +12,7 @@
 
 #include "vexa/platform/app/clock.h"
 #include "vexa/platform/app/debug.h"
+#include "vexa/platform/jobs/jobs.h"
 #include "vexa/platform/math/mathf.h"
 #include "vexa/platform/physics/collider.h"
 #include "vexa/platform/physics/detail/joint_set.h"
@@ -31,6 +32,9 @@ namespace detail {
 namespace {
 
 constexpr int kObjectIsCollider = 1;
+// Bodies per job when the poses after a step are worked out side by side; a
+// world of no more works them out on the main thread.
+constexpr int kBodiesPerPoseJob = 64;
 constexpr int kObjectIsBody = 2;
 
 // Bullet's allocations go through operator new, so the allocation counters
@@ -129,55 +133,6 @@ bool ChildPairAllowed(const btCollisionShape* s0, const btCollisionShape* s1) {
   if (a == nullptr || b == nullptr) return true;
   return a->world->PairAllowed(*a, *b);
 }
-
-// The share of a contact's overlap the solve removes in this step: for two
-// dynamic bodies overlapping deeper than the setting's depth (and than the
-// solver's position-only depth, so no contact is given speed), the ordinary
-// share of the overlap up to that depth plus the setting's share of the rest,
-// the push held to its speed cap but never below the ordinary share; zero
-// (keep the solver's own) for every other contact.
-float DepenetrationShare(const DynamicDepenetration& s, const btContactSolverInfo& info, float depth) {
-  const float from = std::max(s.depth, -info.m_splitImpulsePenetrationThreshold);
-  if (!s.enabled || !info.m_splitImpulse || depth <= from) return 0.0f;
-  const float ordinary = info.m_erp2;
-  const float share = (ordinary * from + s.errorReduction * (depth - from)) / depth;
-  const float capped = std::min(share, s.maxSpeed * info.m_timeStep / depth);
-  return std::max(ordinary, capped);
-}
-
-// The sequential-impulse solver, which first gives each contact point between
-// two dynamic bodies its share of overlap to remove in this step (see
-// DynamicDepenetration), so bodies placed inside each other separate within a
-// few steps. It runs where the solver sets up each island's contacts, after
-// this step's collision detection; a point's own share is set or cleared every
-// step, so one that grows shallow again goes back to the solver's.
-class DepenetratingSolver final : public btSequentialImpulseConstraintSolver {
- public:
-  explicit DepenetratingSolver(const WorldImpl& world) : world_(world) {}
-
-  void convertContacts(btPersistentManifold** manifolds, int count, const btContactSolverInfo& info) override {
-    const DynamicDepenetration& settings = world_.dynamicDepenetration;
-    for (int i = 0; i < count; ++i) {
-      btPersistentManifold& m = *manifolds[i];
-      const bool dynamicPair = !m.getBody0()->isStaticOrKinematicObject() && !m.getBody1()->isStaticOrKinematicObject();
-      for (int j = 0; j < m.getNumContacts(); ++j) {
-        btManifoldPoint& cp = m.getContactPoint(j);
-        const float share =
-            dynamicPair ? DepenetrationShare(settings, info, -(cp.getDistance() + info.m_linearSlop)) : 0.0f;
-        if (share > 0.0f) {
-          cp.m_contactERP = share;
-          cp.m_contactPointFlags |= BT_CONTACT_FLAG_HAS_CONTACT_ERP;
-        } else {
-          cp.m_contactPointFlags &= ~BT_CONTACT_FLAG_HAS_CONTACT_ERP;
-        }
-      }
-    }
-    btSequentialImpulseConstraintSolver::convertContacts(manifolds, count, info);
-  }
-
- private:
-  const WorldImpl& world_;
-};
 
 void SetUpBulletOnce() {
   static const bool done = [] {
@@ -341,9 +296,8 @@ WorldImpl::WorldImpl(PhysicsWorld& world) : owner(world) {
   configuration = std::make_unique<btDefaultCollisionConfiguration>();
   dispatcher = std::make_unique<ManifoldDispatcher>(*configuration);
   broadphase = std::make_unique<btDbvtBroadphase>();
-  solver = std::make_unique<DepenetratingSolver>(*this);
-  dynamics = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(),
-                                                       configuration.get());
+  solver = MakeContactSolver(*this);
+  dynamics = MakeDynamicsWorld(*this, dispatcher.get(), broadphase.get(), solver.get(), configuration.get());
   // Gravity, drag and forces are integrated by us before each step.
   dynamics->setGravity(btVector3(0, 0, 0));
   dynamics->setForceUpdateAllAabbs(false);
@@ -1252,9 +1206,33 @@ void WorldImpl::PreStep(float dt) {
   }
 }
 
+// The object poses of the dynamic bodies the step moved, worked out side by
+// side: each reads only its own body. A body in a continuous mode is left to
+// the write-back, whose sweep may move it first.
+void WorldImpl::WorkOutSteppedPoses() {
+  const int n = static_cast<int>(bodyOrder_.size());
+  steppedPoses_.resize(bodyOrder_.size());
+  auto workOut = [this](int begin, int end) {
+    for (int i = begin; i < end; ++i) {
+      const BodyRec& rec = *bodyOrder_[static_cast<std::size_t>(i)];
+      SteppedPose& pose = steppedPoses_[static_cast<std::size_t>(i)];
+      const btRigidBody& rb = *rec.rb;
+      pose.ready = rec.inWorld && rec.body != nullptr && !rec.kinematic && (rec.wasActive || rb.isActive()) &&
+                   rb.getCcdMotionThreshold() <= 0.0f;
+      if (pose.ready) rec.ObjectFromBodyWorld(rb.getWorldTransform(), pose.position, pose.rotation);
+    }
+  };
+  if (Jobs::workerCount() > 1 && n > kBodiesPerPoseJob)
+    Jobs::ParallelFor(n, kBodiesPerPoseJob, workOut);
+  else
+    workOut(0, n);
+}
+
 void WorldImpl::PostStep() {
+  WorkOutSteppedPoses();
   const bool clean = Transform::poseWriteSerial() == poseSerial_;
-  for (BodyRec* rec : bodyOrder_) {
+  for (std::size_t i = 0; i < bodyOrder_.size(); ++i) {
+    BodyRec* rec = bodyOrder_[i];
     if (!rec->inWorld || rec->body == nullptr) continue;
     btRigidBody& rb = *rec->rb;
     if (rec->kinematic) rec->approachVelocity = FromBt(rb.getLinearVelocity());
@@ -1265,6 +1243,9 @@ void WorldImpl::PostStep() {
       if (rec->kinematic) {
         p = rec->objectPosition;
         q = rec->objectRotation;
+      } else if (steppedPoses_[i].ready) {
+        p = steppedPoses_[i].position;
+        q = steppedPoses_[i].rotation;
       } else {
         rec->ObjectFromBodyWorld(rb.getWorldTransform(), p, q);
       }

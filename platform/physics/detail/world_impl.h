@@ -396,6 +396,17 @@ class ManifoldDispatcher final : public btCollisionDispatcher {
   bool indexed_ = false;      // index_ names exactly the live manifolds
 };
 
+// The contact solver of a world: Bullet's sequential-impulse solver with the
+// world's dynamic depenetration (world_step.cpp).
+std::unique_ptr<btSequentialImpulseConstraintSolver> MakeContactSolver(const WorldImpl& world);
+// The rigid-body world that steps the world's bodies: Bullet's discrete world
+// with its per-body phases and its island batches run on the job system, the
+// bits the same as Bullet's serial step on any worker count (world_step.cpp).
+std::unique_ptr<btDiscreteDynamicsWorld> MakeDynamicsWorld(const WorldImpl& world, btDispatcher* dispatcher,
+                                                           btBroadphaseInterface* broadphase,
+                                                           btConstraintSolver* solver,
+                                                           btCollisionConfiguration* configuration);
+
 class WorldImpl {
  public:
   explicit WorldImpl(PhysicsWorld& owner);
@@ -519,6 +530,7 @@ class WorldImpl {
   void DetachCompound(BodyRec& rec);
   void CheckLayers();
   void PreStep(float dt);
+  void WorkOutSteppedPoses();
   void PostStep();
   void UpdateAttachedTriggers(BodyRec& rec);
   void ClampContinuousMotion(BodyRec& rec);
@@ -545,6 +557,15 @@ class WorldImpl {
   std::vector<ColliderRec*> movedColliders_;
   std::size_t lastSyncVisited_ = 0;
   std::vector<const ColliderRec*> ccdCandidates_;
+  // The object pose each body's step ended in, worked out on the workers
+  // before the write-back (`ready` false: the write-back works it out), in
+  // bodyOrder_'s order; sized with it, so a step allocates nothing.
+  struct SteppedPose {
+    Vector3 position;
+    Quaternion rotation;
+    bool ready = false;
+  };
+  std::vector<SteppedPose> steppedPoses_;
   int batchesInFlight_ = 0;
 };
 
