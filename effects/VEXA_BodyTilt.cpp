@@ -18,6 +18,7 @@
 #include "vexa/platform/physics/wheel_collider.h"
 #include "vexa/platform/runtime/runtime.h"
 #include "vexa/platform/runtime/time.h"
+#include "vexa/platform/runtime/unit_work.h"
 #include "vexa/platform/scene/game_object.h"
 #include "vexa/platform/scene/layers.h"
 #include "vexa/platform/scene/transform.h"
@@ -255,7 +256,16 @@ void VEXA_BodyTilt::Update() {
     tilt.z = target.z;
   }
   tilt.y = 0.0f;
-  _tiltRoot()->SetLocalRotation(platform::Quaternion::Euler(tilt.x, 0.0f, tilt.z));
+  Transform* root = tiltRootInstance_->get();
+  if (root == nullptr) {
+    // Making an object is the main thread's; the lean resumes once it is there.
+    if (platform::UnitWork::InsideUnit()) {
+      platform::UnitWork::OnMainThreadFor(*this, [](VEXA_BodyTilt& t) { (void)t._tiltRoot(); });
+      return;
+    }
+    root = _tiltRoot();
+  }
+  root->SetLocalRotation(platform::Quaternion::Euler(tilt.x, 0.0f, tilt.z));
 }
 
 }  // namespace QuorvaneGames

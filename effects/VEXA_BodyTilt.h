@@ -32,6 +32,11 @@ class VEXA_BodyTilt : public VEXA_Component {
   PLATFORM_TYPE(VEXA_BodyTilt, VEXA_Component, "QuorvaneGames.VEXA_BodyTilt", 10)
 
  public:
+  // Its frame step reads its own vehicle's body and leans its own tilt root:
+  // it runs in the vehicle's unit (a missing tilt root is made on the main
+  // thread, and the lean waits for it).
+  static constexpr platform::UnitHooks<VEXA_BodyTilt> kUnitHooks{platform::TypeInfo::kUpdateHook};
+
   VEXA_BodyTilt() = default;
   VEXA_BodyTilt(const VEXA_BodyTilt&) = default;
 

@@ -22,6 +22,10 @@ class VEXA_Caliper : public VEXA_GenericComponent {
   PLATFORM_TYPE(VEXA_Caliper, VEXA_GenericComponent, "QuorvaneGames.VEXA_Caliper", 0)
 
  public:
+  // Its late step poses its own pivot from its own wheel: it runs in the
+  // vehicle's unit.
+  static constexpr platform::UnitHooks<VEXA_Caliper> kUnitHooks{platform::TypeInfo::kLateUpdateHook};
+
   platform::Ref<VEXA_WheelCollider> wheelCollider;  // required
   platform::Ref<platform::Transform> newPivot;      // made when the component wakes
 

@@ -44,8 +44,11 @@ class VEXA_WheelCollider : public VEXA_Component {
  public:
   // Its physics step turns its own vehicle's requests into solver inputs and
   // hands its skid mark and its skid sound's start and stop to the main
-  // thread: it runs in the vehicle's unit.
-  static constexpr platform::UnitHooks<VEXA_WheelCollider> kUnitHooks{platform::TypeInfo::kFixedUpdateHook};
+  // thread; its frame step places its own model (a skipped placement's
+  // catch-up reaches the main thread through the vehicle's view): both run
+  // in the vehicle's unit.
+  static constexpr platform::UnitHooks<VEXA_WheelCollider> kUnitHooks{platform::TypeInfo::kFixedUpdateHook |
+                                                                      platform::TypeInfo::kUpdateHook};
   // The optional friction hook of game code: sees the wheel and the two curves
   // about to be handed to the solver and may edit them.
   using FrictionModifier = std::function<void(VEXA_WheelCollider&, VEXA_WheelFriction&, VEXA_WheelFriction&)>;

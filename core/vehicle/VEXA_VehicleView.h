@@ -15,6 +15,12 @@
 // root's frame) with each wheel's reach added, grown by kMargin on every
 // side, and measured again every kRemeasureFrames frames; its layers are the
 // root's and those renderers' layers.
+//
+// The vehicle's frame modules may ask from inside its unit of work, on a
+// worker: the answer reads only the vehicle's own state and the camera views
+// the runtime has made current before the stretch, and the catch-ups a skip
+// leaves are kept on the view and handed to Visibility on the main thread at
+// the end of the stretch, in the order they were left.
 
 #include <cstdint>
 #include <vector>
@@ -39,6 +45,11 @@ class VEXA_VehicleView {
   static constexpr float kMargin = platform::DrawnShape::kMargin;  // m added on every side of the measured box
   static constexpr int kRemeasureFrames = platform::DrawnShape::kRemeasureFrames;  // frames between two measurements
 
+  // Room for a frame's skipped parts of a dressed car (its wheels, tyres,
+  // calipers, blur and dashboard), so that skipping inside a unit allocates
+  // nothing in a frame.
+  VEXA_VehicleView() { pending_.reserve(16); }
+
   // True when nothing draws `car` this frame: the caller skips its
   // picture-only work and `catchUp(owner, part)` runs before the frame is
   // drawn should a camera turn onto the car after all. False without a car.
@@ -60,8 +71,17 @@ class VEXA_VehicleView {
  private:
   // Adds each wheel's reach, wherever its model hangs, to the measured shape.
   static void AddWheelReach(void* car, const platform::Matrix4x4& toLocal, platform::DrawnShape& shape);
+  // Main thread: hands the catch-ups left inside the unit to Visibility.
+  static void HandOverCatchUps(VEXA_CarController& car);
+
+  struct PendingCatchUp {
+    platform::Ref<platform::Component> owner;
+    int part;
+    platform::Visibility::CatchUp catchUp;
+  };
 
   platform::DrawnShape shape_;
+  std::vector<PendingCatchUp> pending_;  // left inside the unit; keeps its storage
 };
 
 }  // namespace QuorvaneGames

@@ -393,8 +393,10 @@ void Runtime::RebuildPhaseLists() {
     for (std::size_t p = 0; p < std::size(kRuntimePhaseHooks); ++p)
       if ((l.hooks & kRuntimePhaseHooks[p]) != 0) phaseLists_[p].push_back(static_cast<std::uint32_t>(i));
   }
+  unitWaves_.clear();
   units_.clear();
   unitEntries_.clear();
+  unitMainEntries_.clear();
   for (std::size_t p = 0; p < std::size(kRuntimePhaseHooks); ++p) PlanUnits(p);
   phaseListsStale_ = false;
   phaseListsGrew_ = false;
@@ -411,11 +413,16 @@ const GameObject* UnitRootOf(const Behaviour& b) {
 }
 }  // namespace
 
-// A stretch is a run of entries that each run inside a unit; any other entry
-// ends it and runs on the main thread at its own place. Inside a stretch the
-// entries are grouped per unit, each unit's in list order, and the units are
-// ordered by their first entry, so the plan is the list's own order and
-// depends on nothing else.
+// A stretch runs from an entry that runs inside its unit to the last such
+// entry before anything that belongs to no unit; the entries between that
+// belong to units but run on the main thread (a vehicle's module that is not
+// unit work) stay in it. Each unit's entries keep their list order: they are
+// cut into waves at every entry of the unit that runs inside it after one
+// that does not, and a wave runs its units' inside entries side by side,
+// then their other entries on the main thread, unit by unit. The units are
+// ordered by their first entry in the stretch, so the plan is the list's own
+// order and depends on nothing else; only entries of different units change
+// places.
 void Runtime::PlanUnits(std::size_t p) {
   std::vector<UnitStretch>& stretches = unitStretches_[p];
   stretches.clear();
@@ -425,7 +432,6 @@ void Runtime::PlanUnits(std::size_t p) {
   const GameObject* lastRoot = nullptr;
   auto rootAt = [&](std::size_t k) -> const GameObject* {
     const Listed& l = behaviours_[list[k]];
-    if ((l.unitHooks & hook) == 0) return nullptr;
     // A vehicle's modules often share an object: ask its parents once.
     const GameObject* object = &l.behaviour->gameObject();
     if (object != lastObject) {
@@ -434,41 +440,61 @@ void Runtime::PlanUnits(std::size_t p) {
     }
     return lastRoot;
   };
+  auto insideAt = [&](std::size_t k) { return (behaviours_[list[k]].unitHooks & hook) != 0 && rootAt(k) != nullptr; };
   for (std::size_t k = 0; k < list.size();) {
-    unitKeys_.clear();
-    for (; k < list.size(); ++k) {
-      const GameObject* root = rootAt(k);
-      if (root == nullptr) break;
-      unitKeys_.push_back({root, 0, static_cast<std::uint32_t>(k)});
-    }
-    if (unitKeys_.empty()) {
+    if (!insideAt(k)) {
       ++k;
       continue;
     }
+    std::size_t end = k + 1;
+    for (std::size_t j = k + 1; j < list.size() && rootAt(j) != nullptr; ++j)
+      if (insideAt(j)) end = j + 1;
+    unitKeys_.clear();
+    for (std::size_t j = k; j < end; ++j)
+      unitKeys_.push_back({rootAt(j), 0, static_cast<std::uint32_t>(j), 0, insideAt(j)});
     // Group by unit: by root, then each group's first position marks all of
-    // it, then by (first position, position).
+    // it and its entries count their waves; then by (wave, inside ones
+    // first, first position, position).
     std::sort(unitKeys_.begin(), unitKeys_.end(), [](const UnitKey& a, const UnitKey& b) {
       return a.root != b.root ? std::less<const GameObject*>()(a.root, b.root) : a.position < b.position;
     });
-    for (std::size_t i = 0; i < unitKeys_.size(); ++i)
-      unitKeys_[i].first = i > 0 && unitKeys_[i - 1].root == unitKeys_[i].root ? unitKeys_[i - 1].first
-                                                                               : unitKeys_[i].position;
+    for (std::size_t i = 0; i < unitKeys_.size(); ++i) {
+      UnitKey& key = unitKeys_[i];
+      const bool sameUnit = i > 0 && unitKeys_[i - 1].root == key.root;
+      key.first = sameUnit ? unitKeys_[i - 1].first : key.position;
+      const std::uint32_t wave = sameUnit ? unitKeys_[i - 1].wave : 0;
+      const bool afterInside = sameUnit && unitKeys_[i - 1].inside;
+      key.wave = key.inside && !afterInside ? wave + 1 : wave;
+    }
     std::sort(unitKeys_.begin(), unitKeys_.end(), [](const UnitKey& a, const UnitKey& b) {
+      if (a.wave != b.wave) return a.wave < b.wave;
+      if (a.inside != b.inside) return a.inside;
       return a.first != b.first ? a.first < b.first : a.position < b.position;
     });
-    UnitStretch stretch{unitKeys_.front().position, unitKeys_.back().position, static_cast<std::uint32_t>(units_.size()),
-                        0};
+    UnitStretch stretch{static_cast<std::uint32_t>(k), static_cast<std::uint32_t>(end),
+                        static_cast<std::uint32_t>(unitWaves_.size()), 0};
     for (std::size_t i = 0; i < unitKeys_.size(); ++i) {
-      if (i == 0 || unitKeys_[i].first != unitKeys_[i - 1].first)
-        units_.push_back({static_cast<std::uint32_t>(unitEntries_.size()), 0});
-      unitEntries_.push_back(list[unitKeys_[i].position]);
-      units_.back().end = static_cast<std::uint32_t>(unitEntries_.size());
-      stretch.begin = std::min(stretch.begin, unitKeys_[i].position);
-      stretch.end = std::max(stretch.end, unitKeys_[i].position);
+      const UnitKey& key = unitKeys_[i];
+      if (i == 0 || key.wave != unitKeys_[i - 1].wave) {
+        const auto u = static_cast<std::uint32_t>(units_.size());
+        const auto m = static_cast<std::uint32_t>(unitMainEntries_.size());
+        unitWaves_.push_back({u, u, m, m});
+      }
+      UnitWave& wave = unitWaves_.back();
+      if (key.inside) {
+        if (wave.endUnit == wave.firstUnit || unitKeys_[i - 1].first != key.first)
+          units_.push_back({static_cast<std::uint32_t>(unitEntries_.size()), 0, key.root});
+        unitEntries_.push_back(list[key.position]);
+        units_.back().end = static_cast<std::uint32_t>(unitEntries_.size());
+        wave.endUnit = static_cast<std::uint32_t>(units_.size());
+      } else {
+        unitMainEntries_.push_back(list[key.position]);
+        wave.endMain = static_cast<std::uint32_t>(unitMainEntries_.size());
+      }
     }
-    ++stretch.end;
-    stretch.endUnit = static_cast<std::uint32_t>(units_.size());
+    stretch.endWave = static_cast<std::uint32_t>(unitWaves_.size());
     stretches.push_back(stretch);
+    k = end;
   }
 }
 
@@ -477,10 +503,12 @@ Runtime::UnitPlan Runtime::PlannedUnits(std::uint8_t phaseHook) const {
   for (std::size_t p = 0; p < std::size(kRuntimePhaseHooks); ++p) {
     if (kRuntimePhaseHooks[p] != phaseHook) continue;
     plan.stretches = unitStretches_[p].size();
-    for (const UnitStretch& stretch : unitStretches_[p]) {
-      plan.units += stretch.endUnit - stretch.firstUnit;
-      plan.largest = std::max<std::size_t>(plan.largest, stretch.endUnit - stretch.firstUnit);
-    }
+    for (const UnitStretch& stretch : unitStretches_[p])
+      for (std::uint32_t w = stretch.firstWave; w < stretch.endWave; ++w) {
+        const UnitWave& wave = unitWaves_[w];
+        plan.units += wave.endUnit - wave.firstUnit;
+        plan.largest = std::max<std::size_t>(plan.largest, wave.endUnit - wave.firstUnit);
+      }
   }
   return plan;
 }
@@ -509,7 +537,22 @@ void Runtime::RunUnit(Phase phase, std::uint32_t unit) {
 
 void Runtime::RunUnitStretch(Phase phase, std::size_t stretchIndex) {
   const UnitStretch stretch = unitStretches_[static_cast<std::size_t>(phase)][stretchIndex];
-  const std::uint32_t count = stretch.endUnit - stretch.firstUnit;
+  // Frame modules ask whether a camera draws their unit's object; the camera
+  // views that answer reads are worked out here on the main thread, so the
+  // units only read them.
+  if (phase == Phase::Update || phase == Phase::LateUpdate) (void)Visibility::AnyCameraDraws(Bounds(), 0);
+  for (std::uint32_t w = stretch.firstWave; w < stretch.endWave; ++w) {
+    const UnitWave wave = unitWaves_[w];
+    if (wave.endUnit > wave.firstUnit) RunUnitWave(phase, wave.firstUnit, wave.endUnit - wave.firstUnit);
+    for (std::uint32_t m = wave.firstMain; m < wave.endMain; ++m) {
+      Behaviour* b = behaviours_[unitMainEntries_[m]].behaviour;
+      if (b == nullptr || !b->started_ || !b->isActiveAndEnabled()) continue;
+      Guarded(b, [phase, b] { CallPhaseHook(phase, *b); });
+    }
+  }
+}
+
+void Runtime::RunUnitWave(Phase phase, std::uint32_t firstUnit, std::uint32_t count) {
   if (unitQueues_.size() < count) {
     const std::size_t had = unitQueues_.size();
     unitQueues_.resize(count);
@@ -524,11 +567,13 @@ void Runtime::RunUnitStretch(Phase phase, std::size_t stretchIndex) {
     }
   }
   const std::uint64_t poseBase = Transform::UnitPoseBase();
-  auto run = [this, phase, stretch, poseBase](int begin, int end) {
+  auto run = [this, phase, firstUnit, poseBase](int begin, int end) {
     for (int u = begin; u < end; ++u) {
+      const std::uint32_t unit = firstUnit + static_cast<std::uint32_t>(u);
+      const Transform::UnitPoseScope poses(unitPoses_[static_cast<std::size_t>(u)], units_[unit].root->transform(),
+                                           poseBase);
       const UnitWork::Scope scope(unitQueues_[static_cast<std::size_t>(u)]);
-      const Transform::UnitPoseScope poses(unitPoses_[static_cast<std::size_t>(u)], poseBase);
-      RunUnit(phase, stretch.firstUnit + static_cast<std::uint32_t>(u));
+      RunUnit(phase, unit);
     }
   };
   const int workers = Jobs::workerCount();

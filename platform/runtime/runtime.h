@@ -232,6 +232,9 @@ class Runtime {
   // Runs one stretch of unit entries: the units side by side on the workers,
   // then their queued main-thread work in unit order.
   void RunUnitStretch(Phase phase, std::size_t stretch);
+  // Runs `count` units from units_[firstUnit] side by side, then their queued
+  // main-thread work in unit order.
+  void RunUnitWave(Phase phase, std::uint32_t firstUnit, std::uint32_t count);
   void RunUnit(Phase phase, std::uint32_t unit);
   static void CallPhaseHook(Phase phase, Behaviour& b);
   // A behaviour's membership of the phase lists may have changed: `mayJoin`
@@ -334,23 +337,35 @@ class Runtime {
   // the behaviours that implement the phase's hook and were runnable when the
   // lists were last rebuilt. The loop walks these instead of every behaviour.
   std::vector<std::uint32_t> phaseLists_[4];  // one per Phase, in its order
-  // A stretch of a phase's list whose entries all run inside units, each
-  // unit's entries (in list order) in unitEntries_[unit's begin..end).
+  // A stretch of a phase's list whose entries all belong to units (from one
+  // unit entry to another), run wave by wave: a wave's units side by side,
+  // each unit's entries (in list order) in unitEntries_[unit's begin..end),
+  // then on the main thread the entries of the stretch that do not run
+  // inside their unit and follow those in their unit's order, unit by unit.
   struct UnitStretch {
     std::uint32_t begin, end;          // positions in the phase's list
+    std::uint32_t firstWave, endWave;  // into unitWaves_
+  };
+  struct UnitWave {
     std::uint32_t firstUnit, endUnit;  // into units_
+    std::uint32_t firstMain, endMain;  // into unitMainEntries_
   };
   struct UnitSpan {
     std::uint32_t begin, end;  // into unitEntries_
+    const GameObject* root;    // the unit's root object
   };
   struct UnitKey {  // rebuild scratch: an entry of a stretch and its unit
     const GameObject* root;
     std::uint32_t first;     // list position of the unit's first entry in the stretch
     std::uint32_t position;  // list position of the entry
+    std::uint32_t wave;      // the wave it runs in
+    bool inside;             // runs inside its unit
   };
   std::vector<UnitStretch> unitStretches_[4];  // per Phase, in list order
-  std::vector<UnitSpan> units_;                // every phase's units, stretch by stretch
+  std::vector<UnitWave> unitWaves_;            // every phase's waves, stretch by stretch
+  std::vector<UnitSpan> units_;                // every phase's units, wave by wave
   std::vector<std::uint32_t> unitEntries_;     // indices into behaviours_
+  std::vector<std::uint32_t> unitMainEntries_;  // indices into behaviours_, wave by wave
   std::vector<UnitKey> unitKeys_;
   std::vector<UnitWork::Queue> unitQueues_;  // one per unit of the largest stretch run
   std::vector<Transform::UnitPoses> unitPoses_;  // the units' pose writes, beside their queues

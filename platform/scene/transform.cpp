@@ -59,12 +59,11 @@ void Transform::MarkSubtreeStale() {
 bool Transform::RefreshWorldPose() const {
   WorldPoseCache& c = *cache_;
   if (!c.stale) return true;
-  // Only the main thread outside a job and outside a unit fills: job bodies
-  // and other units on workers read transforms at the same time, and a unit
-  // leaves the cache as it found it on any thread, so that what it marks
-  // stale (and so its versions and move-list entries) does not depend on
-  // the thread that ran it.
-  if (unitPoses_ != nullptr || Jobs::InsideJob() || !Debug::IsMainThread()) return false;
+  // A unit fills its own subtree on any thread, the same way on each (see
+  // UnitPoses). Otherwise only the main thread outside a job fills: job
+  // bodies read transforms side by side.
+  if (UnitPoses* unit = unitPoses_) return RefreshInsideUnit(*unit);
+  if (Jobs::InsideJob() || !Debug::IsMainThread()) return false;
   const Transform* parent = ParentOf(*this);
   if (parent != nullptr) {
     parent->RefreshWorldPose();
@@ -74,6 +73,35 @@ bool Transform::RefreshWorldPose() const {
   c.rotation = RotationUnder(parent);
   c.scale = parent != nullptr ? Vector3::Scale(parent->lossyScale(), localScale_) : localScale_;
   if (c.version == 0) c.version = ++poseVersions_;
+  c.stale = false;
+  return true;
+}
+
+bool Transform::InUnitSubtree(const UnitPoses& unit) const {
+  for (const Transform* t = this; t != nullptr; t = ParentOf(*t))
+    if (t == unit.root) return true;
+  return false;
+}
+
+// The same arithmetic as the main thread's fill, so the bits are the same.
+// What the unit may write is its own subtree; the transform above the root
+// is only read (its cache as the stretch found it, nothing writes it), and
+// its note that a child is fresh waits for the settle.
+bool Transform::RefreshInsideUnit(UnitPoses& unit) const {
+  WorldPoseCache& c = *cache_;
+  const Transform* parent = ParentOf(*this);
+  if (this == unit.root) {
+    if (parent != nullptr && parent->cache_->stale) return false;
+    unit.rootFilled = true;
+  } else {
+    if (parent == nullptr) return false;  // climbed past the top without meeting the root
+    if (parent->cache_->stale ? !parent->RefreshInsideUnit(unit) : !parent->InUnitSubtree(unit)) return false;
+    parent->cache_->childFresh = true;
+  }
+  c.position = PositionUnder(parent);
+  c.rotation = RotationUnder(parent);
+  c.scale = parent != nullptr ? Vector3::Scale(parent->lossyScale(), localScale_) : localScale_;
+  if (c.version == 0) c.version = unit.base + ++unit.drawn;
   c.stale = false;
   return true;
 }
@@ -380,6 +408,11 @@ void Transform::SettleUnitPoses(UnitPoses* units, std::size_t count) {
     UnitPoses& unit = units[u];
     poseWrites_ += unit.writes;
     poseVersions_ = std::max(poseVersions_, unit.base + unit.drawn);
+    // The unit filled its root: the transform above it now has a fresh
+    // child, which its next write must mark.
+    if (unit.rootFilled)
+      if (const Transform* above = ParentOf(*unit.root)) above->cache_->childFresh = true;
+    unit.rootFilled = false;
     for (Transform* t : unit.moved) {
       // Noted as queued by the unit; AppendToMoveList sets it again if the
       // list still takes it.

@@ -3,6 +3,7 @@
 // parent) and the world pose derived from the chain of parents.
 
 #include <atomic>
+#include <cassert>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -58,9 +59,10 @@ class Transform final : public Component {
   // value has the same bits as a fresh one. A write to the local pose, or a
   // change of parent, marks the transform and its subtree stale (stopping at
   // a transform already stale: below a stale one all are stale). A read of a
-  // stale transform refreshes it and its parents only on the main thread
-  // outside a job and outside a unit of work; elsewhere (inside a job body or
-  // a unit) it computes the value without storing it, so jobs that read
+  // stale transform refreshes it and its parents on the main thread outside
+  // a job, and inside a unit of work for the unit's own subtree (see
+  // UnitPoses); elsewhere (inside a job body, or a unit reading outside its
+  // subtree) it computes the value without storing it, so jobs that read
   // transforms never write them.
   Vector3 position() const;
   void SetPosition(const Vector3& p);
@@ -83,8 +85,8 @@ class Transform final : public Component {
   // Raised each time the world pose (position, rotation or scale) may have
   // changed since it was last read. Reading it brings the cached pose up to
   // date, so the next change anywhere up the chain raises it again; where the
-  // cache cannot be filled (inside a job or a unit, off the main thread) it is
-  // 0, which no recorded value equals. Whoever mirrors a world pose (physics)
+  // cache cannot be filled (inside a job, off the main thread, or inside a
+  // unit outside its subtree) it is 0, which no recorded value equals. Whoever mirrors a world pose (physics)
   // records it with the pose and skips the transform while it stays the same.
   std::uint64_t worldPoseVersion() const { return RefreshWorldPose() ? cache_->version : 0; }
 
@@ -145,19 +147,31 @@ class Transform final : public Component {
   // - a transform that joins its move list is noted in the unit and appended
   //   at the end, unit by unit, each unit's in the order it marked them;
   // - watch counts are raised atomically (only their sums are read).
-  // Inside a unit the world-pose cache is never filled: a read works the
-  // pose out without storing it, whichever thread runs the unit.
+  // Inside a unit a read fills the world-pose caches of the unit's own
+  // subtree (the unit root and everything below it), on whichever thread runs
+  // the unit, and of nothing else: what is cached then depends only on the
+  // unit's own reads and writes, so what its later writes mark stale (and so
+  // its versions and move-list entries) is the same on any worker count. A
+  // first version is drawn from the unit's run like a write's. The unit root
+  // fills only while the transform above it is fresh, and that one's note
+  // that a child is fresh is set when the stretch is settled, not from the
+  // unit. Nothing may write a unit root's ancestors during a stretch (a
+  // unit's writes stay in its own subtree, checked in debug builds).
   struct UnitPoses {
     std::vector<Transform*> moved;  // joined their move list, in order
     std::uint64_t writes = 0;
     std::uint64_t base = 0;   // the last version handed out before the stretch
     std::uint64_t drawn = 0;  // versions drawn by the unit
+    const Transform* root = nullptr;  // the unit root's transform
+    bool rootFilled = false;          // the root's cache was filled inside the unit
   };
-  // Makes `unit` the calling thread's for as long as the scope lives.
+  // Makes `unit`, rooted at `root`, the calling thread's for as long as the
+  // scope lives.
   class UnitPoseScope {
    public:
-    UnitPoseScope(UnitPoses& unit, std::uint64_t base) : previous_(unitPoses_) {
+    UnitPoseScope(UnitPoses& unit, const Transform& root, std::uint64_t base) : previous_(unitPoses_) {
       unit.base = base;
+      unit.root = &root;
       unitPoses_ = &unit;
     }
     ~UnitPoseScope() { unitPoses_ = previous_; }
@@ -222,9 +236,10 @@ class Transform final : public Component {
   void SetPositionUnder(const Transform* parent, const Vector3& p);
   void SetRotationUnder(const Transform* parent, const Quaternion& q);
   void Touch() {
-    if (unitPoses_ != nullptr)
+    if (unitPoses_ != nullptr) {
+      assert(InUnitSubtree(*unitPoses_) && "a unit's hooks write only transforms of their own unit");
       ++unitPoses_->writes;
-    else
+    } else
       ++poseWrites_;
     if (!cache_->stale) MarkSubtreeStale();
   }
@@ -234,6 +249,12 @@ class Transform final : public Component {
   // Makes the cached world pose current (parents first); false where it may
   // not be filled, the cache then left as it is.
   bool RefreshWorldPose() const;
+  // Inside a unit: fills this stale transform and its stale parents when it
+  // lies in the unit's subtree and the transform above the unit root is
+  // fresh; false, leaving every cache as it was, otherwise.
+  bool RefreshInsideUnit(UnitPoses& unit) const;
+  // This transform is the unit's root or lies below it.
+  bool InUnitSubtree(const UnitPoses& unit) const;
   // The cached world pose: valid while not stale. Every parent of a transform
   // that is not stale is not stale either.
   struct WorldPoseCache {

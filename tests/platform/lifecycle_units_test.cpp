@@ -258,6 +258,34 @@ TEST_P(UnitTest, ARoutineStartedInAUnitTakesItsFirstStepAtOnceAndResumesLater) {
   EXPECT_EQ(rt().runningCoroutines(), 0u);
 }
 
+// Three vehicles made one after the other, each with a unit entry, then a
+// module of its own that runs on the main thread, then another unit entry.
+// The vehicles still run side by side: the first entries of all of them,
+// then the main-thread modules vehicle by vehicle, then the last entries;
+// each vehicle's calls keep its own order.
+TEST_P(UnitTest, AVehiclesMainThreadModuleKeepsItsPlaceAmongItsVehiclesEntries) {
+  UnitRootProbe* roots[3]{};
+  for (int u = 0; u < 3; ++u) {
+    GameObject* g = GameObject::Create("Vehicle" + std::to_string(u + 1));
+    roots[u] = g->AddComponent<UnitRootProbe>();
+    roots[u]->calls.reserve(16);
+    const int n = 100 * (u + 1);
+    g->AddComponent<EarlyStep>()->code = n + 10;
+    g->AddComponent<InheritedStep>()->code = n + 15;
+    GameObject::Create("Part", &g->transform())->AddComponent<EarlyStep>()->code = n + 11;
+  }
+  Step();
+  for (int u = 0; u < 3; ++u) {
+    const int n = 100 * (u + 1);
+    EXPECT_EQ(roots[u]->calls, (std::vector<int>{n + 10, n + 15, n + 11})) << "vehicle " << u + 1;
+  }
+  EXPECT_EQ(MainRecord(), (std::vector<int>{110, 210, 310, 115, 215, 315, 111, 211, 311}));
+  const Runtime::UnitPlan plan = rt().PlannedUnits(TypeInfo::kFixedUpdateHook);
+  EXPECT_EQ(plan.stretches, 1u);
+  EXPECT_EQ(plan.units, 6u);
+  EXPECT_EQ(plan.largest, 3u);
+}
+
 TEST_P(UnitTest, MovingAnObjectToAnotherUnitMovesItsEntries) {
   UnitScene s;
   Step();
@@ -306,7 +334,9 @@ TEST_P(UnitTest, ATypeThatDoesNotDeclareUnitHooksRunsOnTheMainThread) {
 }
 
 // Moves two transforms of its own unit each step: the grandchild by a world
-// write, then the child (its parent) by a local one; then reads them back.
+// write (its read fills the unit's caches), then the child (its parent) by a
+// local one; then reads them back. In its first step it also reads a child
+// never read before.
 class PoseStep : public Behaviour {
   PLATFORM_TYPE(PoseStep, Behaviour, "Tests.PoseStep", -1)
 
@@ -314,8 +344,10 @@ class PoseStep : public Behaviour {
   static constexpr UnitHooks<PoseStep> kUnitHooks{TypeInfo::kFixedUpdateHook};
   Transform* child = nullptr;
   Transform* grandchild = nullptr;
+  const Transform* unread = nullptr;
   Vector3 readBack;               // the grandchild's world position after both writes
-  std::uint64_t readVersion = 1;  // its pose version then
+  std::uint64_t readVersion = 0;  // its pose version then
+  std::uint64_t firstVersion = 0;  // the unread child's, when read
 
  protected:
   void FixedUpdate() override {
@@ -323,23 +355,31 @@ class PoseStep : public Behaviour {
     child->SetLocalPosition(child->localPosition() + Vector3(1, 0, 0));
     readBack = grandchild->position();
     readVersion = grandchild->worldPoseVersion();
+    if (unread != nullptr) firstVersion = unread->worldPoseVersion();
+    unread = nullptr;
   }
 };
 
-// Three units, each a root at x = 10 u with a child A one to the side and
-// A's child B one up. The units' hooks move A and B side by side; the main
-// thread then finds the same poses, move list, versions and counts whatever
-// the number of workers.
+// Three units under one fleet object, each a root at x = 10 u with a child A
+// one to the side and A's child B one up. Before each step the fleet is
+// written and read again, so every car's transforms are stale: the units'
+// hooks fill their own caches by reading, and only then do their writes of B
+// and A mark anything. The main thread then finds the same poses, move list,
+// versions and counts whatever the number of workers, and a later move of the
+// fleet reaches the cars the units filled.
 TEST_P(UnitTest, PoseWritesInsideUnitsSettleInUnitOrder) {
   struct Car {
     PoseStep* step;
     Transform* a;
     Transform* b;
+    Transform* c;
   } cars[3];
   const std::uint32_t moves = Transform::NewMoveList();
   const std::uint32_t watch = Transform::NewWatch();
+  Transform& fleet = GameObject::Create("Fleet")->transform();
   for (int u = 0; u < 3; ++u) {
     GameObject* root = GameObject::Create("Car" + std::to_string(u));
+    root->transform().SetParent(&fleet, false);
     root->AddComponent<UnitRootProbe>();
     root->transform().SetPosition(Vector3(10.0f * static_cast<float>(u), 0, 0));
     GameObject* a = GameObject::Create("A");
@@ -348,9 +388,11 @@ TEST_P(UnitTest, PoseWritesInsideUnitsSettleInUnitOrder) {
     GameObject* b = GameObject::Create("B");
     b->transform().SetParent(&a->transform(), false);
     b->transform().SetLocalPosition(Vector3(0, 1, 0));
-    cars[u] = {root->AddComponent<PoseStep>(), &a->transform(), &b->transform()};
+    GameObject* c = GameObject::Create("C", &root->transform());  // made in place: never read
+    cars[u] = {root->AddComponent<PoseStep>(), &a->transform(), &b->transform(), &c->transform()};
     cars[u].step->child = cars[u].a;
     cars[u].step->grandchild = cars[u].b;
+    cars[u].step->unread = cars[u].c;
   }
   // Marked parents first: the list's order must come from the writes.
   for (Car& c : cars) {
@@ -358,9 +400,12 @@ TEST_P(UnitTest, PoseWritesInsideUnitsSettleInUnitOrder) {
     c.a->SetWatch(watch);
     c.b->TrackMoves(moves);
     c.b->SetWatch(watch);
+    (void)c.b->position();  // every car but C has a version
   }
   for (int step = 1; step <= 2; ++step) {
-    for (Car& c : cars) (void)c.b->position();  // all fresh: every write marks
+    // Every car stale, the fleet fresh with no fresh child.
+    fleet.SetLocalPosition(fleet.localPosition());
+    (void)fleet.position();
     Transform::ClearMoveList(moves);
     const std::uint64_t writes = Transform::poseWriteSerial();
     const std::uint64_t watched = Transform::WatchCount(watch);
@@ -376,8 +421,13 @@ TEST_P(UnitTest, PoseWritesInsideUnitsSettleInUnitOrder) {
       const float x = 10.0f * static_cast<float>(u) + 1.0f + static_cast<float>(step);
       const Vector3 b(x, 1, static_cast<float>(step));
       EXPECT_EQ(cars[u].step->readBack, b) << "unit " << u << " step " << step;
-      // Inside a unit the cache is left alone on any thread, so no version.
-      EXPECT_EQ(cars[u].step->readVersion, 0u) << "unit " << u << " step " << step;
+      // Filled inside the unit by the read, on any thread.
+      EXPECT_EQ(cars[u].step->readVersion, base + 1) << "unit " << u << " step " << step;
+      // A first version is drawn from the unit's run too.
+      if (step == 1) {
+        EXPECT_EQ(cars[u].step->firstVersion, base + 3) << "unit " << u;
+        EXPECT_EQ(cars[u].c->worldPoseVersion(), base + 3) << "unit " << u;
+      }
       EXPECT_EQ(cars[u].b->position(), b) << "unit " << u << " step " << step;
       EXPECT_EQ(cars[u].a->position(), Vector3(x, 0, 0)) << "unit " << u << " step " << step;
       // Every unit draws the same numbers above the last one handed out
@@ -387,8 +437,12 @@ TEST_P(UnitTest, PoseWritesInsideUnitsSettleInUnitOrder) {
     }
     // A main-thread write after the stretch draws above all of them.
     cars[0].a->SetLocalPosition(cars[0].a->localPosition());
-    EXPECT_GT(cars[0].b->worldPoseVersion(), base + 2);
+    EXPECT_GT(cars[0].b->worldPoseVersion(), base + 3);
   }
+  // The units filled their roots below the fleet: moving the fleet marks them.
+  fleet.SetLocalPosition(fleet.localPosition() + Vector3(0, 5, 0));
+  for (int u = 0; u < 3; ++u)
+    EXPECT_EQ(cars[u].b->position(), Vector3(10.0f * static_cast<float>(u) + 3.0f, 6, 2)) << "unit " << u;
   Transform::ReleaseMoveList(moves);
   Transform::ReleaseWatch(watch);
 }
