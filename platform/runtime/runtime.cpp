@@ -526,13 +526,18 @@ void Runtime::CallPhaseHook(Phase phase, Behaviour& b) {
 // hand to the main thread waits in the unit's queue. A behaviour an earlier
 // hook stopped is skipped as in the main walk; an exception that escapes a
 // hook is logged (through the queue) and ends only that hook.
-void Runtime::RunUnit(Phase phase, std::uint32_t unit) {
-  const UnitSpan span = units_[unit];
-  for (std::uint32_t e = span.begin; e < span.end; ++e) {
-    Behaviour* b = behaviours_[unitEntries_[e]].behaviour;
+void Runtime::RunEntries(Phase phase, const std::vector<std::uint32_t>& entries, std::uint32_t begin,
+                         std::uint32_t end) {
+  for (std::uint32_t e = begin; e < end; ++e) {
+    Behaviour* b = behaviours_[entries[e]].behaviour;
     if (b == nullptr || !b->started_ || !b->isActiveAndEnabled()) continue;
     Guarded(b, [phase, b] { CallPhaseHook(phase, *b); });
   }
+}
+
+void Runtime::RunUnit(Phase phase, std::uint32_t unit) {
+  const UnitSpan span = units_[unit];
+  RunEntries(phase, unitEntries_, span.begin, span.end);
 }
 
 void Runtime::RunUnitStretch(Phase phase, std::size_t stretchIndex) {
@@ -544,11 +549,7 @@ void Runtime::RunUnitStretch(Phase phase, std::size_t stretchIndex) {
   for (std::uint32_t w = stretch.firstWave; w < stretch.endWave; ++w) {
     const UnitWave wave = unitWaves_[w];
     if (wave.endUnit > wave.firstUnit) RunUnitWave(phase, wave.firstUnit, wave.endUnit - wave.firstUnit);
-    for (std::uint32_t m = wave.firstMain; m < wave.endMain; ++m) {
-      Behaviour* b = behaviours_[unitMainEntries_[m]].behaviour;
-      if (b == nullptr || !b->started_ || !b->isActiveAndEnabled()) continue;
-      Guarded(b, [phase, b] { CallPhaseHook(phase, *b); });
-    }
+    RunEntries(phase, unitMainEntries_, wave.firstMain, wave.endMain);
   }
 }
 

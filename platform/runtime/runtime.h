@@ -236,6 +236,9 @@ class Runtime {
   // main-thread work in unit order.
   void RunUnitWave(Phase phase, std::uint32_t firstUnit, std::uint32_t count);
   void RunUnit(Phase phase, std::uint32_t unit);
+  // Calls the phase's hook of entries [begin, end) of `entries` (positions in
+  // behaviours_) that can run, in order.
+  void RunEntries(Phase phase, const std::vector<std::uint32_t>& entries, std::uint32_t begin, std::uint32_t end);
   static void CallPhaseHook(Phase phase, Behaviour& b);
   // A behaviour's membership of the phase lists may have changed: `mayJoin`
   // when it may now be runnable (enabled, activated, started), which a walk
